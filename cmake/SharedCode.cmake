@@ -1,0 +1,71 @@
+# One library compiles JUCE's modules and all of our JUCE-based code once; the
+# plug-in formats, the tests, the benchmarks and the tools link it.
+
+
+juce_add_plugin(VLKBrisemont
+    COMPANY_NAME "Velkorin"
+    COMPANY_WEBSITE "https://velkorin.example"
+    PRODUCT_NAME "VLK Brisemont"
+    VERSION 1.6.6
+    PLUGIN_MANUFACTURER_CODE Vlkr
+    PLUGIN_CODE Vbrs
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    LV2URI "https://velkorin.example/plugins/vlk-brisemont"
+    FORMATS VST3 LV2 Standalone)
+
+file(GLOB_RECURSE VLK_SHARED_SOURCES CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/core/*.cpp
+    ${PROJECT_SOURCE_DIR}/product/*.cpp
+    ${PROJECT_SOURCE_DIR}/lookandfeel/*.cpp
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp
+    ${PROJECT_SOURCE_DIR}/overlays/*.cpp)
+
+target_sources(VLKBrisemont PRIVATE ${VLK_SHARED_SOURCES})
+set_source_files_properties(${VLK_SHARED_SOURCES} PROPERTIES COMPILE_OPTIONS "${VLK_WARNINGS};-Werror")
+
+target_include_directories(VLKBrisemont PUBLIC ${PROJECT_SOURCE_DIR})
+
+target_compile_definitions(VLKBrisemont
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        # Debian's JUCE defines the URI as the bare product name before reading LV2URI.
+        JucePlugin_LV2URI="https://velkorin.example/plugins/vlk-brisemont")
+
+target_link_libraries(VLKBrisemont
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+    PUBLIC
+        vlk_dsp
+        juce::juce_recommended_config_flags)
+
+set_target_properties(VLKBrisemont PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# Consumers other than the format wrappers (tests, benchmarks, tools) see the
+# same headers and module settings without compiling the modules again.
+add_library(vlk_shared INTERFACE)
+target_link_libraries(vlk_shared INTERFACE VLKBrisemont)
+target_include_directories(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,INCLUDE_DIRECTORIES>)
+target_compile_definitions(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,COMPILE_DEFINITIONS>)
+
+# The format wrappers need the product processor's factory; until it exists
+# only the shared code is built.
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/product/VelkorinTemplateAudioProcessor.cpp)
+    foreach(format_target VLKBrisemont_VST3 VLKBrisemont_LV2 VLKBrisemont_Standalone VLKBrisemont_All)
+        if(TARGET ${format_target})
+            set_target_properties(${format_target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        endif()
+    endforeach()
+endif()

@@ -1,0 +1,47 @@
+# Shared by the set-up scripts: installs what the build needs and configures it.
+set -euo pipefail
+
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${VLK_BUILD_DIR:-$REPO_ROOT/build}"
+
+VLK_PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config
+    juce-modules-source juce-tools
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-open-sans fonts-font-awesome
+    xvfb xauth openbox
+)
+
+say() { printf '==> %s\n' "$*"; }
+
+install_dependencies() {
+    local missing=()
+    for p in "${VLK_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -eq 0 ]; then
+        say "All packages already installed"
+        return
+    fi
+    say "Installing: ${missing[*]}"
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || { echo "Run as root or install sudo" >&2; exit 1; }
+        sudo="sudo"
+    fi
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure() {
+    export CCACHE_BASEDIR="$REPO_ROOT"
+    export CCACHE_SLOPPINESS=time_macros
+    # Constructing the processor (LV2 manifest step, tests) writes settings
+    # files: keep them out of the real home folder.
+    export VLK_BUILD_HOME="$BUILD_DIR/home"
+    mkdir -p "$VLK_BUILD_HOME"
+    say "Configuring in $BUILD_DIR"
+    cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }

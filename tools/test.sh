@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds every test and runs the whole suite.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+install_dependencies
+configure
+say "Building the tests"
+cmake --build "$BUILD_DIR" --target vlk_all_tests -- -j"$(jobs)"
+
+say "Running the tests"
+# Real windows (menus, dialogs, tooltips) need an X server and a window manager.
+HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
+xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    ctest --test-dir "$0" --output-on-failure -j"$1"
+    rc=$?
+    kill $wm 2>/dev/null
+    exit $rc' "$BUILD_DIR" "$(jobs)"
