@@ -1,0 +1,135 @@
+#pragma once
+
+#include "DetectorTaps.h"
+#include "FirDecimator.h"
+#include "FloatInterpolatorX2.h"
+#include "HilbertTransformer.h"
+#include "PolyphaseResampler.h"
+
+#include <array>
+#include <memory>
+
+namespace vlk::dsp
+{
+
+// One-pole low-pass used by a path in fast mode (attack below 1 ms).
+struct FastSmoother
+{
+    double b0 = 1.0;
+    double b1 = 0.0;
+    double a1 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+};
+
+// The RMS integrator: a one-pole low-pass over the analytic-signal power.
+// The engine writes its coefficients for the detector rate.
+struct PowerSmoother
+{
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double b0 = 0.0;
+    double b1 = 0.0;
+    double a1 = 0.0;
+};
+
+// Level detector and gain computer of the compressor. The key is oversampled
+// by two ("Eco") or four ("Precise"); per sub-sample a peak and an RMS level
+// go through their own soft-knee curve and decibel-domain ballistics, the two
+// path gains meet in a smooth minimum, and the linear gains are decimated
+// back to one gain per input sample, 16 input samples after the key.
+//
+// Settings and outputs are plain fields: the engine and the parameter mapping
+// write the settings, the engine reads the outputs for its meters. Everything
+// runs on the thread holding the processor's callback lock; nothing allocates
+// after construction.
+class DetectorCore
+{
+public:
+    // The gain computers take blocks of up to this many sub-samples at a time.
+    static constexpr unsigned maxSubSamples = 8;
+
+    DetectorCore();
+    ~DetectorCore();
+
+    DetectorCore (const DetectorCore&) = delete;
+    DetectorCore& operator= (const DetectorCore&) = delete;
+
+    // Clears the envelope state and the oversampling histories; settings,
+    // coefficients and the level outputs keep their values.
+    void reset() noexcept;
+
+    // Recomputes fastMode and the attack/RMS-release coefficients from the
+    // three time constants and detectorRate.
+    void updateTimeConstants() noexcept;
+
+    // frames: count two-channel sub-samples interleaved (left, right, ...);
+    // one gain, linked by the louder channel, per frame. Returns the last gain.
+    double computeGainPerChannel (double* gains, const double* frames, unsigned count) noexcept;
+    // The same for one channel.
+    double computeGainMono (double* gains, const double* samples, unsigned count) noexcept;
+
+    // One call per key sample at the internal rate; *gain receives the linear
+    // gain for the audio 16 samples back.
+    void processStereoX2 (double* gain, double keyLeft, double keyRight) noexcept;
+    void processMonoX2 (double* gain, double key) noexcept;
+    void processStereoX4 (double* gain, double keyLeft, double keyRight) noexcept;
+    void processMonoX4 (double* gain, double key) noexcept;
+
+    // Levels and path gains of the last sub-sample (dB), for the meters.
+    double peakLevelDb = -160.0;
+    double rmsLevelDb = -80.0;
+    // "Peak Crest", -6 (peak path only) to 16 (RMS path only).
+    double peakCrestDb = 8.0;
+    double rmsPathGainDb = 0.0;
+    double peakPathGainDb = -60.0;
+
+    // Time constants in ms (the parameter value divided by ln(10)/2).
+    double attackMs = 0.0;
+    double peakReleaseMs = 0.0;
+    double rmsReleaseMs = 0.0;
+    // Derived by updateTimeConstants: one-pole coefficients in normal mode,
+    // normalised cut-off frequencies in fast mode.
+    double attackCoef = 0.0;
+    double rmsAttackCoef = 0.0;
+    double rmsReleaseCoef = 0.0;
+
+    // Per-dB width of the attack/release blend of each path.
+    double peakBlendScale = 2.0;
+    double rmsBlendScale = 0.5;
+
+    double thresholdMinusKneeDb = 0.0;
+    // Gain change per dB above the knee: 0 or negative.
+    double ratioSlope = 0.0;
+    // Soft-knee half-width; 0 is a hard knee.
+    double kneeDb = 0.0;
+    // The oversampled rate the gain computers run at, Hz.
+    double detectorRate = 176400.0;
+
+    double peakPathState = 0.0;
+    double rmsPathState = 0.0;
+    FastSmoother peakFastSmoother;
+    FastSmoother rmsFastSmoother;
+    double peakFastCutoff = 0.0;
+    double rmsFastCutoff = 0.0;
+    bool fastMode = false;
+    PowerSmoother powerSmoother;
+
+private:
+    double gainForSubSample (double power, double magnitude) noexcept;
+    double smoothPath (double target, double state, double attack, double release, double blendScale,
+                       FastSmoother& smoother, double& cachedCutoff) noexcept;
+
+    std::unique_ptr<FloatInterpolatorX2> ecoInterpolator;
+    std::unique_ptr<FirDecimator> ecoDecimator;
+    std::unique_ptr<StereoPolyphaseResampler> preciseResampler;
+    std::unique_ptr<MonoPolyphaseResampler> preciseResamplerMono;
+    std::unique_ptr<FirDecimator> preciseDecimator;
+    std::array<double, ecoTapCount> ecoTaps {};
+    std::array<double, preciseTapCount> preciseTaps {};
+
+    HilbertTransformer monoHilbert;
+    StereoHilbertTransformer stereoHilbert;
+};
+
+} // namespace vlk::dsp
