@@ -56,13 +56,24 @@ public:
     const FirStateT<Element>& getState() const noexcept { return state; }
 
 private:
+    // Four independent accumulators in a fixed order: the loop vectorises
+    // without fast-math and the result does not depend on the compiler.
     Element evenSum (const Element* w) const noexcept
     {
+        static_assert (evenTaps % 4 == 0, "the even taps must fill whole accumulator groups");
         const double* c = state.coefficients.data();
-        Element sum {};
-        for (std::uint32_t i = 0; i < evenTaps; ++i)
-            sum += c[i] * w[i];
-        return sum;
+        Element s0 {}, s1 {}, s2 {}, s3 {};
+        for (std::uint32_t i = 0; i < evenTaps; i += 4)
+        {
+            s0 += c[i] * w[i];
+            s1 += c[i + 1] * w[i + 1];
+            s2 += c[i + 2] * w[i + 2];
+            s3 += c[i + 3] * w[i + 3];
+        }
+        s0 += s1;
+        s2 += s3;
+        s0 += s2;
+        return s0;
     }
 
     std::array<double, halfBandTaps> prototypeCopy {};

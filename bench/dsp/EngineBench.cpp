@@ -1,0 +1,77 @@
+#include "dsp/CompressorEngine.h"
+#include "dsp/HalfBandPrototype.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace vlk::dsp;
+
+namespace
+{
+constexpr std::size_t frames = 4096;
+
+std::unique_ptr<CompressorEngine> makeEngine (double rate, int quality)
+{
+    auto e = std::make_unique<CompressorEngine> (halfBandPrototype().data());
+    e->quality = quality;
+    e->prepare (rate);
+    e->reset();
+    e->detector.thresholdMinusKneeDb = -30.0;
+    e->detector.kneeDb = 3.0;
+    e->detector.ratioSlope = -0.75;
+    return e;
+}
+
+std::vector<double> programme()
+{
+    std::vector<double> x (frames);
+    for (std::size_t n = 0; n < frames; ++n)
+        x[n] = 0.5 * std::sin (0.05 * static_cast<double> (n)) * (n % 1024 < 512 ? 1.0 : 0.1);
+    return x;
+}
+
+// args: host rate, quality. Items are host-rate stereo frames.
+void EngineStereo (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    auto e = makeEngine (rate, static_cast<int> (state.range (1)));
+    const auto x = programme();
+    const bool twice = e->usesTwiceRatePath();
+    for (auto _ : state)
+        for (double v : x)
+        {
+            double l = v, r = -0.5 * v;
+            if (twice)
+                e->processStereoFrameOversampled (l, r);
+            else
+                e->processStereoFrame (l, r);
+            benchmark::DoNotOptimize (l);
+        }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations() * frames));
+}
+
+void EngineMono (benchmark::State& state)
+{
+    const double rate = static_cast<double> (state.range (0));
+    auto e = makeEngine (rate, static_cast<int> (state.range (1)));
+    const auto x = programme();
+    const bool twice = e->usesTwiceRatePath();
+    for (auto _ : state)
+        for (double v : x)
+        {
+            double s = v, other = v, gain;
+            if (twice)
+                e->processMonoSampleOversampled (s, other, &gain);
+            else
+                e->processMonoSample (s, other, &gain);
+            benchmark::DoNotOptimize (s);
+        }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations() * frames));
+}
+} // namespace
+
+BENCHMARK (EngineStereo)->ArgNames ({ "rate", "quality" })->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 0 })->Args ({ 96000, 1 });
+BENCHMARK (EngineMono)->ArgNames ({ "rate", "quality" })->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 1 });

@@ -1,0 +1,241 @@
+#include "CompressorEngine.h"
+
+#include "EngineMapping.h"
+
+#include <vector>
+
+namespace vlk::dsp
+{
+
+CompressorEngine::CompressorEngine (const double* prototype)
+    : dryDelay (std::make_unique<DelayLine> (oversampledLatency)),
+      // At host rates from 70 kHz on the detector's gain belongs to the key
+      // 16 host samples back; the dry path waits as long, so every path's
+      // delay equals the reported latency.
+      highRateLatency (std::make_unique<DelayLine> (hostRateLatency)),
+      // Pushed once per detector input sample: 16 internal samples, the
+      // detector's own delay, so each gain meets the audio it was measured on.
+      audioDelay (std::make_unique<DelayLine> (detectorDelayInternal)),
+      floatUpsamplerLeft (std::make_unique<FloatHalfBandFir>()),
+      floatUpsamplerRight (std::make_unique<FloatHalfBandFir>()),
+      floatDownsamplerLeft (std::make_unique<FloatHalfBandFir>()),
+      floatDownsamplerRight (std::make_unique<FloatHalfBandFir>())
+{
+    std::vector<double> table (static_cast<std::size_t> (halfBandTaps + 1), 0.0);
+    for (int i = 0; i < halfBandTaps; ++i)
+        table[static_cast<std::size_t> (i + 1)] = prototype[i];
+
+    for (auto* f : { floatUpsamplerLeft.get(), floatUpsamplerRight.get(), floatDownsamplerLeft.get(), floatDownsamplerRight.get() })
+        f->init (table.data());
+
+    stereoUpsampler.init (prototype, 2.0);
+    stereoDownsampler.init (prototype, 1.0);
+    monoUpsampler.init (prototype, 2.0);
+    monoDownsampler.init (prototype, 1.0);
+
+    // Neutral detector settings until the first parameter dispatch.
+    detector.peakCrestDb = 8.0;
+    detector.thresholdMinusKneeDb = 0.0;
+    detector.ratioSlope = 0.0;
+    detector.kneeDb = 0.0;
+
+    reset();
+}
+
+CompressorEngine::~CompressorEngine() = default;
+
+void CompressorEngine::prepare (double sampleRate) noexcept
+{
+    hostRate = sampleRate;
+    internalRate = usesTwiceRatePath (sampleRate) ? 2.0 * sampleRate : sampleRate;
+    detector.detectorRate = internalRate * (quality == 0 ? 2.0 : 4.0);
+
+    const auto power = mapping::powerSmootherCoefficients (detector.detectorRate);
+    detector.powerSmoother.b0 = power.b0;
+    detector.powerSmoother.b1 = power.b1;
+    detector.powerSmoother.a1 = power.a1;
+    detector.peakBlendScale = mapping::peakBlendScale (detector.detectorRate);
+    detector.rmsBlendScale = mapping::rmsBlendScale (detector.detectorRate);
+    detector.updateTimeConstants();
+
+    setupKeyFilters();
+
+    for (auto* m : { &peakGainMeter, &rmsGainMeter, &peakLevelMeter, &rmsLevelMeter })
+        m->prepare (sampleRate);
+}
+
+void CompressorEngine::setupKeyFilters() noexcept
+{
+    keyFilterMid.setup (keyFilterFrequency / internalRate, keyFilterSlope);
+    keyFilterSide.setup (2.0 * keyFilterFrequency / internalRate, keyFilterSlope);
+}
+
+void CompressorEngine::reset() noexcept
+{
+    dryDelay->clear();
+    highRateLatency->clear();
+    audioDelay->clear();
+
+    for (auto* f : { floatUpsamplerLeft.get(), floatUpsamplerRight.get(), floatDownsamplerLeft.get(), floatDownsamplerRight.get() })
+        f->reset();
+    stereoUpsampler.reset();
+    stereoDownsampler.reset();
+    stereoDecimator.reset();
+    monoUpsampler.reset();
+    monoDownsampler.reset();
+    monoDecimator.reset();
+
+    keyFilterMid.clearState();
+    keyFilterSide.clearState();
+    detector.reset();
+
+    peakLevelMeter.preset (-70.0);
+    rmsLevelMeter.preset (-70.0);
+    peakGainMeter.preset (0.0);
+    rmsGainMeter.preset (0.0);
+}
+
+std::size_t CompressorEngine::getLatencySamples() const noexcept
+{
+    return usesTwiceRatePath() ? dryDelay->getLength() : highRateLatency->getLength();
+}
+
+double CompressorEngine::mix (double dry, double deltaValue) const noexcept
+{
+    if (bypass)
+        return dry;
+    if (delta)
+        return deltaValue * outputGain * makeupGain;
+    const double wet = dry + deltaValue;
+    if (dryMixMode == 0)
+        return (dry * dryGain + wet * makeupGain) * outputGain;
+    return (dry * dryFraction + (1.0 - dryFraction) * wet * makeupGain) * outputGain;
+}
+
+void CompressorEngine::updateMeters() noexcept
+{
+    peakGainMeter.process (detector.peakPathGainDb);
+    rmsGainMeter.process (detector.rmsPathGainDb);
+    peakLevelMeter.process (detector.peakLevelDb);
+    rmsLevelMeter.process (detector.rmsLevelDb);
+}
+
+void CompressorEngine::processStereoSample (double& left, double& right, double* gain, double keyLeft, double keyRight) noexcept
+{
+    const double m = keyFilterMid.processSample ((keyLeft + keyRight) * 0.5);
+    const double s = keyFilterSide.processSample ((keyLeft - keyRight) * 0.5);
+    const double keyA = m + s * stereoDiff;
+    const double keyB = m - s * stereoDiff;
+    if (quality == 0)
+        detector.processStereoX2 (gain, keyA, keyB);
+    else
+        detector.processStereoX4 (gain, keyA, keyB);
+
+    const auto delayed = audioDelay->push (left, right);
+    const double g = gain[0];
+    left = g * delayed.first - delayed.first;
+    right = g * delayed.second - delayed.second;
+}
+
+void CompressorEngine::processStereoFrame (double& left, double& right) noexcept
+{
+    const double xL = left, xR = right;
+    double deltaL = xL, deltaR = xR, gain = 1.0;
+    processStereoSample (deltaL, deltaR, &gain, xL, xR);
+
+    const auto dry = highRateLatency->push (xL, xR);
+    left = mix (dry.first, deltaL);
+    right = mix (dry.second, deltaR);
+    updateMeters();
+}
+
+void CompressorEngine::processStereoFrameOversampled (double& left, double& right) noexcept
+{
+    const double xL = left, xR = right;
+    StereoSample a, b;
+    if (quality == 0)
+    {
+        floatUpsamplerLeft->upsample (xL, a.left, b.left);
+        floatUpsamplerRight->upsample (xR, a.right, b.right);
+    }
+    else
+    {
+        stereoUpsampler.upsample ({ xL, xR }, a, b);
+    }
+
+    double gain = 1.0;
+    StereoSample deltaA = a, deltaB = b;
+    processStereoSample (deltaA.left, deltaA.right, &gain, a.left, a.right);
+    processStereoSample (deltaB.left, deltaB.right, &gain, b.left, b.right);
+
+    StereoSample d;
+    if (quality == 0)
+    {
+        d.left = floatDownsamplerLeft->downsample (deltaA.left, deltaB.left);
+        d.right = floatDownsamplerRight->downsample (deltaA.right, deltaB.right);
+    }
+    else
+    {
+        d = stereoDecimator.process (stereoDownsampler, deltaA, deltaB);
+    }
+
+    const auto dry = dryDelay->push (xL, xR);
+    left = mix (dry.first, d.left);
+    right = mix (dry.second, d.right);
+    updateMeters();
+}
+
+double CompressorEngine::detectMono (double key) noexcept
+{
+    double gain = 1.0;
+    const double k = keyFilterMid.processSample (key);
+    if (quality == 0)
+        detector.processMonoX2 (&gain, k);
+    else
+        detector.processMonoX4 (&gain, k);
+    return gain;
+}
+
+void CompressorEngine::processMonoSample (double& x, double& other, double* gain) noexcept
+{
+    const double g = detectMono (x);
+    gain[0] = g;
+
+    // One push delays by the detector's 16 samples; the delayed sample is
+    // both the audio the gain applies to and the dry signal.
+    const auto delayed = audioDelay->push (x, other);
+    const double dry = delayed.first;
+    const double deltaValue = g * dry - dry;
+
+    x = mix (dry, deltaValue);
+    other = (delta && ! bypass) ? 0.0 : delayed.second;
+    updateMeters();
+}
+
+void CompressorEngine::processMonoSampleOversampled (double& x, double& other, double* gain) noexcept
+{
+    double a, b;
+    if (quality == 0)
+        floatUpsamplerLeft->upsample (x, a, b);
+    else
+        monoUpsampler.upsample (x, a, b);
+
+    const double ga = detectMono (a);
+    const double delayedA = audioDelay->push (a, 0.0).first;
+    const double deltaA = ga * delayedA - delayedA;
+
+    const double gb = detectMono (b);
+    const double delayedB = audioDelay->push (b, 0.0).first;
+    const double deltaB = gb * delayedB - delayedB;
+    gain[0] = gb;
+
+    const double deltaValue = quality == 0 ? floatDownsamplerLeft->downsample (deltaA, deltaB)
+                                           : monoDecimator.process (monoDownsampler, deltaA, deltaB);
+
+    const auto dry = dryDelay->push (x, other);
+    x = mix (dry.first, deltaValue);
+    other = (delta && ! bypass) ? 0.0 : dry.second;
+    updateMeters();
+}
+
+} // namespace vlk::dsp

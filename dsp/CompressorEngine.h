@@ -1,0 +1,105 @@
+#pragma once
+
+#include "DelayLine.h"
+#include "DetectorCore.h"
+#include "HalfBandFir.h"
+#include "KeyHighPass.h"
+#include "MeterSmoother.h"
+
+#include <array>
+#include <memory>
+
+namespace vlk::dsp
+{
+
+// The per-sample compressor: key filtering, detection, gain as a delta
+// ((g - 1) * x), delta/dry mixing, make-up and output gain, meters.
+// Everything runs in double precision, except that the "Eco" quality runs
+// the audio-path half-bands in single precision.
+class CompressorEngine
+{
+public:
+    // Below this host rate the audio path runs at twice the host rate. The
+    // per-block driver and the reported latency use the same boundary.
+    static constexpr double twiceRateBelow = 70000.0;
+
+    static constexpr std::size_t oversampledLatency = 184;
+    static constexpr std::size_t hostRateLatency = 16;
+    static constexpr std::size_t detectorDelayInternal = 16;
+
+    explicit CompressorEngine (const double* halfBandPrototype351);
+    ~CompressorEngine();
+
+    CompressorEngine (const CompressorEngine&) = delete;
+    CompressorEngine& operator= (const CompressorEngine&) = delete;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    // True when the current host rate runs the twice-rate (oversampled) loops.
+    bool usesTwiceRatePath() const noexcept { return hostRate < twiceRateBelow; }
+    static bool usesTwiceRatePath (double sampleRate) noexcept { return sampleRate < twiceRateBelow; }
+
+    // Latency of the audio path at the prepared host rate, in host samples.
+    std::size_t getLatencySamples() const noexcept;
+    static std::size_t latencyForRate (double sampleRate) noexcept
+    {
+        return usesTwiceRatePath (sampleRate) ? oversampledLatency : hostRateLatency;
+    }
+
+    void processStereoSample (double& left, double& right, double* gain, double keyLeft, double keyRight) noexcept;
+    void processStereoFrame (double& left, double& right) noexcept;
+    void processStereoFrameOversampled (double& left, double& right) noexcept;
+    void processMonoSample (double& x, double& other, double* gain) noexcept;
+    void processMonoSampleOversampled (double& x, double& other, double* gain) noexcept;
+
+    // Settings (written by the parameter mapping between samples).
+    DetectorCore detector;
+    KeyHighPass keyFilterMid;
+    KeyHighPass keyFilterSide;
+
+    std::unique_ptr<DelayLine> dryDelay;
+    std::unique_ptr<DelayLine> highRateLatency;
+    std::unique_ptr<DelayLine> audioDelay;
+
+    std::unique_ptr<FloatHalfBandFir> floatUpsamplerLeft, floatUpsamplerRight;
+    std::unique_ptr<FloatHalfBandFir> floatDownsamplerLeft, floatDownsamplerRight;
+
+    StereoHalfBandFir stereoUpsampler;
+    StereoHalfBandFir stereoDownsampler;
+    StereoHalfBandDecimator stereoDecimator; // centre delay and previous frame
+    HalfBandFir monoUpsampler;
+    HalfBandFir monoDownsampler;
+    HalfBandDecimator monoDecimator;
+
+    MeterSmoother peakGainMeter { MeterSmoother::FastDirection::downwards };
+    MeterSmoother rmsGainMeter { MeterSmoother::FastDirection::downwards };
+    MeterSmoother peakLevelMeter { MeterSmoother::FastDirection::upwards };
+    MeterSmoother rmsLevelMeter { MeterSmoother::FastDirection::upwards };
+
+    double hostRate = 44100.0;
+    double internalRate = 88200.0;
+    int quality = 1;
+    bool delta = false;
+    bool bypass = false;
+    double threshold = 0.0;
+    double knee = 0.0;
+    double makeupGain = 1.0;
+    double dryGain = 0.0;
+    double dryFraction = 0.0;
+    double outputGain = 1.0;
+    double keyFilterFrequency = 30.0;
+    double keyFilterSlope = 3.0;
+    double stereoDiff = 0.0;
+    int dryMixMode = 0;
+
+    // Sets both key filters from keyFilterFrequency, keyFilterSlope and the internal rate.
+    void setupKeyFilters() noexcept;
+
+private:
+    double mix (double dry, double deltaValue) const noexcept;
+    void updateMeters() noexcept;
+    double detectMono (double key) noexcept;
+};
+
+} // namespace vlk::dsp

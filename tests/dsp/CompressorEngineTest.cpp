@@ -1,0 +1,280 @@
+#include "dsp/CompressorEngine.h"
+#include "dsp/HalfBandPrototype.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace vlk::dsp;
+
+namespace
+{
+constexpr double pi = 3.141592653589793238462643383279502884;
+
+std::vector<double> testSignal (std::size_t n, double amplitude, unsigned seed = 7u)
+{
+    std::vector<double> x (n);
+    unsigned state = seed;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const double noise = (static_cast<double> (state >> 8) / 16777216.0) * 2.0 - 1.0;
+        x[i] = amplitude * (0.6 * std::sin (2.0 * pi * 0.013 * static_cast<double> (i)) + 0.4 * noise);
+    }
+    return x;
+}
+
+enum class Path { stereo, mono };
+
+struct EngineFixture
+{
+    explicit EngineFixture (double rate, int quality = 1)
+        : engine (std::make_unique<CompressorEngine> (halfBandPrototype().data()))
+    {
+        engine->quality = quality;
+        engine->prepare (rate);
+        engine->reset();
+    }
+
+    // Runs the path the per-block driver would pick for this rate.
+    void run (Path path, std::vector<double>& left, std::vector<double>& right)
+    {
+        const bool twice = engine->usesTwiceRatePath();
+        for (std::size_t n = 0; n < left.size(); ++n)
+        {
+            if (path == Path::stereo)
+            {
+                if (twice)
+                    engine->processStereoFrameOversampled (left[n], right[n]);
+                else
+                    engine->processStereoFrame (left[n], right[n]);
+            }
+            else
+            {
+                double gain = 0.0;
+                if (twice)
+                    engine->processMonoSampleOversampled (left[n], right[n], &gain);
+                else
+                    engine->processMonoSample (left[n], right[n], &gain);
+            }
+        }
+    }
+
+    void compressHard()
+    {
+        engine->threshold = -40.0;
+        engine->detector.thresholdMinusKneeDb = -40.0;
+        engine->detector.kneeDb = 0.0;
+        engine->detector.ratioSlope = -0.9;
+    }
+
+    std::unique_ptr<CompressorEngine> engine;
+};
+
+struct RateCase
+{
+    double rate;
+    std::size_t latency;
+};
+
+const RateCase rateCases[] = {
+    { 44100.0, 184 }, { 48000.0, 184 }, { 69999.0, 184 }, { 70000.0, 16 }, { 88200.0, 16 }, { 96000.0, 16 }, { 192000.0, 16 },
+};
+} // namespace
+
+TEST (CompressorEngine, RatesFollowTheHostRateAndQuality)
+{
+    struct Case { double rate; int quality; double internal, detector; };
+    const Case cases[] = {
+        { 44100.0, 1, 88200.0, 352800.0 },
+        { 48000.0, 0, 96000.0, 192000.0 },
+        { 48000.0, 1, 96000.0, 384000.0 },
+        { 96000.0, 0, 96000.0, 192000.0 },
+        { 96000.0, 1, 96000.0, 384000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        EngineFixture f (c.rate, c.quality);
+        EXPECT_EQ (f.engine->internalRate, c.internal);
+        EXPECT_EQ (f.engine->detector.detectorRate, c.detector);
+    }
+}
+
+TEST (CompressorEngine, EveryPathDelaysByTheReportedLatency)
+{
+    // Bypass, and no gain reduction (the delta is then exactly 0): the output
+    // is the input delayed by exactly the reported latency, bit for bit, on
+    // every path, at every rate and quality.
+    for (const auto& rc : rateCases)
+        for (int quality : { 0, 1 })
+            for (Path path : { Path::stereo, Path::mono })
+                for (bool bypass : { true, false })
+                {
+                    SCOPED_TRACE (std::to_string (rc.rate) + " q" + std::to_string (quality) + (path == Path::mono ? " mono" : " stereo")
+                                  + (bypass ? " bypass" : ""));
+                    EngineFixture f (rc.rate, quality);
+                    EXPECT_EQ (f.engine->getLatencySamples(), rc.latency);
+                    EXPECT_EQ (CompressorEngine::latencyForRate (rc.rate), rc.latency);
+                    f.engine->bypass = bypass;
+                    f.engine->detector.thresholdMinusKneeDb = 10.0; // far above the signal
+                    f.engine->detector.ratioSlope = -0.5;
+
+                    const auto inL = testSignal (600, 0.5, 1u), inR = testSignal (600, 0.3, 2u);
+                    auto l = inL, r = inR;
+                    f.run (path, l, r);
+                    for (std::size_t n = 0; n < l.size(); ++n)
+                    {
+                        const double eL = n >= rc.latency ? inL[n - rc.latency] : 0.0;
+                        const double eR = n >= rc.latency ? inR[n - rc.latency] : 0.0;
+                        ASSERT_EQ (l[n], eL) << n;
+                        ASSERT_EQ (r[n], eR) << n;
+                    }
+                }
+}
+
+TEST (CompressorEngine, DeltaBelowThresholdIsSilentAndDryWetAtOneIsDry)
+{
+    for (const auto& rc : rateCases)
+        for (Path path : { Path::stereo, Path::mono })
+        {
+            SCOPED_TRACE (std::to_string (rc.rate) + (path == Path::mono ? " mono" : " stereo"));
+            {
+                EngineFixture f (rc.rate);
+                f.engine->delta = true;
+                f.engine->detector.thresholdMinusKneeDb = 10.0;
+                auto l = testSignal (400, 0.5), r = testSignal (400, 0.5, 3u);
+                f.run (path, l, r);
+                for (std::size_t n = 0; n < l.size(); ++n)
+                {
+                    ASSERT_EQ (l[n], 0.0) << n;
+                    ASSERT_EQ (r[n], 0.0) << n; // the passing channel is silenced too
+                }
+            }
+            {
+                EngineFixture f (rc.rate);
+                f.compressHard();
+                f.engine->dryMixMode = 1;
+                f.engine->dryFraction = 1.0;
+                f.engine->dryGain = 0.7;
+                f.engine->outputGain = 0.5;
+                f.engine->makeupGain = 3.0;
+                const auto in = testSignal (600, 0.9);
+                auto l = in, r = in;
+                f.run (path, l, r);
+                for (std::size_t n = rc.latency; n < l.size(); ++n)
+                    ASSERT_DOUBLE_EQ (l[n], 0.5 * in[n - rc.latency]) << n;
+            }
+        }
+}
+
+TEST (CompressorEngine, GainMeetsTheAudioItWasMeasuredOn)
+{
+    // processStereoSample applies the gain written for key sample m to the
+    // audio of sample m - 16, which is the key sample the detector measured.
+    EngineFixture f (96000.0);
+    f.compressHard();
+    const auto x = testSignal (500, 0.9);
+    for (std::size_t m = 0; m < x.size(); ++m)
+    {
+        double l = x[m], r = -x[m], gain = 0.0;
+        f.engine->processStereoSample (l, r, &gain, x[m], -x[m]);
+        const double audio = m >= 16 ? x[m - 16] : 0.0;
+        ASSERT_DOUBLE_EQ (l, gain * audio - audio) << m;
+        ASSERT_DOUBLE_EQ (r, -(gain * audio - audio)) << m;
+    }
+}
+
+TEST (CompressorEngine, OutputMixModes)
+{
+    // A steady loud sine at 96 kHz with the gain settled: check each mix
+    // formula against the delayed input and the measured gain.
+    struct Case { const char* name; int mode; double dryGain, dryFraction, makeup, out; bool delta; };
+    const Case cases[] = {
+        { "dry mix off", 0, 0.0, 0.0, 2.0, 0.5, false },
+        { "dry mix on", 0, 0.25, 0.0, 1.5, 1.0, false },
+        { "dry wet half", 1, 0.9, 0.5, 2.0, 0.8, false },
+        { "delta", 0, 0.25, 0.0, 2.0, 0.5, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EngineFixture f (96000.0);
+        f.compressHard();
+        f.engine->dryMixMode = c.mode;
+        f.engine->dryGain = c.dryGain;
+        f.engine->dryFraction = c.dryFraction;
+        f.engine->makeupGain = c.makeup;
+        f.engine->outputGain = c.out;
+        f.engine->delta = c.delta;
+
+        std::vector<double> in (20000), l (in.size()), r (in.size());
+        for (std::size_t n = 0; n < in.size(); ++n)
+            in[n] = l[n] = r[n] = 0.8 * std::sin (2.0 * pi * 1000.0 / 96000.0 * static_cast<double> (n));
+        f.run (Path::stereo, l, r);
+
+        const double g = std::pow (10.0, f.engine->detector.rmsPathGainDb < f.engine->detector.peakPathGainDb
+                                             ? f.engine->detector.rmsPathGainDb / 20.0
+                                             : f.engine->detector.peakPathGainDb / 20.0);
+        ASSERT_LT (g, 0.5);
+        const std::size_t n = in.size() - 1;
+        const double d = in[n - 16];
+        const double deltaValue = (g - 1.0) * d;
+        double expected;
+        if (c.delta)
+            expected = deltaValue * c.out * c.makeup;
+        else if (c.mode == 0)
+            expected = (d * c.dryGain + (d + deltaValue) * c.makeup) * c.out;
+        else
+            expected = (d * c.dryFraction + (1.0 - c.dryFraction) * (d + deltaValue) * c.makeup) * c.out;
+        // The settled gain still ripples slightly with the waveform.
+        EXPECT_NEAR (l[n], expected, 0.01);
+    }
+}
+
+TEST (CompressorEngine, MetersStartAtRestAndFollowTheDetector)
+{
+    EngineFixture f (44100.0);
+    EXPECT_EQ (f.engine->peakLevelMeter.getOutput(), -70.0);
+    EXPECT_EQ (f.engine->rmsLevelMeter.getOutput(), -70.0);
+    EXPECT_EQ (f.engine->peakGainMeter.getOutput(), 0.0);
+    EXPECT_EQ (f.engine->rmsGainMeter.getOutput(), 0.0);
+
+    f.compressHard();
+    std::vector<double> l (44100), r (44100);
+    for (std::size_t n = 0; n < l.size(); ++n)
+        l[n] = r[n] = 0.5 * std::sin (2.0 * pi * 2000.0 / 44100.0 * static_cast<double> (n));
+    f.run (Path::stereo, l, r);
+    EXPECT_GT (f.engine->rmsLevelMeter.getOutput(), -20.0);
+    EXPECT_LT (f.engine->peakGainMeter.getOutput() + f.engine->rmsGainMeter.getOutput(), -10.0);
+
+    // Silence: the meters recover slowly (300 ms), not at once.
+    std::fill (l.begin(), l.end(), 0.0);
+    std::fill (r.begin(), r.end(), 0.0);
+    l.resize (4410);
+    r.resize (4410);
+    const double before = f.engine->rmsLevelMeter.getOutput();
+    f.run (Path::stereo, l, r);
+    EXPECT_LT (f.engine->rmsLevelMeter.getOutput(), before);
+    EXPECT_GT (f.engine->rmsLevelMeter.getOutput(), -70.0);
+}
+
+TEST (CompressorEngine, QualitySwitchKeepsTheDelayLines)
+{
+    EngineFixture f (44100.0, 1);
+    const auto in = testSignal (1000, 0.4);
+    auto l = in, r = in;
+    f.engine->detector.thresholdMinusKneeDb = 10.0;
+    for (std::size_t n = 0; n < 500; ++n)
+        f.engine->processStereoFrameOversampled (l[n], r[n]);
+    f.engine->quality = 0;
+    f.engine->prepare (44100.0);
+    EXPECT_EQ (f.engine->detector.detectorRate, 176400.0);
+    for (std::size_t n = 500; n < in.size(); ++n)
+        f.engine->processStereoFrameOversampled (l[n], r[n]);
+    // The dry path carries on without a gap: no gain reduction, so the output is the delayed input.
+    for (std::size_t n = 500; n < in.size(); ++n)
+        ASSERT_EQ (l[n], in[n - 184]) << n;
+}
