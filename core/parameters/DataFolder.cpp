@@ -1,0 +1,53 @@
+#include "core/parameters/DataFolder.h"
+
+namespace
+{
+    juce::XmlElement::TextFormat makeSettingsFileFormat()
+    {
+        juce::XmlElement::TextFormat format;
+        format.lineWrapLength = 255;
+        format.newLineChars = "\r\n";
+        return format;
+    }
+
+    const juce::XmlElement::TextFormat settingsFileFormat = makeSettingsFileFormat();
+}
+
+juce::String getDataFolderFile (const juce::String& fileName)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getFullPathName()
+                        + "/" + "Velkorin";
+
+    if (fileName.isEmpty())
+        return folder;
+
+    return folder + "/" + fileName;
+}
+
+const juce::XmlElement::TextFormat& getSettingsFileFormat()
+{
+    return settingsFileFormat;
+}
+
+bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target)
+{
+    // The temporary file is hidden so that one left behind by a crash does not
+    // show up beside the settings files.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        document.writeTo (out, getSettingsFileFormat());
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // On POSIX systems this is a rename() over the target.
+    return temporary.overwriteTargetFileWithTemporary();
+}

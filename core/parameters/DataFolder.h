@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The path of a file in the maker's data folder: the user's application-data
+// folder, then "Velkorin", then fileName; the folder alone for an empty name.
+// Pure path arithmetic: nothing is created or checked. On Linux JUCE takes the
+// application-data folder from $HOME/.config (or an XDG_CONFIG_HOME entry in
+// $HOME/.config/user-dirs.dirs) on every call; nothing is cached.
+juce::String getDataFolderFile (const juce::String& fileName);
+
+// The text format of every settings file: default XML declaration (UTF-8),
+// line wrap 255, "\r\n" line ends. Built once at load and reused.
+const juce::XmlElement::TextFormat& getSettingsFileFormat();
+
+// Writes a document through a hidden temporary file in the target's folder and
+// renames it over the target, so a crash or another process writing at the same
+// time never leaves a half-written file: readers see the old or the new one.
+bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target);

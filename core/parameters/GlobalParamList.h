@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/parameters/ParamList.h"
+
+// The maker-wide settings shared by every product and instance through
+// "global.conf" in the maker's data folder. Each processor holds its own copy;
+// copies meet only through the file.
+class GlobalParamList : public ParamList
+{
+public:
+    // Entry indexes, in list order.
+    enum Entry
+    {
+        sliderMode = 0,              // 0 velocity drag, 1 linear drag
+        mouseSensitivity,            // percent, 1..200
+        useOpenGL,
+        checkForUpdate,
+        showUpdateNotifications,
+        cacheAnalyzedAudioFiles,
+        id,                          // random number drawn once, kept by the file
+        numEntries
+    };
+
+    // Seven empty entries, no file yet.
+    GlobalParamList();
+
+    // Creates the seven entries with their defaults (a fresh random id), loads
+    // "global.conf" (writing it when missing) and remembers its modification time.
+    void initialise();
+
+    // Writes "global.conf"; on success remembers its new modification time.
+    bool save();
+
+    // Modification time of a file in milliseconds, 0 when it cannot be examined.
+    static juce::int64 getFileModificationMs (const juce::String& path);
+
+    juce::String fileName;
+    juce::String filePath;
+    juce::int64 lastModifiedMs = 0;
+    // Wall-clock time of the editor's last look at the file.
+    juce::int64 lastCheckMs = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/parameters/Parameter.h"
+
+#include <memory>
+#include <vector>
+
+// A fixed-length list that owns its parameters and stores their texts in a
+// small XML file in the maker's data folder: root "Velkorin", one child per
+// saved parameter named by its key, holding the parameter's text.
+class ParamList
+{
+public:
+    explicit ParamList (int count);
+    virtual ~ParamList();
+
+    // Takes ownership of p and deletes the parameter it replaces. An index
+    // outside 0..count-1 is ignored (p is then not taken over).
+    virtual void setParameter (int index, Parameter* p);
+
+    // The parameter at index, or the sentinel Parameter::invalid for an index
+    // outside the list or an empty slot; never null.
+    Parameter* getParameter (int index) const noexcept;
+    int getCount() const noexcept { return count; }
+
+    // Updates a document root with the current texts: an existing child whose
+    // tag matches the key (ignoring case) has its text replaced, a missing one
+    // is appended; other children and attributes stay as they are.
+    void writeValuesToXml (juce::XmlElement& root) const;
+
+    // Writes the list into the named file of the data folder (creating the
+    // folder), keeping what an existing "Velkorin" document holds besides the
+    // entries. True when the file was written.
+    bool saveToFile (const juce::String& fileName) const;
+
+    // Reads the list from the named file, or writes the current values when the
+    // file does not exist. A file that does not parse or has another root
+    // changes nothing.
+    void loadFromFile (const juce::String& fileName);
+
+protected:
+    std::vector<std::unique_ptr<Parameter>> params;
+    int32_t count = 0;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ParamList)
+};
