@@ -1,0 +1,362 @@
+// A small plug-in host: loads a VST3 or LV2 binary the way a DAW does, lists
+// what it exposes and renders audio files through it. Used by the set-up
+// script's demo and by the tests that check the built plug-in.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << "vlk_host: " << message << std::endl;
+    return 1;
+}
+
+struct Options
+{
+    juce::String plugin;
+    juce::StringArray positional;
+    juce::StringPairArray parameters;
+    int program = -1;
+    int blockSize = 512;
+    double sampleRate = 44100.0;
+    double seconds = 8.0;
+};
+
+bool parseOptions (const juce::StringArray& args, Options& options, juce::String& error)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        auto next = [&]() -> juce::String {
+            if (i + 1 >= args.size())
+            {
+                error = a + " needs a value";
+                return {};
+            }
+            return args[++i];
+        };
+        if (a == "--program")
+            options.program = next().getIntValue();
+        else if (a == "--block")
+            options.blockSize = juce::jmax (1, next().getIntValue());
+        else if (a == "--rate")
+            options.sampleRate = next().getDoubleValue();
+        else if (a == "--seconds")
+            options.seconds = next().getDoubleValue();
+        else if (a == "--param")
+        {
+            const auto pair = next();
+            if (! pair.contains ("="))
+            {
+                error = "--param takes id=text";
+                return false;
+            }
+            options.parameters.set (pair.upToFirstOccurrenceOf ("=", false, false), pair.fromFirstOccurrenceOf ("=", false, false));
+        }
+        else if (a.startsWith ("--"))
+        {
+            error = "unknown option " + a;
+            return false;
+        }
+        else
+            options.positional.add (a);
+        if (error.isNotEmpty())
+            return false;
+    }
+    return true;
+}
+
+// A VST3 bundle is given by its path; an LV2 plug-in by its bundle folder
+// (searched as an LV2 path) or its URI.
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatManager& formats, const juce::String& what,
+                                                       double rate, int block, juce::String& error)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (auto* format : formats.getFormats())
+    {
+        if (format->getName() == "VST3" && what.endsWithIgnoreCase (".vst3"))
+            format->findAllTypesForFile (found, juce::File (what).getFullPathName());
+        else if (format->getName() == "LV2" && ! what.endsWithIgnoreCase (".vst3"))
+        {
+            const juce::File bundle (what);
+            if (bundle.isDirectory())
+            {
+                // JUCE's LV2 format ignores LV2_PATH: search the bundle's parent folder ourselves.
+                for (const auto& id : format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
+                    format->findAllTypesForFile (found, id);
+            }
+            else
+                format->findAllTypesForFile (found, what);
+        }
+    }
+    if (found.isEmpty())
+    {
+        error = "no plug-in found in " + what;
+        return nullptr;
+    }
+    auto instance = formats.createPluginInstance (*found.getFirst(), rate, block, error);
+    return instance;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& id)
+{
+    for (auto* param : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            if (withId->getParameterID() == id || withId->getName (256) == id)
+                return param;
+    return nullptr;
+}
+
+bool applySettings (juce::AudioPluginInstance& p, const Options& o, juce::String& error)
+{
+    if (o.program >= 0)
+    {
+        if (o.program >= p.getNumPrograms())
+        {
+            error = "program " + juce::String (o.program) + " out of range";
+            return false;
+        }
+        p.setCurrentProgram (o.program);
+    }
+    for (const auto& key : o.parameters.getAllKeys())
+    {
+        auto* param = findParameter (p, key);
+        if (param == nullptr)
+        {
+            error = "no parameter " + key;
+            return false;
+        }
+        param->setValueNotifyingHost (param->getValueForText (o.parameters[key]));
+    }
+    return true;
+}
+
+struct Levels
+{
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+    juce::int64 count = 0;
+
+    void add (const juce::AudioBuffer<float>& b, int n)
+    {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = b.getSample (c, i);
+                peak = juce::jmax (peak, std::abs (v));
+                sumSquares += static_cast<double> (v) * v;
+                ++count;
+            }
+    }
+
+    juce::String describe() const
+    {
+        const double rms = count > 0 ? std::sqrt (sumSquares / static_cast<double> (count)) : 0.0;
+        return "peak " + juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 2) + " dBFS, rms "
+               + juce::String (juce::Decibels::gainToDecibels (rms, -200.0), 2) + " dBFS";
+    }
+};
+
+int info (juce::AudioPluginInstance& p)
+{
+    std::cout << "name: " << p.getName() << "\n";
+    std::cout << "latency: " << p.getLatencySamples() << "\n";
+    std::cout << "tail: " << juce::String (p.getTailLengthSeconds(), 9) << "\n";
+    std::cout << "parameters: " << p.getParameters().size() << "\n";
+    for (auto* param : p.getParameters())
+    {
+        juce::String id;
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+            id = withId->getParameterID();
+        std::cout << "  param " << id << " | " << param->getName (256) << " | default " << param->getDefaultValue()
+                  << " | value " << param->getValue() << " | text " << param->getCurrentValueAsText() << " | unit "
+                  << param->getLabel() << "\n";
+    }
+    std::cout << "programs: " << p.getNumPrograms() << "\n";
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        std::cout << "  program " << i << " | " << p.getProgramName (i) << "\n";
+    return 0;
+}
+
+int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File& out, const Options& o)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in));
+    if (reader == nullptr)
+        return fail ("cannot read " + in.getFullPathName());
+
+    const int channels = static_cast<int> (reader->numChannels);
+    if (channels < 1 || channels > 2)
+        return fail ("only mono and stereo files are supported");
+
+    auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+    if (! p.setBusesLayout (buses))
+        return fail ("the plug-in refuses a " + juce::String (channels) + "-channel layout");
+
+    p.setNonRealtime (true);
+    p.prepareToPlay (reader->sampleRate, o.blockSize);
+
+    out.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (out.createOutputStream().release());
+    if (stream == nullptr)
+        return fail ("cannot write " + out.getFullPathName());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate,
+                                                                         static_cast<unsigned> (channels), 32, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot write a WAV file");
+    stream.release(); // the writer owns it now
+
+    // Render the file and then the latency, and drop the latency from the
+    // start, so the output lines up with the input.
+    const int latency = p.getLatencySamples();
+    const juce::int64 total = reader->lengthInSamples + latency;
+    juce::AudioBuffer<float> buffer (channels, o.blockSize);
+    juce::MidiBuffer midi;
+    Levels before, after;
+    juce::int64 skip = latency;
+    for (juce::int64 pos = 0; pos < total; pos += o.blockSize)
+    {
+        const int n = static_cast<int> (juce::jmin<juce::int64> (o.blockSize, total - pos));
+        buffer.setSize (channels, n, false, false, true);
+        buffer.clear();
+        if (pos < reader->lengthInSamples)
+            reader->read (&buffer, 0, static_cast<int> (juce::jmin<juce::int64> (n, reader->lengthInSamples - pos)), pos, true, true);
+        before.add (buffer, n);
+        p.processBlock (buffer, midi);
+
+        const int drop = static_cast<int> (juce::jmin<juce::int64> (skip, n));
+        skip -= drop;
+        if (n - drop > 0)
+        {
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), channels, drop, n - drop);
+            after.add (part, n - drop);
+            writer->writeFromAudioSampleBuffer (part, 0, n - drop);
+        }
+    }
+    p.releaseResources();
+
+    std::cout << "input:  " << before.describe() << "\n";
+    std::cout << "output: " << after.describe() << "\n";
+    std::cout << "gain change: rms " << juce::String (juce::Decibels::gainToDecibels (std::sqrt (after.sumSquares / juce::jmax<double> (1, (double) after.count)))
+                                                      - juce::Decibels::gainToDecibels (std::sqrt (before.sumSquares / juce::jmax<double> (1, (double) before.count))), 2)
+              << " dB, peak " << juce::String (juce::Decibels::gainToDecibels (after.peak) - juce::Decibels::gainToDecibels (before.peak), 2) << " dB\n";
+    return 0;
+}
+
+// A programme-like test signal: kick, snare and hats over a bass line, with
+// loud and quiet passages, so compression is easy to hear and measure.
+int writeDemoSignal (const juce::File& out, double rate, double seconds)
+{
+    const int length = static_cast<int> (rate * seconds);
+    juce::AudioBuffer<float> b (2, length);
+    b.clear();
+    juce::Random random (1234);
+    const double beat = 60.0 / 110.0;
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        const double inBeat = std::fmod (t, beat);
+        const int beatIndex = static_cast<int> (t / beat);
+        const double bar = std::fmod (t, 4.0 * beat);
+        const double loudness = (static_cast<int> (t / (8.0 * beat)) % 2 == 0) ? 1.0 : 0.35;
+
+        const double kick = std::exp (-inBeat * 18.0) * std::sin (twoPi * (45.0 * inBeat + 60.0 * (1.0 - std::exp (-inBeat * 30.0)) / 30.0));
+        const double snareT = std::fmod (t + beat, 2.0 * beat);
+        const double snare = (snareT < 0.25 ? std::exp (-snareT * 25.0) : 0.0) * (random.nextDouble() * 2.0 - 1.0);
+        const double hatT = std::fmod (t, beat * 0.5);
+        const double hat = std::exp (-hatT * 90.0) * (random.nextDouble() * 2.0 - 1.0) * 0.3;
+        const double bassNote = (beatIndex % 8 < 4) ? 55.0 : 41.2;
+        const double bass = 0.35 * std::sin (twoPi * bassNote * t) * (0.6 + 0.4 * std::exp (-bar * 2.0));
+        const double pad = 0.08 * (std::sin (twoPi * 220.0 * t) + std::sin (twoPi * 277.2 * t) + std::sin (twoPi * 329.6 * t));
+
+        const double mono = loudness * (0.9 * kick + 0.45 * snare + bass + pad);
+        b.setSample (0, i, static_cast<float> (0.8 * (mono + 0.6 * hat)));
+        b.setSample (1, i, static_cast<float> (0.8 * (mono - 0.6 * hat)));
+    }
+    b.applyGain (0.89f / juce::jmax (0.001f, b.getMagnitude (0, length)));
+
+    out.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (out.createOutputStream().release());
+    if (stream == nullptr)
+        return fail ("cannot write " + out.getFullPathName());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot write a WAV file");
+    stream.release();
+    writer->writeFromAudioSampleBuffer (b, 0, length);
+    std::cout << "wrote " << out.getFullPathName() << " (" << seconds << " s)\n";
+    return 0;
+}
+
+void usage()
+{
+    std::cout << "usage:\n"
+                 "  vlk_host info <plugin.vst3 | lv2-bundle | lv2-uri>\n"
+                 "  vlk_host render <plugin> <in.wav> <out.wav> [--program N] [--param id=text]... [--block N]\n"
+                 "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    if (args.isEmpty())
+    {
+        usage();
+        return 2;
+    }
+
+    const auto command = args[0];
+    args.remove (0);
+    Options options;
+    juce::String error;
+    if (! parseOptions (args, options, error))
+        return fail (error);
+
+    if (command == "demo-signal")
+    {
+        if (options.positional.size() != 1)
+            return usage(), 2;
+        return writeDemoSignal (juce::File::getCurrentWorkingDirectory().getChildFile (options.positional[0]), options.sampleRate, options.seconds);
+    }
+
+    if ((command != "info" && command != "render") || options.positional.isEmpty())
+        return usage(), 2;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    auto target = options.positional[0];
+    if (! target.contains (":"))
+        target = cwd.getChildFile (target).getFullPathName();
+    auto plugin = loadPlugin (formats, target, options.sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+        return fail (error);
+    if (! applySettings (*plugin, options, error))
+        return fail (error);
+
+    if (command == "info")
+        return info (*plugin);
+
+    if (options.positional.size() != 3)
+        return usage(), 2;
+    return render (*plugin, cwd.getChildFile (options.positional[1]), cwd.getChildFile (options.positional[2]), options);
+}
