@@ -45,3 +45,14 @@ configure() {
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
+
+# Builds the given targets. The LV2 build step loads the plug-in to write its
+# manifest, and constructing the processor writes settings files, so the build
+# runs with a throwaway HOME (ccache keeps its own cache folder).
+build_targets() {
+    local ccache_dir
+    ccache_dir="${CCACHE_DIR:-$(ccache -k cache_dir 2>/dev/null || echo "$HOME/.cache/ccache")}"
+    say "Building: $*"
+    CCACHE_DIR="$ccache_dir" HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
+        cmake --build "$BUILD_DIR" --target "$@" -- -j"$(jobs)"
+}

@@ -4,8 +4,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_dependencies
 configure
-say "Building the tests"
-cmake --build "$BUILD_DIR" --target vlk_all_tests -- -j"$(jobs)"
+build_targets vlk_all_tests
 
 say "Running the tests"
 # Real windows (menus, dialogs, tooltips) need an X server and a window manager.

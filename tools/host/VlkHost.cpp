@@ -27,6 +27,8 @@ struct Options
     int blockSize = 512;
     double sampleRate = 44100.0;
     double seconds = 8.0;
+    double level = 0.0;
+    double skip = 0.0;
 };
 
 bool parseOptions (const juce::StringArray& args, Options& options, juce::String& error)
@@ -50,6 +52,10 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
             options.sampleRate = next().getDoubleValue();
         else if (a == "--seconds")
             options.seconds = next().getDoubleValue();
+        else if (a == "--level")
+            options.level = next().getDoubleValue();
+        else if (a == "--skip")
+            options.skip = next().getDoubleValue();
         else if (a == "--param")
         {
             const auto pair = next();
@@ -302,12 +308,62 @@ int writeDemoSignal (const juce::File& out, double rate, double seconds)
     return 0;
 }
 
+// Independent uniform white noise per channel, peak amplitude at `levelDb`:
+// the same kind of signal as the noise generator that ships with Ardour.
+int writeNoiseSignal (const juce::File& out, double rate, double seconds, double levelDb)
+{
+    const int length = static_cast<int> (rate * seconds);
+    juce::AudioBuffer<float> b (2, length);
+    juce::Random random (99);
+    const float amplitude = static_cast<float> (std::pow (10.0, levelDb / 20.0));
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            b.setSample (c, i, amplitude * (random.nextFloat() * 2.0f - 1.0f));
+
+    out.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (out.createOutputStream().release());
+    if (stream == nullptr)
+        return fail ("cannot write " + out.getFullPathName());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot write a WAV file");
+    stream.release();
+    writer->writeFromAudioSampleBuffer (b, 0, length);
+    std::cout << "wrote " << out.getFullPathName() << "\n";
+    return 0;
+}
+
+// Levels of a file, optionally skipping its first seconds (settling time).
+int printStats (const juce::File& in, double skipSeconds)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in));
+    if (reader == nullptr)
+        return fail ("cannot read " + in.getFullPathName());
+    const auto skip = static_cast<juce::int64> (skipSeconds * reader->sampleRate);
+    if (reader->lengthInSamples <= skip)
+        return fail ("the file is shorter than the part to skip");
+    const int n = static_cast<int> (reader->lengthInSamples - skip);
+    juce::AudioBuffer<float> b (static_cast<int> (reader->numChannels), n);
+    reader->read (&b, 0, n, skip, true, true);
+    Levels levels;
+    levels.add (b, n);
+    const double rms = std::sqrt (levels.sumSquares / juce::jmax<double> (1.0, static_cast<double> (levels.count)));
+    std::cout << "rms_db " << juce::String (juce::Decibels::gainToDecibels (rms, -200.0), 3) << "\n";
+    std::cout << "peak_db " << juce::String (juce::Decibels::gainToDecibels (levels.peak, -200.0f), 3) << "\n";
+    return 0;
+}
+
 void usage()
 {
     std::cout << "usage:\n"
                  "  vlk_host info <plugin.vst3 | lv2-bundle | lv2-uri>\n"
                  "  vlk_host render <plugin> <in.wav> <out.wav> [--program N] [--param id=text]... [--block N]\n"
-                 "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n";
+                 "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n"
+                 "  vlk_host noise-signal <out.wav> [--level dB] [--rate R] [--seconds S]\n"
+                 "  vlk_host stats <file.wav> [--skip S]\n";
 }
 } // namespace
 
@@ -336,6 +392,15 @@ int main (int argc, char** argv)
         if (options.positional.size() != 1)
             return usage(), 2;
         return writeDemoSignal (juce::File::getCurrentWorkingDirectory().getChildFile (options.positional[0]), options.sampleRate, options.seconds);
+    }
+
+ if (command == "noise-signal" || command == "stats")
+    {
+        if (options.positional.size() != 1)
+            return usage(), 2;
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.positional[0]);
+        return command == "stats" ? printStats (file, options.skip)
+                                  : writeNoiseSignal (file, options.sampleRate, options.seconds, options.level);
     }
 
     if ((command != "info" && command != "render") || options.positional.isEmpty())
