@@ -1,0 +1,762 @@
+#include "core/state/StateManager.h"
+
+#include "core/state/ProductFile.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr int undoCapacity = 256;
+}
+
+juce::CriticalSection& StateManager::fileLock = ProductFile::fileLock;
+juce::CriticalSection& StateManager::settingsCacheLock = ProductSettings::settingsCacheLock;
+
+StateManager::StateManager (ParamManager* manager, const juce::String& fileName, UndoHistory::Clock clock)
+    : paramManager (manager != nullptr ? manager : new ParamManager (0, 0, 0)),
+      productFileName (fileName),
+      settings (fileName, *paramManager),
+      editing ((size_t) paramManager->getCount(), false),
+      undoHistory (undoCapacity, paramManager->getCount(), std::move (clock))
+{
+    auto& pm = *paramManager;
+
+    // Other instances may be saving presets right now.
+    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    const auto document = ProductFile::read (ProductFile::getFile (productFileName));
+
+    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag))
+        return;
+
+    const auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
+
+    if (list == nullptr)
+        return;
+
+    pm.readPresets (*list, false);
+    pm.markPresetsLoaded();
+
+    if (isValidSlot (pm.currentPreset))
+    {
+        const auto& slot = pm.presets[(size_t) pm.currentPreset];
+        pm.applySlot (slot, true);
+        pm.stateA = slot;
+        pm.stateB = slot;
+    }
+
+    // The host default of every parameter follows the "Default" slot,
+    // factory or user-saved.
+    if (pm.getPresetCount() > 0)
+        for (int i = 0; i < pm.getCount(); ++i)
+            pm.getParameter (i)->setDefaultValue (pm.presets[0].getStoredValue (i));
+}
+
+StateManager::~StateManager() = default;
+
+//==============================================================================
+bool StateManager::isValidSlot (int slot) const noexcept
+{
+    return slot >= 0 && slot < paramManager->getPresetCount();
+}
+
+bool StateManager::isValidParameter (int index) const noexcept
+{
+    return index >= 0 && index < paramManager->getCount();
+}
+
+bool StateManager::isFileBackedSlot (int slot) const noexcept
+{
+    return slot == 0 || slot >= paramManager->factoryPresetCount;
+}
+
+std::vector<double> StateManager::getCurrentValues() const
+{
+    std::vector<double> values ((size_t) paramManager->getCount());
+
+    for (int i = 0; i < paramManager->getCount(); ++i)
+        values[(size_t) i] = paramManager->getParameter (i)->getValue();
+
+    return values;
+}
+
+// The product's original copy of a user slot is the empty "USER..." record and
+// that of slot 0 the factory "Default", so comparing those slots with their
+// original copy would mark every user preset (and a user-saved "Default")
+// modified the moment it is selected. Their stored form is the product file:
+// the slot's record as last read from or saved to it, with the modified flag
+// that every edit synced into it, every rename and every reload keep current.
+bool StateManager::computePresetModified() const
+{
+    const auto& pm = *paramManager;
+
+    if (! isValidSlot (pm.currentPreset))
+        return false;
+
+    if (! isFileBackedSlot (pm.currentPreset))
+        return pm.isPresetModified();
+
+    const auto& slot = pm.presets[(size_t) pm.currentPreset];
+
+    if (slot.modified)
+        return true;
+
+    for (int i = 0; i < pm.getCount(); ++i)
+        if (pm.getParameter (i)->getValue() != slot.getValue (i))
+            return true;
+
+    return pm.extraAttributes != slot.extraAttributes;
+}
+
+void StateManager::updateFlags()
+{
+    abEqual.store (paramManager->isABEqual());
+    presetModified.store (computePresetModified());
+}
+
+//==============================================================================
+void StateManager::selectPreset (int index)
+{
+    const juce::ScopedLock scope (mutex);
+
+    undoHistory.pushPresetChange (paramManager->currentPreset);
+    historyChanged.store (true);
+    paramManager->selectSlot (index);
+    updateFlags();
+}
+
+int StateManager::findNeighbourPreset (int step) const
+{
+    const auto& pm = *paramManager;
+
+    for (int i = pm.currentPreset + step; i >= 0 && i < pm.getPresetCount(); i += step)
+        if (i < pm.factoryPresetCount || pm.presets[(size_t) i].used)
+            return i;
+
+    return -1;
+}
+
+// The target is found before anything is recorded: a step that goes nowhere
+// must leave the history exactly as it was, redo part and oldest entry
+// included, which pushing and dropping again would not.
+bool StateManager::stepPreset (int step)
+{
+    const juce::ScopedLock scope (mutex);
+    const int target = findNeighbourPreset (step);
+
+    if (target >= 0)
+    {
+        undoHistory.pushPresetChange (paramManager->currentPreset);
+        historyChanged.store (true);
+        paramManager->selectSlot (target);
+    }
+
+    updateFlags();
+    return target >= 0;
+}
+
+bool StateManager::nextPreset()      { return stepPreset (1); }
+bool StateManager::previousPreset()  { return stepPreset (-1); }
+
+//==============================================================================
+void StateManager::resetPresetToOriginal()
+{
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
+
+    if (! isValidSlot (pm.currentPreset))
+        return;
+
+    const auto& slot = pm.presets[(size_t) pm.currentPreset];
+    undoHistory.pushPresetValues (slot.name, getCurrentValues(), pm.extraAttributes);
+    historyChanged.store (true);
+
+    if (pm.currentPreset >= pm.factoryPresetCount || (pm.currentPreset == 0 && slot.used))
+    {
+        const juce::ScopedLock fileScope (ProductFile::fileLock);
+        pm.reloadPresetFromFile (productFileName);
+    }
+    else
+    {
+        pm.restoreOriginalPreset();
+    }
+
+    abEqual.store (pm.isABEqual());
+    presetModified.store (false);
+}
+
+bool StateManager::saveCurrentPresetToFile()
+{
+    const juce::ScopedLock scope (mutex);
+    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    auto& pm = *paramManager;
+
+    if (! pm.savePresetToFile (productFileName))
+        return false;
+
+    // The record now equals its stored form.
+    if (isFileBackedSlot (pm.currentPreset) && isValidSlot (pm.currentPreset))
+        pm.presets[(size_t) pm.currentPreset].modified = false;
+
+    presetModified.store (false);
+    return true;
+}
+
+void StateManager::selectSlotAsCurrent (int slot)
+{
+    auto& pm = *paramManager;
+
+    pm.syncCurrentPreset();
+    pm.applySlot (pm.presets[(size_t) slot], true);
+
+    if (pm.currentPreset != slot)
+    {
+        pm.currentPreset = slot;
+        pm.presetChanged.store (true);
+    }
+
+    pm.presetSelected = true;
+}
+
+bool StateManager::storePreset (int index, const juce::String& name)
+{
+    const juce::ScopedLock scope (mutex);
+    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    auto& pm = *paramManager;
+
+    if (! isValidSlot (index))
+        return false;
+
+    auto& target = pm.presets[(size_t) index];
+    target.ensureSize (pm.getCount());
+
+    for (int i = 0; i < pm.getCount(); ++i)
+    {
+        const double v = pm.getParameter (i)->getValue();
+
+        if (target.values[(size_t) i] != v)
+        {
+            target.values[(size_t) i] = v;
+            target.modified = true;
+        }
+
+        target.included[(size_t) i] = true;
+    }
+
+    target.extraAttributes = pm.extraAttributes;
+
+    if (target.name != name)
+    {
+        target.name = name;
+        target.modified = true;
+    }
+
+    // The preset that was current drops its unsaved edits. Not when it is the
+    // target itself: reloading it would throw away the values and name just
+    // stored in it and write an empty preset to the file.
+    if (index != pm.currentPreset && isValidSlot (pm.currentPreset))
+    {
+        const auto& previous = pm.presets[(size_t) pm.currentPreset];
+
+        // A user-saved "Default" lives in the file like a user preset;
+        // restoring the factory copy would hide it until the next start.
+        if (pm.currentPreset >= pm.factoryPresetCount || (pm.currentPreset == 0 && previous.used))
+            pm.reloadPresetFromFile (productFileName);
+        else
+            pm.restoreOriginalPreset();
+    }
+
+    selectSlotAsCurrent (index);
+    const bool saved = pm.savePresetToFile (productFileName);
+
+    target.used = true;
+    pm.presetListChanged.store (true);
+
+    if (saved)
+        target.modified = false;
+
+    updateFlags();
+    return saved;
+}
+
+bool StateManager::saveAsDefaultState()
+{
+    const juce::ScopedLock scope (mutex);
+    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    auto& pm = *paramManager;
+
+    if (pm.getPresetCount() == 0)
+        return false;
+
+    auto& slot = pm.presets[0];
+    slot.ensureSize (pm.getCount());
+
+    for (int i = 0; i < pm.getCount(); ++i)
+    {
+        const double v = pm.getParameter (i)->getValue();
+
+        if (slot.values[(size_t) i] != v)
+        {
+            slot.values[(size_t) i] = v;
+            slot.modified = true;
+        }
+
+        slot.included[(size_t) i] = true;
+    }
+
+    slot.extraAttributes = pm.extraAttributes;
+    selectSlotAsCurrent (0);
+
+    const bool saved = pm.savePresetToFile (productFileName);
+    slot.used = true;
+
+    if (saved)
+        slot.modified = false;
+
+    updateFlags();
+    return saved;
+}
+
+bool StateManager::revertDefaultStateToFactory()
+{
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
+
+    if (pm.getPresetCount() == 0)
+        return false;
+
+    if (isValidSlot (pm.currentPreset))
+        undoHistory.pushPresetValues (pm.presets[(size_t) pm.currentPreset].name, getCurrentValues(),
+                                      pm.extraAttributes);
+
+    historyChanged.store (true);
+
+    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    selectSlotAsCurrent (0);
+    const bool marked = pm.markPresetDeleted (productFileName, 0);
+    pm.restoreOriginalPreset();
+
+    updateFlags();
+    return marked;
+}
+
+//==============================================================================
+bool StateManager::deleteCurrentUserPreset()
+{
+    const juce::ScopedLock scope (mutex);
+    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    auto& pm = *paramManager;
+    const int deleted = pm.currentPreset;
+
+    if (! isValidSlot (deleted) || deleted < pm.factoryPresetCount)
+        return false;
+
+    // When the file cannot be marked, the preset would come back from it on
+    // the next reload; better to leave everything as it is.
+    if (! pm.markPresetDeleted (productFileName, deleted))
+        return false;
+
+    resetPresetToOriginal();
+
+    // Anything that could have been redone is dropped (the push above already
+    // cut it).
+    const int count = undoHistory.getNumEntries();
+
+    // First pass, newest to oldest: remove the edits made while the deleted
+    // preset was current and the changes away from it; find the preset the
+    // user came from.
+    int current = deleted;
+    int fallback = -1;
+
+    for (int k = count - 1; k >= 0; --k)
+    {
+        auto& entry = undoHistory.getHeld (k);
+
+        switch (entry.op)
+        {
+            case UndoOp::ParameterChange:
+            case UndoOp::PresetValuesRestore:
+            case UndoOp::PresetRename:
+            case UndoOp::MultiParameterChange:
+                if (current == deleted)
+                    entry.op = 0;
+                break;
+
+            case UndoOp::PresetChange:
+            {
+                const int previous = entry.presetIndex;
+
+                if (fallback == -1 && previous != deleted)
+                    fallback = previous;
+
+                if (previous == deleted)
+                    entry.op = 0;
+
+                current = previous;
+                break;
+            }
+
+            default:
+                break;
+        }
+    }
+
+    // Second pass: with those gone, a preset change whose previous preset is
+    // the one current after it changes nothing.
+    int running = deleted;
+
+    for (int k = count - 1; k >= 0; --k)
+    {
+        auto& entry = undoHistory.getHeld (k);
+
+        if (entry.op != UndoOp::PresetChange)
+            continue;
+
+        if (entry.presetIndex == running)
+            entry.op = 0;
+        else
+            running = entry.presetIndex;
+    }
+
+    std::vector<UndoEntry> kept;
+    kept.reserve ((size_t) count);
+
+    for (int k = 0; k < count; ++k)
+        if (undoHistory.getHeld (k).op != 0)
+            kept.push_back (undoHistory.getHeld (k));
+
+    if (! kept.empty() && kept.back().op == UndoOp::PresetChange && kept.back().presetIndex == fallback)
+        kept.pop_back();
+
+    undoHistory.rebuild (std::move (kept));
+    historyChanged.store (true);
+
+    // A fallback from a foreign history may not be a slot at all.
+    pm.selectSlot (isValidSlot (fallback) ? fallback : 0);
+    updateFlags();
+    return true;
+}
+
+//==============================================================================
+void StateManager::renameSlot (int slot, const juce::String& name)
+{
+    auto& record = paramManager->presets[(size_t) slot];
+    record.name = name;
+    record.modified = true;
+    paramManager->presetListChanged.store (true);
+}
+
+void StateManager::renamePreset (int index, const juce::String& name)
+{
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
+
+    if (! isValidSlot (index))
+        return;
+
+    // Slot 0 keeps its name until a preset was selected, stored or restored.
+    if ((index == 0 && ! pm.presetSelected) || pm.presets[(size_t) index].name == name)
+        return;
+
+    if (index == pm.currentPreset)
+    {
+        auto entry = undoHistory.makeEntry (UndoOp::PresetRename);
+        entry.presetName = pm.presets[(size_t) index].name;
+        undoHistory.push (entry);
+        historyChanged.store (true);
+        presetModified.store (true);
+    }
+
+    renameSlot (index, name);
+}
+
+juce::String StateManager::getPresetName (int index)
+{
+    const juce::ScopedLock scope (mutex);
+
+    if (! isValidSlot (index))
+        return {};
+
+    const auto& name = paramManager->presets[(size_t) index].name;
+    return name.isEmpty() ? juce::String ("N/A") : name;
+}
+
+juce::String StateManager::getCurrentPresetName()
+{
+    const juce::ScopedLock scope (mutex);
+
+    if (! isValidSlot (paramManager->currentPreset))
+        return {};
+
+    return paramManager->presets[(size_t) paramManager->currentPreset].name;
+}
+
+bool StateManager::presetNameExists (const juce::String& name, bool ignoreCase)
+{
+    const juce::ScopedLock scope (mutex);
+    const auto wanted = ignoreCase ? name.toLowerCase() : name;
+
+    for (const auto& slot : paramManager->presets)
+        if ((ignoreCase ? slot.name.toLowerCase() : slot.name) == wanted)
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+void StateManager::switchTo (bool b)
+{
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
+
+    undoHistory.pushABSwitch (pm.bIsActive);
+    historyChanged.store (true);
+    pm.syncCurrentPreset();
+    pm.applySlot (b ? pm.stateB : pm.stateA, false);
+    pm.bIsActive = b;
+
+    // abEqual keeps its value: the comparison is symmetric and the slot just
+    // left holds the values that were current.
+    presetModified.store (computePresetModified());
+}
+
+void StateManager::switchToA()  { switchTo (false); }
+void StateManager::switchToB()  { switchTo (true); }
+
+// The active slot's record lags behind the live values until the next sync,
+// so for it the live values are the state a copy overwrites.
+void StateManager::fillSlotState (UndoEntry& entry, bool slotB) const
+{
+    const auto& pm = *paramManager;
+    const bool active = pm.bIsActive == slotB;
+    const auto& slot = slotB ? pm.stateB : pm.stateA;
+
+    entry.presetValues.resize ((size_t) pm.getCount());
+
+    for (int i = 0; i < pm.getCount(); ++i)
+        entry.presetValues[(size_t) i] = active ? pm.getParameter (i)->getValue() : slot.getValue (i);
+
+    entry.extraAttributes = active ? pm.extraAttributes : slot.extraAttributes;
+}
+
+void StateManager::copySlot (bool aToB)
+{
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
+
+    auto entry = undoHistory.makeEntry (aToB ? UndoOp::CopyAToB : UndoOp::CopyBToA);
+    entry.linked = pm.abLinked;
+
+    if (! entry.linked)
+        fillSlotState (entry, aToB);
+
+    undoHistory.push (entry);
+    historyChanged.store (true);
+
+    pm.syncCurrentPreset();
+    auto& target = aToB ? pm.stateB : pm.stateA;
+    target = aToB ? pm.stateA : pm.stateB;
+
+    if (pm.bIsActive == aToB)
+        pm.applySlot (target, true);
+
+    pm.abLinked = false;
+    abEqual.store (true);
+}
+
+void StateManager::copyAToB()  { copySlot (true); }
+void StateManager::copyBToA()  { copySlot (false); }
+
+//==============================================================================
+void StateManager::setParameter (int index, float position)
+{
+    const juce::ScopedLock scope (mutex);
+
+    if (! isValidParameter (index))
+        return;
+
+    auto* p = paramManager->getParameter (index);
+    const float previous = p->getNormalisedValue();
+
+    if (! editing[(size_t) index] && (p->getFlags() & ParameterFlags::NoUndo) == 0 && position != previous)
+        recordParameterChange (index, previous, p->getValue());
+
+    p->setNormalisedValue (true, ParameterChanges::AllValueBits, position);
+    abEqual.store (false);
+    presetModified.store (true);
+}
+
+void StateManager::recordParameterChange (int index, float previousPosition, double previousValue)
+{
+    const uint32_t now = undoHistory.now();
+
+    // Only the newest entry with nothing to redo may take the change: after
+    // an undo, the entry before the undo position holds the state of an
+    // undone step, and merging into it would corrupt that step.
+    auto* newest = undoHistory.isAtTop() ? undoHistory.getNewest() : nullptr;
+
+    if (newest != nullptr)
+    {
+        auto& e = *newest;
+        const uint32_t elapsed = now - e.timeMs;   // unsigned: a counter wrap is harmless
+        const bool sameSingle = e.op == UndoOp::ParameterChange && e.parameterIndex == index;
+
+        if ((e.op == UndoOp::ParameterChange || e.op == UndoOp::MultiParameterChange) && elapsed <= 49)
+        {
+            if (! sameSingle)
+            {
+                if (e.op == UndoOp::ParameterChange)
+                {
+                    e.op = UndoOp::MultiParameterChange;
+                    e.positions[e.parameterIndex] = e.parameterPosition;
+
+                    if (e.parameterValue.has_value())
+                        e.values[e.parameterIndex] = *e.parameterValue;
+                    else
+                        e.values.erase (e.parameterIndex);
+
+                    e.parameterIndex = 0;
+                    e.parameterPosition = 0.0f;
+                    e.parameterValue.reset();
+                }
+
+                // A position already stored is the older one and stays.
+                if (e.positions.emplace (index, previousPosition).second)
+                    e.values[index] = previousValue;
+            }
+
+            e.timeMs = now;
+            return;
+        }
+
+        if (elapsed < 1000
+            && (sameSingle || (e.op == UndoOp::MultiParameterChange && e.positions.count (index) != 0)))
+        {
+            e.timeMs = now;
+            return;
+        }
+    }
+
+    undoHistory.pushParameterChange (index, previousPosition, previousValue);
+    historyChanged.store (true);
+}
+
+void StateManager::beginParameterChange (int index)
+{
+    const juce::ScopedLock scope (mutex);
+
+    if (! isValidParameter (index))
+        return;
+
+    auto* p = paramManager->getParameter (index);
+
+    if ((p->getFlags() & ParameterFlags::NoUndo) == 0)
+    {
+        undoHistory.pushParameterChange (index, p->getNormalisedValue(), p->getValue());
+        historyChanged.store (true);
+    }
+
+    editing[(size_t) index] = true;
+}
+
+void StateManager::endParameterChange (int index)
+{
+    const juce::ScopedLock scope (mutex);
+
+    if (! isValidParameter (index))
+        return;
+
+    auto* p = paramManager->getParameter (index);
+    const auto* newest = undoHistory.isAtTop() ? undoHistory.getNewest() : nullptr;
+
+    if ((p->getFlags() & ParameterFlags::NoUndo) == 0 && newest != nullptr
+        && newest->op == UndoOp::ParameterChange && newest->parameterIndex == index
+        && newest->parameterPosition == p->getNormalisedValue())
+    {
+        undoHistory.discardLast();
+        abEqual.store (paramManager->isABEqual());
+        historyChanged.store (true);
+    }
+
+    editing[(size_t) index] = false;
+}
+
+void StateManager::setParameterFromHost (int index, float position)
+{
+    const juce::ScopedLock scope (mutex);
+    auto* p = paramManager->getParameter (index);
+
+    if (p->isInvalid() || position == p->getNormalisedValue())
+        return;
+
+    p->setNormalisedValue (false, ParameterChanges::HostValueBits, position);
+    abEqual.store (false);
+    presetModified.store (true);
+}
+
+//==============================================================================
+bool StateManager::setHostParameterOrder (const std::vector<int>& order)
+{
+    const int count = paramManager->getCount();
+
+    if (order.size() != (size_t) count)
+        return false;
+
+    std::vector<int> inverse ((size_t) count, -1);
+
+    for (int position = 0; position < count; ++position)
+    {
+        const int index = order[(size_t) position];
+
+        if (index < 0 || index >= count || inverse[(size_t) index] != -1)
+            return false;
+
+        inverse[(size_t) index] = position;
+    }
+
+    hostOrder = order;
+    hostIndexOf = std::move (inverse);
+    hostOrderSet = true;
+    return true;
+}
+
+int StateManager::getHostIndex (int parameterIndex) const noexcept
+{
+    if (hostOrderSet && parameterIndex >= 0 && (size_t) parameterIndex < hostIndexOf.size())
+        return hostIndexOf[(size_t) parameterIndex];
+
+    return parameterIndex;
+}
+
+int StateManager::getParameterIndexForHost (int hostPosition) const noexcept
+{
+    if (hostOrderSet && hostPosition >= 0 && (size_t) hostPosition < hostOrder.size())
+        return hostOrder[(size_t) hostPosition];
+
+    return hostPosition;
+}
+
+bool StateManager::setHostScale (int parameterIndex, float factor)
+{
+    if (! isValidParameter (parameterIndex) || ! std::isfinite (factor) || factor <= 0.0f)
+        return false;
+
+    hostScale[parameterIndex] = factor;
+    return true;
+}
+
+bool StateManager::getHostScale (int parameterIndex, float& factor) const
+{
+    const auto found = hostScale.find (parameterIndex);
+
+    if (found == hostScale.end())
+        return false;
+
+    factor = found->second;
+    return true;
+}
+
+juce::String StateManager::getProductFilePath() const
+{
+    const juce::ScopedLock cacheScope (ProductSettings::settingsCacheLock);
+    return settings.productFilePath;
+}

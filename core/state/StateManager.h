@@ -1,0 +1,243 @@
+#pragma once
+
+#include "core/state/ParamManager.h"
+#include "core/state/ProductSettings.h"
+#include "core/state/UndoHistory.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The processor-side owner of everything a user can store, compare, restore
+// or undo: the product's ParamManager (parameters, preset slots, A/B slots),
+// the undo history, the product file's presets and settings, and the few
+// values the framework processor keeps here (host parameter order, host scale
+// factors, the last prepared sample rate).
+//
+// Threads: the editor (message thread), the host's program and parameter calls
+// and state save/load (host threads) all call in. Every preset, A/B,
+// parameter-write and undo operation holds the recursive mutex for its whole
+// run. Lock order: this mutex, then settingsCacheLock, then fileLock; nothing
+// that holds fileLock takes another of them. The flags the editor polls
+// (abEqual, presetModified, historyChanged) are atomics written under the
+// mutex and read without it.
+class StateManager
+{
+public:
+    // Takes manager over (it must be set up with its factory presets) and
+    // reads the user presets of the product file fileName. The clock is the
+    // millisecond counter of the undo merging rules; empty means
+    // juce::Time::getMillisecondCounter.
+    StateManager (ParamManager* manager, const juce::String& fileName, UndoHistory::Clock clock = {});
+    ~StateManager();
+
+    //==============================================================================
+    // Presets. Slot indexes run over the factory slots, then the user slots.
+
+    // Makes slot index current and applies it (an index outside the slots
+    // only records the step).
+    void selectPreset (int index);
+
+    // Select the next (previous) factory slot or used user slot; false, with
+    // nothing changed or recorded, at the end of the list (no wrap-around).
+    bool nextPreset();
+    bool previousPreset();
+
+    // Brings the current preset back to its stored form: its copy in the
+    // product file for a user slot or a user-saved "Default", its original
+    // copy otherwise.
+    void resetPresetToOriginal();
+
+    // Writes the current preset into the product file. False when nothing
+    // reached the file (the preset then still counts as modified).
+    bool saveCurrentPresetToFile();
+
+    // Stores the current values, extra attributes and name in slot index,
+    // makes it current and writes it to the product file; the preset that was
+    // current before drops its unsaved edits. False when index is not a slot
+    // (nothing happens) or the file write failed.
+    bool storePreset (int index, const juce::String& name);
+
+    // Stores the current values as slot 0, selects it and writes the file.
+    bool saveAsDefaultState();
+
+    // Returns slot 0 to the factory "Default", selects it and marks the
+    // product file's copy deleted. False when the file's copy could not be
+    // marked (the in-memory slot is reverted all the same).
+    bool revertDefaultStateToFactory();
+
+    // Marks the current user preset deleted in the product file, empties its
+    // slot, removes every undo step that belongs to it and selects the preset
+    // the user came from. Does nothing for a factory slot; false, with
+    // nothing changed, when the file could not be updated.
+    bool deleteCurrentUserPreset();
+
+    // Renames slot index (undoable when it is the current one). An index
+    // outside the slots does nothing; so does renaming slot 0 before any
+    // preset was selected, stored or restored.
+    void renamePreset (int index, const juce::String& name);
+
+    // The slot's name, "N/A" when it has none, empty for an index outside the
+    // slots.
+    juce::String getPresetName (int index);
+    juce::String getCurrentPresetName();
+    bool presetNameExists (const juce::String& name, bool ignoreCase);
+
+    //==============================================================================
+    // A/B comparison.
+    void switchToA();
+    void switchToB();
+    void copyAToB();
+    void copyBToA();
+
+    //==============================================================================
+    // Parameter writes. Positions are normalised (0..1).
+
+    // The editor's write: recorded for undo (or merged into the newest step)
+    // outside a gesture, then set with every change bit.
+    void setParameter (int index, float position);
+    void beginParameterChange (int index);
+    void endParameterChange (int index);
+
+    // Host automation: never recorded, and every change bit but PendingHost,
+    // so the host is not told of its own write.
+    void setParameterFromHost (int index, float position);
+
+    //==============================================================================
+    // Undo and redo.
+    bool undo();
+    bool redo();
+    UndoEntry captureUndoEntry (const UndoEntry& reference);
+    void applyUndoEntry (const UndoEntry& entry);
+    juce::String getUndoDescription (const UndoEntry& entry);
+
+    // Copies of the entries undo and redo would apply, taken under the mutex.
+    std::optional<UndoEntry> getUndoEntry();
+    std::optional<UndoEntry> getRedoEntry();
+
+    // Safe without the mutex: they read only the ring's atomic positions.
+    bool canUndo() const noexcept  { return undoHistory.canUndo(); }
+    bool canRedo() const noexcept  { return undoHistory.canRedo(); }
+
+    // Without the mutex only the positions may be read; the entries belong to
+    // whoever holds it (the editor takes copies through getUndoEntry and
+    // getRedoEntry).
+    const UndoHistory& getUndoHistory() const noexcept  { return undoHistory; }
+
+    //==============================================================================
+    // Values kept here for the framework processor.
+
+    // Installs the host order: order[p] is the parameter shown at host
+    // position p. It must name every parameter exactly once; any other list is
+    // refused (false) and the identity order stays. Construction time only.
+    bool setHostParameterOrder (const std::vector<int>& order);
+    bool isHostOrderSet() const noexcept  { return hostOrderSet; }
+    // Identity without a host order, and for an index outside the table.
+    int getHostIndex (int parameterIndex) const noexcept;
+    int getParameterIndexForHost (int hostPosition) const noexcept;
+
+    // Optional per-parameter factors for host values. Only finite factors
+    // above 0 are taken (the host-side value is divided by it). Construction
+    // time only.
+    bool setHostScale (int parameterIndex, float factor);
+    bool getHostScale (int parameterIndex, float& factor) const;
+    const std::map<int, float>& getHostScales() const noexcept  { return hostScale; }
+
+    // The sample rate of the last preparation, 0 before the first.
+    double getPreparedSampleRate() const noexcept     { return preparedSampleRate.load(); }
+    void setPreparedSampleRate (double rate) noexcept { preparedSampleRate.store (rate); }
+
+    //==============================================================================
+    // Settings and tick lists of the product file.
+    void reloadSettingsIfChanged()  { settings.reloadSettingsIfChanged(); }
+
+    bool getSetting (const juce::String& element, const juce::String& attribute,
+                     const juce::String& alternative, juce::String& value)
+    {
+        return settings.getSetting (element, attribute, alternative, value);
+    }
+
+    bool setSetting (const juce::String& element, const juce::String& attribute, const juce::String& value)
+    {
+        return settings.setSetting (element, attribute, value);
+    }
+
+    void setParameterTicks (int index, const juce::String& tickText, bool useStored)
+    {
+        settings.setParameterTicks (index, tickText, useStored);
+    }
+
+    bool saveParameterTicks()  { return settings.saveParameterTicks(); }
+
+    static int getSettingsGeneration() noexcept  { return ProductSettings::getSettingsGeneration(); }
+    static void destroySettingsCache()           { ProductSettings::destroySettingsCache(); }
+
+    // The process-wide locks of the product file and of the settings cache.
+    static juce::CriticalSection& fileLock;
+    static juce::CriticalSection& settingsCacheLock;
+
+    //==============================================================================
+    ParamManager* getParamManager() const noexcept   { return paramManager.get(); }
+    const juce::CriticalSection& getMutex() const noexcept  { return mutex; }
+    const juce::String& getProductFileName() const noexcept  { return productFileName; }
+    // Recomputed by every settings reload, so read under settingsCacheLock.
+    juce::String getProductFilePath() const;
+
+    // The editor tests and clears this to update its undo and redo buttons.
+    bool testAndClearHistoryChanged() noexcept  { return historyChanged.exchange (false); }
+
+    // Flags the editor polls; see the class comment.
+    std::atomic<bool> abEqual { false };
+    std::atomic<bool> presetModified { false };
+    std::atomic<bool> historyChanged { false };
+
+    // The settings generation this instance's editor last applied; only the
+    // editor reads and writes it.
+    int settingsGenerationSeen = 0;
+
+private:
+    bool isValidSlot (int slot) const noexcept;
+    bool isValidParameter (int index) const noexcept;
+    std::vector<double> getCurrentValues() const;
+
+    // Whether the slot's stored form lives in the product file rather than in
+    // the product's original copy: slot 0 and the user slots.
+    bool isFileBackedSlot (int slot) const noexcept;
+
+    // The modified marker of the current preset, against its stored form.
+    bool computePresetModified() const;
+    void updateFlags();
+
+    // The slot after (step 1) or before (step -1) the current one that
+    // next/previous may select, or -1.
+    int findNeighbourPreset (int step) const;
+    bool stepPreset (int step);
+
+    void selectSlotAsCurrent (int slot);
+    void recordParameterChange (int index, float previousPosition, double previousValue);
+    // Puts a parameter back to a recorded position, with its exact value when
+    // that value still maps onto the position.
+    void restoreParameter (int index, float position, const double* exactValue);
+    void renameSlot (int slot, const juce::String& name);
+    // The values and extra attributes of A (slotB false) or B, as a copy
+    // into that slot would overwrite them.
+    void fillSlotState (UndoEntry& entry, bool slotB) const;
+    void copySlot (bool aToB);
+    void switchTo (bool b);
+
+    std::unique_ptr<ParamManager> paramManager;
+    juce::CriticalSection mutex;
+    const juce::String productFileName;
+    ProductSettings settings;
+    std::vector<bool> editing;
+    std::atomic<double> preparedSampleRate { 0.0 };
+    UndoHistory undoHistory;
+    bool hostOrderSet = false;
+    std::vector<int> hostOrder;
+    std::vector<int> hostIndexOf;
+    std::map<int, float> hostScale;
+
+    JUCE_DECLARE_NON_COPYABLE (StateManager)
+};

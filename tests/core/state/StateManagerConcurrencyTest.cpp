@@ -1,0 +1,318 @@
+#include "StateManagerTestSupport.h"
+
+#include "core/state/ProductFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace StateTest;
+
+namespace
+{
+    using namespace std::chrono_literals;
+
+    class StateManagerConcurrencyTest : public StateManagerFixture
+    {
+    };
+
+    // Holds a lock on a thread of its own until released.
+    class LockHolder
+    {
+    public:
+        explicit LockHolder (const juce::CriticalSection& lock)
+        {
+            thread = std::thread ([this, &lock]
+            {
+                const juce::ScopedLock scope (lock);
+                held.set_value();
+                released.get_future().wait();
+            });
+
+            held.get_future().wait();
+        }
+
+        ~LockHolder()
+        {
+            released.set_value();
+            thread.join();
+        }
+
+    private:
+        std::promise<void> held, released;
+        std::thread thread;
+    };
+
+    // Runs op on another thread; true when it finished within the time.
+    // A blocked op finishes once the caller releases what blocks it, so the
+    // future is always waited for before returning.
+    bool finishesWithin (std::future<void>& done, std::chrono::milliseconds time)
+    {
+        return done.wait_for (time) == std::future_status::ready;
+    }
+}
+
+TEST_F (StateManagerConcurrencyTest, LockOrder)
+{
+    writeUserPresets ({ { 1000, "Lead", -30.0 }, { 1001, "Keys", -20.0 } });
+    auto sm = makeStateManager();
+    auto other = makeStateManager();
+    juce::String value;
+    ASSERT_TRUE (sm->setSetting ("ui_scale", "scale", "1.25"));
+
+    // Preset, A/B, undo and parameter work never waits for the settings-cache
+    // lock: it cannot take that lock after the product-file lock.
+    {
+        LockHolder cache (StateManager::settingsCacheLock);
+        auto done = std::async (std::launch::async, [&]
+        {
+            sm->selectPreset (user0);
+            edit (*sm, threshold, -31.0);
+            sm->resetPresetToOriginal();
+            sm->storePreset (user2, "Stored");
+            sm->deleteCurrentUserPreset();
+            sm->saveAsDefaultState();
+            sm->revertDefaultStateToFactory();
+            sm->switchToB();
+            sm->copyBToA();
+            sm->undo();
+            sm->redo();
+            sm->setParameterFromHost (softKnee, 0.5f);
+        });
+
+        EXPECT_TRUE (finishesWithin (done, 10s));
+    }
+
+    // Settings work never waits for a state manager's mutex: nothing under
+    // the cache lock takes it.
+    {
+        LockHolder state (sm->getMutex());
+        auto done = std::async (std::launch::async, [&]
+        {
+            sm->setSetting ("ui_scale", "scale", "1.5");
+            sm->getSetting ("ui_scale", "scale", {}, value);
+            sm->saveParameterTicks();
+        });
+
+        EXPECT_TRUE (finishesWithin (done, 10s));
+    }
+
+    EXPECT_EQ (value, "1.5");
+
+    // A preset save that waits for the file lock already holds the state
+    // mutex (mutex first, file lock second) ...
+    {
+        std::future<void> save, name;
+
+        {
+            LockHolder file (StateManager::fileLock);
+            save = std::async (std::launch::async, [&] { sm->saveCurrentPresetToFile(); });
+            std::this_thread::sleep_for (100ms);
+            name = std::async (std::launch::async, [&] { sm->getCurrentPresetName(); });
+
+            EXPECT_FALSE (finishesWithin (save, 200ms));
+            EXPECT_FALSE (finishesWithin (name, 200ms));
+
+            // ... while other instances' work that needs no file goes on.
+            auto elsewhere = std::async (std::launch::async, [&] { other->nextPreset(); });
+            EXPECT_TRUE (finishesWithin (elsewhere, 10s));
+        }
+
+        EXPECT_TRUE (finishesWithin (save, 10s));
+        EXPECT_TRUE (finishesWithin (name, 10s));
+    }
+
+    // A settings write that waits for the file lock already holds the cache
+    // lock (cache lock first, file lock second).
+    {
+        std::future<void> write, read;
+
+        {
+            LockHolder file (StateManager::fileLock);
+            write = std::async (std::launch::async, [&] { sm->setSetting ("ui_scale", "scale", "1.0"); });
+            std::this_thread::sleep_for (100ms);
+            read = std::async (std::launch::async, [&] { other->getSetting ("ui_scale", "scale", {}, value); });
+
+            EXPECT_FALSE (finishesWithin (write, 200ms));
+            EXPECT_FALSE (finishesWithin (read, 200ms));
+        }
+
+        EXPECT_TRUE (finishesWithin (write, 10s));
+        EXPECT_TRUE (finishesWithin (read, 10s));
+        EXPECT_EQ (value, "1.0");
+    }
+}
+
+TEST_F (StateManagerConcurrencyTest, HostWritesBesidePresetStoresAndDeletes)
+{
+    auto sm = makeStateManager();        // the instance under test
+    auto other = makeStateManager();     // another instance of the product in the same process
+    auto& pm = *sm->getParamManager();
+    const auto* thresholdParameter = pm.getParameter (threshold);
+
+    constexpr int hostWrites = 20000;
+    constexpr int presetRounds = 150;
+    constexpr int settingsWrites = 150;
+
+    std::set<double> legitThresholds = { -1.0, -20.0, -10.0, 0.0 };   // factory presets, empty user slots
+
+    for (int i = 0; i <= hostWrites; ++i)
+        legitThresholds.insert (thresholdParameter->normalisedToValue ((float) i / hostWrites));
+
+    std::map<int, juce::String> expected;   // user slot -> name, as the store thread leaves them
+    std::atomic<bool> storesDone { false };
+    int stores = 0, deletes = 0;
+    float lastOtherPosition = 0.0f;
+    int lastSetting = -1;
+
+    const auto host = [&]
+    {
+        for (int i = 0; i <= hostWrites; ++i)
+        {
+            sm->setParameterFromHost (threshold, (float) i / hostWrites);
+            sm->setParameterFromHost (attack, (float) (hostWrites - i) / hostWrites);
+        }
+    };
+
+    const auto presets = [&]
+    {
+        for (int round = 0; round < presetRounds; ++round)
+        {
+            // Held across each select-and-act sequence, so the editor thread's
+            // undo cannot move the current preset in between.
+            const juce::ScopedLock scope (sm->getMutex());
+            int slot = -1;
+
+            {
+                const juce::ScopedLock file (StateManager::fileLock);
+                slot = pm.findFreeUserPresetSlot (fileName);
+            }
+
+            if (slot >= 0 && round % 3 != 2)
+            {
+                const juce::String name ("P" + juce::String (round));
+
+                if (sm->storePreset (slot, name))
+                {
+                    expected[slot] = name;
+                    ++stores;
+                }
+            }
+            else if (! expected.empty())
+            {
+                const int victim = std::next (expected.begin(), round % (int) expected.size())->first;
+                sm->selectPreset (victim);
+
+                if (pm.currentPreset == victim && sm->deleteCurrentUserPreset())
+                {
+                    expected.erase (victim);
+                    ++deletes;
+                }
+            }
+        }
+
+        storesDone = true;
+    };
+
+    const auto editor = [&]
+    {
+        for (int i = 0; ! storesDone; ++i)
+        {
+            edit (*sm, softKnee, (double) (i % 16));
+
+            switch (i % 6)
+            {
+                case 0: sm->undo(); break;
+                case 1: sm->redo(); break;
+                case 2: if (auto e = sm->getUndoEntry()) sm->getUndoDescription (*e); break;
+                case 3: sm->switchToB(); break;
+                case 4: sm->copyAToB(); break;
+                default: sm->switchToA(); break;
+            }
+        }
+    };
+
+    const auto otherInstance = [&]
+    {
+        for (int i = 0; i < settingsWrites; ++i)
+        {
+            other->setSetting ("stress", "n", juce::String (i));
+            lastSetting = i;
+            lastOtherPosition = (float) (i + 1) / (float) (settingsWrites + 1);
+            other->setParameterFromHost (threshold, lastOtherPosition);
+        }
+    };
+
+    std::vector<std::future<void>> threads;
+
+    for (const auto& work : std::vector<std::function<void()>> { host, presets, editor, otherInstance })
+        threads.push_back (std::async (std::launch::async, work));
+
+    for (auto& t : threads)
+    {
+        if (t.wait_for (120s) != std::future_status::ready)
+        {
+            // Deadlocked threads cannot be joined: end the process loudly.
+            std::fprintf (stderr, "StateManagerConcurrencyTest: a thread did not finish (deadlock)\n");
+            std::abort();
+        }
+    }
+
+    // No preset lost: the file and the instance hold exactly the presets the
+    // store thread left, with the values the instance holds, and those are
+    // values some writer really set.
+    const auto document = readProductFile();
+    ASSERT_NE (document, nullptr);
+    const auto* list = document->getChildByName ("presets");
+    ASSERT_NE (list, nullptr);
+    std::map<int, juce::String> inFile;
+
+    for (auto* e : list->getChildWithTagNameIterator ("preset"))
+    {
+        if (e->getBoolAttribute ("_Deleted_"))
+            continue;
+
+        const int slot = e->getIntAttribute ("_No_") - 1000 + 3;
+        inFile[slot] = e->getStringAttribute ("_Name_");
+
+        // strtod, not JUCE's reader, which is not exact in the last digit.
+        const double stored = std::strtod (e->getChildByName ("logical")->getStringAttribute ("thresholdParam").toRawUTF8(), nullptr);
+        EXPECT_EQ (legitThresholds.count (stored), 1u) << stored;
+
+        // Host writes after the store are unsaved edits of the slot. A slot
+        // re-read from the file takes the value text, which wins over the
+        // exact number when it reads.
+        double fromText = 0.0;
+        ASSERT_TRUE (thresholdParameter->textToValue (e->getStringAttribute ("thresholdParam"), fromText));
+        const double held = pm.presets[(size_t) slot].values[threshold];
+
+        if (! pm.presets[(size_t) slot].modified)
+        {
+            EXPECT_TRUE (held == stored || held == fromText) << held << " " << stored;
+        }
+    }
+
+    EXPECT_EQ (inFile, expected);
+    EXPECT_GT (stores, presetRounds / 2);
+    EXPECT_GT (deletes, presetRounds / 4);
+
+    for (int slot = user0; slot <= user3; ++slot)
+        EXPECT_EQ (pm.presets[(size_t) slot].used, expected.count (slot) == 1) << slot;
+
+    // No setting and no host value lost.
+    juce::String setting;
+    ProductSettings::destroySettingsCache();
+    ASSERT_TRUE (other->getSetting ("stress", "n", {}, setting));
+    EXPECT_EQ (setting, juce::String (lastSetting));
+    EXPECT_EQ (position (*other, threshold), lastOtherPosition);
+    EXPECT_TRUE (other->getUndoHistory().isEmpty());
+
+    sm->setParameterFromHost (threshold, 0.125f);
+    EXPECT_EQ (position (*sm, threshold), 0.125f);
+}
