@@ -10,6 +10,7 @@ VLK_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-open-sans fonts-font-awesome
     xvfb xauth openbox
+    ardour
 )
 
 say() { printf '==> %s\n' "$*"; }

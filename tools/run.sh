@@ -1,11 +1,30 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs the signal-path benchmarks.
+# Installs the dependencies, builds the plug-in, installs it into the user's
+# plug-in folders and renders a demo through the installed VST3 with a factory
+# preset, printing the levels before and after.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_dependencies
 configure
-say "Building"
-cmake --build "$BUILD_DIR" -- -j"$(jobs)"
+build_targets all vlk_host
 
-say "Running the signal-path benchmarks"
-"$BUILD_DIR/bench/vlk_dsp_bench" "$@"
+ARTEFACTS="$BUILD_DIR/VLKBrisemont_artefacts/Release"
+VST3_BUNDLE="$ARTEFACTS/VST3/VLK Brisemont.vst3"
+LV2_BUNDLE="$ARTEFACTS/LV2/VLK Brisemont.lv2"
+[ -d "$VST3_BUNDLE" ] || { echo "The VST3 bundle was not built: $VST3_BUNDLE" >&2; exit 1; }
+
+say "Installing into $HOME/.vst3 and $HOME/.lv2"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/VLK Brisemont.vst3" "$HOME/.lv2/VLK Brisemont.lv2"
+cp -R "$VST3_BUNDLE" "$HOME/.vst3/"
+cp -R "$LV2_BUNDLE" "$HOME/.lv2/"
+echo "Standalone: $ARTEFACTS/Standalone/VLK Brisemont"
+
+DEMO_DIR="$BUILD_DIR/demo"
+mkdir -p "$DEMO_DIR"
+HOST="$BUILD_DIR/tools/host/vlk_host"
+PRESET="${VLK_DEMO_PROGRAM:-1}"
+say "Rendering a demo through the installed VST3 (factory preset $PRESET)"
+"$HOST" demo-signal "$DEMO_DIR/demo-input.wav"
+"$HOST" render "$HOME/.vst3/VLK Brisemont.vst3" "$DEMO_DIR/demo-input.wav" "$DEMO_DIR/demo-output.wav" --program "$PRESET"
+echo "Listen: $DEMO_DIR/demo-input.wav (before) and $DEMO_DIR/demo-output.wav (after)"

@@ -79,6 +79,24 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
     return true;
 }
 
+
+// The URI of the plug-in an LV2 bundle declares in its manifest.
+juce::String lv2PluginUri (const juce::File& bundle)
+{
+    juce::String subject;
+    for (const auto& raw : juce::StringArray::fromLines (bundle.getChildFile ("manifest.ttl").loadFileAsString()))
+    {
+        const auto line = raw.trim();
+        if (line.startsWith ("<") && line.endsWith (">"))
+            subject = line.substring (1, line.length() - 1);
+        else if (line.startsWith ("a lv2:Plugin") && subject.isNotEmpty())
+            return subject;
+        else if (line.isNotEmpty())
+            subject = {};
+    }
+    return {};
+}
+
 // A VST3 bundle is given by its path; an LV2 plug-in by its bundle folder
 // (searched as an LV2 path) or its URI.
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatManager& formats, const juce::String& what,
@@ -94,9 +112,12 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatMa
             const juce::File bundle (what);
             if (bundle.isDirectory())
             {
-                // JUCE's LV2 format ignores LV2_PATH: search the bundle's parent folder ourselves.
-                for (const auto& id : format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
-                    format->findAllTypesForFile (found, id);
+                // JUCE's LV2 format ignores LV2_PATH: search the bundle's folder
+                // ourselves, then ask for the plug-in the bundle declares.
+                format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+                const auto uri = lv2PluginUri (bundle);
+                if (uri.isNotEmpty())
+                    format->findAllTypesForFile (found, uri);
             }
             else
                 format->findAllTypesForFile (found, what);

@@ -1,0 +1,302 @@
+#pragma once
+
+#include "core/parameters/GlobalParamList.h"
+#include "core/processor/DataInterface.h"
+#include "core/state/StateManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <set>
+#include <vector>
+
+/*  The processor base every product derives from. It owns the product's
+    StateManager (and through it the ParamManager and every Parameter), the
+    maker-wide GlobalParamList and one host adapter per product parameter;
+    turns float blocks into double-precision processing; dispatches parameter
+    changes to the product's parameterChanged; serves the editor's value
+    channel (its DataInterface base); names itself uniquely among the live
+    instances of the process.
+
+    The product supplies its ParamManager, bus layout and optional host order
+    through the constructor and overrides processDouble, parameterChanged, the
+    DataInterface value queries, prepareToPlay (calling this one first),
+    getTailLengthSeconds, createEditor and isBusesLayoutSupported.
+
+    Threads and locks:
+    - The audio callbacks run with JUCE's callback lock held (the plug-in
+      clients take it); parameterChanged only ever runs under that lock, on
+      whichever thread got it (audio, host or message thread).
+    - Host writes, program changes and the editor's writes only ever try the
+      callback lock; a busy lock leaves the change pending for the next block.
+    - prepareToPlay holds the callback lock while it re-prepares, so nobody
+      dispatches into a half-prepared engine. A product's prepareToPlay takes
+      the lock around its own preparation as well (the lock is recursive).
+    - Nothing on the audio path allocates: the double work buffer is sized by
+      prepareToPlay, and a float block longer than the announced block size is
+      processed in pieces of that size.
+    - The instance registry lock comes before the shared-fonts lock and the
+      settings-cache lock.
+*/
+class VelkorinAudioProcessor : public juce::AudioProcessor,
+                               public DataInterface,
+                               public juce::VSTCallbackHandler
+{
+public:
+    // Number of DataInterface value ids every processor serves (0 .. 6).
+    static constexpr int numDisplayValueIds = 7;
+
+    // The product's ParamManager, already set up with its factory presets
+    // (ownership passes to the StateManager); its bus layout; and its
+    // parameters in host order (empty: table order).
+    VelkorinAudioProcessor (ParamManager* paramManager,
+                            const BusesProperties& buses,
+                            const std::vector<int>& hostOrder = {});
+    ~VelkorinAudioProcessor() override;
+
+    class VelkorinAudioProcessorParameter;
+    class VelkorinAudioPlayHead;
+
+    // The product's display name ("VLK Brisemont"), taken from the build.
+    static juce::String getProductName();
+
+    //==============================================================================
+    // juce::AudioProcessor
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi) override;
+    bool supportsDoublePrecisionProcessing() const override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    // Programs are the StateManager's presets (factory slots, then user slots).
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // Installs the play-head wrapper around the host's play head; a null host
+    // play head installs null.
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+
+    // juce::VSTCallbackHandler
+    juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
+                                                           void* ptr, float opt) override;
+
+    //==============================================================================
+    // The product's signal path.
+
+    // One host block in double precision, processed in place; bypassed is true
+    // for the host's bypassed variant. Does nothing here.
+    virtual void processDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed);
+
+    // Converts a float block into the prepared double work buffer (in pieces of
+    // at most the prepared block size), runs processDouble on each piece and
+    // converts the outputs back. Channels of the work buffer that no input
+    // fills start as zeros; float channels beyond the output count stay as
+    // they are.
+    virtual void processFloatAsDouble (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed);
+
+    // One parameter's current value must reach the signal path. Always called
+    // with the callback lock held.
+    virtual void parameterChanged (int index) = 0;
+
+    //==============================================================================
+    // Parameter dispatch.
+
+    // Delivers pending changes to parameterChanged: the Meta parameters first,
+    // then at most one parameter per 32 samples of the current block size
+    // (everything while audio is not running, or for blocks under 32), in up
+    // to three passes. Caller holds the callback lock. Allocates nothing and
+    // restores the calling thread's floating-point mode.
+    void dispatchParameterChanges();
+
+    // The audio thread's periodic work, after every 32 samples and after the
+    // last sample of a block: Meta parameters, one round-robin parameter
+    // check, and the editor's value requests when the editor waits.
+    void processBlockUpdate();
+
+    // The editor's operations (message thread). index is a table index.
+    void setParameterFromEditor (int index, float normalised);
+    void pushAllParametersToHost();
+    void beginParameterGesture (int index);
+    void endParameterGesture (int index);
+    void refreshHost();
+
+    //==============================================================================
+    // Instance names and the registry of live processors.
+
+    // With makeUnique: name (or the product name when empty) followed by
+    // " (n)" with the smallest free n from 1 to 999. Without: name as given
+    // when no other instance has it; a taken name ending in a digit after a
+    // space is made unique from the part before its last space.
+    void setInstanceName (const juce::String& name, bool makeUnique);
+
+    // Names the instance after the host's track or take where the host offers
+    // one. No host integration exists yet, so it does nothing.
+    void nameInstanceFromHost();
+
+    juce::String getInstanceName() const;
+    bool isInstanceNameDefault() const;
+
+    // The live processors of the process; iterate and read names only while
+    // holding liveInstancesLock.
+    static std::set<VelkorinAudioProcessor*> liveInstances;
+    static juce::CriticalSection liveInstancesLock;
+
+    //==============================================================================
+    StateManager& getStateManager() noexcept               { return stateManager; }
+    const StateManager& getStateManager() const noexcept   { return stateManager; }
+    GlobalParamList& getGlobalParams() noexcept            { return globalParams; }
+    ParamManager& getParamManager() const noexcept         { return *stateManager.getParamManager(); }
+    int getNumProductParameters() const noexcept           { return getParamManager().getCount(); }
+
+    // The adapter shown at a host position, or null.
+    VelkorinAudioProcessorParameter* getHostParameter (int hostPosition) const noexcept;
+
+    const juce::String& getVersionString() const noexcept  { return versionString; }
+
+    //==============================================================================
+    // 44100 until the first prepareToPlay, then the rate it was given.
+    std::atomic<double> preparedSampleRate { 44100.0 };
+    // True between the end of prepareToPlay and the next releaseResources.
+    std::atomic<bool> prepared { false };
+    // Whether an editor was open at the last prepareToPlay; the editor tests
+    // and clears it.
+    std::atomic<bool> preparedWithEditor { false };
+    // The setting ("rendering", "always_highest_quality") is "yes"; refreshed
+    // by prepareToPlay, written by the editor when the user changes it.
+    std::atomic<bool> alwaysHighestQuality { false };
+
+protected:
+    // One pass over the whole table without the per-block limit, under the
+    // callback lock (waiting for it) and with flush-to-zero only for its
+    // duration: what a product's prepareToPlay uses so the engine starts from
+    // every pending parameter.
+    void dispatchAllParameterChanges();
+
+    // Meta parameter indexes, in table order.
+    const std::vector<int>& getMetaParameters() const noexcept  { return metaParameters; }
+
+    // Round-robin sample counter; touched only by the audio thread and
+    // prepareToPlay.
+    int roundRobinCounter = 0;
+
+    // The host state's kept "param" element and version text.
+    juce::XmlElement paramElement { "param" };
+    juce::String versionString;
+
+private:
+    // Tests and clears PendingDsp of parameter index; calls parameterChanged
+    // when it was set. True when delivered.
+    bool deliverParameter (int index);
+    void deliverMetaParameters();
+    // Audio is running as far as the dispatch limit is concerned.
+    bool isAudioRunning() const noexcept;
+    float toHostValue (int index, float position) const;
+    void sizeWorkBuffer (int numChannels, int numSamples);
+
+    StateManager stateManager;
+    GlobalParamList globalParams;
+    VelkorinAudioProcessorParameter* bypassAdapter = nullptr;
+    std::vector<VelkorinAudioProcessorParameter*> hostParameters;
+    std::vector<int> metaParameters;
+
+    // Guarded by liveInstancesLock.
+    juce::String instanceName;
+    bool instanceNameIsDefault = true;
+
+    // The double-precision work buffer and the size it was made for.
+    juce::AudioBuffer<double> workBuffer;
+    int workChannels = 0;
+    int workSamples = 0;
+
+    std::unique_ptr<VelkorinAudioPlayHead> playHeadWrapper;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinAudioProcessor)
+};
+
+//==============================================================================
+// The host's view of one product parameter: JUCE's parameter index is the
+// host position, the id is the parameter's key ("thresholdParam"), the adapter
+// itself works with the table index. Values on the host side are the
+// parameter's normalised position divided by its host scale factor (clamped
+// to 0..1) when one is set.
+class VelkorinAudioProcessor::VelkorinAudioProcessorParameter : public juce::AudioProcessorParameterWithID
+{
+public:
+    VelkorinAudioProcessorParameter (VelkorinAudioProcessor& owner, int parameterIndex);
+
+    float getValue() const override;
+    // Host automation: stored without echo to the host, dispatched at once
+    // when the callback lock is free, else by the next block.
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    bool isBoolean() const override;
+    juce::String getText (float value, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isOrientationInverted() const override;
+    bool isAutomatable() const override;
+    bool isMetaParameter() const override;
+    Category getCategory() const override;
+    juce::String getCurrentValueAsText() const override;
+    juce::StringArray getAllValueStrings() const override;
+
+    int getParameterIndex() const noexcept  { return parameterIndex; }
+
+private:
+    Parameter& param() const noexcept;
+    bool getFactor (float& factor) const;
+
+    VelkorinAudioProcessor& owner;
+    const int parameterIndex;
+
+    JUCE_DECLARE_NON_COPYABLE (VelkorinAudioProcessorParameter)
+};
+
+//==============================================================================
+// The play head the product sees: forwards to the host's play head. One
+// object per processor for its whole life; only the host pointer inside it
+// changes, atomically, so the audio thread never meets a freed wrapper.
+class VelkorinAudioProcessor::VelkorinAudioPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit VelkorinAudioPlayHead (VelkorinAudioProcessor& owner);
+
+    // The host play head's answer; nothing when there is none.
+    juce::Optional<PositionInfo> getPosition() const override;
+    // Transport control needs host integration that does not exist yet.
+    bool canControlTransport() override;
+    void transportPlay (bool shouldStartPlaying) override;
+    void transportRecord (bool shouldStartRecording) override;
+    void transportRewind() override;
+
+    void setHostPlayHead (juce::AudioPlayHead* host) noexcept  { hostPlayHead.store (host, std::memory_order_release); }
+    juce::AudioPlayHead* getHostPlayHead() const noexcept      { return hostPlayHead.load (std::memory_order_acquire); }
+
+private:
+    VelkorinAudioProcessor& owner;
+    std::atomic<juce::AudioPlayHead*> hostPlayHead { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE (VelkorinAudioPlayHead)
+};

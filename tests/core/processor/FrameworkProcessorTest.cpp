@@ -1,0 +1,566 @@
+#include "ProcessorTestSupport.h"
+
+#include "lookandfeel/SharedFonts.h"
+
+#include <unistd.h>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace ProcessorTest;
+
+namespace
+{
+    // Points one environment variable elsewhere for a scope.
+    class ScopedEnvironment
+    {
+    public:
+        ScopedEnvironment (const char* variableName, const juce::String& value) : name (variableName)
+        {
+            if (const char* v = std::getenv (name))
+                previous = std::string (v);
+
+            ::setenv (name, value.toRawUTF8(), 1);
+        }
+
+        ~ScopedEnvironment()
+        {
+            if (previous)
+                ::setenv (name, previous->c_str(), 1);
+            else
+                ::unsetenv (name);
+        }
+
+    private:
+        const char* name;
+        std::optional<std::string> previous;
+    };
+
+    juce::AudioBuffer<float> makeRamp (int channels, int samples)
+    {
+        juce::AudioBuffer<float> buffer (channels, samples);
+
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < samples; ++i)
+                buffer.setSample (c, i, (float) (c + 1) * 0.001f * (float) (i + 1));
+
+        return buffer;
+    }
+
+    using FrameworkProcessorTest = ProcessorFixture;
+}
+
+TEST_F (FrameworkProcessorTest, ConstructionWritesDefaultSettingsAndBuildsAdaptersInTableOrder)
+{
+    TestProcessor p;
+
+    EXPECT_EQ (p.getName(), "VLK Brisemont");
+    EXPECT_EQ (p.getVersionString(), "1.6.6");
+    EXPECT_DOUBLE_EQ (p.preparedSampleRate.load(), 44100.0);
+    EXPECT_FALSE (p.prepared.load());
+    EXPECT_FALSE (p.alwaysHighestQuality.load());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.createEditor(), nullptr);
+    EXPECT_FALSE (p.acceptsMidi() || p.producesMidi() || p.isMidiEffect());
+    EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.0);
+
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), numParameters);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), keyOf (i));
+        EXPECT_EQ (p.getHostParameter (i), params[i]);
+    }
+
+    EXPECT_EQ (p.getBypassParameter(), params[bypass]);
+
+    // The maker-wide file with its seven entries, and the three product settings.
+    const auto global = juce::XmlDocument::parse (globalFile().loadFileAsString());
+    ASSERT_NE (global, nullptr);
+
+    for (auto* key : { "sliderMode", "mouseSensitivity", "useOpenGL", "checkForUpdate",
+                       "showUpdateNotifications", "cacheAnalyzedAudioFiles", "id" })
+        EXPECT_NE (global->getChildByName (key), nullptr) << key;
+
+    EXPECT_EQ (fileSetting ("rendering", "always_highest_quality"), "no");
+    EXPECT_EQ (fileSetting ("on_load", "AAX_stepped_force_old_behavior"), "0");
+    EXPECT_EQ (fileSetting ("on_load", "AAX_useLegacyPluginID"), "0");
+}
+
+TEST_F (FrameworkProcessorTest, RenderingSettingIsReadAndRepaired)
+{
+    struct Case
+    {
+        const char* name;
+        const char* stored;   // null: no setting in the file
+        bool expected;
+        const char* fileAfter;
+    };
+
+    const std::vector<Case> cases {
+        { "absent", nullptr, false, "no" },
+        { "yes", "yes", true, "yes" },
+        { "empty is overwritten", "", false, "no" },
+        { "no", "no", false, "no" },
+        { "anything else", "Yes", false, "Yes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ProductSettings::destroySettingsCache();
+
+        if (c.stored == nullptr)
+            writeProductFile ("<Velkorin/>");
+        else
+            writeProductFile ("<Velkorin><rendering always_highest_quality=\"" + juce::String (c.stored) + "\"/></Velkorin>");
+
+        TestProcessor p;
+        EXPECT_EQ (p.alwaysHighestQuality.load(), c.expected);
+        EXPECT_EQ (fileSetting ("rendering", "always_highest_quality"), c.fileAfter);
+    }
+}
+
+TEST_F (FrameworkProcessorTest, PrepareReadsTheRenderingSettingAgain)
+{
+    TestProcessor p;
+    ASSERT_FALSE (p.alwaysHighestQuality.load());
+
+    p.getStateManager().setSetting ("rendering", "always_highest_quality", "yes");
+    prepare (p, 44100.0, 512);
+    EXPECT_TRUE (p.alwaysHighestQuality.load());
+    EXPECT_TRUE (p.prepared.load());
+
+    p.getStateManager().setSetting ("rendering", "always_highest_quality", "no");
+    prepare (p, 44100.0, 512);
+    EXPECT_FALSE (p.alwaysHighestQuality.load());
+
+    p.releaseResources();
+    EXPECT_FALSE (p.prepared.load());
+}
+
+TEST_F (FrameworkProcessorTest, ConstructsAndProcessesWithAnUnwritableHome)
+{
+    // A plain file where the home folder should be: nothing below it can be
+    // created, whoever runs the test.
+    const auto blocked = home.getFolder().getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocked.replaceWithText ("x"));
+    const ScopedEnvironment homeVariable ("HOME", blocked.getFullPathName());
+    const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", blocked.getChildFile (".config").getFullPathName());
+    ProductSettings::destroySettingsCache();
+
+    std::unique_ptr<TestProcessor> p;
+    ASSERT_NO_THROW (p = std::make_unique<TestProcessor>());
+
+    EXPECT_EQ (p->getInstanceName(), "VLK Brisemont (1)");
+    EXPECT_FALSE (p->alwaysHighestQuality.load());
+
+    prepare (*p, 48000.0, 256);
+    auto buffer = makeRamp (2, 256);
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 255), 2 * 0.001f * 256);
+}
+
+TEST_F (FrameworkProcessorTest, InstancesTakeTheSmallestFreeSuffix)
+{
+    auto a = std::make_unique<TestProcessor>();
+    auto b = std::make_unique<TestProcessor>();
+    EXPECT_EQ (a->getInstanceName(), "VLK Brisemont (1)");
+    EXPECT_EQ (b->getInstanceName(), "VLK Brisemont (2)");
+    EXPECT_TRUE (a->isInstanceNameDefault());
+
+    {
+        const juce::ScopedLock sl (VelkorinAudioProcessor::liveInstancesLock);
+        EXPECT_EQ (VelkorinAudioProcessor::liveInstances.size(), 2u);
+    }
+
+    a.reset();
+    TestProcessor c;
+    EXPECT_EQ (c.getInstanceName(), "VLK Brisemont (1)");
+
+    b.reset();
+    TestProcessor d;
+    EXPECT_EQ (d.getInstanceName(), "VLK Brisemont (2)");
+}
+
+TEST_F (FrameworkProcessorTest, SetInstanceNameRules)
+{
+    TestProcessor other1, other2, self;
+    other1.setInstanceName ("Kick 2", false);
+    other2.setInstanceName ("Kick", false);
+    ASSERT_EQ (other1.getInstanceName(), "Kick 2");
+    ASSERT_EQ (other2.getInstanceName(), "Kick");
+    ASSERT_EQ (self.getInstanceName(), "VLK Brisemont (3)");
+
+    struct Case
+    {
+        const char* name;
+        juce::String requested;
+        bool makeUnique;
+        juce::String expected;
+        bool expectedDefault;
+    };
+
+    const std::vector<Case> cases {
+        { "taken name with a number: base plus the first free suffix", "Kick 2", false, "Kick (1)", false },
+        { "taken name without a number: unchanged", "Kick", false, "Kick (1)", false },
+        { "name only this instance has: accepted", "Kick (1)", false, "Kick (1)", false },
+        { "free name", "Snare", false, "Snare", false },
+        { "made unique, even when the base is free", "Snare", true, "Snare (1)", false },
+        { "taken automatic name: unchanged", "Kick (1)", false, "Snare (1)", false },
+        { "empty name while nobody has one: accepted", "", false, "", false },
+        { "empty name made unique: the product name, default again", "", true, "VLK Brisemont (1)", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        // By now self is "Snare (1)" and "Kick (1)" is free: give it to another.
+        if (juce::String (c.name) == "taken automatic name: unchanged")
+            other1.setInstanceName ("Kick (1)", false);
+
+        self.setInstanceName (c.requested, c.makeUnique);
+        EXPECT_EQ (self.getInstanceName(), c.expected);
+        EXPECT_EQ (self.isInstanceNameDefault(), c.expectedDefault);
+    }
+}
+
+TEST_F (FrameworkProcessorTest, TheLastProcessorReleasesSharedFontsAndSettingsCache)
+{
+    auto first = std::make_unique<TestProcessor>();
+    const auto typefaceWhileAlive = SharedFonts::getRegularTypeface();
+    ASSERT_NE (typefaceWhileAlive, nullptr);
+    const int generationWhileAlive = StateManager::getSettingsGeneration();
+
+    {
+        // Not the last one: nothing shared is released, and the settings come
+        // from the cache.
+        TestProcessor second;
+        EXPECT_EQ (StateManager::getSettingsGeneration(), generationWhileAlive);
+    }
+
+    EXPECT_EQ (SharedFonts::getRegularTypeface(), typefaceWhileAlive);
+
+    first.reset();
+
+    TestProcessor next;
+    EXPECT_GT (StateManager::getSettingsGeneration(), generationWhileAlive);
+    EXPECT_NE (SharedFonts::getRegularTypeface(), typefaceWhileAlive);
+}
+
+//==============================================================================
+TEST_F (FrameworkProcessorTest, FloatBlocksAreConvertedWithMissingChannelsAsZeros)
+{
+    using Buses = TestProcessor::Buses;
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    struct Case
+    {
+        const char* name;
+        Buses buses;
+        int floatChannels;
+        // Per float channel after the block: processed (input * 2), zero, or untouched.
+        std::vector<char> expected;
+        int doubleChannels;
+    };
+
+    const std::vector<Case> cases {
+        { "stereo, full buffer", Buses().withInput ("In", stereo).withOutput ("Out", stereo), 2, { 'p', 'p' }, 2 },
+        { "stereo, one float channel", Buses().withInput ("In", stereo).withOutput ("Out", stereo), 1, { 'p' }, 2 },
+        { "mono in, stereo out: the second channel starts as zeros", Buses().withInput ("In", mono).withOutput ("Out", stereo), 2, { 'p', 'z' }, 2 },
+        { "stereo in, mono out: the second float channel is left alone", Buses().withInput ("In", stereo).withOutput ("Out", mono), 2, { 'p', 'u' }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProcessor p (c.buses);
+        prepare (p, 44100.0, 128);
+        p.getStateManager().setParameterFromHost (gain, p.param (gain).valueToNormalised (2.0));
+
+        std::vector<std::vector<double>> seen;
+        p.onBlock = [&seen] (juce::AudioBuffer<double>& b)
+        {
+            seen.clear();
+
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                seen.emplace_back (b.getReadPointer (ch), b.getReadPointer (ch) + b.getNumSamples());
+        };
+
+        auto buffer = makeRamp (c.floatChannels, 100);
+        const auto original = buffer;
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+
+        ASSERT_EQ (p.lastChannelCount, c.doubleChannels);
+        ASSERT_EQ ((int) seen.size(), c.doubleChannels);
+
+        // What processDouble received: each input channel the float buffer has,
+        // zeros everywhere else.
+        for (int ch = 0; ch < c.doubleChannels; ++ch)
+        {
+            const bool fed = ch < p.getTotalNumInputChannels() && ch < c.floatChannels;
+
+            for (int i = 0; i < 100; ++i)
+                EXPECT_EQ (seen[(size_t) ch][(size_t) i], fed ? (double) original.getSample (ch, i) : 0.0) << ch << " " << i;
+        }
+
+        for (int ch = 0; ch < c.floatChannels; ++ch)
+        {
+            for (int i = 0; i < 100; i += 33)
+            {
+                const float in = original.getSample (ch, i);
+                const float expected = c.expected[(size_t) ch] == 'p' ? 2.0f * in : c.expected[(size_t) ch] == 'z' ? 0.0f : in;
+                EXPECT_FLOAT_EQ (buffer.getSample (ch, i), expected) << ch << " " << i;
+            }
+        }
+    }
+}
+
+TEST_F (FrameworkProcessorTest, BlocksAreCutIntoPiecesOfThePreparedSize)
+{
+    struct Case
+    {
+        const char* name;
+        int preparedBlock;   // 0: never prepared
+        int hostBlock;
+        std::vector<int> pieces;
+    };
+
+    const std::vector<Case> cases {
+        { "zero samples still reach processDouble", 64, 0, { 0 } },
+        { "exactly the prepared size", 64, 64, { 64 } },
+        { "smaller", 64, 17, { 17 } },
+        { "larger than announced", 64, 200, { 64, 64, 64, 8 } },
+        { "never prepared: a default size", 0, 1000, { 512, 488 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProcessor p;
+
+        if (c.preparedBlock > 0)
+            prepare (p, 44100.0, c.preparedBlock);
+
+        p.getStateManager().setParameterFromHost (gain, p.param (gain).valueToNormalised (3.0));
+        p.blockLengths.clear();
+
+        auto buffer = makeRamp (2, c.hostBlock);
+        const auto original = buffer;
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+
+        EXPECT_EQ (p.blockLengths, c.pieces);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.hostBlock; ++i)
+                ASSERT_FLOAT_EQ (buffer.getSample (ch, i), 3.0f * original.getSample (ch, i)) << ch << " " << i;
+    }
+}
+
+TEST_F (FrameworkProcessorTest, ALayoutThatGrewWithoutPrepareGivesSilenceInsteadOfAllocating)
+{
+    TestProcessor p;
+    prepare (p, 44100.0, 64);
+
+    juce::AudioProcessor::BusesLayout wide;
+    wide.inputBuses.add (juce::AudioChannelSet::create5point1());
+    wide.outputBuses.add (juce::AudioChannelSet::create5point1());
+    ASSERT_TRUE (p.setBusesLayout (wide));
+
+    auto buffer = makeRamp (6, 64);
+    juce::MidiBuffer midi;
+    p.blockLengths.clear();
+    p.processBlock (buffer, midi);
+
+    EXPECT_TRUE (p.blockLengths.empty());
+    EXPECT_EQ (buffer.getMagnitude (0, 64), 0.0f);
+
+    prepare (p, 44100.0, 64);
+    buffer = makeRamp (6, 64);
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.lastChannelCount, 6);
+    EXPECT_GT (buffer.getMagnitude (5, 0, 64), 0.0f);
+}
+
+TEST_F (FrameworkProcessorTest, DoubleAndBypassedBlocksReachProcessDouble)
+{
+    TestProcessor p;
+    prepare (p, 44100.0, 64);
+    juce::MidiBuffer midi;
+
+    juce::AudioBuffer<double> doubles (2, 300);
+    doubles.clear();
+    p.blockLengths.clear();
+    p.processBlock (doubles, midi);
+    EXPECT_EQ (p.blockLengths, std::vector<int> { 300 });   // the host's buffer, as it is
+    EXPECT_FALSE (p.lastBypassed);
+
+    p.processBlockBypassed (doubles, midi);
+    EXPECT_TRUE (p.lastBypassed);
+
+    auto floats = makeRamp (2, 64);
+    p.processBlock (floats, midi);
+    EXPECT_FALSE (p.lastBypassed);
+    p.processBlockBypassed (floats, midi);
+    EXPECT_TRUE (p.lastBypassed);
+}
+
+TEST_F (FrameworkProcessorTest, RateDependentParametersAreResentWhenTheRateChanges)
+{
+    TestProcessor p;
+    auto& rateParam = p.param (rateDependent);
+
+    struct Step
+    {
+        double rate;
+        bool resent;
+    };
+
+    // The first prepare always resends, even at 44100 Hz, the rate the
+    // processor assumes before it.
+    const std::vector<Step> steps { { 44100.0, true }, { 44100.0, false }, { 48000.0, true }, { 48000.0, false }, { 44100.0, true } };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.rate);
+        p.drainPending();
+        prepare (p, s.rate, 512);
+
+        EXPECT_EQ (rateParam.isChanged (ParameterChanges::PendingDsp), s.resent);
+        EXPECT_EQ (rateParam.isChanged (ParameterChanges::PendingHost), s.resent);
+        EXPECT_FALSE (p.param (gain).isChanged (ParameterChanges::PendingDsp));
+        EXPECT_DOUBLE_EQ (p.preparedSampleRate.load(), s.rate);
+    }
+}
+
+TEST_F (FrameworkProcessorTest, ProgramsAreThePresets)
+{
+    TestProcessor p;
+    prepare (p, 44100.0, 512);
+
+    EXPECT_EQ (p.getNumPrograms(), numFactory + numUser);
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getProgramName (3), "Triple");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+
+    // An empty user slot and indexes outside the table select nothing.
+    for (int index : { numFactory + 1, -1, numFactory + numUser })
+    {
+        SCOPED_TRACE (index);
+        p.setCurrentProgram (index);
+        EXPECT_EQ (p.getCurrentProgram(), 0);
+    }
+
+    // A factory preset is selected and reaches the signal path at once when
+    // the callback lock is free.
+    p.drainPending();
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+    EXPECT_DOUBLE_EQ (p.param (gain).getValue(), 3.0);
+    EXPECT_DOUBLE_EQ (p.currentGain, 3.0);
+
+    // A user slot that holds a preset can be selected.
+    ASSERT_TRUE (p.getStateManager().storePreset (numFactory + 1, "Mine"));
+    p.setCurrentProgram (0);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.setCurrentProgram (numFactory + 1);
+    EXPECT_EQ (p.getCurrentProgram(), numFactory + 1);
+    EXPECT_EQ (p.getProgramName (numFactory + 1), "Mine");
+
+    p.changeProgramName (numFactory + 1, "Renamed");
+    EXPECT_EQ (p.getProgramName (numFactory + 1), "Renamed");
+}
+
+TEST_F (FrameworkProcessorTest, ProgramChangeWhileAudioRendersWaitsForTheNextBlock)
+{
+    TestProcessor p;
+    prepare (p, 44100.0, 512);
+    p.drainPending();
+
+    {
+        const LockHolder audio (p.getCallbackLock());
+        p.setCurrentProgram (2);
+        EXPECT_TRUE (p.delivered.empty());
+    }
+
+    auto buffer = makeRamp (2, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_DOUBLE_EQ (p.currentGain, 2.0);
+}
+
+//==============================================================================
+namespace
+{
+    struct FakeHostPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setTimeInSamples (12345);
+            return info;
+        }
+    };
+}
+
+TEST_F (FrameworkProcessorTest, PlayHeadWrapsTheHostsAndNullInstallsNull)
+{
+    TestProcessor p;
+    FakeHostPlayHead host;
+
+    p.setPlayHead (&host);
+    auto* wrapper = p.getPlayHead();
+    ASSERT_NE (wrapper, nullptr);
+    EXPECT_NE (wrapper, &host);
+    const auto position = wrapper->getPosition();
+    ASSERT_TRUE (position.hasValue());
+    EXPECT_EQ (*position->getTimeInSamples(), 12345);
+    EXPECT_FALSE (wrapper->canControlTransport());
+
+    p.setPlayHead (nullptr);
+    EXPECT_EQ (p.getPlayHead(), nullptr);
+    EXPECT_FALSE (wrapper->getPosition().hasValue());   // the wrapper itself stays valid
+
+    p.setPlayHead (&host);
+    EXPECT_EQ (p.getPlayHead(), wrapper);   // one wrapper for the processor's life
+}
+
+TEST_F (FrameworkProcessorTest, StateCarriesValuesVersionAndInstanceName)
+{
+    juce::MemoryBlock state;
+
+    {
+        TestProcessor source;
+        source.setInstanceName ("Bus Comp", false);
+        source.getStateManager().setParameterFromHost (gain, source.param (gain).valueToNormalised (4.0));
+        source.getStateInformation (state);
+    }
+
+    // The bytes are JUCE's binary XML with our root tag.
+    ASSERT_GT (state.getSize(), 8u);
+    EXPECT_EQ (juce::String ((const char*) state.getData(), 4), "VC2!");
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "VLKBrisemont");
+
+    TestProcessor target;
+    target.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_DOUBLE_EQ (target.param (gain).getValue(), 4.0);
+    EXPECT_EQ (target.getInstanceName(), "Bus Comp");
+    EXPECT_EQ (target.getVersionString(), "1.6.6");
+
+    // Bytes that are not ours change nothing.
+    const char junk[] = "not a state at all";
+    target.setStateInformation (junk, (int) sizeof (junk));
+    EXPECT_DOUBLE_EQ (target.param (gain).getValue(), 4.0);
+    EXPECT_EQ (target.getInstanceName(), "Bus Comp");
+}

@@ -1,0 +1,257 @@
+#include "host/HostedPlugin.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace vlk::test;
+
+namespace
+{
+struct ExpectedParameter
+{
+    const char* id;
+    const char* name;
+    const char* unit;
+};
+
+// Table order, as the processor adds them.
+const ExpectedParameter expectedParameters[] = {
+    { "thresholdParam", "Threshold", "dB" },        { "peakCrestParam", "Peak Crest", "dB" },
+    { "softKneeParam", "Soft Knee", "dB" },         { "ratioParam", "Ratio", ":1" },
+    { "attackParam", "Attack", "ms" },              { "releasePeakParam", "Release Peak", "ms" },
+    { "releaseRMSParam", "Release RMS", "ms" },     { "makeUpParam", "Makeup", "dB" },
+    { "dryMixParam", "Dry Mix", "dB" },             { "dryWetParam", "Dry Wet", "%" },
+    { "dryMixModeParam", "Dry Mix Mode", "" },      { "outGainParam", "Out Gain", "dB" },
+    { "keyHPFrequencyParam", "SC HP Freq", "Hz" },  { "keyHPSlopeParam", "SC HP Slope", "" },
+    { "keyStereoDiffParam", "SC Stereo Diff", "%" }, { "deltaParam", "Delta", "" },
+    { "bypassParam", "Bypass", "" },                { "qualityParam", "Quality", "" },
+    { "modeParam", "Mode", "" },                    { "grDispScaleParam", "GR Disp Scale", "" },
+    { "grDispModeParam", "GR Disp Mode", "" },
+};
+
+const char* factoryNames[] = {
+    "Default", "Mastering - Tight", "Mastering - Smooth", "Mastering - Warm", "Mastering - Punchy",
+    "Drum Bus - Deep Control", "Drum Bus - Smasher", "Drum Bus - Ger:Bra 2014", "Vocal Bus - Tight", "Vocal Bus - Warm",
+};
+
+class BuiltPlugin : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (home.redirectsApplicationData());
+        plugin = loadBuiltPlugin (GetParam());
+        ASSERT_NE (plugin, nullptr) << "the built " << formatName (GetParam()) << " plug-in did not load";
+    }
+
+    TempHome home;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
+
+} // namespace
+
+TEST_P (BuiltPlugin, ExposesTheParameterTable)
+{
+    ASSERT_EQ (countOwnParameters (*plugin), 21);
+    for (const auto& e : expectedParameters)
+    {
+        SCOPED_TRACE (e.id);
+        auto* p = findParameter (*plugin, e.id, e.name);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getName (64), juce::String (e.name));
+
+        // JUCE's LV2 hosting shows neither units nor value texts.
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_EQ (p->getLabel(), juce::String (e.unit));
+            // A value's text reads back to a value with the same text.
+            for (float v : { 0.0f, 0.37f, 1.0f })
+            {
+                const auto text = p->getText (v, 64);
+                EXPECT_EQ (p->getText (p->getValueForText (text), 64), text);
+            }
+        }
+    }
+}
+
+TEST_P (BuiltPlugin, DefaultsAreTheDefaultPreset)
+{
+    // Normalised positions of the "Default" preset's values (threshold and
+    // dry/wet are inverted; the rest follow their laws).
+    struct Default { const char* id; const char* name; const char* text; };
+    const Default defaults[] = {
+        { "thresholdParam", "Threshold", "0.0" }, { "peakCrestParam", "Peak Crest", "3.0" }, { "softKneeParam", "Soft Knee", "1.0" },
+        { "ratioParam", "Ratio", "2.0" },          { "attackParam", "Attack", "6.0" },         { "releasePeakParam", "Release Peak", "80" },
+        { "releaseRMSParam", "Release RMS", "220" }, { "makeUpParam", "Makeup", "0.0" },      { "outGainParam", "Out Gain", "0.0" },
+        { "keyHPFrequencyParam", "SC HP Freq", "100" }, { "keyStereoDiffParam", "SC Stereo Diff", "80" }, { "dryWetParam", "Dry Wet", "0.0" },
+        { "dryMixParam", "Dry Mix", "off" },      { "keyHPSlopeParam", "SC HP Slope", "3dB/oct" }, { "modeParam", "Mode", "Stereo" },
+        { "qualityParam", "Quality", "Precise" },
+    };
+    auto reference = loadBuiltPlugin (Format::vst3);
+    ASSERT_NE (reference, nullptr);
+    for (const auto& d : defaults)
+    {
+        SCOPED_TRACE (d.id);
+        auto* p = findParameter (*plugin, d.id, d.name);
+        ASSERT_NE (p, nullptr);
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6);
+        // The texts come from the VST3 view, which shows them.
+        auto* r = findParameter (*reference, d.id, d.name);
+        EXPECT_EQ (r->getText (p->getDefaultValue(), 64), juce::String (d.text));
+    }
+}
+
+TEST_P (BuiltPlugin, ProgramsAreThePresets)
+{
+    ASSERT_EQ (plugin->getNumPrograms(), 20);
+    juce::StringArray names;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+
+    for (int i = 0; i < 10; ++i)
+    {
+        // VST3 keeps the slot order; LV2 presets come in the host's order.
+        const int at = GetParam() == Format::vst3 ? i : names.indexOf (factoryNames[i]);
+        if (i == 4)
+        {
+            EXPECT_TRUE (names.joinIntoString ("|").contains (factoryNames[4]));
+            continue;
+        }
+        ASSERT_GE (at, 0) << factoryNames[i];
+        EXPECT_EQ (names[at], juce::String (factoryNames[i]));
+    }
+
+    if (GetParam() == Format::vst3)
+    {
+        plugin->setCurrentProgram (6); // "Drum Bus - Smasher"
+        // The host hands the program change to the plug-in with the next block.
+        plugin->prepareToPlay (44100.0, 256);
+        juce::AudioBuffer<float> silence (2, 256);
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (plugin->getCurrentProgram(), 6);
+    }
+}
+
+TEST_P (BuiltPlugin, ReportsLatencyAndTail)
+{
+    struct Case { double rate; int latency; };
+    for (const auto& c : { Case { 44100.0, 184 }, Case { 48000.0, 184 }, Case { 96000.0, 16 } })
+    {
+        SCOPED_TRACE (c.rate);
+        plugin->prepareToPlay (c.rate, 512);
+        // A VST3 host learns the latency through a restart message, an LV2 host
+        // from the latency port after a run: process a block and let messages through.
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (plugin->getLatencySamples(), c.latency);
+        if (GetParam() == Format::vst3) // LV2 has no tail
+        {
+            EXPECT_NEAR (plugin->getTailLengthSeconds(), c.latency / c.rate, 1e-9);
+        }
+        plugin->releaseResources();
+    }
+}
+
+TEST_P (BuiltPlugin, AcceptsMonoAndStereoOnly)
+{
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (setLayout (*plugin, S::stereo(), S::stereo()));
+    if (GetParam() == Format::lv2)
+        return; // an LV2 plug-in's ports are fixed: the host cannot ask for other layouts
+    EXPECT_TRUE (setLayout (*plugin, S::mono(), S::mono()));
+    EXPECT_FALSE (setLayout (*plugin, S::mono(), S::stereo()));
+    EXPECT_FALSE (setLayout (*plugin, S::stereo(), S::mono()));
+    EXPECT_FALSE (setLayout (*plugin, S::create5point1(), S::create5point1()));
+}
+
+TEST_P (BuiltPlugin, CompressesAndParameterChangesReachTheEngine)
+{
+    plugin->prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+    const auto blockRms = [&] (double amplitude) {
+        double sum = 0.0;
+        for (int b = 0; b < 40; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, static_cast<float> (amplitude * std::sin (0.0712 * static_cast<double> (position + i))));
+            position += 256;
+            plugin->processBlock (buffer, midi);
+            if (b >= 30)
+                for (int i = 0; i < 256; ++i)
+                    sum += buffer.getSample (0, i) * buffer.getSample (0, i);
+        }
+        return std::sqrt (sum / (10.0 * 256.0));
+    };
+
+    const double uncompressed = blockRms (0.5); // threshold 0 dB: nothing happens
+    EXPECT_NEAR (uncompressed, 0.5 / std::sqrt (2.0), 0.01);
+
+    // Threshold -30 dB (inverted range -50..0) and ratio 7:1, as normalised positions.
+    findParameter (*plugin, "thresholdParam", "Threshold")->setValueNotifyingHost (0.6f);
+    findParameter (*plugin, "ratioParam", "Ratio")->setValueNotifyingHost (1.0f);
+    const double compressed = blockRms (0.5);
+    EXPECT_LT (compressed, uncompressed * 0.5);
+    plugin->releaseResources();
+}
+
+// Allocation on the audio path is checked on the processor itself (product
+// tests): here JUCE's own hosting code allocates per block on the host side.
+TEST_P (BuiltPlugin, LongNoiseAtEveryRateAndBlockSizeStaysFinite)
+{
+    // About ten minutes of noise in all, spread over the rates and block sizes.
+    const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    const int blockSizes[] = { 1, 32, 441, 512, 4096, 0 }; // 0: varying sizes
+    const double secondsEach = 600.0 / (5.0 * 6.0);
+
+    findParameter (*plugin, "thresholdParam", "Threshold")->setValueNotifyingHost (0.7f); // -35 dB
+    juce::Random random (42);
+    for (double rate : rates)
+        for (int block : blockSizes)
+        {
+            SCOPED_TRACE (std::to_string (rate) + " / " + std::to_string (block));
+            const int maxBlock = block == 0 ? 2048 : block;
+            plugin->prepareToPlay (rate, maxBlock);
+            juce::AudioBuffer<float> buffer (2, maxBlock);
+            juce::MidiBuffer midi;
+            bool finite = true, denormal = false;
+            auto remaining = static_cast<juce::int64> (rate * secondsEach);
+            int varying = 1;
+            while (remaining > 0)
+            {
+                int n = block == 0 ? (varying = (varying * 37 + 11) % maxBlock + 1) : block;
+                n = static_cast<int> (juce::jmin<juce::int64> (n, remaining));
+                buffer.setSize (2, n, false, false, true);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * 0.7f);
+                plugin->processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float v = buffer.getSample (c, i);
+                        finite = finite && std::isfinite (v);
+                        denormal = denormal || std::fpclassify (v) == FP_SUBNORMAL;
+                    }
+                remaining -= n;
+            }
+            plugin->releaseResources();
+            EXPECT_TRUE (finite);
+            EXPECT_FALSE (denormal);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, ::testing::Values (Format::vst3, Format::lv2), formatLabel);

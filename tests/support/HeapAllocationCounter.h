@@ -1,0 +1,93 @@
+#pragma once
+
+// Counts heap allocations and frees made by threads that asked to be watched,
+// at the level of the C allocator: JUCE's HeapBlock (audio buffers, arrays)
+// calls malloc directly, and operator new ends in malloc as well, so nothing
+// that reaches the heap escapes the count.
+//
+// The replacements must exist exactly once per test executable: one source
+// file of the executable writes
+//     VLK_DEFINE_HEAP_ALLOCATION_COUNTER
+// at global scope (glibc only). Everything else only includes this header.
+//
+//     {
+//         HeapAllocationCounter::Watch watch;      // this thread, from here on
+//         processor.processBlock (buffer, midi);
+//         EXPECT_EQ (watch.allocations(), 0);
+//         EXPECT_EQ (watch.frees(), 0);
+//     }
+
+#include <atomic>
+#include <cstddef>
+
+// glibc's own allocator entry points, which the replacements forward to.
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+}
+
+namespace HeapAllocationCounter
+{
+    // Defined by VLK_DEFINE_HEAP_ALLOCATION_COUNTER.
+    extern thread_local bool watching;
+    extern std::atomic<long> allocationCount;
+    extern std::atomic<long> freeCount;
+
+    inline void noteAllocation() noexcept
+    {
+        if (watching)
+            allocationCount.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    inline void noteFree (void* p) noexcept
+    {
+        if (watching && p != nullptr)
+            freeCount.fetch_add (1, std::memory_order_relaxed);
+    }
+
+    // Watches the calling thread for the object's lifetime and counts what
+    // watched threads allocate and free meanwhile.
+    class Watch
+    {
+    public:
+        Watch() noexcept
+            : allocationsBefore (allocationCount.load()), freesBefore (freeCount.load())
+        {
+            watching = true;
+        }
+
+        ~Watch() noexcept  { watching = false; }
+
+        long allocations() const noexcept  { return allocationCount.load() - allocationsBefore; }
+        long frees() const noexcept        { return freeCount.load() - freesBefore; }
+
+    private:
+        long allocationsBefore, freesBefore;
+
+        Watch (const Watch&) = delete;
+        Watch& operator= (const Watch&) = delete;
+    };
+}
+
+#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER \
+    thread_local bool HeapAllocationCounter::watching = false; \
+    std::atomic<long> HeapAllocationCounter::allocationCount { 0 }; \
+    std::atomic<long> HeapAllocationCounter::freeCount { 0 }; \
+    extern "C" void* malloc (std::size_t n) noexcept                 { HeapAllocationCounter::noteAllocation(); return __libc_malloc (n); } \
+    extern "C" void* calloc (std::size_t n, std::size_t s) noexcept  { HeapAllocationCounter::noteAllocation(); return __libc_calloc (n, s); } \
+    extern "C" void* realloc (void* p, std::size_t n) noexcept       { HeapAllocationCounter::noteAllocation(); return __libc_realloc (p, n); } \
+    extern "C" void* memalign (std::size_t a, std::size_t n) noexcept { HeapAllocationCounter::noteAllocation(); return __libc_memalign (a, n); } \
+    extern "C" void* aligned_alloc (std::size_t a, std::size_t n) noexcept { HeapAllocationCounter::noteAllocation(); return __libc_memalign (a, n); } \
+    extern "C" int posix_memalign (void** out, std::size_t a, std::size_t n) noexcept \
+    { \
+        HeapAllocationCounter::noteAllocation(); \
+        void* p = __libc_memalign (a, n); \
+        if (p == nullptr) return 12; /* ENOMEM */ \
+        *out = p; \
+        return 0; \
+    } \
+    extern "C" void free (void* p) noexcept                          { HeapAllocationCounter::noteFree (p); __libc_free (p); }
