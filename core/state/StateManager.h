@@ -127,6 +127,38 @@ public:
     const UndoHistory& getUndoHistory() const noexcept  { return undoHistory; }
 
     //==============================================================================
+    // Host state and clipboard state. Each runs under the mutex.
+
+    // Adds to root (the host state's document element) the current values as
+    // attributes with their "logical" child, then "presets" (the active
+    // preset number and every modified slot), "A", "B" and "undo" (every held
+    // entry, oldest first, the newest undoable one marked "active"). The
+    // current values first go into the current slot and the active A/B slot.
+    void writeState (juce::XmlElement& root);
+
+    // Applies a document written by writeState: the root's values become
+    // current, the listed slots, the current preset and the A/B slots and
+    // flags are restored, and the saved undo entries are appended to the
+    // history with the undo position they had. Missing parts keep what the
+    // instance has; entries that could not be applied safely are dropped.
+    void readState (const juce::XmlElement& root);
+
+    // What a host state that is not ours leads to: every slot back to the
+    // product's initial copy, the user presets read again from the product
+    // file, the first preset current and applied, A active and linked with B.
+    // The undo history stays.
+    void resetToInitialState();
+
+    // Fills a clipboard element: one attribute per saved parameter and the
+    // current extra attributes, no "logical" child. The current values are
+    // not synced into the current slot first.
+    void writeCurrentStateXml (juce::XmlElement& element);
+
+    // Applies a pasted element as unsaved edits of the current preset
+    // (undoable as one step); resetMissing as ParamManager::readValuesFromXml.
+    void loadStateXml (const juce::XmlElement& element, bool resetMissing);
+
+    //==============================================================================
     // Values kept here for the framework processor.
 
     // Installs the host order: order[p] is the parameter shown at host
@@ -226,6 +258,12 @@ private:
     void fillSlotState (UndoEntry& entry, bool slotB) const;
     void copySlot (bool aToB);
     void switchTo (bool b);
+
+    void writeUndoHistory (juce::XmlElement& undo) const;
+    void readUndoHistory (const juce::XmlElement& undo);
+    // Reads the user presets of the product file into the slots, as the
+    // constructor does.
+    void readUserPresetsFromFile();
 
     std::unique_ptr<ParamManager> paramManager;
     juce::CriticalSection mutex;
