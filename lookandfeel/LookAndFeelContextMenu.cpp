@@ -1,4 +1,6 @@
 #include "lookandfeel/LookAndFeelContextMenu.h"
+#include "lookandfeel/ColourTable.h"
+#include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/SharedFonts.h"
 
@@ -6,11 +8,6 @@
 
 namespace
 {
-    struct ColourEntry
-    {
-        int id;
-        juce::uint32 argb;
-    };
 
     // Ids as numbers (see LookAndFeelOverlay.cpp).
     const ColourEntry colourTable[] = {
@@ -114,7 +111,6 @@ namespace
         { 0x1000850, 0xff000000 }, // FileChooserDialogBox::titleTextColourId
     };
 
-    int nearest (double v) { return (int) std::nearbyint (v); }
 
     juce::Rectangle<int> keepInside (juce::Rectangle<int> tip, juce::Rectangle<int> area)
     {
@@ -137,8 +133,7 @@ namespace
 
 LookAndFeelContextMenu::LookAndFeelContextMenu()
 {
-    for (const auto& entry : colourTable)
-        setColour (entry.id, juce::Colour (entry.argb));
+    applyColourTable (*this, colourTable);
 }
 
 juce::Typeface::Ptr LookAndFeelContextMenu::getTypefaceForFont (const juce::Font& font)
@@ -166,9 +161,9 @@ void LookAndFeelContextMenu::drawButtonText (juce::Graphics& g, juce::TextButton
 
     const auto w = button.getWidth();
     const auto h = button.getHeight();
-    const auto yIndent = juce::jmin (4, nearest (h * 0.3));
+    const auto yIndent = juce::jmin (4, roundHalfEven (h * 0.3));
     const auto corner = juce::jmin (w, h) / 2;
-    const auto f = nearest (font.getHeight() * 0.6);
+    const auto f = roundHalfEven (font.getHeight() * 0.6);
     const auto left = juce::jmin (f, 2 + corner / (button.isConnectedOnLeft() ? 4 : 2));
     const auto right = juce::jmin (f, 2 + corner / (button.isConnectedOnRight() ? 4 : 2));
     const auto textWidth = w - left - right;
@@ -353,7 +348,7 @@ void LookAndFeelContextMenu::getIdealPopupMenuItemSize (const juce::String& text
     if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
         font.setHeight ((float) standardMenuItemHeight / 1.3f);
 
-    idealHeight = nearest (font.getHeight() * 1.5);
+    idealHeight = roundHalfEven (font.getHeight() * 1.5);
     idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
 }
 

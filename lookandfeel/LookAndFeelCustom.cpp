@@ -1,4 +1,6 @@
 #include "lookandfeel/LookAndFeelCustom.h"
+#include "lookandfeel/ColourTable.h"
+#include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/SharedFonts.h"
 #include "product/EmbeddedResources.h"
@@ -47,11 +49,6 @@ namespace
     constexpr int keyboardUpDownButtonBackgroundId = 0x1005006;
     constexpr int keyboardUpDownButtonArrowId = 0x1005007;
 
-    struct ColourEntry
-    {
-        int id;
-        juce::uint32 argb;
-    };
 
     const ColourEntry colourTable[] = {
         { juce::TextButton::buttonColourId, 0xffffffff },
@@ -383,8 +380,7 @@ LookAndFeelCustom::LookAndFeelCustom()
     scale = 1.0f;
     dropShadow.setShadowProperties (juce::DropShadow (Colour (0x90000000), 4, { 0, 0 }));
 
-    for (const auto& entry : colourTable)
-        setColour (entry.id, Colour (entry.argb));
+    applyColourTable (*this, colourTable);
 }
 
 juce::Typeface::Ptr LookAndFeelCustom::getTypefaceForFont (const juce::Font& font)

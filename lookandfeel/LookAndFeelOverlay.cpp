@@ -1,4 +1,6 @@
 #include "lookandfeel/LookAndFeelOverlay.h"
+#include "lookandfeel/ColourTable.h"
+#include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/SharedFonts.h"
 
@@ -6,11 +8,6 @@
 
 namespace
 {
-    struct ColourEntry
-    {
-        int id;
-        juce::uint32 argb;
-    };
 
     // JUCE colour ids as numbers: the two keyboard ids at 0x1005006/7 name other
     // colours in JUCE 7, and the table keeps its own meaning for them.
@@ -115,8 +112,6 @@ namespace
         { 0x1000850, 0xff000000 }, // FileChooserDialogBox::titleTextColourId
     };
 
-    // Rounds to the nearest integer, halves to even.
-    int nearest (double v) { return (int) std::nearbyint (v); }
 
     // Loses d on every side around the same centre, never below zero size.
     juce::Rectangle<float> reducedAroundCentre (juce::Rectangle<float> r, float d)
@@ -148,8 +143,7 @@ namespace
 
 LookAndFeelOverlay::LookAndFeelOverlay()
 {
-    for (const auto& entry : colourTable)
-        setColour (entry.id, juce::Colour (entry.argb));
+    applyColourTable (*this, colourTable);
 }
 
 void LookAndFeelOverlay::applyVariantColours (juce::Colour editorText, juce::Colour labelText)
@@ -256,7 +250,7 @@ void LookAndFeelOverlay::drawButtonText (juce::Graphics& g, juce::TextButton& bu
 
     const auto w = button.getWidth();
     const auto h = button.getHeight();
-    const auto yIndent = juce::jmin (4, nearest (h * 0.3));
+    const auto yIndent = juce::jmin (4, roundHalfEven (h * 0.3));
     const auto d = down ? 1 : 0;
     const auto text = button.getButtonText();
 
@@ -499,7 +493,7 @@ void LookAndFeelOverlay::getIdealPopupMenuItemSize (const juce::String& text, bo
     if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
         font.setHeight ((float) standardMenuItemHeight / 1.3f);
 
-    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : nearest (font.getHeight() * 1.3);
+    idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : roundHalfEven (font.getHeight() * 1.3);
     idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
 }
 

@@ -1,4 +1,6 @@
 #include "lookandfeel/LookAndFeelOverlayButton.h"
+#include "lookandfeel/ColourTable.h"
+#include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/SharedFonts.h"
 
@@ -6,11 +8,6 @@
 
 namespace
 {
-    struct ColourEntry
-    {
-        int id;
-        juce::uint32 argb;
-    };
 
     // The context menu's table with a dark menu, black text on white fields and
     // black label text. Ids as numbers (see LookAndFeelOverlay.cpp).
@@ -115,13 +112,11 @@ namespace
         { 0x1000850, 0xff000000 }, // FileChooserDialogBox::titleTextColourId
     };
 
-    int nearest (double v) { return (int) std::nearbyint (v); }
 }
 
 LookAndFeelOverlayButton::LookAndFeelOverlayButton()
 {
-    for (const auto& entry : colourTable)
-        setColour (entry.id, juce::Colour (entry.argb));
+    applyColourTable (*this, colourTable);
 }
 
 void LookAndFeelOverlayButton::drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
@@ -134,7 +129,7 @@ void LookAndFeelOverlayButton::drawButtonText (juce::Graphics& g, juce::TextButt
 
     const auto w = button.getWidth();
     const auto h = button.getHeight();
-    const auto yIndent = juce::jmin (4, nearest (h * 0.3));
+    const auto yIndent = juce::jmin (4, roundHalfEven (h * 0.3));
     const auto text = button.getButtonText();
 
     g.setColour (juce::Colours::white);

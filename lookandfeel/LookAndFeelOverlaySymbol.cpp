@@ -1,4 +1,5 @@
 #include "lookandfeel/LookAndFeelOverlaySymbol.h"
+#include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/IconFont.h"
 
@@ -6,7 +7,6 @@
 
 namespace
 {
-    int nearest (double v) { return (int) std::nearbyint (v); }
 
     juce::Font iconFont (float height)
     {
@@ -41,7 +41,7 @@ void LookAndFeelOverlaySymbol::drawButtonText (juce::Graphics& g, juce::TextButt
 
     const auto w = button.getWidth();
     const auto h = button.getHeight();
-    const auto yIndent = juce::jmin (4, nearest (h * 0.3));
+    const auto yIndent = juce::jmin (4, roundHalfEven (h * 0.3));
     const auto d = down ? 1 : 0;
     const auto text = button.getButtonText();
 
@@ -61,7 +61,7 @@ void LookAndFeelOverlaySymbol::drawToggleButton (juce::Graphics& g, juce::Toggle
 
     const auto w = button.getWidth();
     const auto h = button.getHeight();
-    const auto yIndent = juce::jmin (4, nearest (h * 0.3));
+    const auto yIndent = juce::jmin (4, roundHalfEven (h * 0.3));
 
     g.setColour (glyphColour (button));
     g.drawFittedText (text, 1, yIndent, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);

@@ -1,4 +1,6 @@
 #include "lookandfeel/LookAndFeelToolbar.h"
+#include "lookandfeel/ColourTable.h"
+#include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/SharedFonts.h"
 
@@ -6,11 +8,6 @@
 
 namespace
 {
-    struct ColourEntry
-    {
-        int id;
-        juce::uint32 argb;
-    };
 
     // Ids as numbers (see LookAndFeelOverlay.cpp).
     const ColourEntry colourTable[] = {
@@ -114,8 +111,6 @@ namespace
         { 0x1000850, 0xff000000 }, // FileChooserDialogBox::titleTextColourId
     };
 
-    // Rounds to the nearest integer, halves to even.
-    int nearest (double v) { return (int) std::nearbyint (v); }
 
     juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
     {
@@ -125,8 +120,7 @@ namespace
 
 LookAndFeelToolbar::LookAndFeelToolbar()
 {
-    for (const auto& entry : colourTable)
-        setColour (entry.id, juce::Colour (entry.argb));
+    applyColourTable (*this, colourTable);
 }
 
 LookAndFeelToolbar::ScopedOpacity::ScopedOpacity (juce::Graphics& g, float opacity, bool isActive)
@@ -207,7 +201,7 @@ void LookAndFeelToolbar::drawShadowedButtonText (juce::Graphics& g, juce::Button
 {
     const auto w = button.getWidth();
     const auto h = button.getHeight();
-    const auto yIndent = juce::jmin (4, nearest (h * 0.3));
+    const auto yIndent = juce::jmin (4, roundHalfEven (h * 0.3));
     const auto text = button.getButtonText();
 
     g.setColour (juce::Colour (0x55000000));
@@ -449,7 +443,7 @@ void LookAndFeelToolbar::getIdealPopupMenuItemSize (const juce::String& text, bo
 
     // Items are measured alike whatever height the menu suggests.
     const auto font = SharedFonts::getRegularFont (14.0f * scale);
-    idealHeight = nearest (1.5 * font.getHeight());
+    idealHeight = roundHalfEven (1.5 * font.getHeight());
     idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + 2 * idealHeight;
 }
 
@@ -497,7 +491,7 @@ void LookAndFeelToolbar::drawLabel (juce::Graphics& g, juce::Label& label)
     // A black copy under the text in the same place deepens its edges on
     // the dark toolbar.
     g.setFont (font);
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) nearest (85.0 * a)));
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) roundHalfEven (85.0 * a)));
     g.drawFittedText (text, 0, 0, w, h, justification, lines, minimumScale);
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (a));
     g.drawFittedText (text, 0, 0, w, h, justification, lines, minimumScale);
