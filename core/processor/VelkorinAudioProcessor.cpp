@@ -28,9 +28,6 @@ namespace
     }
 }
 
-std::set<VelkorinAudioProcessor*> VelkorinAudioProcessor::liveInstances;
-juce::CriticalSection VelkorinAudioProcessor::liveInstancesLock;
-
 juce::String VelkorinAudioProcessor::getProductName()
 {
     return JucePlugin_Name;
@@ -42,8 +39,8 @@ VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
                                                 const std::vector<int>& hostOrder)
     : juce::AudioProcessor (buses),
       DataInterface (getCallbackLock(), numDisplayValueIds),
-      versionString (JucePlugin_VersionString),
-      stateManager (paramManager, getProductName() + ".conf")
+      stateManager (paramManager, getProductName() + ".conf"),
+      hostState (getProductName(), JucePlugin_VersionString)
 {
     if (! hostOrder.empty())
         stateManager.setHostParameterOrder (hostOrder);
@@ -83,37 +80,35 @@ VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
             stateManager.setSetting ("rendering", "always_highest_quality", "no");
     }
 
+    auto& registry = InstanceRegistry::getProcessRegistry();
+
     preparedWithEditor.store (false);
-    setInstanceName ({}, true);
+    registry.setInstanceName (*this, {}, true);
 
     ensureSetting (stateManager, "on_load", "AAX_stepped_force_old_behavior", "0");
     ensureSetting (stateManager, "on_load", "AAX_useLegacyPluginID", "0");
 
     sizeWorkBuffer (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), defaultWorkBufferSamples);
-    playHeadWrapper = std::make_unique<VelkorinAudioPlayHead> (*this);
 
-    const juce::ScopedLock sl (liveInstancesLock);
-    liveInstances.insert (this);
+    registry.add (*this);
 }
 
 VelkorinAudioProcessor::~VelkorinAudioProcessor()
 {
+    // The last processor of the process releases what every processor
+    // shared; the next one builds both again on first use.
+    InstanceRegistry::getProcessRegistry().remove (*this, []
     {
-        const juce::ScopedLock sl (liveInstancesLock);
-        liveInstances.erase (this);
+        SharedFonts::deleteInstance();
 
-        // The last processor of the process releases what every processor
-        // shared; the next one builds both again on first use.
-        if (liveInstances.empty())
-        {
-            SharedFonts::deleteInstance();
+        const juce::ScopedLock cacheLock (StateManager::settingsCacheLock);
+        StateManager::destroySettingsCache();
+    });
 
-            const juce::ScopedLock cacheLock (StateManager::settingsCacheLock);
-            StateManager::destroySettingsCache();
-        }
-    }
-
+    // Nobody may reach the REAPER link through the play head once it is gone.
     juce::AudioProcessor::setPlayHead (nullptr);
+    playHeadWrapper.setReaperExtensions (nullptr);
+    reaperExtensions.reset();
 }
 
 //==============================================================================
@@ -337,68 +332,56 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 }
 
 //==============================================================================
-// Stand-ins until the host-state work: the current values, the version and the
-// kept "param" element with the instance name travel; presets, A/B and the
-// undo history do not yet, and foreign data changes nothing.
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     nameInstanceFromHost();
-
-    juce::XmlElement root (getProductName().removeCharacters (" "));
-
-    {
-        const juce::ScopedLock sl (stateManager.getMutex());
-        getParamManager().writeCurrentValuesToXml (root, true);
-    }
-
-    root.createNewChildElement ("info")->setAttribute ("version", versionString);
-
-    auto* param = new juce::XmlElement (paramElement);
-    param->setAttribute ("instance", getInstanceName());
-    root.addChildElement (param);
-
-    copyXmlToBinary (root, destData);
+    hostState.save (stateManager, getInstanceName(), destData);
 }
 
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     nameInstanceFromHost();
 
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto restored = hostState.restore (stateManager, data, sizeInBytes);
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (getProductName().removeCharacters (" ")))
-        return;
+    if (restored.instanceName && *restored.instanceName != getInstanceName())
+        setInstanceName (*restored.instanceName, false);
 
+    // The restored values carry change flags; hand them to the signal path now
+    // when the callback lock is free, else the next block does.
     {
-        const juce::ScopedLock sl (stateManager.getMutex());
-        getParamManager().readValuesFromXml (*root, true);
+        const juce::ScopedTryLock tl (getCallbackLock());
+
+        if (tl.isLocked())
+            dispatchParameterChanges();
     }
 
-    if (auto* param = root->getChildByName ("param"))
-    {
-        paramElement = *param;
-        const auto name = param->getStringAttribute ("instance", getInstanceName());
-
-        if (name != getInstanceName())
-            setInstanceName (name, false);
-    }
-
-    const auto* info = root->getChildByName ("info");
-    versionString = info != nullptr ? info->getStringAttribute ("version") : juce::String();
+    // Hosts that only learn values from the plug-in's notifications (LV2)
+    // would otherwise keep showing, and sending, the values from before.
+    notifyHostOfPendingValues();
 }
 
 //==============================================================================
 void VelkorinAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    playHeadWrapper->setHostPlayHead (newPlayHead);
-    juce::AudioProcessor::setPlayHead (newPlayHead != nullptr ? playHeadWrapper.get() : nullptr);
+    juce::AudioProcessor::setPlayHead (playHeadWrapper.wrap (newPlayHead));
 }
 
-// Stand-in until host integration: no manufacturer-specific call is answered.
-juce::pointer_sized_int VelkorinAudioProcessor::handleVstManufacturerSpecific (juce::int32, juce::pointer_sized_int,
-                                                                               void*, float)
+void VelkorinAudioProcessor::setIHostApplication (Steinberg::FUnknown* hostApplication)
 {
-    return 0;
+    // Connected once: the wrapper may hand the host object over again.
+    if (reaperExtensions != nullptr)
+        return;
+
+    reaperExtensions = juce::ReaperExtensions::connectVst3 (hostApplication);
+    playHeadWrapper.setReaperExtensions (reaperExtensions.get());
+}
+
+juce::pointer_sized_int VelkorinAudioProcessor::handleVstManufacturerSpecific (juce::int32 index,
+                                                                               juce::pointer_sized_int value,
+                                                                               void* ptr, float opt)
+{
+    return juce::ReaperExtensions::handleVstManufacturerSpecific (getParamManager(), index, value, ptr, opt);
 }
 
 //==============================================================================
@@ -419,7 +402,12 @@ void VelkorinAudioProcessor::deliverMetaParameters()
 
 bool VelkorinAudioProcessor::isAudioRunning() const noexcept
 {
-    // Host integration that can ask the host directly plugs in here.
+    // REAPER knows better than the preparation state: it stops audio without
+    // releasing the plug-in.
+    if (const auto* reaper = playHeadWrapper.getReaperExtensions())
+        if (const auto running = reaper->isAudioRunning())
+            return *running;
+
     return prepared.load();
 }
 
@@ -526,6 +514,11 @@ void VelkorinAudioProcessor::pushAllParametersToHost()
         deliverMetaParameters();
     }
 
+    notifyHostOfPendingValues();
+}
+
+void VelkorinAudioProcessor::notifyHostOfPendingValues()
+{
     const int count = getNumProductParameters();
 
     for (int index = 0; index < count; ++index)
@@ -569,63 +562,22 @@ void VelkorinAudioProcessor::refreshHost()
 //==============================================================================
 void VelkorinAudioProcessor::setInstanceName (const juce::String& name, bool makeUnique)
 {
-    const juce::ScopedLock sl (liveInstancesLock);
-
-    const auto isTaken = [this] (const juce::String& candidate)
-    {
-        for (auto* other : liveInstances)
-            if (other != this && other->instanceName == candidate)
-                return true;
-
-        return false;
-    };
-
-    if (makeUnique)
-    {
-        const auto base = name.isNotEmpty() ? name : getProductName();
-
-        for (int n = 1; n <= 999; ++n)
-        {
-            const auto candidate = base + " (" + juce::String (n) + ")";
-
-            if (! isTaken (candidate))
-            {
-                instanceName = candidate;
-                instanceNameIsDefault = name.isEmpty();
-                return;
-            }
-        }
-
-        return;
-    }
-
-    if (! isTaken (name))
-    {
-        instanceName = name;
-        instanceNameIsDefault = false;
-        return;
-    }
-
-    if (name.isNotEmpty() && juce::CharacterFunctions::isDigit (name.getLastCharacter()) && name.containsChar (' '))
-        setInstanceName (name.substring (0, name.lastIndexOfChar (' ')), true);
+    InstanceRegistry::getProcessRegistry().setInstanceName (*this, name, makeUnique);
 }
 
 void VelkorinAudioProcessor::nameInstanceFromHost()
 {
-    // Only a host that offers track or take names gives this anything to do;
-    // no such host integration exists yet.
+    InstanceRegistry::getProcessRegistry().nameInstanceFromHost (*this, playHeadWrapper.getReaperExtensions());
 }
 
 juce::String VelkorinAudioProcessor::getInstanceName() const
 {
-    const juce::ScopedLock sl (liveInstancesLock);
-    return instanceName;
+    return InstanceRegistry::getProcessRegistry().getInstanceName (*this);
 }
 
 bool VelkorinAudioProcessor::isInstanceNameDefault() const
 {
-    const juce::ScopedLock sl (liveInstancesLock);
-    return instanceNameIsDefault;
+    return InstanceRegistry::getProcessRegistry().isInstanceNameDefault (*this);
 }
 
 //==============================================================================
@@ -758,23 +710,3 @@ juce::StringArray VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getAl
 
     return result;
 }
-
-//==============================================================================
-VelkorinAudioProcessor::VelkorinAudioPlayHead::VelkorinAudioPlayHead (VelkorinAudioProcessor& o)
-    : owner (o)
-{
-}
-
-juce::Optional<juce::AudioPlayHead::PositionInfo> VelkorinAudioProcessor::VelkorinAudioPlayHead::getPosition() const
-{
-    if (auto* host = getHostPlayHead())
-        return host->getPosition();
-
-    return {};
-}
-
-// Transport control: stand-ins until host integration offers it.
-bool VelkorinAudioProcessor::VelkorinAudioPlayHead::canControlTransport()   { return false; }
-void VelkorinAudioProcessor::VelkorinAudioPlayHead::transportPlay (bool)    {}
-void VelkorinAudioProcessor::VelkorinAudioPlayHead::transportRecord (bool)  {}
-void VelkorinAudioProcessor::VelkorinAudioPlayHead::transportRewind()       {}

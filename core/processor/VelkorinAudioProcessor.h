@@ -2,12 +2,15 @@
 
 #include "core/parameters/GlobalParamList.h"
 #include "core/processor/DataInterface.h"
+#include "core/processor/HostState.h"
+#include "core/processor/InstanceRegistry.h"
+#include "core/processor/ReaperExtensions.h"
 #include "core/state/StateManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <set>
+#include <memory>
 #include <vector>
 
 /*  The processor base every product derives from. It owns the product's
@@ -35,12 +38,14 @@
     - Nothing on the audio path allocates: the double work buffer is sized by
       prepareToPlay, and a float block longer than the announced block size is
       processed in pieces of that size.
-    - The instance registry lock comes before the shared-fonts lock and the
-      settings-cache lock.
+    - The instance registry lock (InstanceRegistry::getProcessRegistry().getLock())
+      comes before the shared-fonts lock and the settings-cache lock.
 */
 class VelkorinAudioProcessor : public juce::AudioProcessor,
                                public DataInterface,
-                               public juce::VSTCallbackHandler
+                               public juce::VSTCallbackHandler,
+                               public juce::VST3ClientExtensions,
+                               public InstanceRegistry::Member
 {
 public:
     // Number of DataInterface value ids every processor serves (0 .. 6).
@@ -55,7 +60,7 @@ public:
     ~VelkorinAudioProcessor() override;
 
     class VelkorinAudioProcessorParameter;
-    class VelkorinAudioPlayHead;
+    using VelkorinAudioPlayHead = ::VelkorinAudioPlayHead;
 
     // The product's display name ("VLK Brisemont"), taken from the build.
     static juce::String getProductName();
@@ -95,9 +100,14 @@ public:
     // play head installs null.
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
-    // juce::VSTCallbackHandler
+    // juce::VSTCallbackHandler: REAPER's parameter queries.
     juce::pointer_sized_int handleVstManufacturerSpecific (juce::int32 index, juce::pointer_sized_int value,
                                                            void* ptr, float opt) override;
+
+    // juce::VST3ClientExtensions: the VST3 host application object. Under
+    // REAPER the extension API is connected through it, once; any other host
+    // (or a null object) leaves the processor without it.
+    void setIHostApplication (Steinberg::FUnknown* hostApplication) override;
 
     //==============================================================================
     // The product's signal path.
@@ -140,7 +150,7 @@ public:
     void refreshHost();
 
     //==============================================================================
-    // Instance names and the registry of live processors.
+    // Instance names, kept by the process's InstanceRegistry.
 
     // With makeUnique: name (or the product name when empty) followed by
     // " (n)" with the smallest free n from 1 to 999. Without: name as given
@@ -148,17 +158,12 @@ public:
     // space is made unique from the part before its last space.
     void setInstanceName (const juce::String& name, bool makeUnique);
 
-    // Names the instance after the host's track or take where the host offers
-    // one. No host integration exists yet, so it does nothing.
+    // Under REAPER, while the name is still the automatic one: names the
+    // instance after its take or track. Does nothing elsewhere.
     void nameInstanceFromHost();
 
     juce::String getInstanceName() const;
     bool isInstanceNameDefault() const;
-
-    // The live processors of the process; iterate and read names only while
-    // holding liveInstancesLock.
-    static std::set<VelkorinAudioProcessor*> liveInstances;
-    static juce::CriticalSection liveInstancesLock;
 
     //==============================================================================
     StateManager& getStateManager() noexcept               { return stateManager; }
@@ -170,7 +175,8 @@ public:
     // The adapter shown at a host position, or null.
     VelkorinAudioProcessorParameter* getHostParameter (int hostPosition) const noexcept;
 
-    const juce::String& getVersionString() const noexcept  { return versionString; }
+    // "1.6.6" until a state is restored, then the version that state carries.
+    juce::String getVersionString() const                  { return hostState.getVersionString(); }
 
     //==============================================================================
     // 44100 until the first prepareToPlay, then the rate it was given.
@@ -198,10 +204,6 @@ protected:
     // prepareToPlay.
     int roundRobinCounter = 0;
 
-    // The host state's kept "param" element and version text.
-    juce::XmlElement paramElement { "param" };
-    juce::String versionString;
-
 private:
     // Tests and clears PendingDsp of parameter index; calls parameterChanged
     // when it was set. True when delivered.
@@ -210,6 +212,8 @@ private:
     // Audio is running as far as the dispatch limit is concerned.
     bool isAudioRunning() const noexcept;
     float toHostValue (int index, float position) const;
+    // Tells the host every value whose PendingHost bit is set, clearing it.
+    void notifyHostOfPendingValues();
     void sizeWorkBuffer (int numChannels, int numSamples);
 
     StateManager stateManager;
@@ -218,16 +222,19 @@ private:
     std::vector<VelkorinAudioProcessorParameter*> hostParameters;
     std::vector<int> metaParameters;
 
-    // Guarded by liveInstancesLock.
-    juce::String instanceName;
-    bool instanceNameIsDefault = true;
+    // The host session's state: values, presets, A/B, undo history, version
+    // and the kept "param" element.
+    HostState hostState;
 
     // The double-precision work buffer and the size it was made for.
     juce::AudioBuffer<double> workBuffer;
     int workChannels = 0;
     int workSamples = 0;
 
-    std::unique_ptr<VelkorinAudioPlayHead> playHeadWrapper;
+    // Null unless the host is REAPER with its extension API.
+    std::unique_ptr<juce::ReaperExtensions> reaperExtensions;
+    // Declared after reaperExtensions so it goes first: it points into it.
+    VelkorinAudioPlayHead playHeadWrapper;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinAudioProcessor)
 };
@@ -272,31 +279,4 @@ private:
     const int parameterIndex;
 
     JUCE_DECLARE_NON_COPYABLE (VelkorinAudioProcessorParameter)
-};
-
-//==============================================================================
-// The play head the product sees: forwards to the host's play head. One
-// object per processor for its whole life; only the host pointer inside it
-// changes, atomically, so the audio thread never meets a freed wrapper.
-class VelkorinAudioProcessor::VelkorinAudioPlayHead : public juce::AudioPlayHead
-{
-public:
-    explicit VelkorinAudioPlayHead (VelkorinAudioProcessor& owner);
-
-    // The host play head's answer; nothing when there is none.
-    juce::Optional<PositionInfo> getPosition() const override;
-    // Transport control needs host integration that does not exist yet.
-    bool canControlTransport() override;
-    void transportPlay (bool shouldStartPlaying) override;
-    void transportRecord (bool shouldStartRecording) override;
-    void transportRewind() override;
-
-    void setHostPlayHead (juce::AudioPlayHead* host) noexcept  { hostPlayHead.store (host, std::memory_order_release); }
-    juce::AudioPlayHead* getHostPlayHead() const noexcept      { return hostPlayHead.load (std::memory_order_acquire); }
-
-private:
-    VelkorinAudioProcessor& owner;
-    std::atomic<juce::AudioPlayHead*> hostPlayHead { nullptr };
-
-    JUCE_DECLARE_NON_COPYABLE (VelkorinAudioPlayHead)
 };

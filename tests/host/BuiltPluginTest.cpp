@@ -254,4 +254,163 @@ TEST_P (BuiltPlugin, LongNoiseAtEveryRateAndBlockSizeStaysFinite)
         }
 }
 
+namespace
+{
+// A few parameters moved away from the "Default" preset, as normalised host
+// values: continuous ones, a switch and a choice.
+struct Change { const char* id; const char* name; float value; };
+const Change stateChanges[] = {
+    { "thresholdParam", "Threshold", 0.62f },   { "ratioParam", "Ratio", 0.81f },
+    { "attackParam", "Attack", 0.27f },         { "keyHPFrequencyParam", "SC HP Freq", 0.44f },
+    { "deltaParam", "Delta", 1.0f },            { "modeParam", "Mode", 1.0f },
+};
+
+// Lets the plug-in see the host's parameter writes (an LV2 plug-in reads its
+// control ports in run) and the host see the plug-in's messages.
+void runOneBlock (juce::AudioPluginInstance& p)
+{
+    p.prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> silence (2, 256);
+    silence.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (silence, midi);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+// The host's state with the plug-in's own bytes replaced by payload: VST3 keeps
+// them base64-encoded under "IComponent" of JUCE's host document, LV2 as the
+// base64 text of the plug-in's "StateString" property in the state's Turtle.
+juce::MemoryBlock withPluginBytes (Format format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& payload)
+{
+    juce::MemoryBlock result;
+
+    if (format == Format::vst3)
+    {
+        juce::XmlElement document ("VST3PluginState");
+        document.createNewChildElement ("IComponent")->addTextElement (payload.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (document, result);
+        return result;
+    }
+
+    const auto turtle = hostState.toString();
+    const int property = turtle.indexOf ("StateString");
+    const int open = turtle.indexOfChar (property, '"');
+    const int close = turtle.indexOfChar (open + 1, '"');
+
+    if (property < 0 || open < 0 || close < 0)
+        return result;
+
+    const auto replaced = turtle.substring (0, open + 1) + payload.toBase64Encoding() + turtle.substring (close);
+    result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
+    return result;
+}
+} // namespace
+
+TEST_P (BuiltPlugin, StateRoundTrip)
+{
+    for (const auto& c : stateChanges)
+        findParameter (*plugin, c.id, c.name)->setValueNotifyingHost (c.value);
+    runOneBlock (*plugin);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    auto fresh = loadBuiltPlugin (GetParam());
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    runOneBlock (*fresh);
+
+    // LV2 hosting shows no texts, and the plug-in keeps a value at its display
+    // precision while the host keeps what it wrote: both values must show the
+    // same text in the VST3 view, that is lie within half a display step.
+    auto reference = loadBuiltPlugin (Format::vst3);
+    ASSERT_NE (reference, nullptr);
+    constexpr float moved = 0.01f;
+
+    for (const auto& c : stateChanges)
+    {
+        SCOPED_TRACE (c.id);
+        auto* saved = findParameter (*plugin, c.id, c.name);
+        auto* restored = findParameter (*fresh, c.id, c.name);
+        ASSERT_NE (restored, nullptr);
+        EXPECT_GT (std::abs (restored->getValue() - restored->getDefaultValue()), moved) << "still at its default";
+
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_EQ (restored->getText (restored->getValue(), 64), saved->getText (saved->getValue(), 64));
+        }
+        else
+        {
+            auto* view = findParameter (*reference, c.id, c.name);
+            EXPECT_EQ (view->getText (restored->getValue(), 64), view->getText (saved->getValue(), 64));
+        }
+    }
+}
+
+TEST_P (BuiltPlugin, GarbageStateResetsToTheDefaultPresetAndKeepsProcessing)
+{
+    juce::MemoryBlock freshState;
+    plugin->getStateInformation (freshState);
+
+    for (const auto& c : stateChanges)
+        findParameter (*plugin, c.id, c.name)->setValueNotifyingHost (c.value);
+    runOneBlock (*plugin);
+
+    juce::MemoryBlock garbage;
+    juce::Random random (7);
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        const auto byte = (char) random.nextInt (256);
+        garbage.append (&byte, 1);
+    }
+
+    const auto hostState = withPluginBytes (GetParam(), freshState, garbage);
+    ASSERT_GT (hostState.getSize(), 0u);
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    runOneBlock (*plugin);
+
+    for (const auto& c : stateChanges)
+    {
+        SCOPED_TRACE (c.id);
+        auto* p = findParameter (*plugin, c.id, c.name);
+        EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6);
+    }
+
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    }
+
+    // The "Default" preset's threshold is 0 dB: a sine at half scale passes
+    // unchanged (after the plug-in's latency).
+    plugin->prepareToPlay (44100.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    double sum = 0.0;
+    bool finite = true;
+
+    for (int b = 0; b < 40; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (0.0712 * (double) (b * 256 + i)));
+
+        plugin->processBlock (buffer, midi);
+
+        for (int i = 0; i < 256; ++i)
+        {
+            finite = finite && std::isfinite (buffer.getSample (0, i));
+
+            if (b >= 30)
+                sum += buffer.getSample (0, i) * buffer.getSample (0, i);
+        }
+    }
+
+    EXPECT_TRUE (finite);
+    EXPECT_NEAR (std::sqrt (sum / (10.0 * 256.0)), 0.5 / std::sqrt (2.0), 0.01);
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, ::testing::Values (Format::vst3, Format::lv2), formatLabel);

@@ -1,4 +1,5 @@
 #include "ProcessorTestSupport.h"
+#include "ReaperTestSupport.h"
 
 #include "lookandfeel/SharedFonts.h"
 
@@ -174,10 +175,7 @@ TEST_F (FrameworkProcessorTest, InstancesTakeTheSmallestFreeSuffix)
     EXPECT_EQ (b->getInstanceName(), "VLK Brisemont (2)");
     EXPECT_TRUE (a->isInstanceNameDefault());
 
-    {
-        const juce::ScopedLock sl (VelkorinAudioProcessor::liveInstancesLock);
-        EXPECT_EQ (VelkorinAudioProcessor::liveInstances.size(), 2u);
-    }
+    EXPECT_EQ (InstanceRegistry::getProcessRegistry().getNumMembers(), 2);
 
     a.reset();
     TestProcessor c;
@@ -552,15 +550,148 @@ TEST_F (FrameworkProcessorTest, StateCarriesValuesVersionAndInstanceName)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VLKBrisemont");
 
+    // The restored values reach the signal path at once when nothing renders,
+    // and the host hears of them (an LV2 host learns values no other way).
+    struct HostListener : juce::AudioProcessorListener
+    {
+        std::vector<std::pair<int, float>> changes;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override  { changes.emplace_back (index, value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    };
+
     TestProcessor target;
+    HostListener host;
+    target.addListener (&host);
+    target.drainPending();
     target.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_DOUBLE_EQ (target.param (gain).getValue(), 4.0);
+    EXPECT_DOUBLE_EQ (target.currentGain, 4.0);
+    const auto told = std::find_if (host.changes.begin(), host.changes.end(),
+                                    [] (const auto& change) { return change.first == gain; });   // host position = index here
+    ASSERT_NE (told, host.changes.end());
+    EXPECT_FLOAT_EQ (told->second, (float) target.param (gain).getNormalisedValue());
+    target.removeListener (&host);
     EXPECT_EQ (target.getInstanceName(), "Bus Comp");
+    EXPECT_FALSE (target.isInstanceNameDefault());
     EXPECT_EQ (target.getVersionString(), "1.6.6");
 
-    // Bytes that are not ours change nothing.
+    // Bytes that are not ours reset to the first factory preset; the name stays.
     const char junk[] = "not a state at all";
     target.setStateInformation (junk, (int) sizeof (junk));
-    EXPECT_DOUBLE_EQ (target.param (gain).getValue(), 4.0);
+    EXPECT_DOUBLE_EQ (target.param (gain).getValue(), 1.0);
+    EXPECT_DOUBLE_EQ (target.currentGain, 1.0);
+    EXPECT_EQ (target.getCurrentProgram(), 0);
     EXPECT_EQ (target.getInstanceName(), "Bus Comp");
+}
+
+TEST_F (FrameworkProcessorTest, RestoreWhileAudioRendersLeavesTheValuesForTheNextBlock)
+{
+    juce::MemoryBlock state;
+
+    {
+        TestProcessor source;
+        source.getStateManager().setParameterFromHost (gain, source.param (gain).valueToNormalised (3.0));
+        source.getStateInformation (state);
+    }
+
+    TestProcessor target;
+    prepare (target, 44100.0, 64);
+    target.drainPending();
+
+    {
+        // The audio thread holds the callback lock: the restore must not wait.
+        std::atomic<bool> holding { false }, release { false };
+        std::thread audio ([&]
+        {
+            const juce::ScopedLock sl (target.getCallbackLock());
+            holding = true;
+
+            while (! release)
+                std::this_thread::yield();
+        });
+
+        while (! holding)
+            std::this_thread::yield();
+
+        target.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_DOUBLE_EQ (target.currentGain, 1.0);
+        release = true;
+        audio.join();
+    }
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    buffer.clear();
+    buffer.setSample (0, 0, 0.5f);
+    juce::MidiBuffer midi;
+    target.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 1.5f);
+}
+
+//==============================================================================
+TEST_F (FrameworkProcessorTest, ReaperHostConnectsOnceAndDrivesNamesTransportAndDispatch)
+{
+    using namespace ReaperTest;
+    world = World();
+    world.trackName = "Drums";
+
+    FakeVst3Host reaperHost (fullApi());
+
+    {
+        TestProcessor p;
+
+        // Not REAPER (or no host object): nothing connects, the name stays.
+        FakeVst3Host otherHost (fullApi(), false);
+        p.setIHostApplication (nullptr);
+        p.setIHostApplication (&otherHost);
+        FakeHostPlayHead hostPlayHead;
+        p.setPlayHead (&hostPlayHead);
+        EXPECT_FALSE (p.getPlayHead()->canControlTransport());
+
+        p.setIHostApplication (&reaperHost);
+        EXPECT_TRUE (p.getPlayHead()->canControlTransport());
+        EXPECT_EQ (reaperHost.references, 2);   // held while connected
+
+        // Connected once: handing the object over again changes nothing.
+        p.setIHostApplication (&reaperHost);
+        EXPECT_EQ (reaperHost.references, 2);
+
+        p.getPlayHead()->transportPlay (true);
+        EXPECT_EQ (world.play, 1);
+
+        // Saving state names the instance after its track first.
+        EXPECT_TRUE (p.isInstanceNameDefault());
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        EXPECT_EQ (p.getInstanceName(), "VLK Brisemont \"Drums\" (1)");
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        ASSERT_NE (xml->getChildByName ("param"), nullptr);
+        EXPECT_EQ (xml->getChildByName ("param")->getStringAttribute ("instance"), "VLK Brisemont \"Drums\" (1)");
+
+        // REAPER tells whether audio runs: a prepared processor with audio
+        // stopped dispatches everything at once, with audio running only one
+        // parameter per 32 samples.
+        prepare (p, 44100.0, 64);
+
+        const auto dispatchAll = [&p]
+        {
+            p.drainPending();
+            p.markAllPending();
+            const juce::ScopedLock sl (p.getCallbackLock());
+            p.dispatchParameterChanges();
+            return (int) p.delivered.size();
+        };
+
+        world.audioRunning = 0;
+        EXPECT_EQ (dispatchAll(), numParameters);
+        world.audioRunning = 1;
+        EXPECT_EQ (dispatchAll(), 1 + 64 / 32);   // the Meta parameter, then the limit
+
+        // REAPER's stepped-parameter query reaches the product table.
+        EXPECT_EQ (p.handleVstManufacturerSpecific (8, choice, nullptr, 0.0f), 0xBEEF);
+        EXPECT_EQ (p.handleVstManufacturerSpecific (8, gain, nullptr, 0.0f), 0);
+    }
+
+    // The processor released REAPER's host interface.
+    EXPECT_EQ (reaperHost.references, 1);
 }

@@ -231,8 +231,7 @@ namespace ProcessorTest
             ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
             ProductSettings::destroySettingsCache();
 
-            const juce::ScopedLock sl (VelkorinAudioProcessor::liveInstancesLock);
-            ASSERT_TRUE (VelkorinAudioProcessor::liveInstances.empty());
+            ASSERT_EQ (InstanceRegistry::getProcessRegistry().getNumMembers(), 0);
         }
 
         void TearDown() override
