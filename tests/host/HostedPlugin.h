@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/host/Lv2Bundle.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -12,23 +14,6 @@ namespace vlk::test
 enum class Format { vst3, lv2 };
 
 inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
-
-// The URI of the plug-in an LV2 bundle declares in its manifest.
-inline juce::String lv2PluginUri (const juce::File& bundle)
-{
-    juce::String subject;
-    for (const auto& raw : juce::StringArray::fromLines (bundle.getChildFile ("manifest.ttl").loadFileAsString()))
-    {
-        const auto line = raw.trim();
-        if (line.startsWith ("<") && line.endsWith (">"))
-            subject = line.substring (1, line.length() - 1);
-        else if (line.startsWith ("a lv2:Plugin") && subject.isNotEmpty())
-            return subject;
-        else if (line.isNotEmpty())
-            subject = {};
-    }
-    return {};
-}
 
 inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (Format format, double rate = 44100.0, int block = 512)
 {

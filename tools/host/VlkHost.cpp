@@ -2,6 +2,8 @@
 // what it exposes and renders audio files through it. Used by the set-up
 // script's demo and by the tests that check the built plug-in.
 
+#include "tools/host/Lv2Bundle.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -79,23 +81,6 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
     return true;
 }
 
-
-// The URI of the plug-in an LV2 bundle declares in its manifest.
-juce::String lv2PluginUri (const juce::File& bundle)
-{
-    juce::String subject;
-    for (const auto& raw : juce::StringArray::fromLines (bundle.getChildFile ("manifest.ttl").loadFileAsString()))
-    {
-        const auto line = raw.trim();
-        if (line.startsWith ("<") && line.endsWith (">"))
-            subject = line.substring (1, line.length() - 1);
-        else if (line.startsWith ("a lv2:Plugin") && subject.isNotEmpty())
-            return subject;
-        else if (line.isNotEmpty())
-            subject = {};
-    }
-    return {};
-}
 
 // A VST3 bundle is given by its path; an LV2 plug-in by its bundle folder
 // (searched as an LV2 path) or its URI.
