@@ -168,11 +168,17 @@ struct Levels
             }
     }
 
+    double rms() const { return count > 0 ? std::sqrt (sumSquares / static_cast<double> (count)) : 0.0; }
+
+    double crestDb() const
+    {
+        return juce::Decibels::gainToDecibels (static_cast<double> (peak), -200.0) - juce::Decibels::gainToDecibels (rms(), -200.0);
+    }
+
     juce::String describe() const
     {
-        const double rms = count > 0 ? std::sqrt (sumSquares / static_cast<double> (count)) : 0.0;
         return "peak " + juce::String (juce::Decibels::gainToDecibels (peak, -200.0f), 2) + " dBFS, rms "
-               + juce::String (juce::Decibels::gainToDecibels (rms, -200.0), 2) + " dBFS";
+               + juce::String (juce::Decibels::gainToDecibels (rms(), -200.0), 2) + " dBFS";
     }
 };
 
@@ -261,9 +267,9 @@ int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File
 
     std::cout << "input:  " << before.describe() << "\n";
     std::cout << "output: " << after.describe() << "\n";
-    std::cout << "gain change: rms " << juce::String (juce::Decibels::gainToDecibels (std::sqrt (after.sumSquares / juce::jmax<double> (1, (double) after.count)))
-                                                      - juce::Decibels::gainToDecibels (std::sqrt (before.sumSquares / juce::jmax<double> (1, (double) before.count))), 2)
-              << " dB, peak " << juce::String (juce::Decibels::gainToDecibels (after.peak) - juce::Decibels::gainToDecibels (before.peak), 2) << " dB\n";
+    // Peak-to-RMS ratio: compression lowers it whatever the output gain does.
+    std::cout << "crest factor: " << juce::String (before.crestDb(), 2) << " dB before, " << juce::String (after.crestDb(), 2)
+              << " dB after\n";
     return 0;
 }
 
