@@ -107,10 +107,7 @@ bool FrequencyParameter::parseFrequency (const juce::String& text, double& out, 
         return true;
     }
 
-    if (minLabel.isNotEmpty() && text.equalsIgnoreCase (minLabel)) { out = minimum; return true; }
-    if (maxLabel.isNotEmpty() && text.equalsIgnoreCase (maxLabel)) { out = maximum; return true; }
-
-    return false;
+    return matchEndLabel (text, out);
 }
 
 bool FrequencyParameter::textToValue (const juce::String& text, double& out) const

@@ -86,6 +86,17 @@ namespace NumberText
         return juce::String (buffer, (size_t) (result.ptr - buffer));
     }
 
+    juce::String formatExact (double x)
+    {
+        char buffer[64];
+        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), x);
+
+        if (result.ec != std::errc())
+            return juce::String (x);
+
+        return juce::String (buffer, (size_t) (result.ptr - buffer));
+    }
+
     juce::String formatRounded (double x)
     {
         return juce::String (roundToInt (x));

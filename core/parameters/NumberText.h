@@ -20,6 +20,10 @@ namespace NumberText
     // "%.*f": exactly rounded fixed notation with the given number of decimals.
     juce::String formatFixed (double x, int decimals);
 
+    // The shortest text that reads back as exactly x (JUCE's double attributes
+    // keep only 15 or 16 significant digits).
+    juce::String formatExact (double x);
+
     // "%d" of floor (x + 0.5).
     juce::String formatRounded (double x);
 

@@ -325,8 +325,9 @@ bool Parameter::textToValue (const juce::String& text, double& out) const
         return true;
     }
 
-    if (minLabel.isNotEmpty() && text.equalsIgnoreCase (minLabel))    { out = minimum; return true; }
-    if (maxLabel.isNotEmpty() && text.equalsIgnoreCase (maxLabel))    { out = maximum; return true; }
+    if (matchEndLabel (text, out))
+        return true;
+
     if (centreLabel.isNotEmpty() && text.equalsIgnoreCase (centreLabel)) { out = centre; return true; }
 
     return false;
@@ -461,4 +462,21 @@ void Parameter::setChanged (int mask)
         return;
 
     changed.fetch_or ((uint32_t) mask, std::memory_order_acq_rel);
+}
+
+bool Parameter::matchEndLabel (const juce::String& text, double& out) const
+{
+    if (minLabel.isNotEmpty() && text.equalsIgnoreCase (minLabel))
+    {
+        out = minimum;
+        return true;
+    }
+
+    if (maxLabel.isNotEmpty() && text.equalsIgnoreCase (maxLabel))
+    {
+        out = maximum;
+        return true;
+    }
+
+    return false;
 }

@@ -171,6 +171,10 @@ protected:
     float warpPosition (float p) const;
     float unwarpPosition (float p) const;
 
+    // The end labels, matched ignoring case: true with the range end when text
+    // is one of them.
+    bool matchEndLabel (const juce::String& text, double& out) const;
+
     // The "pleasant step" shared by getNormalisedInterval and the default tick
     // list: n = 10^decimals * span halved while above limit, |span| / n rounded
     // to 1, 2, 5 or 10 times a power of ten. 0 when the range is empty,

@@ -79,10 +79,7 @@ bool RatioParameter::textToValue (const juce::String& text, double& out) const
         return true;
     }
 
-    if (minLabel.isNotEmpty() && text.equalsIgnoreCase (minLabel)) { out = minimum; return true; }
-    if (maxLabel.isNotEmpty() && text.equalsIgnoreCase (maxLabel)) { out = maximum; return true; }
-
-    return false;
+    return matchEndLabel (text, out);
 }
 
 bool RatioParameter::hasLinearTicks() const { return false; }

@@ -102,10 +102,7 @@ bool TimeParameter::parseTime (const juce::String& text, double& out, bool withU
         return true;
     }
 
-    if (minLabel.isNotEmpty() && text.equalsIgnoreCase (minLabel)) { out = minimum; return true; }
-    if (maxLabel.isNotEmpty() && text.equalsIgnoreCase (maxLabel)) { out = maximum; return true; }
-
-    return false;
+    return matchEndLabel (text, out);
 }
 
 bool TimeParameter::textToValue (const juce::String& text, double& out) const

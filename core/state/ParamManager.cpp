@@ -3,26 +3,11 @@
 #include "core/parameters/NumberText.h"
 #include "core/state/ProductFile.h"
 
-#include <charconv>
 
 namespace
 {
     const char* const logicalTag = "logical";
     const char* const partialAttribute = "_Partial_";
-
-    // The shortest text that reads back as exactly x. JUCE 7's
-    // XmlElement::setAttribute (double) keeps only 15 or 16 significant digits,
-    // which is not the exact value the "logical" child exists to carry.
-    juce::String formatExactDouble (double x)
-    {
-        char buffer[64];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), x);
-
-        if (result.ec != std::errc())
-            return juce::String (x);
-
-        return juce::String (buffer, (size_t) (result.ptr - buffer));
-    }
 
     bool isSaved (const Parameter& p)
     {
@@ -164,7 +149,7 @@ void ParamManager::writeStateToXml (const PresetState& state, juce::XmlElement& 
         const auto* p = getParameter (i);
 
         if (isSaved (*p))
-            numbers->setAttribute (p->getName(), formatExactDouble (state.getValue (i)));
+            numbers->setAttribute (p->getName(), NumberText::formatExact (state.getValue (i)));
     }
 }
 

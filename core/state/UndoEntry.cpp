@@ -3,26 +3,11 @@
 #include "core/parameters/NumberText.h"
 #include "core/state/ProductFile.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace
 {
     const char* const extraAttributesTag = "sp";
-
-    // The shortest text that reads back as exactly x, so an undone step puts
-    // back exactly the value it took away (JUCE's double attribute keeps only
-    // 15 or 16 significant digits).
-    juce::String formatExactDouble (double x)
-    {
-        char buffer[64];
-        const auto result = std::to_chars (buffer, buffer + sizeof (buffer), x);
-
-        if (result.ec != std::errc())
-            return juce::String (x);
-
-        return juce::String (buffer, (size_t) (result.ptr - buffer));
-    }
 
     int readInt (const juce::XmlElement& e, const juce::String& name)
     {
@@ -129,7 +114,7 @@ void UndoEntry::writeToXml (juce::XmlElement& ui, int parameterCount) const
 
         for (int i = 0; i < parameterCount; ++i)
             ui.setAttribute ("pvl" + juce::String (i),
-                             formatExactDouble ((size_t) i < presetValues.size() ? presetValues[(size_t) i] : 0.0));
+                             NumberText::formatExact ((size_t) i < presetValues.size() ? presetValues[(size_t) i] : 0.0));
 
         if (! extraAttributes.empty())
             writeExtraAttributes (ui, extraAttributes);
@@ -139,10 +124,10 @@ void UndoEntry::writeToXml (juce::XmlElement& ui, int parameterCount) const
     {
         case UndoOp::ParameterChange:
             ui.setAttribute ("pi", parameterIndex);
-            ui.setAttribute ("nv", formatExactDouble ((double) parameterPosition));
+            ui.setAttribute ("nv", NumberText::formatExact ((double) parameterPosition));
 
             if (parameterValue.has_value())
-                ui.setAttribute ("xv", formatExactDouble (*parameterValue));
+                ui.setAttribute ("xv", NumberText::formatExact (*parameterValue));
 
             break;
 
@@ -176,12 +161,12 @@ void UndoEntry::writeToXml (juce::XmlElement& ui, int parameterCount) const
             for (const auto& pair : positions)
             {
                 ui.setAttribute ("p" + juce::String (k), pair.first);
-                ui.setAttribute ("v" + juce::String (k), formatExactDouble ((double) pair.second));
+                ui.setAttribute ("v" + juce::String (k), NumberText::formatExact ((double) pair.second));
 
                 const auto exact = values.find (pair.first);
 
                 if (exact != values.end())
-                    ui.setAttribute ("x" + juce::String (k), formatExactDouble (exact->second));
+                    ui.setAttribute ("x" + juce::String (k), NumberText::formatExact (exact->second));
 
                 ++k;
             }
