@@ -548,3 +548,38 @@ void LookAndFeelToolbar::drawTooltip (juce::Graphics& g, const juce::String& tex
     layoutTooltipText (layout, text, findColour (juce::TooltipWindow::textColourId));
     layout.draw (g, { (float) width, (float) height });
 }
+
+void LookAndFeelToolbar::drawStateSwitch (juce::Graphics& g, juce::ToggleButton& button, bool down, bool aIsActive)
+{
+    const auto enabled = button.isEnabled();
+    const ScopedOpacity dimmed (g, 0.5f, ! enabled);
+
+    const auto w = button.getWidth();
+    const auto h = button.getHeight();
+
+    // Only the box follows the mouse; the letters never change.
+    drawBevelBox (g, down, enabled, button.findColour (juce::TextButton::buttonColourId), (float) w, (float) h);
+
+    g.setFont (14.0f * scale);
+
+    const auto o = (int) (5.5f * scale);
+    const auto yIndent = juce::jmin (4, roundHalfEven (h * 0.3));
+    const auto letter = [&] (const char* text, int x, int y)
+    {
+        g.drawFittedText (text, x, y, w - 2, h - 2 * yIndent, juce::Justification::centred, 2);
+    };
+
+    const auto bright = juce::Colours::white.withMultipliedAlpha (enabled ? 1.0f : 0.5f);
+    const auto dim = juce::Colours::white.withAlpha ((juce::uint8) (enabled ? 0x7f : 0x40));
+
+    // The dim "A" (B active) has its shadow straight below it.
+    g.setColour (juce::Colour (0x55000000));
+    letter ("A", (aIsActive ? 2 : 1) - o, yIndent + 1);
+    g.setColour (aIsActive ? bright : dim);
+    letter ("A", 1 - o, yIndent);
+
+    g.setColour (juce::Colour (0x55000000));
+    letter ("B", o + 2, yIndent + 1);
+    g.setColour (aIsActive ? dim : bright);
+    letter ("B", o + 1, yIndent);
+}

@@ -90,6 +90,10 @@ protected:
         JUCE_DECLARE_NON_COPYABLE (ScopedOpacity)
     };
 
+    /** The A/B switch: "A" and "B" on the bevelled box, the active state's
+        letter bright, the other dim. */
+    void drawStateSwitch (juce::Graphics&, juce::ToggleButton&, bool down, bool aIsActive);
+
 private:
     void paintPopupMenuBackground (juce::Graphics&, int width, int height, juce::Colour background);
     void paintPopupMenuUpDownArrow (juce::Graphics&, int width, int height, bool isScrollUpArrow, juce::Colour background);
