@@ -29,6 +29,31 @@ namespace
             processor->prepareToPlay (rate, blockSize);
         }
 
+        // The input delayed by the latency (silence before it), routed as the
+        // channel mode routes an uncompressed signal.
+        static void expectDelayedPassThrough (const std::vector<std::vector<double>>& output,
+                                              const std::vector<std::vector<double>>& input,
+                                              int latency, int mode, bool monoLayout, size_t from)
+        {
+            for (size_t i = from; i < output[0].size(); ++i)
+            {
+                const bool early = (int) i < latency;
+                const double l = early ? 0.0 : input[0][i - (size_t) latency];
+                const double r = early || monoLayout ? 0.0 : input[1][i - (size_t) latency];
+                const double m = (l + r) * 0.5, sd = (l - r) * 0.5;
+
+                double expectedLeft = l, expectedRight = r;
+                if (mode == 0) expectedRight = l;
+                if (mode == 2 || mode == 3) { expectedLeft = m + sd; expectedRight = m - sd; }
+
+                ASSERT_EQ (output[0][i], expectedLeft) << i;
+                if (! monoLayout)
+                {
+                    ASSERT_EQ (output[1][i], expectedRight) << i;
+                }
+            }
+        }
+
         // Processes the channels in blocks of the given sizes (cycled).
         std::vector<std::vector<double>> process (std::vector<std::vector<double>> channels,
                                                   const std::vector<int>& blockSizes, bool bypassed = false)
@@ -267,23 +292,7 @@ TEST_F (BlockDriver, HostBypassDelaysEveryModeByTheReportedLatency)
             const auto output = process (input, { 512 }, true);
             EXPECT_TRUE (processor->isHostBypassed());
 
-            for (size_t i = 0; i < output[0].size(); ++i)
-            {
-                const bool early = (int) i < latency;
-                const double l = early ? 0.0 : input[0][i - (size_t) latency];
-                const double r = early || monoLayout ? 0.0 : input[1][i - (size_t) latency];
-                const double m = (l + r) * 0.5, sd = (l - r) * 0.5;
-
-                double expectedLeft = l, expectedRight = r;
-                if (s.mode == 0) expectedRight = l;
-                if (s.mode == 2 || s.mode == 3) { expectedLeft = m + sd; expectedRight = m - sd; }
-
-                ASSERT_EQ (output[0][i], expectedLeft) << i;
-                if (! monoLayout)
-                {
-                    ASSERT_EQ (output[1][i], expectedRight) << i;
-                }
-            }
+            expectDelayedPassThrough (output, input, latency, s.mode, monoLayout, 0);
         }
     }
 }
@@ -330,21 +339,7 @@ TEST_F (BlockDriver, TogglingHostBypassOrTheBypassParameterKeepsTheTiming)
                     std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + 256, output[(size_t) ch].data() + b * 256);
             }
 
-            for (size_t i = (size_t) latency; i < output[0].size(); ++i)
-            {
-                const double l = input[0][i - (size_t) latency];
-                const double r = monoLayout ? 0.0 : input[1][i - (size_t) latency];
-                const double m = (l + r) * 0.5, sd = (l - r) * 0.5;
-                double expectedLeft = l, expectedRight = r;
-                if (s.mode == 0) expectedRight = l;
-                if (s.mode == 2 || s.mode == 3) { expectedLeft = m + sd; expectedRight = m - sd; }
-
-                ASSERT_EQ (output[0][i], expectedLeft) << i;
-                if (! monoLayout)
-                {
-                    ASSERT_EQ (output[1][i], expectedRight) << i;
-                }
-            }
+            expectDelayedPassThrough (output, input, latency, s.mode, monoLayout, (size_t) latency);
         }
     }
 }
