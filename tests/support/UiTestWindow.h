@@ -1,0 +1,207 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// A real top-level window on the X display (Xvfb + a window manager in the
+// test run), with helpers that drive it as a person does: mouse, wheel and
+// key events go in through the window's peer, exactly where the X event
+// loop would hand them to JUCE, so hit-testing, focus, double-click timing,
+// drags and popups all behave as in a host.
+//
+// Positions are in the content component's coordinates.
+class UiTestWindow
+{
+public:
+    // True when real windows can be opened (an X display is reachable).
+    static bool displayAvailable()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    }
+
+    explicit UiTestWindow (juce::Component& contentToShow, juce::Point<int> topLeft = { 40, 40 })
+        : content (contentToShow)
+    {
+        content.setTopLeftPosition (topLeft);
+        content.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        content.setVisible (true);
+        content.toFront (true);
+        pump (150);
+    }
+
+    ~UiTestWindow()
+    {
+        if (content.isOnDesktop())
+            content.removeFromDesktop();
+        pump (20);
+    }
+
+    juce::ComponentPeer& peer() const
+    {
+        auto* p = content.getPeer();
+        jassert (p != nullptr);
+        return *p;
+    }
+
+    // Runs the message loop for a while, so posted messages, async updates,
+    // repaints and timer callbacks happen.
+    static void pump (int milliseconds = 30)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    // Pumps until the condition holds or the time-out passes; returns the condition.
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            pump (10);
+        }
+        return true;
+    }
+
+    //==============================================================================
+    void move (juce::Point<int> p, juce::ModifierKeys mods = {})
+    {
+        send (p, mods.withoutMouseButtons());
+    }
+
+    void press (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        if (! mods.isAnyMouseButtonDown())
+            mods = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+        send (p, mods.withoutMouseButtons());
+        send (p, mods);
+        buttonsHeld = mods;
+    }
+
+    void dragTo (juce::Point<int> p)
+    {
+        send (p, buttonsHeld);
+    }
+
+    // Drags in small steps, as a hand does.
+    void dragInSteps (juce::Point<int> from, juce::Point<int> to, int steps = 10)
+    {
+        for (int i = 1; i <= steps; ++i)
+            dragTo (from + (to - from) * i / steps);
+    }
+
+    void release (juce::Point<int> p)
+    {
+        send (p, buttonsHeld.withoutMouseButtons());
+        buttonsHeld = {};
+    }
+
+    void click (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        press (p, mods);
+        release (p);
+        pump (10);
+    }
+
+    void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int steps = 10)
+    {
+        press (from, mods);
+        dragInSteps (from, to, steps);
+        release (to);
+        pump (10);
+    }
+
+    void doubleClick (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        press (p, mods);
+        release (p);
+        press (p, mods);
+        release (p);
+        pump (20);
+    }
+
+    // One wheel event. An X11 wheel gives only non-smooth, never-reversed
+    // notches; tests pass smooth and reversed ones too.
+    void wheel (juce::Point<int> p, float deltaY, bool smooth = false, bool reversed = false, juce::ModifierKeys mods = {})
+    {
+        juce::MouseWheelDetails w;
+        w.deltaX = 0.0f;
+        w.deltaY = deltaY;
+        w.isReversed = reversed;
+        w.isSmooth = smooth;
+        w.isInertial = false;
+        send (p, mods.withoutMouseButtons());
+        peer().handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, toPeer (p), nextTime(), w);
+        pump (10);
+    }
+
+    // A notch as JUCE's X11 peer reports one (up is positive).
+    void notch (juce::Point<int> p, int direction, juce::ModifierKeys mods = {})
+    {
+        wheel (p, direction > 0 ? 50.0f / 256.0f : -50.0f / 256.0f, false, false, mods);
+    }
+
+    bool key (const juce::KeyPress& k)
+    {
+        const bool used = peer().handleKeyPress (k);
+        pump (10);
+        return used;
+    }
+
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            key (juce::KeyPress (0, {}, c));
+    }
+
+    //==============================================================================
+    // A picture of what the window shows now.
+    juce::Image snapshot()
+    {
+        pump (30);
+        return content.createComponentSnapshot (content.getLocalBounds(), true, 1.0f);
+    }
+
+    static juce::File buildFolderFile (const juce::String& relativePath)
+    {
+       #ifdef VLK_TEST_OUTPUT_DIR
+        auto f = juce::File (VLK_TEST_OUTPUT_DIR).getChildFile (relativePath);
+       #else
+        auto f = juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
+       #endif
+        f.getParentDirectory().createDirectory();
+        return f;
+    }
+
+    static bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        return out.openedOk() && png.writeImageToStream (image, out);
+    }
+
+private:
+    // The content is the peer's own component, so its coordinates are the peer's.
+    static juce::Point<float> toPeer (juce::Point<int> p) { return p.toFloat(); }
+
+    void send (juce::Point<int> p, juce::ModifierKeys mods)
+    {
+        juce::ModifierKeys::currentModifiers = mods;
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, toPeer (p), mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, nextTime());
+    }
+
+    juce::int64 nextTime()
+    {
+        // Strictly increasing, close together: double-clicks are recognised
+        // from these stamps.
+        time = juce::jmax (time + 1, juce::Time::currentTimeMillis());
+        return time;
+    }
+
+    juce::Component& content;
+    juce::ModifierKeys buttonsHeld;
+    juce::int64 time = 0;
+};
