@@ -43,6 +43,10 @@ VelkorinTemplateAudioProcessor::VelkorinTemplateAudioProcessor()
         stateManager.setParameterTicks (index, Table::getBuiltInTicks (index), true);
 
     stateManager.saveParameterTicks();
+
+    // Hosts may read the latency before they prepare us (or before the wrapper
+    // forwards our change notice): report the common rates' figure from the start.
+    setLatencySamples ((int) vlk::dsp::CompressorEngine::latencyForRate (44100.0));
 }
 
 VelkorinTemplateAudioProcessor::~VelkorinTemplateAudioProcessor() = default;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <cmath>
 #include <vector>
 
@@ -142,6 +145,27 @@ TEST_P (BuiltPlugin, ProgramsAreThePresets)
 
 TEST_P (BuiltPlugin, ReportsLatencyAndTail)
 {
+    // Some VST3 hosts ask the plug-in right after loading, before any prepare
+    // (JUCE's own host only asks when preparing, so ask the interface directly).
+    if (GetParam() == Format::vst3)
+    {
+        struct FindComponent : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override
+            {
+                component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr());
+            }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        plugin->getExtensions (visitor);
+        auto* component = visitor.component;
+        ASSERT_NE (component, nullptr);
+        Steinberg::Vst::IAudioProcessor* audioProcessor = nullptr;
+        ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &audioProcessor), Steinberg::kResultOk);
+        EXPECT_EQ (audioProcessor->getLatencySamples(), 184u);
+        audioProcessor->release();
+    }
+
     struct Case { double rate; int latency; };
     for (const auto& c : { Case { 44100.0, 184 }, Case { 48000.0, 184 }, Case { 96000.0, 16 } })
     {

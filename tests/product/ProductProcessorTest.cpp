@@ -59,6 +59,7 @@ TEST_F (ProductProcessor, ReportsLatencyAndTailForEveryRate)
 {
     const auto processor = makeProcessor();
     EXPECT_NEAR (processor->getTailLengthSeconds(), 184.0 / 44100.0, 1e-15);
+    EXPECT_EQ (processor->getLatencySamples(), 184) << "a host reading it before preparing";
 
     struct Case { double rate; int latency; };
     const Case cases[] = { { 44100, 184 }, { 48000, 184 }, { 69999, 184 }, { 70000, 16 },
@@ -80,12 +81,13 @@ TEST_F (ProductProcessor, TellsTheHostOnlyWhenTheLatencyChanges)
     LatencyListener listener;
     processor->addListener (&listener);
 
-    processor->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (listener.latencyChanges, 1);
+    // Constructed with the common rates' latency: preparing at one of them is no change.
     processor->prepareToPlay (44100.0, 512);
     processor->prepareToPlay (48000.0, 256);
-    EXPECT_EQ (listener.latencyChanges, 1);
+    EXPECT_EQ (listener.latencyChanges, 0);
     processor->prepareToPlay (96000.0, 256);
+    EXPECT_EQ (listener.latencyChanges, 1);
+    processor->prepareToPlay (44100.0, 256);
     EXPECT_EQ (listener.latencyChanges, 2);
 
     processor->removeListener (&listener);
