@@ -71,7 +71,8 @@ float Parameter::getNormalisedValue() const
     const float b = valueToNormalised (visibleMaximum);
     const float low = std::min (a, b);
     const float high = std::max (a, b);
-    return position < low ? low : (position > high ? high : position);
+    const float p = position.load (std::memory_order_relaxed);
+    return p < low ? low : (p > high ? high : p);
 }
 
 void Parameter::setNormalisedValue (bool force, int mask, float newPosition)

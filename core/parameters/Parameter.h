@@ -199,11 +199,13 @@ protected:
     juce::String maxLabel;
     juce::String centreLabel;
     int32_t flags = 0;
-    float position = 0.0f;
+    // Host, state and editor threads write these while the audio thread's
+    // dispatch reads them: atomics, so no reader ever sees a torn value.
+    std::atomic<float> position { 0.0f };
     std::atomic<uint32_t> changed { 0 };
     std::vector<double> ticks;
     std::vector<SkewPoint> skew;
-    double value = 0.0;
+    std::atomic<double> value { 0.0 };
 
 private:
     struct SentinelTag {};
