@@ -1,6 +1,7 @@
 #include "core/parameters/ParamList.h"
 
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/SettingsFileReader.h"
 
 namespace
 {
@@ -17,14 +18,11 @@ namespace
         return nullptr;
     }
 
-    // Parsed from the text rather than the file, so a document type in a
-    // hand-edited file cannot pull in other files as external entities.
+    // The bounded reader refuses document types, so a hand-edited file cannot
+    // pull in other files as external entities either.
     std::unique_ptr<juce::XmlElement> parseListFile (const juce::File& file)
     {
-        if (! file.existsAsFile())
-            return nullptr;
-
-        auto root = juce::XmlDocument::parse (file.loadFileAsString());
+        auto root = SettingsFileReader::read (file);
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
             return nullptr;

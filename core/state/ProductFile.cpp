@@ -2,6 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/NumberText.h"
+#include "core/parameters/SettingsFileReader.h"
 
 #include <atomic>
 
@@ -40,10 +41,7 @@ namespace ProductFile
 
     std::unique_ptr<juce::XmlElement> read (const juce::File& file)
     {
-        if (! file.existsAsFile())
-            return nullptr;
-
-        return juce::XmlDocument::parse (file.loadFileAsString());
+        return SettingsFileReader::read (file);
     }
 
     bool write (const juce::XmlElement& document, const juce::File& target)

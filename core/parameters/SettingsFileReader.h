@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+
+// Reads the maker's settings files ("global.conf", the product file). They sit
+// in the user's folder where anything may replace them, and every instance a
+// DAW's plug-in scan creates reads them, so a bad file must cost little and
+// never hang or crash: only regular files (no pipe, device or endless link
+// target), a size cap, the bounded non-recursive XML reader, and a failed parse
+// remembered until the file changes.
+namespace SettingsFileReader
+{
+    // A product file holding every tick list and all user presets stays far below this.
+    constexpr int64_t maxBytes = 16 * 1024 * 1024;
+
+    // The document element, or null when the file is missing, not a regular
+    // file, too large, unreadable or not well-formed XML.
+    std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+
+    // How many times a file's text has been handed to the XML reader since
+    // start-up; lets tests see that a known-bad file is not parsed again.
+    uint64_t getParseCount() noexcept;
+}
