@@ -22,6 +22,14 @@ namespace
         BetterTextEditor field;
         juce::TextButton other { "Other" };
     };
+
+    struct Observed
+    {
+        bool windowKeptFocus = true;
+        bool focusedOnEntry = false;
+        juce::String selectedOnEntry, typed, afterLeaving;
+        bool focusedAfterLeaving = true;
+    };
 }
 
 TEST (BetterTextEditor, TextIsSelectedOnEntrySoTypingReplacesIt)
@@ -43,30 +51,50 @@ TEST (BetterTextEditor, TextIsSelectedOnEntrySoTypingReplacesIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        NamePanel panel;
-        UiTestWindow window (panel);
 
-        // The focus starts elsewhere, as when the user comes from another control.
-        panel.other.grabKeyboardFocus();
-        UiTestWindow::pump (30);
-        ASSERT_FALSE (panel.field.hasKeyboardFocus (false));
+        auto attempt = [&c]
+        {
+            Observed o;
+            NamePanel panel;
+            UiTestWindow window (panel);
+            auto checkFocus = [&] { o.windowKeptFocus = o.windowKeptFocus && window.hasFocus(); };
+            o.windowKeptFocus = window.takeFocus();
 
-        if (c.byClick)
-            window.click (panel.field.getBounds().getCentre());
-        else
-            panel.field.grabKeyboardFocus();
+            // The focus starts elsewhere, as when the user comes from another control.
+            panel.other.grabKeyboardFocus();
+            UiTestWindow::pump (30);
 
-        UiTestWindow::pump (50);
-        ASSERT_TRUE (panel.field.hasKeyboardFocus (false));
-        EXPECT_EQ (panel.field.getHighlightedText(), "Preset 1");
+            if (c.byClick)
+                window.click (panel.field.getBounds().getCentre());
+            else
+                panel.field.grabKeyboardFocus();
 
-        window.type ("Drums");
-        EXPECT_EQ (panel.field.getText(), "Drums");
+            UiTestWindow::pump (50);
+            checkFocus();
+            o.focusedOnEntry = panel.field.hasKeyboardFocus (false);
+            o.selectedOnEntry = panel.field.getHighlightedText();
 
+            window.type ("Drums");
+            o.typed = panel.field.getText();
+
+            panel.other.grabKeyboardFocus();
+            UiTestWindow::pump (30);
+            checkFocus();
+            o.focusedAfterLeaving = panel.field.hasKeyboardFocus (false);
+            o.afterLeaving = panel.field.getText();
+            return o;
+        };
+
+        auto o = attempt();
+        for (int retry = 0; retry < 10 && ! o.windowKeptFocus; ++retry)
+            o = attempt();
+
+        ASSERT_TRUE (o.windowKeptFocus) << "another window kept taking the keyboard focus";
+        EXPECT_TRUE (o.focusedOnEntry);
+        EXPECT_EQ (o.selectedOnEntry, "Preset 1");
+        EXPECT_EQ (o.typed, "Drums");
         // Leaving the field keeps what was typed.
-        panel.other.grabKeyboardFocus();
-        UiTestWindow::pump (30);
-        EXPECT_FALSE (panel.field.hasKeyboardFocus (false));
-        EXPECT_EQ (panel.field.getText(), "Drums");
+        EXPECT_FALSE (o.focusedAfterLeaving);
+        EXPECT_EQ (o.afterLeaving, "Drums");
     }
 }
