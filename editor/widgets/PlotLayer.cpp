@@ -192,6 +192,7 @@ void PlotLayer::recalculate()
         curveY[(size_t) i] = toPixel (valueAt (lx, segment));
     }
 
+    // The owner writes pieceCount; only as many strips as there are stored areas.
     const int pieces = juce::jlimit (1, maxPieces, pieceCount);
     const int q = w / pieces;
 
