@@ -298,15 +298,17 @@ TEST (BetterSliderWindow, TypedValuesGoThroughTheParameter)
     REQUIRE_DISPLAY();
 
     auto threshold = ProductParameterTable::createParameter (ProductParameterTable::threshold);
-    const double minus12 = threshold->valueToNormalised (-12.0);
+    threshold->parseTicks (ProductParameterTable::getBuiltInTicks (ProductParameterTable::threshold));
+    ASSERT_FALSE (threshold->getTicks().empty());
 
-    struct Case { const char* name; bool bound; const char* text; bool accepted; };
+    struct Case { const char* name; bool bound; const char* text; double typedValue; bool accepted; };
 
     const std::vector<Case> cases {
-        { "number without unit",  true,  "-12",     true },
-        { "number with unit",     true,  "-12 dB",  true },
-        { "rejected text",        true,  "loud",    false },
-        { "unbound knob",         false, "0.75",    false },
+        { "number without unit",            true,  "-12",      -12.0,  true },
+        { "number with unit",               true,  "-12 dB",   -12.0,  true },
+        { "between ticks, typed not snapped", true, "-12.3 dB", -12.3, true },
+        { "rejected text",                  true,  "loud",     0.0,    false },
+        { "unbound knob",                   false, "0.75",     0.0,    false },
     };
 
     for (const auto& c : cases)
@@ -318,18 +320,44 @@ TEST (BetterSliderWindow, TypedValuesGoThroughTheParameter)
         if (c.bound)
             panel.knob.bindParameter (threshold.get(), 0);
 
-        panel.knob.setValue (0.3, juce::dontSendNotification);
+        panel.knob.tickMode = true;
+
         UiTestWindow window (panel);
 
-        window.click (panel.box());
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()) != nullptr; }));
-        window.type (c.text);
-        window.key (juce::KeyPress (juce::KeyPress::returnKey));
+        // Other test windows on the same display may take the focus while we
+        // type; an attempt whose editor lost it is started again from scratch.
+        bool typed = false;
+
+        for (int attempt = 0; attempt < 10 && ! typed; ++attempt)
+        {
+            // JUCE gives a component the keyboard focus only in a focused window.
+            window.peer().grabFocus();
+            UiTestWindow::pumpUntil ([&] { return window.peer().isFocused(); }, 1000);
+
+            panel.knob.setValue (0.3, juce::dontSendNotification);
+            panel.heard.events.clear();
+            window.click (panel.box());
+
+            auto editor = [&] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()); };
+
+            if (! UiTestWindow::pumpUntil ([&] { return editor() != nullptr && panel.knob.isParentOf (editor()); }, 1000))
+                continue;
+
+            window.type (c.text);
+
+            if (editor() == nullptr || editor()->getText() != c.text)
+                continue;
+
+            typed = window.key (juce::KeyPress (juce::KeyPress::returnKey));
+        }
+
+        ASSERT_TRUE (typed);
 
         if (c.accepted)
         {
-            EXPECT_NEAR (panel.knob.getValue(), minus12, 1e-6);
-            EXPECT_EQ (panel.heard.text(), "start, value " + juce::String (minus12, 4) + ", end");
+            const double expected = threshold->valueToNormalised (c.typedValue);
+            EXPECT_NEAR (panel.knob.getValue(), expected, 1e-6);
+            EXPECT_EQ (panel.heard.text(), "start, value " + juce::String (expected, 4) + ", end");
         }
         else
         {
