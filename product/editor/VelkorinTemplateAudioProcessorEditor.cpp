@@ -90,8 +90,9 @@ void VelkorinTemplateAudioProcessorEditor::resized()
 {
     VelkorinEditor::resized();
 
-    const int knobWidth = scaled (64.0f);
-    const int boxWidth = scaled (64.0f);
+    // Wide enough for the longest choice text ("Gain Reduction").
+    const int knobWidth = scaled (92.0f);
+    const int boxWidth = scaled (88.0f);
     const int boxHeight = scaled (18.0f);
 
     for (int i = 0; i < knobs.size(); ++i)
@@ -104,7 +105,7 @@ void VelkorinTemplateAudioProcessorEditor::resized()
             || knob->getTextBoxHeight() != boxHeight)
             knob->setTextBoxStyle (juce::Slider::TextBoxBelow, ! knob->isTextBoxEditable(), boxWidth, boxHeight);
 
-        knob->setBounds (cell.withSizeKeepingCentre (knobWidth + scaled (8.0f), cell.getHeight()));
+        knob->setBounds (cell.withSizeKeepingCentre (knobWidth, cell.getHeight()));
     }
 }
 
