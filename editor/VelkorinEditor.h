@@ -193,7 +193,8 @@ public:
     // The processor as the framework type.
     VelkorinAudioProcessor& getVelkorinProcessor() noexcept  { return velkorinProcessor; }
 
-    // Open editors of the process, by address.
+    // Open editors of the process, by address. The lock is JUCE's recursive,
+    // priority-inheriting mutex.
     static std::set<VelkorinEditor*> liveEditors;
     static juce::CriticalSection liveEditorsLock;
     static bool isLive (VelkorinEditor* editor);
