@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +35,19 @@ namespace EditorTest
         }
 
         void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override  { ++contextMenuRequests; }
+        void startUpdateCheck() override  { ++updateCheckStarts; }
+
+        void applySliderSettings (int sliderMode, int mouseSensitivity, int incrementMode) override
+        {
+            sliderSettingsApplied.push_back ({ sliderMode, mouseSensitivity, incrementMode });
+            VelkorinEditor::applySliderSettings (sliderMode, mouseSensitivity, incrementMode);
+        }
+
+        void setScale (float requested) override
+        {
+            requestedScales.push_back (requested);
+            VelkorinEditor::setScale (requested);
+        }
 
         void paint (juce::Graphics& g) override
         {
@@ -47,6 +61,9 @@ namespace EditorTest
         std::vector<juce::uint32> tickTimesMs;
         std::function<void()> refreshHook;
         int contextMenuRequests = 0;
+        int updateCheckStarts = 0;
+        std::vector<std::array<int, 3>> sliderSettingsApplied;
+        std::vector<float> requestedScales;
         int paints = 0;
     };
 
