@@ -43,6 +43,8 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
         float makeUpDb;
         Areas barRequests;   // in bar coordinates, as the bar receives them
         bool rulerRepainted;
+        int updatesBefore = 0; // updates at the same values before the one checked
+        int staleRows = 0;     // rows the screen may keep from before this update
     };
 
     struct Case
@@ -62,11 +64,18 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
           { { "bar and hold grow to 2 dB", 2.0f, 0.0f, { { 0, 0, 30, 29 }, { 0, 0, 30, 29 } }, false },
             { "unchanged level", 2.0f, 0.0f, {}, false },
             { "bar falls to 1.5 dB, hold stays", 1.5f, 0.0f, { { 0, 20, 30, 9 } }, false },
-            { "a move under half a pixel", 1.52f, 0.0f, {}, false } } },
+            // Edges are placed to whole pixels: a move within the same pixel
+            // leaves only the shading of that edge (two rows with the rounded
+            // corners) as it was.
+            { "a move under half a pixel", 1.52f, 0.0f, {}, false, 0, 2 } } },
         { "total gain", 1, 3,
           { { "tick and hold follow 1 dB", 1.0f, 0.0f, { { 0, 45, 30, 12 }, { 0, 47, 30, 12 }, { 0, 46, 30, 12 } }, false },
             { "unchanged level", 1.0f, 0.0f, {}, false },
             { "a make-up change moves only the ruler", 1.0f, 3.0f, {}, true } } },
+        // After 100 updates the min hold starts to rise: the lifted top edge
+        // of the hold bar moves from 44.75 to 45.5 px.
+        { "total gain min hold", 1, 3,
+          { { "min hold rises after the hold time", 3.0f, 0.0f, { { 0, 44, 30, 3 } }, false, 100 } } },
     };
 
     for (const auto& c : cases)
@@ -89,6 +98,14 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
         for (const auto& step : c.steps)
         {
             SCOPED_TRACE (step.name);
+
+            for (int i = 0; i < step.updatesBefore; ++i)
+                display->pushLevels (-step.reductionDb, -step.reductionDb, step.makeUpDb, -60.0, 0.0);
+
+            UiTestWindow::pump (60);
+            barRecorder->clear();
+            rulerRecorder->clear();
+
             display->pushLevels (-step.reductionDb, -step.reductionDb, step.makeUpDb, -60.0, 0.0);
             EXPECT_EQ (toVector (barRecorder->requests), step.barRequests);
             EXPECT_EQ (! rulerRecorder->requests.isEmpty(), step.rulerRepainted);
@@ -106,6 +123,10 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
                 for (auto painted : barRecorder->paints)
                     EXPECT_TRUE (requested.contains (painted)) << painted.toString() << " outside " << requested.toString();
             }
+
+            // What the window shows after the partial repaints is what a full
+            // repaint would show: no trace of an old edge is left behind.
+            EXPECT_EQ (barRecorder->staleRows(), step.staleRows);
 
             barRecorder->clear();
             rulerRecorder->clear();

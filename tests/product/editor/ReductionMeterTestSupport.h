@@ -66,15 +66,52 @@ namespace MeterTest
 
     // Stands in the component's image cache: records every repaint request
     // that reaches the component and every paint with its clip region, and
-    // paints the component itself as usual.
+    // keeps what the window shows in `screen`, where - as on a real screen -
+    // only the clipped part of each paint is renewed.
     struct PaintRecorder : juce::CachedComponentImage
     {
         explicit PaintRecorder (juce::Component& c) : owner (c) {}
 
         void paint (juce::Graphics& g) override
         {
-            paints.add (g.getClipBounds());
-            owner.paintEntireComponent (g, false);
+            const auto clip = g.getClipBounds();
+            paints.add (clip);
+
+            if (screen.getBounds() != owner.getLocalBounds())
+                screen = juce::Image (juce::Image::ARGB, owner.getWidth(), owner.getHeight(), true);
+
+            {
+                juce::Graphics sg (screen);
+                sg.reduceClipRegion (clip);
+                owner.paintEntireComponent (sg, false);
+            }
+
+            g.drawImageAt (screen, 0, 0);
+        }
+
+        // Pixel rows where the kept screen differs from a fresh picture of
+        // the whole component by more than rounding noise.
+        int staleRows() const
+        {
+            const auto fresh = owner.createComponentSnapshot (owner.getLocalBounds(), false, 1.0f);
+            int rows = 0;
+
+            for (int y = 0; y < screen.getHeight(); ++y)
+            {
+                for (int x = 0; x < screen.getWidth(); ++x)
+                {
+                    const auto a = screen.getPixelAt (x, y), b = fresh.getPixelAt (x, y);
+                    const auto diff = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()), std::abs (a.getBlue() - b.getBlue()));
+
+                    if (diff > 2)
+                    {
+                        ++rows;
+                        break;
+                    }
+                }
+            }
+
+            return rows;
         }
 
         bool invalidateAll() override
@@ -100,5 +137,6 @@ namespace MeterTest
         juce::Component& owner;
         juce::Array<juce::Rectangle<int>> requests;
         juce::Array<juce::Rectangle<int>> paints;
+        juce::Image screen;
     };
 }
