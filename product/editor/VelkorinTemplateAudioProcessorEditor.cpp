@@ -68,14 +68,14 @@ VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (Velk
     addAndMakeVisible (meterDisplay);
 
     stereoDisplay.setName ("STEREO SENSITIVITY");
-    stereoDisplay.addListener (this);
+    stereoDisplay.listeners.addIfNotAlreadyThere (this);
     stereoDisplay.defaultX = 0.5;
     stereoDisplay.defaultY = positionOf (Table::keyStereoDiff, parameter (Table::keyStereoDiff).getResetValue());
     stereoDisplay.xEnabled = false;
     addAndMakeVisible (stereoDisplay);
 
     lowRelaxDisplay.setName ("LOW FREQ RELAX");
-    lowRelaxDisplay.addListener (this);
+    lowRelaxDisplay.listeners.add (this);
     lowRelaxDisplay.defaultX = positionOf (Table::keyHPFrequency, parameter (Table::keyHPFrequency).getResetValue());
     lowRelaxDisplay.defaultY = positionOf (Table::keyHPSlope, parameter (Table::keyHPSlope).getResetValue());
     addAndMakeVisible (lowRelaxDisplay);
