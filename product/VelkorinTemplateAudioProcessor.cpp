@@ -1,5 +1,7 @@
 #include "product/VelkorinTemplateAudioProcessor.h"
 
+#include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
+
 #include "core/processor/FloatingPointMode.h"
 #include "dsp/EngineMapping.h"
 #include "dsp/HalfBandPrototype.h"
@@ -89,8 +91,7 @@ double VelkorinTemplateAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* VelkorinTemplateAudioProcessor::createEditor()
 {
-    // Stands in until the product's own editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelkorinTemplateAudioProcessorEditor (*this);
 }
 
 bool VelkorinTemplateAudioProcessor::hasEditor() const
