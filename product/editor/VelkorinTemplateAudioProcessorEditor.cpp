@@ -46,7 +46,7 @@ VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (Velk
     fillChoiceBox (modeBox, Table::mode);
     addAndMakeVisible (modeBox);
 
-    for (auto* [button, text] : { std::pair<juce::ToggleButton*, const char*> { &deltaButton, "DELTA" }, { &bypassButton, "BYPASS" } })
+    for (auto [button, text] : { std::pair<juce::ToggleButton*, const char*> { &deltaButton, "DELTA" }, { &bypassButton, "BYPASS" } })
     {
         button->setLookAndFeel (&bigButtonLookAndFeel);
 
