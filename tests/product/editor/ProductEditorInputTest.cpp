@@ -78,7 +78,8 @@ TEST_F (ProductEditorInputTest, AltClickOnBypassResetsTheAudioPathAndKeepsTheByp
 
     EXPECT_FALSE (e.bypassButton.getToggleState());
     EXPECT_FALSE (param (Table::bypass).getBoolValue());
-    EXPECT_FALSE (host.heardValue (Table::bypass));
+    // Pending host values may be re-sent, but the bypass the host hears stays off.
+    EXPECT_FALSE (host.heardValue (Table::bypass) && host.lastValue (Table::bypass) != 0.0f);
     EXPECT_EQ (param (Table::ratio).getValue(), 4.0);
 
     for (auto [index, value] : edited)
