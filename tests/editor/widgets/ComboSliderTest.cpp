@@ -226,7 +226,9 @@ TEST (ComboSlider, AClickOpensTheListAndItsDismissingClickDoesNotReopenIt)
 
         clickAt (window, panel, where);
         ASSERT_TRUE (listOpens());
-        const auto shown = menuprobe::rows (*menuprobe::openMenuWindow());
+        auto* menuWindow = menuprobe::openMenuWindow();
+        ASSERT_NE (menuWindow, nullptr);
+        const auto shown = menuprobe::rows (*menuWindow);
         ASSERT_EQ (shown.size(), (size_t) itemCount);
         EXPECT_EQ (shown.front().text, "Item 1");
 

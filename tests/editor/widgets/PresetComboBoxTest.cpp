@@ -283,7 +283,9 @@ TEST (PresetComboBox, ClicksOpenTheRightMenuOrNothing)
         // Exactly one menu: a ctrl-click must not also have opened the list.
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
 
-        const auto shown = menuprobe::rows (*menuprobe::openMenuWindow());
+        auto* menuWindow = menuprobe::openMenuWindow();
+        ASSERT_NE (menuWindow, nullptr);
+        const auto shown = menuprobe::rows (*menuWindow);
 
         if (c.opens == Opens::presetList)
         {
