@@ -251,6 +251,7 @@ void VelkorinEditor::fillPresetBox()
         }
     }
 
+    presetBox.menuResultHandler = &VelkorinEditor::menuCallback;
     presetBox.addListener (this);
     presetBox.setSelectedId (params.currentPreset + 1, juce::dontSendNotification);
     addAndMakeVisible (presetBox);

@@ -40,7 +40,7 @@ void VelkorinEditor::advanceCurtain()
     if (tickCount < 50)
         ++tickCount;
 
-    if (tickCount == 3 && curtain.getAlpha() != 0.5f)
+    if (tickCount == 3)
         curtain.setAlpha (0.5f);
     else if (tickCount == 4)
         removeChildComponent (&curtain);
