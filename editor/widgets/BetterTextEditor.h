@@ -8,7 +8,13 @@
 class BetterTextEditor : public juce::TextEditor
 {
 public:
-    explicit BetterTextEditor (const juce::String& componentName = {}) : juce::TextEditor (componentName) {}
+    explicit BetterTextEditor (const juce::String& componentName = {})
+        : juce::TextEditor (componentName)
+    {
+        // The stock field selected everything on entry in older toolkit
+        // versions; it no longer does unless asked.
+        setSelectAllWhenFocused (true);
+    }
     ~BetterTextEditor() override = default;
 
     void focusGained (FocusChangeType cause) override { juce::TextEditor::focusGained (cause); }
