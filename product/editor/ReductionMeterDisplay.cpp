@@ -121,9 +121,8 @@ void ReductionMeterDisplay::updateRange()
 
     setMeterGeometry (&ReductionMeter::zeroOffset, meterZero);
 
-    if (meterScale.zeroOffset != rulerZero)
-        meterScale.zeroOffset = rulerZero;
-
+    // The ruler is redrawn whole below whatever changed.
+    meterScale.zeroOffset = rulerZero;
     meterScale.repaint();
 }
 
