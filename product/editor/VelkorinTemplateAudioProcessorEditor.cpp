@@ -115,21 +115,6 @@ float VelkorinTemplateAudioProcessorEditor::positionOf (int index, double value)
     return parameter (index).valueToNormalised (value);
 }
 
-const std::array<double, 90>& VelkorinTemplateAudioProcessorEditor::getKeyCurveFrequencies()
-{
-    static const auto frequencies = []
-    {
-        std::array<double, 90> f {};
-
-        for (int k = 0; k < (int) f.size(); ++k)
-            f[(size_t) k] = VelkorinTemplateAudioProcessor::getKeyFilterCurveFrequency (k);
-
-        return f;
-    }();
-
-    return frequencies;
-}
-
 void VelkorinTemplateAudioProcessorEditor::addParameterSlider (BetterSlider& slider, const char* caption, juce::LookAndFeel& look,
                                                                juce::Slider::SliderStyle style, int index,
                                                                int rulerDivisions, bool rulerMark)

@@ -10,6 +10,7 @@
 #include "lookandfeel/LookAndFeelCustom.h"
 #include "lookandfeel/LookAndFeelNakedButton.h"
 #include "lookandfeel/LookAndFeelSmallSlider.h"
+#include "product/KeyCurveFrequencies.h"
 #include "product/editor/Background.h"
 #include "product/editor/ControlLabel.h"
 #include "product/editor/LowRelaxDisplay.h"
@@ -56,9 +57,6 @@ public:
         an unknown item or an editor that is gone. */
     static void qualityMenuCallback (int result, VelkorinTemplateAudioProcessorEditor* editor);
 
-    /** The key-filter curve's frequencies, shared with the processor's curve. */
-    static const std::array<double, 90>& getKeyCurveFrequencies();
-
     //==============================================================================
     // The panel's parts, in construction order (every look outlives the
     // components that use it).
@@ -93,7 +91,7 @@ public:
     LEDComponent rmsReleaseLed;
     // Brightness of the peak and RMS release lights.
     float releaseLedLevel[2] = { 0.0f, 0.0f };
-    std::array<double, 90> keyCurveDb {};
+    std::array<double, keyCurvePointCount> keyCurveDb {};
 
 private:
     /** The values the processor published, as of the last reply that brought

@@ -20,7 +20,7 @@ namespace
         return level > 0.01f ? level * 0.5f : 0.0f;
     }
 
-    bool readCurve (const juce::var& curve, std::array<double, 90>& magnitudes)
+    bool readCurve (const juce::var& curve, std::array<double, keyCurvePointCount>& magnitudes)
     {
         const auto* values = curve.getArray();
 
@@ -204,7 +204,7 @@ void VelkorinTemplateAudioProcessorEditor::updateKeyCurve (bool curveArrived, co
     if (lowRelaxDisplay.layoutPending)
         productProcessor.sendControl (0, juce::var());
 
-    std::array<double, 90> magnitudes {};
+    std::array<double, keyCurvePointCount> magnitudes {};
 
     // Anything but 90 numbers keeps the previous curve.
     if (! curveArrived || ! readCurve (curve, magnitudes))
@@ -215,7 +215,7 @@ void VelkorinTemplateAudioProcessorEditor::updateKeyCurve (bool curveArrived, co
 
     // The layer ignores a curve with an infinite or huge value (a zero
     // magnitude), keeping the one it has.
-    lowRelaxDisplay.layer.setPoints (getKeyCurveFrequencies().data(), keyCurveDb.data(), (int) keyCurveDb.size());
+    lowRelaxDisplay.layer.setPoints (keyCurveFrequencies.data(), keyCurveDb.data(), (int) keyCurveDb.size());
 
     if (lowRelaxDisplay.layoutPending)
     {
