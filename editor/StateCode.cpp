@@ -72,10 +72,10 @@ StateCode::Reading StateCode::read (const juce::String& text, const juce::String
     if (element == nullptr)
     {
         if (numBytes > maxCodeBytes)
-            return refuse ("The pasted state code is longer than 1 MB, so it was not applied. Nothing was changed.");
+            return refuse ("The pasted state code is longer than 1 MB and was not applied. Nothing was changed.");
 
-        return refuse ("The pasted state code is incomplete or damaged (it may have been cut off when it was "
-                       "copied), so it was not applied. Nothing was changed.");
+        return refuse ("The pasted state code is incomplete or damaged; it may have been cut off when it was "
+                       "copied. Nothing was changed.");
     }
 
     // Only the element is renamed: attribute values are applied as written.
@@ -88,9 +88,9 @@ StateCode::Reading StateCode::read (const juce::String& text, const juce::String
     if (element->hasAttribute (presetNameAttribute)
         && ! isValidPresetName (element->getStringAttribute (presetNameAttribute)))
     {
-        return refuse ("The preset name in the pasted state code is not valid: a preset name has at most 32 "
-                       "characters, each a letter, a digit, a space or one of ( ) - + , so the code was not "
-                       "applied. Nothing was changed.");
+        return refuse ("The preset name in the pasted state code is not valid. A preset name has at most 32 "
+                       "characters, using only letters, digits, spaces, parentheses, hyphens, plus signs and "
+                       "commas. Nothing was changed.");
     }
 
     Reading r;

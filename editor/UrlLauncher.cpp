@@ -66,6 +66,6 @@ bool UrlLauncher::launch (const juce::String& argument)
     if (child.waitForProcessToFinish (5000))
         return child.getExitCode() == 0;
 
-    // Not expected; the process is left to finish on its own.
+    // Not expected, since setsid only forks; xdg-open may still have started.
     return true;
 }

@@ -8,7 +8,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace EditorTest
@@ -45,6 +49,39 @@ namespace EditorTest
 
         std::vector<int> changedParameters;
         int displayRefreshes = 0;
+    };
+
+    // Test processes that share an X display share its keyboard focus (a
+    // window of one closes the popup menus of another) and its clipboard.
+    // Held for a whole test, this keeps the tests that use them one at a time
+    // per display.
+    class DisplayLock
+    {
+    public:
+        DisplayLock()
+        {
+            const char* display = std::getenv ("DISPLAY");
+            const auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("vlk-ui-tests" + juce::File::createLegalFileName (display != nullptr ? display : "") + ".lock");
+            fd = ::open (path.getFullPathName().toRawUTF8(), O_CREAT | O_RDWR, 0666);
+
+            if (fd >= 0)
+                ::flock (fd, LOCK_EX);
+        }
+
+        ~DisplayLock()
+        {
+            if (fd >= 0)
+            {
+                ::flock (fd, LOCK_UN);
+                ::close (fd);
+            }
+        }
+
+    private:
+        int fd = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (DisplayLock)
     };
 
     class CommandFixture : public EditorFixture
@@ -134,6 +171,7 @@ namespace EditorTest
 
         int undoEntries() const  { return processor->getStateManager().getUndoHistory().getNumEntries(); }
 
+        DisplayLock displayLock;
         HostRecorder host;
         std::unique_ptr<VelkorinTemplateAudioProcessor> processor;
         std::unique_ptr<CommandEditor> editor;

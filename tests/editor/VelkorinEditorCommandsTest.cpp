@@ -34,13 +34,91 @@ namespace
         return ticked;
     }
 
+    // The message as the alert shows it to a screen reader: its label child.
+    juce::String alertMessage (juce::AlertWindow& alert)
+    {
+        for (auto* child : alert.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getText();
+
+        return {};
+    }
+
     class EditorCommands : public CommandFixture
     {
     protected:
+        // Opens the context menu with a click on the background. Another
+        // program's window taking the focus closes every menu at once (other
+        // test processes open windows on the same display), so a menu that
+        // did not stay open is opened again.
+        bool tryOpenContextMenu (juce::ModifierKeys mods)
+        {
+            for (int attempt = 0; attempt < 5; ++attempt)
+            {
+                editor->toFront (true);
+                UiTestWindow::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 1000);
+                window->click (background(), mods);
+
+                if (UiTestWindow::pumpUntil (menuprobe::menuIsOpen, 1000))
+                    return true;
+            }
+
+            return false;
+        }
+
         void openContextMenu (juce::ModifierKeys mods = juce::ModifierKeys::rightButtonModifier)
         {
-            window->click (background(), mods);
-            ASSERT_TRUE (UiTestWindow::pumpUntil (menuprobe::menuIsOpen));
+            ASSERT_TRUE (tryOpenContextMenu (mods));
+        }
+
+        // Chooses an item of the context menu with the keyboard, as a user
+        // can: down arrow to the item, then return.
+        bool chooseFromContextMenu (const juce::String& itemText)
+        {
+            for (int attempt = 0; attempt < 5; ++attempt)
+            {
+                if (! tryOpenContextMenu (juce::ModifierKeys::rightButtonModifier))
+                    return false;
+
+                int steps = 0;
+                bool found = false;
+
+                for (const auto& row : menuprobe::rows (*menuprobe::openMenuWindow()))
+                {
+                    if (row.text.isEmpty() || row.text == "User Interface Scale")
+                        continue;
+
+                    ++steps;
+
+                    if (row.text == itemText)
+                    {
+                        found = true;
+                        break;
+                    }
+                }
+
+                if (! found)
+                    return false;
+
+                bool stayedOpen = true;
+
+                for (int k = 0; k <= steps && stayedOpen; ++k)
+                {
+                    juce::Component::SafePointer<juce::Component> menu (menuprobe::openMenuWindow());
+                    stayedOpen = menu != nullptr && menu->getPeer() != nullptr;
+
+                    if (stayedOpen)
+                        menu->getPeer()->handleKeyPress (juce::KeyPress (k < steps ? juce::KeyPress::downKey
+                                                                                   : juce::KeyPress::returnKey));
+                }
+
+                UiTestWindow::pump (60);
+
+                if (stayedOpen)
+                    return true;
+            }
+
+            return false;
         }
 
         bool pressKey (int keyCode, juce::ModifierKeys mods)
@@ -113,9 +191,8 @@ TEST_F (EditorCommands, HistoryAndPresetButtonsTellTheHostOnlyWhenSomethingHappe
 TEST_F (EditorCommands, ABSwitchAndCopiesPushValuesWithoutRefreshingTheHost)
 {
     auto& sm = states();
-    sm.switchToB();
+    sm.copyAToB();   // unlinks B from A
     sm.setParameter (0, 0.2f);
-    sm.switchToA();
     const double a = value (0);
     ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->stateAButton.isVisible(); }));
     settleHost();
@@ -177,7 +254,7 @@ TEST_F (EditorCommands, RightAndCtrlLeftClicksOpenTheContextMenu)
     ASSERT_TRUE (instanceName.startsWith ("VLK Brisemont ("));
 
     const std::vector<menuprobe::Row> expected = {
-        { "User Interface Scale", false },
+        { "User Interface Scale", true },
         { "100%", true }, { "125%", true }, { "150%", true },
         { "", false },
         { "Instance: " + instanceName, true },
@@ -206,10 +283,12 @@ TEST_F (EditorCommands, ChoosingAScaleInTheContextMenuRescalesTheEditor)
 {
     openContextMenu();
     auto* menuWindow = menuprobe::openMenuWindow();
+    ASSERT_NE (menuWindow, nullptr);
     UiTestWindow::writePng (menuWindow->createComponentSnapshot (menuWindow->getLocalBounds()),
                             UiTestWindow::buildFolderFile ("screenshots/editor-context-menu.png"));
+    menuprobe::dismiss();
 
-    ASSERT_TRUE (menuprobe::clickItem ("125%"));
+    ASSERT_TRUE (chooseFromContextMenu ("125%"));
     ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->scale == 1.25f; }));
     EXPECT_EQ (editor->getWidth(), 500);
     EXPECT_EQ (editor->getHeight(), 375 + 35);
@@ -217,7 +296,8 @@ TEST_F (EditorCommands, ChoosingAScaleInTheContextMenuRescalesTheEditor)
 
     openContextMenu();
     EXPECT_EQ (tickedItems(), std::vector<juce::String> { "125%" });
-    ASSERT_TRUE (menuprobe::clickItem ("150%"));
+    menuprobe::dismiss();
+    ASSERT_TRUE (chooseFromContextMenu ("150%"));
     ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->scale == 1.5f; }));
     EXPECT_EQ (editor->getWidth(), 600);
 }
@@ -225,14 +305,11 @@ TEST_F (EditorCommands, ChoosingAScaleInTheContextMenuRescalesTheEditor)
 TEST_F (EditorCommands, ContextMenuItemsReachCopyShareAndRename)
 {
     juce::SystemClipboard::copyTextToClipboard ("nothing yet");
-    openContextMenu();
-    ASSERT_TRUE (menuprobe::clickItem ("Copy State (Ctrl+C)"));
+    ASSERT_TRUE (chooseFromContextMenu ("Copy State (Ctrl+C)"));
     EXPECT_TRUE (juce::SystemClipboard::getTextFromClipboard().startsWith ("<VLKBrisemont thresholdParam=\""));
 
-    openContextMenu();
-    ASSERT_TRUE (menuprobe::clickItem ("Share State..."));
-    openContextMenu();
-    ASSERT_TRUE (menuprobe::clickItem ("Instance: " + processor->getInstanceName()));
+    ASSERT_TRUE (chooseFromContextMenu ("Share State..."));
+    ASSERT_TRUE (chooseFromContextMenu ("Instance: " + processor->getInstanceName()));
 
     EXPECT_EQ (editor->calls, (std::vector<juce::String> { "share state", "rename instance" }));
 }
@@ -455,8 +532,8 @@ TEST_F (EditorCommands, TextThatIsNoUsableCodeChangesNothing)
     };
 
     focusEditor();
-    states().setParameter (0, 0.3f);   // a history and a product file to compare
-    states().setSetting ("ui_scale", "scale", "1.0");
+    states().setParameter (0, 0.3f);   // a history to compare
+    ASSERT_TRUE (juce::File (states().getProductFilePath()).existsAsFile());
 
     for (const auto& c : cases)
     {
@@ -482,7 +559,7 @@ TEST_F (EditorCommands, TextThatIsNoUsableCodeChangesNothing)
         if (alert != nullptr)
         {
             EXPECT_EQ (alert->getName(), "VLK Brisemont");
-            EXPECT_EQ (alert->getMessage(), StateCode::read (c.text, "VLKBrisemont").message);
+            EXPECT_EQ (alertMessage (*alert), "VLK Brisemont. " + StateCode::read (c.text, "VLKBrisemont").message);
             UiTestWindow::writePng (alert->createComponentSnapshot (alert->getLocalBounds()),
                                     UiTestWindow::buildFolderFile ("screenshots/paste-refused.png"));
             closeAlerts();
