@@ -83,6 +83,11 @@ public:
         static std::atomic<juce::uint32> lastTickMs;
 
     private:
+        // Waits until no other clock ticked within 2 ms and stamps this tick
+        // (stamp: the millisecond counter claimed); false when the thread is
+        // asked to stop meanwhile.
+        bool claimTickSlot (juce::uint32& stamp);
+
         JUCE_DECLARE_NON_COPYABLE (TimerThread)
     };
 
@@ -96,6 +101,8 @@ public:
 
         VelkorinEditor* editor;
         juce::WaitableEvent handled;
+        // Millisecond counter at which the clock posted this tick.
+        juce::uint32 postedMs = 0;
     };
 
     // Covers the whole editor in black until the fourth tick and swallows every
@@ -235,6 +242,9 @@ public:
     int bannerPhase = 0;
     int framesPerSecond = 25;
     std::atomic<int> refreshesInFlight { 0 };
+    // When the clock posted the tick now being handled (0 for a refresh not
+    // started by the clock); the message thread may lag behind the clock.
+    juce::uint32 tickPostedMs = 0;
 
     // The built-in version the settings are checked against.
     static constexpr const char* builtInVersion = "1.6.6";

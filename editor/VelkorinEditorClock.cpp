@@ -27,17 +27,12 @@ void VelkorinEditor::TimerThread::run()
         if (threadShouldExit())
             return;
 
-        // Keep the ticks of all editors of the process apart.
-        const auto now = juce::Time::getMillisecondCounter();
-        const auto last = lastTickMs.load();
-        if (last == now || last == now - 1)
-        {
-            wait (2);
-            if (threadShouldExit())
-                return;
-        }
+        juce::uint32 stamp = 0;
+        if (! claimTickSlot (stamp))
+            return;
 
         juce::ReferenceCountedObjectPtr<TimerThreadMessage> message (new TimerThreadMessage (editor));
+        message->postedMs = stamp;
         message->post();
 
         // A tick not handled within 500 ms is not waited for any longer; its
@@ -50,6 +45,34 @@ void VelkorinEditor::TimerThread::run()
             return;
 
         lastTickMs.exchange (juce::Time::getMillisecondCounter());
+    }
+}
+
+// Keeps the ticks of all editors of the process at least 2 ms apart. The
+// stamp is claimed when a tick starts as well as when it ends: with the end
+// alone, two clocks started in the same millisecond both post before either
+// tick has ended and then stay in step for good.
+bool VelkorinEditor::TimerThread::claimTickSlot (juce::uint32& stamp)
+{
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        auto last = lastTickMs.load();
+        const auto distance = (int) (now - last);
+
+        if (distance > -2 && distance < 2)
+        {
+            wait (2);
+            if (threadShouldExit())
+                return false;
+            continue;
+        }
+
+        if (lastTickMs.compare_exchange_strong (last, now))
+        {
+            stamp = now;
+            return true;
+        }
     }
 }
 
@@ -66,7 +89,9 @@ void VelkorinEditor::TimerThreadMessage::messageCallback()
     // The registry lock is never held while refresh runs.
     if (live)
     {
+        editor->tickPostedMs = postedMs;
         editor->refresh();
+        editor->tickPostedMs = 0;
 
         const juce::ScopedLock sl (liveEditorsLock);
         if (liveEditors.count (editor) != 0)

@@ -24,11 +24,17 @@ namespace EditorTest
     class ProbeEditor : public VelkorinEditor
     {
     public:
-        using VelkorinEditor::VelkorinEditor;
+        explicit ProbeEditor (VelkorinAudioProcessor& p) : VelkorinEditor (p)
+        {
+            // Noting a tick must not allocate: idle ticks are counted.
+            tickTimesMs.reserve (4096);
+            tickPostTimesMs.reserve (4096);
+        }
 
         void refresh() override
         {
             tickTimesMs.push_back (juce::Time::getMillisecondCounter());
+            tickPostTimesMs.push_back (tickPostedMs);
             if (refreshHook)
                 refreshHook();
             VelkorinEditor::refresh();
@@ -59,6 +65,7 @@ namespace EditorTest
         void stopClock()  { timerThread.stopThread (5000); }
 
         std::vector<juce::uint32> tickTimesMs;
+        std::vector<juce::uint32> tickPostTimesMs;
         std::function<void()> refreshHook;
         int contextMenuRequests = 0;
         int updateCheckStarts = 0;
