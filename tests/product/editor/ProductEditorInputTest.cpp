@@ -264,6 +264,24 @@ TEST_F (ProductEditorInputTest, KeyFilterDisplayDragsBothParametersInOneHostGest
     EXPECT_FLOAT_EQ (param (Table::keyHPSlope).getNormalisedValue(), slopeBefore);
 }
 
+TEST_F (ProductEditorInputTest, DoubleClickPutsTheKeyFilterDisplayOnTheResetValues)
+{
+    auto& e = show();
+    setValue (Table::keyHPFrequency, 400.0);
+    setValue (Table::keyHPSlope, 3);
+    ticks (1);
+
+    window->doubleClick (centreOf (e.lowRelaxDisplay));
+
+    for (int index : { (int) Table::keyHPFrequency, (int) Table::keyHPSlope })
+    {
+        auto& p = param (index);
+        SCOPED_TRACE (p.getName());
+        EXPECT_FLOAT_EQ (p.getNormalisedValue(), p.valueToNormalised (p.getResetValue()));
+        EXPECT_FLOAT_EQ (host.lastValue (index), hostValue (index));
+    }
+}
+
 TEST_F (ProductEditorInputTest, StereoDisplayMovesOnlyVertically)
 {
     auto& e = show();

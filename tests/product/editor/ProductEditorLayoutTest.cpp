@@ -184,3 +184,26 @@ TEST_F (ProductEditorLayoutTest, SettingTheSameScaleKeepsTheSizeAndStoresIt)
     EXPECT_EQ (e.getBounds(), juce::Rectangle<int> (12, 34, 918, 385));
     EXPECT_EQ (storedScale(), juce::String ("1.25"));
 }
+
+TEST_F (ProductEditorLayoutTest, TheBackgroundPictureMatchesEachScale)
+{
+    struct Case { float scale; int width, height; };
+    const std::vector<Case> cases { { 1.0f, 734, 280 }, { 1.25f, 918, 350 }, { 1.5f, 1101, 420 }, { 1.1f, 734, 280 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        const auto image = Background::imageForScale (c.scale);
+        EXPECT_EQ (image.getWidth(), c.width);
+        EXPECT_EQ (image.getHeight(), c.height);
+    }
+
+    // The panel below the toolbar is exactly the picture at every scale.
+    auto& e = openEditor();
+    for (float s : { 1.0f, 1.25f, 1.5f })
+    {
+        e.setScale (s);
+        EXPECT_EQ (e.background.getBounds().getWidth(), Background::imageForScale (s).getWidth());
+        EXPECT_EQ (e.background.getBounds().getHeight(), Background::imageForScale (s).getHeight());
+    }
+}
