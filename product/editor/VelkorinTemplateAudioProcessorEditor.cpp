@@ -1,145 +1,314 @@
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
 
-#include "lookandfeel/SharedFonts.h"
+#include "product/ProductParameterTable.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
+#include "product/editor/ProductPanelLayout.h"
 
-VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (VelkorinTemplateAudioProcessor& processorToEdit)
-    : VelkorinEditor (processorToEdit)
+namespace
 {
-    auto& params = processorToEdit.getParamManager();
+    namespace Table = ProductParameterTable;
+    namespace Layout = ProductPanelLayout;
+}
 
-    for (int i = 0; i < params.getCount(); ++i)
+//==============================================================================
+VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (VelkorinTemplateAudioProcessor& p)
+    : VelkorinEditor (p),
+      productProcessor (p)
+{
+    background.setOpaque (true);
+    background.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (background);
+
+    using Style = juce::Slider::SliderStyle;
+    const auto rotary = Style::RotaryVerticalDrag;
+
+    addParameterSlider (thresholdKnob,   "THRESHOLD",    knobLookAndFeel,      rotary, Table::threshold,    42, true);
+    addParameterSlider (peakCrestKnob,   "PEAK\nCREST",  smallKnobLookAndFeel, rotary, Table::peakCrest,    36, true);
+    addParameterSlider (ratioKnob,       "RATIO",        knobLookAndFeel,      rotary, Table::ratio,        42, true);
+    addParameterSlider (kneeKnob,        "SOFT\nKNEE",   smallKnobLookAndFeel, rotary, Table::softKnee,     36, true);
+    addParameterSlider (makeupKnob,      "MAKEUP",       knobLookAndFeel,      rotary, Table::makeUp,       42, true);
+    addParameterSlider (attackKnob,      "ATTACK",       knobLookAndFeel,      rotary, Table::attack,       42, false);
+    addParameterSlider (releasePeakKnob, "RELEASE PEAK", knobLookAndFeel,      rotary, Table::releasePeak,  42, false);
+    addParameterSlider (releaseRmsKnob,  "RELEASE RMS",  knobLookAndFeel,      rotary, Table::releaseRms,   42, false);
+    addParameterSlider (dryMixKnob,      "DRY\nMIX",     smallKnobLookAndFeel, rotary, Table::dryMix,       36, false);
+    addParameterSlider (dryWetKnob,      "WET\nDRY",     smallKnobLookAndFeel, rotary, Table::dryWet,       36, false);
+    addParameterSlider (keyFrequencyBox, "FREQ",         knobLookAndFeel,      Style::LinearBarVertical, Table::keyHPFrequency, 0, false);
+    addParameterSlider (outGainKnob,     "OUT GAIN",     knobLookAndFeel,      rotary, Table::outGain,      36, true);
+    addParameterSlider (stereoDiffBox,   "DIFF",         knobLookAndFeel,      Style::LinearBarVertical, Table::keyStereoDiff, 0, false);
+
+    slopeBox.setName ("SLOPE");
+    slopeBox.setLookAndFeel (&knobLookAndFeel);
+    fillChoiceBox (slopeBox, Table::keyHPSlope);
+    addAndMakeVisible (slopeBox);
+
+    // The mode box sits in the toolbar row and looks like the toolbar.
+    modeBox.setLookAndFeel (&lookAndFeelToolbar);
+    fillChoiceBox (modeBox, Table::mode);
+    addAndMakeVisible (modeBox);
+
+    for (auto [button, text] : { std::pair<juce::ToggleButton*, const char*> { &deltaButton, "DELTA" }, { &bypassButton, "BYPASS" } })
     {
-        auto* parameter = params.getParameter (i);
-        auto* knob = knobs.add (new BetterSlider (parameter->getLabel()));
+        button->setLookAndFeel (&bigButtonLookAndFeel);
 
-        knob->setLookAndFeel (&knobLookAndFeel);
-        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
-        knob->addListener (this);
-        knob->bindParameter (parameter, i);
-        knob->addAndMakeVisible (knob->ruler);
-        knob->ruler.tickCount = 36;
-        addAndMakeVisible (knob);
-        registeredSliders.add (knob);
+        if (button->getButtonText() != text)
+            button->setButtonText (text);
+
+        button->setClickingTogglesState (true);
+        button->addListener (this);
+        addAndMakeVisible (*button);
     }
 
-    baseWidth = 734;
-    baseHeight = 280 + toolbarHeight;
+    qualityButton.setButtonText ("Quality");
+    qualityButton.addListener (this);
+    qualityButton.setLookAndFeel (&lookAndFeelToolbar);
+    qualityButton.setClickingTogglesState (false);
+    addAndMakeVisible (qualityButton);
+
+    meterDisplay.addActionListener (this);
+    addAndMakeVisible (meterDisplay);
+
+    stereoDisplay.setName ("STEREO SENSITIVITY");
+    stereoDisplay.listeners.addIfNotAlreadyThere (this);
+    stereoDisplay.defaultX = 0.5;
+    stereoDisplay.defaultY = positionOf (Table::keyStereoDiff, parameter (Table::keyStereoDiff).getResetValue());
+    stereoDisplay.xEnabled = false;
+    addAndMakeVisible (stereoDisplay);
+
+    lowRelaxDisplay.setName ("LOW FREQ RELAX");
+    lowRelaxDisplay.listeners.add (this);
+    lowRelaxDisplay.defaultX = positionOf (Table::keyHPFrequency, parameter (Table::keyHPFrequency).getResetValue());
+    lowRelaxDisplay.defaultY = positionOf (Table::keyHPSlope, parameter (Table::keyHPSlope).getResetValue());
+    addAndMakeVisible (lowRelaxDisplay);
+
+    peakReleaseLed.colourIndex = 0;
+    rmsReleaseLed.colourIndex = 1;
+
+    for (auto* led : { &peakReleaseLed, &rmsReleaseLed })
+    {
+        led->brightness = 0.0f;
+        addAndMakeVisible (*led);
+    }
+
+    // The processor answers with a curve at a later request.
+    productProcessor.sendControl (0, juce::var());
+
+    createCaptions();
+
+    baseWidth = Layout::baseWidth;
+    baseHeight = Layout::basePanelHeight + toolbarHeight;
 
     setScale (scale);
     refresh();
 }
 
-VelkorinTemplateAudioProcessorEditor::~VelkorinTemplateAudioProcessorEditor()
+VelkorinTemplateAudioProcessorEditor::~VelkorinTemplateAudioProcessorEditor() = default;
+
+//==============================================================================
+Parameter& VelkorinTemplateAudioProcessorEditor::parameter (int index) const
 {
-    // The framework's registry still lists the knobs until its own destructor.
-    registeredSliders.clear();
+    auto* p = productProcessor.getParamManager().getParameter (index);
+    return p != nullptr ? *p : Parameter::invalid;
 }
 
-juce::Point<int> VelkorinTemplateAudioProcessorEditor::getSizeForScale (float s)
+float VelkorinTemplateAudioProcessorEditor::positionOf (int index, double value) const
 {
-    if (s == 1.25f)
-        return { 918, 385 };
-    if (s == 1.5f)
-        return { 1101, 462 };
-    return { 734, 308 };
+    return parameter (index).valueToNormalised (value);
 }
 
-int VelkorinTemplateAudioProcessorEditor::scaled (float k) const
+void VelkorinTemplateAudioProcessorEditor::addParameterSlider (BetterSlider& slider, const char* caption, juce::LookAndFeel& look,
+                                                               juce::Slider::SliderStyle style, int index,
+                                                               int rulerDivisions, bool rulerMark)
 {
-    return (int) std::floor (k * scale + 0.5f);
+    slider.setName (caption);
+    slider.setLookAndFeel (&look);
+
+    if (auto* vu = dynamic_cast<RotaryVUSlider*> (&slider))
+    {
+        vu->ringColour = juce::Colour (0xccffffff);
+        vu->ringThickness = 0.45f;
+        vu->repaint();
+    }
+
+    slider.setSliderStyle (style);
+    slider.addListener (this);
+    slider.bindParameter (&parameter (index), index);
+
+    if (style == juce::Slider::RotaryVerticalDrag)
+    {
+        slider.addAndMakeVisible (slider.ruler);
+        slider.ruler.tickCount = rulerDivisions;
+
+        if (rulerMark)
+            slider.ruler.markedValue = positionOf (index, parameter (index).getResetValue());
+
+        slider.ruler.repaint();
+    }
+
+    addAndMakeVisible (slider);
+    registeredSliders.add (&slider);
 }
 
-juce::Rectangle<int> VelkorinTemplateAudioProcessorEditor::getCell (int index) const
+void VelkorinTemplateAudioProcessorEditor::fillChoiceBox (juce::ComboBox& box, int index)
 {
-    const int numRows = (knobs.size() + numColumns - 1) / numColumns;
-    const int column = index % numColumns;
-    const int row = index / numColumns;
-    const int top = toolbarHeight + scaled (6.0f);
-    const int panelHeight = getHeight() - top - scaled (6.0f);
+    box.setWantsKeyboardFocus (false);
+    box.setMouseClickGrabsKeyboardFocus (false);
+    box.setJustificationType (juce::Justification::centred);
 
-    const int x0 = column * getWidth() / numColumns;
-    const int x1 = (column + 1) * getWidth() / numColumns;
-    const int y0 = top + row * panelHeight / juce::jmax (1, numRows);
-    const int y1 = top + (row + 1) * panelHeight / juce::jmax (1, numRows);
-    return { x0, y0, x1 - x0, y1 - y0 };
+    auto& p = parameter (index);
+
+    for (int v = p.getMinimumInt(); v <= p.getMaximumInt(); ++v)
+        box.addItem (p.valueToText (v), v + 1);
+
+    box.setSelectedId (1, juce::dontSendNotification);
+    box.addListener (this);
+    box.setVisible (true);
+}
+
+void VelkorinTemplateAudioProcessorEditor::createCaptions()
+{
+    // Captions added during the walk are children too; they have no name.
+    for (int i = 0; i < getNumChildComponents(); ++i)
+    {
+        auto* child = getChildComponent (i);
+
+        if (child->getName().isEmpty())
+            continue;
+
+        auto* label = new ControlLabel();
+        label->owner = child;
+        label->scale = 1.0f;
+        label->setText (child->getName(), juce::dontSendNotification);
+        label->setBufferedToImage (true);
+        label->setInterceptsMouseClicks (false, false);
+        label->setJustificationType (juce::Justification::centred);
+        label->setLookAndFeel (&labelLookAndFeel);
+        label->setColour (juce::Label::textColourId, juce::Colours::white.withMultipliedBrightness (0.95f));
+
+        if (child == &keyFrequencyBox || child == &stereoDiffBox || child == &slopeBox)
+        {
+            label->setJustificationType (juce::Justification::centredLeft);
+            label->besideOwner = true;
+        }
+
+        addAndMakeVisible (label);
+        labels.add (label);
+    }
 }
 
 //==============================================================================
 void VelkorinTemplateAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff000000));
-
-    const int top = toolbarHeight;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff34373b), 0.0f, (float) top,
-                                             juce::Colour (0xff1e2023), 0.0f, (float) getHeight(), false));
-    g.fillRect (0, top, getWidth(), getHeight() - top);
-
-    g.setColour (juce::Colour (0xff505459));
-    g.fillRect (0, top, getWidth(), 1);
-
-    g.setFont (SharedFonts::getSemiBoldFont (11.0f * scale));
-    g.setColour (juce::Colour (0xfff2f2f2));
-
-    for (int i = 0; i < knobs.size(); ++i)
-        g.drawFittedText (knobs[i]->getName().toUpperCase(),
-                          getCell (i).removeFromTop (scaled (16.0f)), juce::Justification::centred, 1);
 }
 
 void VelkorinTemplateAudioProcessorEditor::resized()
 {
     VelkorinEditor::resized();
 
-    // Wide enough for the longest choice text ("Gain Reduction").
-    const int knobWidth = scaled (92.0f);
-    const int boxWidth = scaled (88.0f);
-    const int boxHeight = scaled (18.0f);
+    const float s = scale;
+    const auto sizes = Layout::sizesFor (s);
+    const int T = toolbarHeight;
+    const auto r = [s] (float k) { return Layout::r (k, s); };
 
-    for (int i = 0; i < knobs.size(); ++i)
+    background.setBounds (0, T, getWidth(), getHeight() - T);
+
+    const auto setTextBox = [] (juce::Slider& slider, juce::Slider::TextEntryBoxPosition position, int width, int height)
     {
-        auto* knob = knobs[i];
-        auto cell = getCell (i);
-        cell.removeFromTop (scaled (16.0f));
+        if (slider.getTextBoxPosition() != position || slider.getTextBoxWidth() != width
+            || slider.getTextBoxHeight() != height || slider.isTextBoxEditable() != true)
+            slider.setTextBoxStyle (position, false, width, height);
+    };
 
-        if (knob->getTextBoxPosition() != juce::Slider::TextBoxBelow || knob->getTextBoxWidth() != boxWidth
-            || knob->getTextBoxHeight() != boxHeight)
-            knob->setTextBoxStyle (juce::Slider::TextBoxBelow, ! knob->isTextBoxEditable(), boxWidth, boxHeight);
+    for (auto* box : { &stereoDiffBox, &keyFrequencyBox })
+        setTextBox (*box, juce::Slider::TextBoxAbove, r (50), r (21));
 
-        knob->setBounds (cell.withSizeKeepingCentre (knobWidth, cell.getHeight()));
-    }
+    for (auto* knob : { &peakCrestKnob, &kneeKnob })
+        setTextBox (*knob, juce::Slider::TextBoxBelow, r (50), r (21));
+
+    for (juce::Slider* knob : { (juce::Slider*) &thresholdKnob, (juce::Slider*) &ratioKnob, (juce::Slider*) &makeupKnob,
+                                (juce::Slider*) &attackKnob, (juce::Slider*) &releasePeakKnob, (juce::Slider*) &releaseRmsKnob,
+                                (juce::Slider*) &dryMixKnob, (juce::Slider*) &dryWetKnob, (juce::Slider*) &outGainKnob })
+        setTextBox (*knob, juce::Slider::TextBoxBelow, r (56), r (21));
+
+    const auto place = [&] (juce::Component& c, const Layout::KnobPlace& at)
+    {
+        const auto size = at.size == Layout::KnobSize::large ? sizes.largeKnob : sizes.smallKnob;
+        c.setBounds (r (at.x), T + r (at.y), size.x, size.y);
+    };
+
+    place (thresholdKnob, Layout::thresholdPlace);
+    place (peakCrestKnob, Layout::peakCrestPlace);
+    place (kneeKnob, Layout::kneePlace);
+    place (ratioKnob, Layout::ratioPlace);
+    place (makeupKnob, Layout::makeupPlace);
+    place (dryMixKnob, Layout::dryMixPlace);
+    place (dryWetKnob, Layout::dryMixPlace);
+    place (attackKnob, Layout::attackPlace);
+    place (releasePeakKnob, Layout::releasePeakPlace);
+    place (releaseRmsKnob, Layout::releaseRmsPlace);
+    place (outGainKnob, Layout::outGainPlace);
+
+    slopeBox.setBounds (r (50), T + r (120), r (65), r (23));
+    keyFrequencyBox.setBounds (r (50), slopeBox.getY() + r (24), r (65), r (23));
+    stereoDiffBox.setBounds (r (50), T + r (245), r (65), r (23));
+
+    // Both sit in the toolbar row, left of the help button.
+    modeBox.setBounds (helpButton.getX() - r (150), r (3), r (55), r (22));
+    qualityButton.setBounds (modeBox.getX() - r (56), r (3), r (55), r (22));
+
+    deltaButton.setBounds (r (656), T + r (156), r (56), r (49));
+    bypassButton.setBounds (deltaButton.getX(), T + r (214), r (56), r (49));
+    meterDisplay.setBounds (r (464), T + r (20), r (82), r (238));
+
+    const int lightTop = T + sizes.lightTopBelowToolbar;
+    peakReleaseLed.setBounds (r (319), lightTop, sizes.lightSize, sizes.lightSize);
+    rmsReleaseLed.setBounds (peakReleaseLed.getX() + r (10), lightTop, sizes.lightSize, sizes.lightSize);
+
+    lowRelaxDisplay.setBounds (r (14), T + r (67), r (99), r (48));
+    stereoDisplay.setBounds (r (14), T + r (191), r (99), r (48));
+
+    for (auto* label : labels)
+        label->followOwner (s);
 }
 
 //==============================================================================
-void VelkorinTemplateAudioProcessorEditor::refresh()
-{
-    // Knobs follow changes made elsewhere (host, presets, undo) without
-    // telling the listeners.
-    for (auto* knob : knobs)
-        if (knob->parameter != nullptr && knob->parameter->testAndClearChanged (ParameterChanges::PendingEditor))
-            knob->setValue (knob->snapValue (knob->parameter->getNormalisedValue(), juce::Slider::notDragging),
-                            juce::dontSendNotification);
-
-    VelkorinEditor::refresh();
-}
-
 void VelkorinTemplateAudioProcessorEditor::setScale (float requested)
 {
-    const float s = (requested == 1.25f || requested == 1.5f) ? requested : 1.0f;
-    scale = s;
-    toolbarHeight = s == 1.25f ? 35 : (s == 1.5f ? 42 : 28);
+    const auto sizes = Layout::sizesFor (requested);
+    scale = sizes.scale;
+    toolbarHeight = sizes.toolbarHeight;
 
     propagateScale();
 
-    const auto size = getSizeForScale (s);
-    if (getWidth() != size.x || getHeight() != size.y)
-        setBounds (getX(), getY(), size.x, size.y);
+    if (getWidth() != sizes.windowWidth || getHeight() != sizes.windowHeight)
+        setBounds (getX(), getY(), sizes.windowWidth, sizes.windowHeight);
 
     stateManager->setSetting ("ui_scale", "scale", juce::String (scale, 2));
+
     applyScaleToOverlays();
 }
 
 void VelkorinTemplateAudioProcessorEditor::propagateScale()
 {
     VelkorinEditor::propagateScale();
-    knobLookAndFeel.scale = scale;
+
+    const float s = scale;
+    background.setScale (s);
+
+    for (juce::ScalableLookAndFeel* look : { (juce::ScalableLookAndFeel*) &knobLookAndFeel, (juce::ScalableLookAndFeel*) &smallKnobLookAndFeel,
+                                             (juce::ScalableLookAndFeel*) &bigButtonLookAndFeel, (juce::ScalableLookAndFeel*) &labelLookAndFeel })
+        look->scale = s;
+
+    meterDisplay.setScale (s);
+    stereoDisplay.setScale (s);
+    lowRelaxDisplay.setScale (s);
+
+    for (auto* led : { &peakReleaseLed, &rmsReleaseLed })
+    {
+        if (led->scale != s)
+        {
+            led->scale = s;
+            led->resized();
+        }
+    }
 }
