@@ -309,11 +309,14 @@ TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
     auto& meter = e.meterDisplay.meter;
     const auto lowerHalf = e.meterDisplay.getPosition() + meter.getBounds().getCentre() + juce::Point<int> (0, meter.getHeight() / 4);
     window->click (lowerHalf);
+    // The meter reports through an action message, delivered by the message loop.
+    UiTestWindow::pumpUntil ([&] { return param (Table::grDispScale).getIntValue() == 1; });
     EXPECT_EQ (param (Table::grDispScale).getIntValue(), 1);
     EXPECT_TRUE (host.heardValue (Table::grDispScale));
 
     // The caption above the meter switches the mode.
     window->click (e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10));
+    UiTestWindow::pumpUntil ([&] { return param (Table::grDispMode).getIntValue() == 1; });
     EXPECT_EQ (param (Table::grDispMode).getIntValue(), 1);
     EXPECT_EQ (param (Table::grDispScale).getIntValue(), 1);
 }

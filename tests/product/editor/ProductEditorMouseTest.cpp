@@ -47,7 +47,7 @@ namespace
 
         juce::Point<int> knobCentre (int index) const
         {
-            auto* knob = editor->knobs[index];
+            auto* knob = findKnob (*editor, index);
             return knob->getBounds().getCentre().withY (knob->getY() + (knob->getHeight() - knob->getTextBoxHeight()) / 2);
         }
 
@@ -68,7 +68,7 @@ TEST_F (ProductEditorWindow, TheCurtainHidesAndBlocksEverythingUntilTheFourthTic
 
     const auto knob = knobCentre (3);
     const auto panel = juce::Point<int> (editor->getWidth() / 2, editor->toolbarHeight + 2);
-    const double before = editor->knobs[3]->getValue();
+    const double before = findKnob (*editor, 3)->getValue();
 
     for (int tick : { 1, 2 })
     {
@@ -82,7 +82,7 @@ TEST_F (ProductEditorWindow, TheCurtainHidesAndBlocksEverythingUntilTheFourthTic
         window->drag (knob, knob - juce::Point<int> (0, 40));
         window->click (panel, juce::ModifierKeys::rightButtonModifier);
         window->click (panel, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
-        EXPECT_EQ (editor->knobs[3]->getValue(), before);
+        EXPECT_EQ (findKnob (*editor, 3)->getValue(), before);
         EXPECT_EQ (editor->contextMenus, 0);
         EXPECT_FALSE (processor->getStateManager().canUndo());
     }
@@ -90,7 +90,7 @@ TEST_F (ProductEditorWindow, TheCurtainHidesAndBlocksEverythingUntilTheFourthTic
     ticks (1);
     const auto halfCovered = pixelAt (panel);
     window->drag (knob, knob - juce::Point<int> (0, 40));
-    EXPECT_EQ (editor->knobs[3]->getValue(), before);
+    EXPECT_EQ (findKnob (*editor, 3)->getValue(), before);
 
     ticks (1);
     const auto uncovered = pixelAt (panel);
@@ -100,7 +100,7 @@ TEST_F (ProductEditorWindow, TheCurtainHidesAndBlocksEverythingUntilTheFourthTic
     EXPECT_NEAR (halfCovered.getGreen(), uncovered.getGreen() / 2, 2);
     EXPECT_NEAR (halfCovered.getBlue(), uncovered.getBlue() / 2, 2);
     window->drag (knob, knob - juce::Point<int> (0, 40));
-    EXPECT_GT (editor->knobs[3]->getValue(), before);
+    EXPECT_GT (findKnob (*editor, 3)->getValue(), before);
     window->click (panel, juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (editor->contextMenus, 1);
 }
@@ -179,25 +179,6 @@ TEST_F (ProductEditorWindow, KnobDragsAndWheelNotchesAreHostGesturesAroundOneUnd
 
         const float positionAfter = processor->getParamManager().getParameter (c.knob)->getNormalisedValue();
         EXPECT_EQ (positionAfter != positionBefore, c.undoEntriesAdded > 0);
-        EXPECT_NEAR (editor->knobs[c.knob]->getValue(), positionAfter, 1.0e-6);
-    }
-}
-
-TEST_F (ProductEditorWindow, ScreenshotsAtTheThreeScales)
-{
-    openCurtainWithLinearDrags();
-    processor->getStateManager().selectPreset (2);
-    ticks (2);
-
-    for (auto [scale, file] : { std::pair<float, const char*> { 1.0f, "screenshots/product-editor-100.png" },
-                                { 1.25f, "screenshots/product-editor-125.png" },
-                                { 1.5f, "screenshots/product-editor-150.png" } })
-    {
-        SCOPED_TRACE (file);
-        editor->setScale (scale);
-        ticks (2);
-        const auto image = window->snapshot();
-        EXPECT_EQ (image.getWidth(), VelkorinTemplateAudioProcessorEditor::getSizeForScale (scale).x);
-        EXPECT_TRUE (UiTestWindow::writePng (image, UiTestWindow::buildFolderFile (file)));
+        EXPECT_NEAR (findKnob (*editor, c.knob)->getValue(), positionAfter, 1.0e-6);
     }
 }

@@ -7,6 +7,7 @@
 #include "product/VelkorinTemplateAudioProcessor.h"
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
 #include "support/TempHome.h"
+#include "editor/widgets/BetterSlider.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,21 @@ namespace ProductEditorTest
         int contextMenus = 0;
         int layouts = 0;
     };
+
+    // The panel's knob bound to a parameter, wherever it sits.
+    inline BetterSlider* findKnob (juce::Component& root, int parameterIndex)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* knob = dynamic_cast<BetterSlider*> (child); knob != nullptr && knob->parameterIndex == parameterIndex)
+                return knob;
+
+            if (auto* inside = findKnob (*child, parameterIndex))
+                return inside;
+        }
+
+        return nullptr;
+    }
 
     // What the host hears: gestures and values, each with the number of undo
     // entries the StateManager held at that moment.

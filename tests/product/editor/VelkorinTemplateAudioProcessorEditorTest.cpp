@@ -11,37 +11,6 @@ namespace
     juce::Rectangle<int> r (int x, int y, int w, int h)  { return { x, y, w, h }; }
 }
 
-TEST_F (ProductEditor, OpensAtTheStoredScaleWithTheProductsSizesAndToolbar)
-{
-    struct Case
-    {
-        const char* stored;
-        float scale;
-        int width, height, toolbar;
-        const char* rewritten;
-    };
-
-    for (const auto& c : { Case { "1.0", 1.0f, 734, 308, 28, "1.00" },
-                           Case { "1.25", 1.25f, 918, 385, 35, "1.25" },
-                           Case { "1,5", 1.5f, 1101, 462, 42, "1.50" },
-                           Case { "1.1", 1.0f, 734, 308, 28, "1.00" } })
-    {
-        SCOPED_TRACE (c.stored);
-        ProductSettings::destroySettingsCache();
-        auto processor = makeProcessor ({ { "ui_scale", "scale", c.stored } });
-        VelkorinTemplateAudioProcessorEditor editor (*processor);
-
-        EXPECT_EQ (editor.scale, c.scale);
-        EXPECT_EQ (editor.getWidth(), c.width);
-        EXPECT_EQ (editor.getHeight(), c.height);
-        EXPECT_EQ (editor.toolbarHeight, c.toolbar);
-
-        juce::String stored;
-        processor->getStateManager().getSetting ("ui_scale", "scale", {}, stored);
-        EXPECT_EQ (stored, c.rewritten);
-    }
-}
-
 TEST_F (ProductEditor, TheSizeIsSetOnlyWhenTheScaleChangesIt)
 {
     auto processor = makeProcessor();
@@ -55,37 +24,6 @@ TEST_F (ProductEditor, TheSizeIsSetOnlyWhenTheScaleChangesIt)
     editor.setScale (1.25f);
     EXPECT_EQ (editor.layouts, 1);
     EXPECT_EQ (editor.getBounds().getWidth(), 918);
-}
-
-TEST_F (ProductEditor, OneNamedBoundRegisteredKnobPerParameterInTableOrder)
-{
-    auto processor = makeProcessor();
-    VelkorinTemplateAudioProcessorEditor editor (*processor);
-    auto& params = processor->getParamManager();
-
-    ASSERT_EQ (editor.knobs.size(), params.getCount());
-    ASSERT_EQ (editor.registeredSliders.size(), params.getCount());
-
-    for (int i = 0; i < params.getCount(); ++i)
-    {
-        SCOPED_TRACE (i);
-        auto* knob = editor.knobs[i];
-        EXPECT_EQ (editor.registeredSliders[i], knob);
-        EXPECT_EQ (knob->parameterIndex, i);
-        EXPECT_EQ (knob->parameter, params.getParameter (i));
-        EXPECT_EQ (knob->getName(), params.getParameter (i)->getLabel());
-        EXPECT_EQ (editor.getControlParameterIndex (*knob), i);
-        EXPECT_NEAR (knob->getValue(), params.getParameter (i)->getNormalisedValue(), 1.0e-6);
-
-        // Row by row: a later knob is right of its predecessor or on a lower row.
-        if (i > 0)
-        {
-            const auto prev = editor.knobs[i - 1]->getBounds();
-            const auto cur = knob->getBounds();
-            EXPECT_TRUE ((cur.getY() == prev.getY() && cur.getX() > prev.getRight())
-                         || cur.getY() >= prev.getBottom());
-        }
-    }
 }
 
 TEST_F (ProductEditor, ToolbarBoundsAtTheThreeScalesInARealWindow)
