@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/processor/VelkorinAudioProcessor.h"
+#include "editor/widgets/MenuCommandIds.h"
 #include "editor/widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -41,24 +42,10 @@ class VelkorinEditor : public juce::AudioProcessorEditor,
                        public juce::ActionListener
 {
 public:
-    // Item ids of the context menu and of the preset box's menu. Scoped, so
-    // copyState and pasteState can name both a command and its operation.
-    enum class MenuCommand : int
-    {
-        resetToOriginalState = 1,
-        saveAsNewUserPreset  = 2,
-        overwriteUserPreset  = 3,
-        deleteUserPreset     = 4,
-        copyState            = 5,
-        pasteState           = 6,
-        shareState           = 7,
-        saveAsDefaultState   = 8,
-        revertDefaultState   = 9,
-        scale100             = 20,
-        scale125             = 21,
-        scale150             = 22,
-        renameInstance       = 99
-    };
+    // Item ids of the context menu and of the preset box's menu, shared with
+    // the box. Named through the enumeration (MenuCommand::copyState), so a
+    // command and the operation of the same name never clash.
+    using MenuCommand = MenuCommandIds::MenuCommand;
 
     //==============================================================================
     // The refresh clock: one per editor. Posts one message per tick and waits
