@@ -281,15 +281,17 @@ public:
     // 1 to 4 dot-separated fields of 1 to 9 decimal digits.
     static bool isVersionText (const juce::String& text);
 
-    static constexpr const char* updateCheckAddress = "https://velkorin.example/api/version.php";
+    static constexpr const char* updateServer = "https://velkorin.example";
     static constexpr const char* productPageAddress = "https://velkorin.example/vlk-brisemont";
 
 protected:
-    // The request the check sends; tests point it at a server of their own.
-    virtual juce::URL updateCheckUrl() const;
+    // Scheme, host and port the check asks; tests point it at a server of
+    // their own.
+    virtual juce::String updateServerOrigin() const  { return updateServer; }
 
 private:
     void setUpUpdateCheck();
+    juce::URL updateCheckUrl() const;
     void finishUpdateCheck (const juce::String& errorText);
     juce::String updateCheckError;
 

@@ -40,7 +40,7 @@ void VelkorinEditor::setUpUpdateCheck()
 
 juce::URL VelkorinEditor::updateCheckUrl() const
 {
-    return juce::URL (updateCheckAddress).withParameter ("p", velkorinProcessor.getName());
+    return juce::URL (updateServerOrigin() + "/api/version.php").withParameter ("p", velkorinProcessor.getName());
 }
 
 void VelkorinEditor::startUpdateCheck()
