@@ -180,7 +180,7 @@ public:
     virtual void startUpdateCheck() {}
     // Help mode on or off (the help button's toggle state).
     virtual void setHelpMode (bool) {}
-    virtual void showSettingsDialog() {}
+    virtual void showSettingsDialog();
     // Menu items that open dialogs.
     virtual void showSaveAsNewUserPresetDialog() {}
     virtual void showOverwriteUserPresetDialog() {}
@@ -220,6 +220,10 @@ public:
     WindowOverlay* dialogOverlay = nullptr;
     std::unique_ptr<InfoBanner> banner;
     std::unique_ptr<DynamicHelpOverlay, HelpOverlayDeleter> helpOverlay;
+
+    //==============================================================================
+    // Settings dialog: the About page's text for the format the host loaded.
+    static juce::String makeAboutText (juce::AudioProcessor::WrapperType);
 
     //==============================================================================
     // The processor as the framework type.

@@ -30,9 +30,20 @@ public:
         pump (150);
     }
 
+    // Drives a window that is already on the desktop (a dialog window the code
+    // under test opened itself); the window is left where it is afterwards.
+    struct AlreadyOnDesktop {};
+
+    UiTestWindow (juce::Component& windowOnDesktop, AlreadyOnDesktop)
+        : content (windowOnDesktop), ownsDesktopPresence (false)
+    {
+        jassert (content.isOnDesktop());
+        pump (150);
+    }
+
     ~UiTestWindow()
     {
-        if (content.isOnDesktop())
+        if (ownsDesktopPresence && content.isOnDesktop())
             content.removeFromDesktop();
         pump (20);
     }
@@ -219,6 +230,7 @@ private:
     }
 
     juce::Component& content;
+    bool ownsDesktopPresence = true;
     juce::ModifierKeys buttonsHeld;
     juce::int64 time = 0;
 };
