@@ -121,7 +121,7 @@ namespace SettingsTest
             if (editor->dialog == nullptr)
                 return nullptr;
 
-            dialogWindow = std::make_unique<UiTestWindow> (*editor->dialog, UiTestWindow::AlreadyOnDesktop {});
+            dialogWindow = std::make_unique<UiTestWindow> (*editor->dialog, UiTestWindow::Existing {});
             return dynamic_cast<SettingsOverlay*> (editor->dialogOverlay);
         }
 
