@@ -56,6 +56,7 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit)
     updateAvailable = false;
 
     updateVersionBookkeeping();
+    setUpUpdateCheck();
 
     sliderSettingsPending = true;
     setOpaque (true);
@@ -149,6 +150,9 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit)
 
 VelkorinEditor::~VelkorinEditor()
 {
+    // A fetch still waiting for a silent server is cancelled, not waited out.
+    updateFetcher.stopFetch();
+
     timerThread.stopThread (5000);
 
     while (refreshesInFlight.load() > 0)

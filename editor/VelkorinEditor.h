@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/processor/VelkorinAudioProcessor.h"
+#include "editor/AsyncUrl.h"
 #include "editor/widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -43,6 +44,7 @@ class VelkorinEditor : public juce::AudioProcessorEditor,
                        public juce::ChangeListener,
                        public juce::KeyListener,
                        public juce::ActionListener,
+                       public AsyncUrl::Listener,
                        public VLKDialog::Listener
 {
 public:
@@ -145,7 +147,7 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
     // The close request of a hosted overlay.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void actionListenerCallback (const juce::String&) override {}
+    void actionListenerCallback (const juce::String& action) override  { handleUpdateAction (action); }
 
     virtual void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&);
 
@@ -177,7 +179,7 @@ public:
     // Hooks the update check and the overlays fill in; empty until they exist.
 
     // Called at tick 30 when "checkForUpdate" is 1, and by the settings dialog.
-    virtual void startUpdateCheck() {}
+    virtual void startUpdateCheck();
     // Help mode on or off (the help button's toggle state).
     virtual void setHelpMode (bool) {}
     virtual void showSettingsDialog();
@@ -253,6 +255,51 @@ public:
 
     juce::String latestVersion;
     bool updateAvailable = false;
+
+    //==============================================================================
+    // Update check: asks the update server for the latest version, stores a
+    // valid answer in the settings and compares it with the built-in version.
+    // Results arrive on the fetch's thread under the message-manager lock.
+
+    AsyncUrl updateFetcher;
+
+    void asyncUrlTextLoaded (AsyncUrl*, const juce::String& text) override;
+    void asyncUrlFailed (AsyncUrl*, const juce::String& status) override;
+
+    // updateAvailable and latestVersion from the stored latest version.
+    void compareVersions();
+
+    // The result of the last finished check for the update page: empty after
+    // a valid answer, otherwise why it failed. Empty before any check.
+    const juce::String& getUpdateCheckError() const noexcept  { return updateCheckError; }
+    bool isUpdateCheckRunning() const                        { return updateFetcher.isThreadRunning(); }
+
+    // Runs at the end of every check, with getUpdateCheckError's text: the
+    // settings dialog's update page follows here.
+    virtual void refreshUpdatePage (const juce::String& /*errorText*/) {}
+
+    // The banner's and the update page's actions; false for any other action.
+    bool handleUpdateAction (const juce::String& action);
+    void openProductPage();
+
+    // 1 to 4 dot-separated fields of 1 to 9 decimal digits.
+    static bool isVersionText (const juce::String& text);
+
+    static constexpr const char* updateServer = "https://velkorin.example";
+    static constexpr const char* productPageAddress = "https://velkorin.example/vlk-brisemont";
+
+protected:
+    // Scheme, host and port the check asks; tests point it at a server of
+    // their own.
+    virtual juce::String updateServerOrigin() const  { return updateServer; }
+
+private:
+    void setUpUpdateCheck();
+    juce::URL updateCheckUrl() const;
+    void finishUpdateCheck (const juce::String& errorText);
+    juce::String updateCheckError;
+
+public:
 
     TimerThread timerThread;
 
