@@ -276,7 +276,7 @@ public:
 
     // Runs at the end of every check, with getUpdateCheckError's text: the
     // settings dialog's update page follows here.
-    virtual void refreshUpdatePage (const juce::String& /*errorText*/) {}
+    virtual void refreshUpdatePage (const juce::String& errorText);
 
     // The banner's and the update page's actions; false for any other action.
     bool handleUpdateAction (const juce::String& action);

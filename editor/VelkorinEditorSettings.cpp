@@ -109,3 +109,12 @@ void VelkorinEditor::showSettingsDialog()
 
     showDialog (overlay.release());
 }
+
+void VelkorinEditor::refreshUpdatePage (const juce::String& errorText)
+{
+    if (dialog == nullptr)
+        return;
+
+    if (auto* settings = dynamic_cast<SettingsOverlay*> (dialogOverlay))
+        settings->refreshUpdateStatus (errorText);
+}

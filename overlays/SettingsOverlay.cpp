@@ -45,16 +45,16 @@ int SettingsOverlay::lastShownPage = 0;
 
 std::function<juce::int64()> SettingsOverlay::clockMs = [] { return juce::Time::currentTimeMillis(); };
 
-const char* const SettingsOverlay::productPageUrl   = "https://www.velkorin.com/vlk-brisemont";
-const char* const SettingsOverlay::manualUrl        = "https://docs.velkorin.com/brisemont-manual/";
-const char* const SettingsOverlay::bugReportUrl     = "https://www.velkorin.com/fill-a-bug-report/";
+const char* const SettingsOverlay::productPageUrl   = VelkorinEditor::productPageAddress;
+const char* const SettingsOverlay::manualUrl        = "https://docs.velkorin.example/brisemont-manual/";
+const char* const SettingsOverlay::bugReportUrl     = "https://velkorin.example/fill-a-bug-report/";
 const char* const SettingsOverlay::videoTutorialUrl = "https://www.youtube.com/watch?v=vlkBrisemont1";
 const char* const SettingsOverlay::facebookUrl      = "https://www.facebook.com/velkorin";
 const char* const SettingsOverlay::twitterUrl       = "https://twitter.com/velkorin";
 
 juce::String SettingsOverlay::supportMailUrl()
 {
-    return "mailto:support@velkorin.com?subject=Technical%20support%20for%20"
+    return "mailto:support@velkorin.example?subject=Technical%20support%20for%20"
          + juce::URL::addEscapeChars (productName, true).replace ("+", "%20");
 }
 

@@ -201,7 +201,7 @@ TEST_F (SettingsActions, LinksOpenThroughTheLauncherWithOneArgument)
         { SettingsOverlay::help,    dialog->manualButton,        SettingsOverlay::manualUrl },
         { SettingsOverlay::help,    dialog->videoTutorialButton, SettingsOverlay::videoTutorialUrl },
         { SettingsOverlay::help,    dialog->reportBugButton,     SettingsOverlay::bugReportUrl },
-        { SettingsOverlay::help,    dialog->supportButton,       "mailto:support@velkorin.com?subject=Technical%20support%20for%20VLK%20Brisemont" },
+        { SettingsOverlay::help,    dialog->supportButton,       "mailto:support@velkorin.example?subject=Technical%20support%20for%20VLK%20Brisemont" },
         { SettingsOverlay::about,   dialog->websiteButton,       SettingsOverlay::productPageUrl },
         { SettingsOverlay::about,   dialog->facebookButton,      SettingsOverlay::facebookUrl },
         { SettingsOverlay::about,   dialog->twitterButton,       SettingsOverlay::twitterUrl },

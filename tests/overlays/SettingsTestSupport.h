@@ -81,7 +81,19 @@ namespace SettingsTest
     class CountingEditor : public VelkorinTemplateAudioProcessorEditor
     {
     public:
-        using VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor;
+        // origin: where the update check asks; empty for the built-in server.
+        explicit CountingEditor (VelkorinTemplateAudioProcessor& p, juce::String origin = {})
+            : VelkorinTemplateAudioProcessorEditor (p), serverOrigin (std::move (origin))
+        {
+            auto limits = updateFetcher.getLimits();
+            limits.connectTimeoutMs = 2000;
+            updateFetcher.setLimits (limits);
+        }
+
+        juce::String updateServerOrigin() const override
+        {
+            return serverOrigin.isNotEmpty() ? serverOrigin : VelkorinTemplateAudioProcessorEditor::updateServerOrigin();
+        }
 
         void refresh() override
         {
@@ -90,6 +102,7 @@ namespace SettingsTest
         }
 
         int refreshes = 0;
+        juce::String serverOrigin;
     };
 
     // The real product editor in a window; the dialog is opened with a real
@@ -97,8 +110,8 @@ namespace SettingsTest
     class EditorHost
     {
     public:
-        explicit EditorHost (VelkorinTemplateAudioProcessor& p, juce::Point<int> topLeft = { 40, 40 })
-            : editor (std::make_unique<CountingEditor> (p))
+        explicit EditorHost (VelkorinTemplateAudioProcessor& p, juce::Point<int> topLeft = { 40, 40 }, juce::String serverOrigin = {})
+            : editor (std::make_unique<CountingEditor> (p, std::move (serverOrigin)))
         {
             window = std::make_unique<UiTestWindow> (*editor, topLeft);
             // The start-up curtain swallows clicks for the first ticks.

@@ -1,5 +1,7 @@
 #include "SettingsTestSupport.h"
 
+#include "editor/LoopbackHttpServer.h"
+
 namespace
 {
     class SettingsUpdateStatus : public EditorTest::EditorFixture
@@ -88,4 +90,76 @@ TEST_F (SettingsUpdateStatus, ANewDialogWithoutAnyCheckKeepsBothButtonsEnabled)
     EXPECT_EQ (d.updateStatusText.getText(), "");
     EXPECT_TRUE (d.checkForUpdatesButton.isEnabled());
     EXPECT_TRUE (d.downloadButton.isEnabled());
+}
+
+TEST_F (SettingsUpdateStatus, ManualCheckAgainstAServerNeverEndsOnSearching)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    struct Case { const char* name; int status; const char* body; bool serverUp; const char* textStart; bool download; };
+    const std::vector<Case> cases {
+        { "same version",  200, "1.6.6",        true,  "Product is up to date.\nSearched for updates just a moment ago.", false },
+        { "newer version", 200, "1.7.0",        true,  "A product update is available!\nPlease download version 1.7.0", true },
+        { "not found",     404, "",             true,  "Can't check update, http error status: 404\n", true },
+        { "unknown",       200, "Unknown product", true, "Can't check update, ", true },
+        { "garbage",       200, "<html>",       true,  "Can't check update, ", true },
+        { "no server",     0,   "",             false, "Can't check update, ", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        freshHome();
+
+        LoopbackHttpServer server ([&c] (const juce::String&)
+        {
+            LoopbackHttpServer::Reply r;
+            r.status = c.status;
+            r.body = c.body;
+            return r;
+        });
+        ASSERT_TRUE (server.isListening());
+        const auto origin = "http://127.0.0.1:" + juce::String (c.serverUp ? server.port() : LoopbackHttpServer::closedPort());
+
+        auto processor = makeProcessor();
+        SettingsTest::EditorHost host (*processor, { 40, 40 }, origin);
+        auto* d = host.openSettings();
+        ASSERT_NE (d, nullptr);
+        host.clickInDialog (d->pageButtons[SettingsOverlay::updates]);
+        EXPECT_FALSE (d->updateMarker.isVisible());
+
+        host.clickInDialog (d->checkForUpdatesButton);
+        EXPECT_EQ (d->updateStatusText.getText(), "Searching...");
+
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([d] { return d->updateStatusText.getText() != "Searching..."; }, 8000));
+        EXPECT_TRUE (d->updateStatusText.getText().startsWith (c.textStart)) << d->updateStatusText.getText();
+        EXPECT_TRUE (d->checkForUpdatesButton.isEnabled());
+        EXPECT_EQ (d->downloadButton.isEnabled(), c.download);
+        // The badge tells what was known when the dialog opened.
+        EXPECT_FALSE (d->updateMarker.isVisible());
+    }
+}
+
+TEST_F (SettingsUpdateStatus, BadgeShowsAnUpdateKnownWhenTheDialogOpens)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    struct Case { const char* stored; bool badge; };
+    const std::vector<Case> cases { { "1.7.0", true }, { "1.6.6", false }, { "1.5.9", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        freshHome();
+        auto processor = makeProcessor ({ { "current_version", "version", "1.6.6" },
+                                          { "last_update_check", "version", c.stored },
+                                          { "last_update_check", "time", "1700000000000" } });
+        SettingsTest::EditorHost host (*processor);
+        auto* d = host.openSettings();
+        ASSERT_NE (d, nullptr);
+        EXPECT_EQ (d->updateMarker.isVisible(), c.badge);
+        EXPECT_EQ (d->updateMarker.getBounds(), juce::Rectangle<int> (66, 113, 10, 10));
+    }
 }
