@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "FakeXdgOpen.h"
+#include "core/state/StateTestSupport.h"
 
 #include "core/parameters/GlobalParamList.h"
 #include "overlays/AddUserPresetOverlay.h"
@@ -617,4 +618,76 @@ TEST_F (ActionsTest, ConfirmedRenameIsWhatTheProcessorReturns)
     EXPECT_EQ (editor->dialog, nullptr);
     EXPECT_EQ (processor->getInstanceName(), "Lead Vox");
     EXPECT_EQ (other->getInstanceName(), "Drums");
+}
+
+// A confirmed operation that could not be done says so in words.
+TEST_F (ActionsTest, ConfirmedOperationsThatFailAreTold)
+{
+    struct Case
+    {
+        const char* name;
+        Command opens;
+        std::function<void()> meanwhile;
+        bool failWrites;
+        std::function<juce::Button&()> confirm;
+        const char* told;
+    };
+
+    const auto fillSlots = [this]
+    {
+        for (int k = 1; k < params().userPresetCount; ++k)
+            ASSERT_TRUE (states().storePreset (userSlot (k), "Taken " + juce::String (k)));
+    };
+
+    const auto createConfirm = [this] () -> juce::Button&
+    {
+        auto& add = dynamic_cast<AddUserPresetOverlay&> (*editor->dialogOverlay);
+        retype (add.nameEditor, "Late Bus");
+        return add.confirmButton;
+    };
+
+    const std::vector<Case> cases = {
+        { "create after the last slot was taken", Command::saveAsNewUserPreset, fillSlots, false, createConfirm,
+          "all user preset slots are in use" },
+        { "create with the file not written", Command::saveAsNewUserPreset, {}, true, createConfirm,
+          "could not be written" },
+        { "delete with the file not written", Command::deleteUserPreset, {}, true,
+          [this] () -> juce::Button& { return dynamic_cast<DeleteUserPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
+          "could not be deleted" },
+        { "overwrite with the file not written", Command::overwriteUserPreset, {}, true,
+          [this] () -> juce::Button& { return dynamic_cast<OverwriteUserPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
+          "could not be written" },
+        { "default saved with the file not written", Command::saveAsDefaultState, {}, true,
+          [this] () -> juce::Button& { return dynamic_cast<OverwriteDefaultPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
+          "could not be saved" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        closeEditor();
+        freshHome();
+        openEditor();
+
+        ASSERT_TRUE (states().storePreset (userSlot (0), "Lead"));
+        menu (c.opens);
+        ASSERT_NE (editor->dialogOverlay, nullptr);
+
+        if (c.meanwhile)
+            c.meanwhile();
+
+        auto& button = c.confirm();
+        {
+            std::unique_ptr<StateTest::FailingFileWrites> failing;
+            if (c.failWrites)
+                failing = std::make_unique<StateTest::FailingFileWrites>();
+            clickInDialog (button);
+        }
+
+        EXPECT_EQ (editor->dialog, nullptr);
+        ASSERT_EQ (editor->told.size(), 1u);
+        EXPECT_TRUE (editor->told[0].contains (c.told)) << editor->told[0];
+        EXPECT_NE (openAlert(), nullptr);
+        closeAlerts();
+    }
 }
