@@ -134,7 +134,8 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
     // The close request of a hosted overlay.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void actionListenerCallback (const juce::String& action) override  { handleUpdateAction (action); }
+    // The results overlays report; the product's override calls this first.
+    void actionListenerCallback (const juce::String& message) override;
 
     virtual void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&);
 
@@ -169,17 +170,17 @@ public:
     virtual void startUpdateCheck();
     // Help mode on or off (the help button's toggle state).
     virtual void setHelpMode (bool) {}
-    virtual void showSettingsDialog() {}
+    virtual void showSettingsDialog();
     // Menu items that open dialogs.
-    virtual void showSaveAsNewUserPresetDialog() {}
-    virtual void showOverwriteUserPresetDialog() {}
-    virtual void showDeleteUserPresetDialog() {}
+    virtual void showSaveAsNewUserPresetDialog();
+    virtual void showOverwriteUserPresetDialog();
+    virtual void showDeleteUserPresetDialog();
     virtual void showShareStateDialog() {}
-    virtual void showSaveAsDefaultStateDialog() {}
-    virtual void showRevertDefaultStateDialog() {}
-    virtual void showRenameInstanceDialog() {}
+    virtual void showSaveAsDefaultStateDialog();
+    virtual void showRevertDefaultStateDialog();
+    virtual void showRenameInstanceDialog();
     // A pasted code that carried a preset name: offer to store it.
-    virtual void offerPresetFromPaste (const juce::String& /*presetName*/) {}
+    virtual void offerPresetFromPaste (const juce::String& presetName);
     // Tick steps of the banner and the help layer, after updateControlDimming.
     virtual void refreshOverlays();
     // The scale reaches the hosted overlays (end of setScale).
@@ -209,6 +210,29 @@ public:
     WindowOverlay* dialogOverlay = nullptr;
     std::unique_ptr<InfoBanner> banner;
     std::unique_ptr<DynamicHelpOverlay, HelpOverlayDeleter> helpOverlay;
+
+    //==============================================================================
+    // Preset and instance dialogs: what their confirmations do. The settings
+    // steps take the value the settings dialog shows.
+
+    // Says in a message box why a confirmed operation did not happen.
+    virtual void tellUser (const juce::String& message);
+
+    // The frame rate (5..100, from the slider's value) and a restarted clock.
+    void applyFrameRateSetting (double sliderValue);
+    void applySliderModeSetting (bool linearDrag);
+    void applySliderIncrementSetting (bool mouseButtons);
+    void applyMouseSensitivitySetting (double sliderValue);
+    // One switch for the daily check and the update banner.
+    void applyUpdateCheckSetting (bool on);
+    void applyHighestQualitySetting (bool on);
+
+    // The product page the update banner opens.
+    static constexpr const char* productPageUrl = "https://velkorin.example/vlk-brisemont";
+
+    //==============================================================================
+    // Settings dialog: the About page's text for the format the host loaded.
+    static juce::String makeAboutText (juce::AudioProcessor::WrapperType);
 
     //==============================================================================
     // The processor as the framework type.
@@ -259,7 +283,7 @@ public:
 
     // Runs at the end of every check, with getUpdateCheckError's text: the
     // settings dialog's update page follows here.
-    virtual void refreshUpdatePage (const juce::String& /*errorText*/) {}
+    virtual void refreshUpdatePage (const juce::String& errorText);
 
     // The banner's and the update page's actions; false for any other action.
     bool handleUpdateAction (const juce::String& action);
@@ -317,6 +341,12 @@ public:
     static constexpr const char* builtInVersion = "1.6.6";
 
 private:
+    // Preset actions of the dialogs.
+    void createUserPreset (const juce::String& name);
+    void overwriteUserPreset (int slot, const juce::String& openedName, const juce::String& newName);
+    void deleteUserPreset (int slot, const juce::String& name);
+    void handleSettingsAction (const juce::String& message);
+
     // Overlay hosting steps.
     void closeDialog();
     void removeBanner();
