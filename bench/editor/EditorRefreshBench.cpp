@@ -17,6 +17,13 @@
 // CPU time over that span is reported as a percentage of one core (the "CPU"
 // column is the same time, since the benchmark runs on the message thread).
 // Needs an X display with a window manager (Xvfb + openbox will do).
+
+namespace juce
+{
+// JUCE's own message-loop step (the one its applications block in).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 namespace Table = ProductParameterTable;
@@ -39,6 +46,17 @@ public:
 
     int ticks = 0;
 };
+
+// Runs the message loop as a host's main loop does, sleeping until the next
+// event. (runDispatchLoopUntil wakes every millisecond to look at the clock,
+// which would cost the thread more than the editor does.) The editor's clock
+// posts 25 messages a second, so the loop never sleeps past the end for long.
+void runMessageLoopFor (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
 
 double threadCpuSeconds()
 {
@@ -89,7 +107,7 @@ void EditorRefreshAt25Fps (benchmark::State& state)
             const double cpuBefore = threadCpuSeconds();
             const double wallBefore = juce::Time::getMillisecondCounterHiRes();
 
-            UiTestWindow::pump (measuredMs);
+            runMessageLoopFor (measuredMs);
 
             const double wall = 0.001 * (juce::Time::getMillisecondCounterHiRes() - wallBefore);
             const double cpu = threadCpuSeconds() - cpuBefore;
