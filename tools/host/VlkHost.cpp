@@ -1,15 +1,20 @@
 // A small plug-in host: loads a VST3 or LV2 binary the way a DAW does, lists
-// what it exposes and renders audio files through it. Used by the set-up
+// what it exposes, renders audio files through it and plays a file through
+// it in real time with its editor open. Used by the set-up
 // script's demo and by the tests that check the built plug-in.
 
+#include "tools/host/HostXErrors.h"
 #include "tools/host/Lv2Bundle.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <iostream>
+#include <limits>
 #include <memory>
 
 namespace
@@ -273,6 +278,147 @@ int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File
     return 0;
 }
 
+// Feeds a file through the plug-in one block per block duration from its own
+// thread, as a sound card's callback would, so the editor sees the audio at
+// its real pace. The output is not kept.
+class PacedPlayer : public juce::Thread
+{
+public:
+    PacedPlayer (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& file, double rate, int blockSize)
+        : juce::Thread ("vlk_host audio"), plugin (p), source (file), sampleRate (rate), block (file.getNumChannels(), blockSize)
+    {
+    }
+
+    ~PacedPlayer() override { stopThread (2000); }
+
+    void run() override
+    {
+        const double blockMs = 1000.0 * block.getNumSamples() / sampleRate;
+        double next = juce::Time::getMillisecondCounterHiRes();
+        juce::MidiBuffer midi;
+
+        for (int pos = 0; pos < source.getNumSamples() && ! threadShouldExit(); pos += block.getNumSamples())
+        {
+            const int n = juce::jmin (block.getNumSamples(), source.getNumSamples() - pos);
+            block.clear();
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                block.copyFrom (c, 0, source, c, pos, n);
+            {
+                const juce::ScopedLock lock (plugin.getCallbackLock());
+                plugin.processBlock (block, midi);
+            }
+            midi.clear();
+
+            next += blockMs;
+            const double wait = next - juce::Time::getMillisecondCounterHiRes();
+            if (wait > 0.0)
+                juce::Thread::sleep ((int) wait);
+        }
+        finished = true;
+    }
+
+    std::atomic<bool> finished { false };
+
+private:
+    juce::AudioPluginInstance& plugin;
+    const juce::AudioBuffer<float>& source;
+    const double sampleRate;
+    juce::AudioBuffer<float> block;
+};
+
+// A plain host window that owns the plug-in's editor and follows its size
+// when the editor changes its scale. Going, it deletes the editor while the
+// window is still on screen, as DAWs do: the hosted view must detach from a
+// live window.
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    HostWindow (const juce::String& title, juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setUsingNativeTitleBar (true);
+        setContentOwned (editor, true);
+        centreWithSize (getWidth(), getHeight());
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { closed = true; }
+
+    bool closed = false;
+};
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void requestStop (int) { stopRequested = 1; }
+
+int play (juce::AudioPluginInstance& p, const juce::File& in, const Options& o)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in));
+    if (reader == nullptr)
+        return fail ("cannot read " + in.getFullPathName());
+
+    const int channels = static_cast<int> (reader->numChannels);
+    if (channels < 1 || channels > 2)
+        return fail ("only mono and stereo files are supported");
+    if (reader->lengthInSamples > std::numeric_limits<int>::max())
+        return fail ("the file is too long to play");
+
+    auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add (layout);
+    buses.outputBuses.add (layout);
+    if (! p.setBusesLayout (buses))
+        return fail ("the plug-in refuses a " + juce::String (channels) + "-channel layout");
+
+    // Read up front: the audio thread does no file I/O.
+    const int length = static_cast<int> (reader->lengthInSamples);
+    juce::AudioBuffer<float> file (channels, length);
+    reader->read (&file, 0, length, 0, true, true);
+
+    p.setNonRealtime (false);
+    p.prepareToPlay (reader->sampleRate, o.blockSize);
+
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        p.releaseResources();
+        return fail ("no display to open the editor on");
+    }
+
+    vlk::tolerateXErrors();
+    auto* editor = p.createEditorIfNeeded();
+    if (editor == nullptr)
+    {
+        p.releaseResources();
+        return fail ("the plug-in has no editor");
+    }
+
+    // Ctrl+C or a polite kill ends the run like closing the window does.
+    std::signal (SIGINT, requestStop);
+    std::signal (SIGTERM, requestStop);
+
+    {
+        auto window = std::make_unique<HostWindow> (p.getName(), editor);
+        PacedPlayer player (p, file, reader->sampleRate, o.blockSize);
+        player.startThread (juce::Thread::Priority::high);
+
+        while (! player.finished && ! window->closed && stopRequested == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        player.stopThread (2000);
+        window.reset();
+    }
+    p.releaseResources();
+
+    std::signal (SIGINT, SIG_DFL);
+    std::signal (SIGTERM, SIG_DFL);
+
+    for (auto* param : p.getParameters())
+        std::cout << param->getName (256) << ": " << param->getCurrentValueAsText() << "\n";
+    return 0;
+}
+
 // A programme-like test signal: kick, snare and hats over a bass line, with
 // loud and quiet passages, so compression is easy to hear and measure.
 int writeDemoSignal (const juce::File& out, double rate, double seconds)
@@ -373,6 +519,7 @@ void usage()
     std::cout << "usage:\n"
                  "  vlk_host info <plugin.vst3 | lv2-bundle | lv2-uri>\n"
                  "  vlk_host render <plugin> <in.wav> <out.wav> [--program N] [--param id=text]... [--block N]\n"
+                 "  vlk_host play <plugin> <in.wav> [--program N] [--param id=text]... [--block N]\n"
                  "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n"
                  "  vlk_host noise-signal <out.wav> [--level dB] [--rate R] [--seconds S]\n"
                  "  vlk_host stats <file.wav> [--skip S]\n";
@@ -406,7 +553,7 @@ int main (int argc, char** argv)
         return writeDemoSignal (juce::File::getCurrentWorkingDirectory().getChildFile (options.positional[0]), options.sampleRate, options.seconds);
     }
 
- if (command == "noise-signal" || command == "stats")
+    if (command == "noise-signal" || command == "stats")
     {
         if (options.positional.size() != 1)
             return usage(), 2;
@@ -415,7 +562,7 @@ int main (int argc, char** argv)
                                   : writeNoiseSignal (file, options.sampleRate, options.seconds, options.level);
     }
 
-    if ((command != "info" && command != "render") || options.positional.isEmpty())
+    if ((command != "info" && command != "render" && command != "play") || options.positional.isEmpty())
         return usage(), 2;
 
     juce::AudioPluginFormatManager formats;
@@ -432,6 +579,13 @@ int main (int argc, char** argv)
 
     if (command == "info")
         return info (*plugin);
+
+    if (command == "play")
+    {
+        if (options.positional.size() != 2)
+            return usage(), 2;
+        return play (*plugin, cwd.getChildFile (options.positional[1]), options);
+    }
 
     if (options.positional.size() != 3)
         return usage(), 2;

@@ -1,0 +1,129 @@
+// The built VST3's editor opened and closed again and again in a window, as a
+// DAW does when a person clicks a plug-in's slot: every editor must take its
+// threads and its memory with it.
+
+#include "host/HostedPlugin.h"
+#include "support/TempHome.h"
+#include "support/UiTestWindow.h"
+#include "tools/host/HostXErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+using namespace vlk::test;
+
+namespace
+{
+    // The names of this process's threads, sorted: a failure shows which
+    // thread stayed.
+    juce::StringArray threadNames()
+    {
+        juce::StringArray names;
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+            names.add (task.getChildFile ("comm").loadFileAsString().trim());
+        names.sort (false);
+        return names;
+    }
+
+    // Bytes the allocator has handed out and not got back, in this process
+    // and in the plug-in it loaded.
+    size_t heapInUse()
+    {
+        return mallinfo2().uordblks;
+    }
+
+    struct Cycle
+    {
+        int editorsOpened = 0;
+        bool sizeAsStored = true;
+        juce::String threadsLeft;
+        size_t editorHeap = 0;
+    };
+
+    // Loads the plug-in, opens and closes its editor a few times with ticks in
+    // between, then unloads it. The editor opens at the stored scale (1.0 in a
+    // fresh home): 734 x 308.
+    Cycle runCycle()
+    {
+        Cycle c;
+        auto plugin = loadBuiltPlugin (Format::vst3);
+        if (plugin == nullptr)
+            return c;
+
+        plugin->prepareToPlay (44100.0, 512);
+
+        juce::StringArray threadsAfterFirstEditor;
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const size_t heapBefore = heapInUse();
+            auto* editor = plugin->createEditorIfNeeded();
+            if (editor == nullptr)
+                return c;
+
+            // As a DAW holds it: the window owns the editor and deletes it
+            // while it is still on screen, then goes itself.
+            auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0);
+            window->setUsingNativeTitleBar (true);
+            window->setContentOwned (editor, true);
+            window->setTopLeftPosition (40, 40);
+            window->setVisible (true);
+
+            // Long enough for the clock to tick past the start-up cover.
+            UiTestWindow::pump (400);
+            ++c.editorsOpened;
+            c.sizeAsStored = c.sizeAsStored && editor->getWidth() == 734 && editor->getHeight() == 308;
+            c.editorHeap = juce::jmax (c.editorHeap, heapInUse() - juce::jmin (heapInUse(), heapBefore));
+
+            window.reset();
+            UiTestWindow::pump (50);
+
+            // The first editor starts what lives as long as the plug-in's
+            // JUCE (its timer thread); later editors add nothing that stays.
+            if (i == 0)
+                threadsAfterFirstEditor = threadNames();
+            else if (const auto after = threadNames(); after != threadsAfterFirstEditor)
+                c.threadsLeft << "[" << after.joinIntoString (", ") << "] after, [" << threadsAfterFirstEditor.joinIntoString (", ") << "] before\n";
+        }
+
+        plugin->releaseResources();
+        plugin.reset();
+        UiTestWindow::pump (50);
+        return c;
+    }
+}
+
+TEST (HostedEditor, OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    vlk::tolerateXErrors();
+
+    // The first cycle loads the module and starts what lives as long as it
+    // (both JUCE copies' singletons and caches): compare from there on.
+    const auto first = runCycle();
+    ASSERT_EQ (first.editorsOpened, 4) << "the built plug-in or its editor did not load";
+
+    const auto threadsAfterFirst = threadNames();
+    const size_t heapAfterFirst = heapInUse();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto c = runCycle();
+        ASSERT_EQ (c.editorsOpened, 4);
+        EXPECT_TRUE (c.sizeAsStored);
+        EXPECT_EQ (c.threadsLeft, juce::String()) << "closing the editor left a thread running";
+    }
+
+    EXPECT_EQ (threadNames().joinIntoString (", "), threadsAfterFirst.joinIntoString (", ")) << "unloading the plug-in left a thread running";
+
+    // Sixteen editors came and went: had each kept even part of its memory,
+    // the heap would have grown by more than one editor's worth.
+    const size_t growth = heapInUse() - juce::jmin (heapInUse(), heapAfterFirst);
+    EXPECT_LT (growth, first.editorHeap) << "heap grew by " << growth << " bytes; one editor takes " << first.editorHeap;
+}
