@@ -172,6 +172,8 @@ VelkorinEditor::~VelkorinEditor()
 
     juce::PopupMenu::dismissAllActiveMenus();
 
+    closeOverlays();
+
     // The members go in reverse order; the looks, declared first, outlive
     // every component that uses them.
 }
@@ -307,6 +309,8 @@ void VelkorinEditor::resized()
     stateBButton.setBounds (abX, y, r (36), r (22));
     copyAToBButton.setBounds (stateAButton.getRight() + r (1), y, r (36), r (22));
     copyBToAButton.setBounds (stateAButton.getRight() + r (1), y, r (36), r (22));
+
+    layOutOverlays();
 }
 
 void VelkorinEditor::mouseDown (const juce::MouseEvent& e)

@@ -8,11 +8,15 @@
 #include "lookandfeel/LookAndFeelToolbarAB.h"
 #include "lookandfeel/LookAndFeelToolbarBA.h"
 #include "lookandfeel/LookAndFeelToolbarSymbol.h"
+#include "overlays/InfoBanner.h"
+#include "overlays/VLKDialog.h"
+#include "overlays/WindowOverlay.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
 
 class BetterSlider;
@@ -38,7 +42,8 @@ class VelkorinEditor : public juce::AudioProcessorEditor,
                        public juce::ComboBox::Listener,
                        public juce::ChangeListener,
                        public juce::KeyListener,
-                       public juce::ActionListener
+                       public juce::ActionListener,
+                       public VLKDialog::Listener
 {
 public:
     // Item ids of the context menu and of the preset box's menu. Scoped, so
@@ -138,7 +143,8 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     using juce::Component::keyPressed;
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    // The close request of a hosted overlay.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void actionListenerCallback (const juce::String&) override {}
 
     virtual void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&);
@@ -158,7 +164,8 @@ public:
     virtual void makeSliderTextBoxesReadOnly();
 
     virtual void handleMenuResult (int result);
-    virtual void registerHelpRegions (DynamicHelpOverlay*) {}
+    // The toolbar's help areas; the product's override calls this first.
+    virtual void registerHelpRegions (DynamicHelpOverlay*);
 
     // Menu callback of both menus: result for the editor the component is.
     static void menuCallback (int result, juce::Component* component);
@@ -185,9 +192,34 @@ public:
     // A pasted code that carried a preset name: offer to store it.
     virtual void offerPresetFromPaste (const juce::String& /*presetName*/) {}
     // Tick steps of the banner and the help layer, after updateControlDimming.
-    virtual void refreshOverlays() {}
+    virtual void refreshOverlays();
     // The scale reaches the hosted overlays (end of setScale).
-    virtual void applyScaleToOverlays() {}
+    virtual void applyScaleToOverlays();
+
+    //==============================================================================
+    // Overlay hosting: at most one dialog window (owning the overlay it shows),
+    // one banner over the toolbar and one help layer, each owned here.
+
+    // Shows the overlay in a new modal dialog window centred on the editor,
+    // replacing an open one, and takes the overlay over.
+    void showDialog (WindowOverlay* overlay);
+    // Replaces any banner by a new one over the toolbar; timeoutMs 0 keeps it
+    // until it is closed or replaced.
+    void showBanner (juce::Colour colour, const juce::String& text, const juce::String& action, int timeoutMs);
+    // The dialog window's title-bar close button.
+    void dialogCloseButtonPressed (VLKDialog* window) override;
+
+    // Deletes the help layer; the layer's class is known only where it is built.
+    struct HelpOverlayDeleter
+    {
+        void operator() (DynamicHelpOverlay*) const;
+    };
+
+    std::unique_ptr<VLKDialog> dialog;
+    // The overlay the dialog window owns; null whenever no dialog is open.
+    WindowOverlay* dialogOverlay = nullptr;
+    std::unique_ptr<InfoBanner> banner;
+    std::unique_ptr<DynamicHelpOverlay, HelpOverlayDeleter> helpOverlay;
 
     //==============================================================================
     // The processor as the framework type.
@@ -251,6 +283,12 @@ public:
     static constexpr const char* builtInVersion = "1.6.6";
 
 private:
+    // Overlay hosting steps.
+    void closeDialog();
+    void removeBanner();
+    void closeOverlays();
+    void layOutOverlays();
+
     // Construction steps that read and write settings.
     void updateVersionBookkeeping();
     void readScaleSetting();

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <limits>
+
+/*  The top-level window that shows one dialog overlay at a time. JUCE's own
+    title bar with a close button only, its height following the UI scale; no
+    task-bar entry. It owns its content overlay, so deleting the window deletes
+    the overlay.
+
+    The window never closes itself: the close button only tells the listeners
+    (the editor), which delete it.
+*/
+class VLKDialog : public juce::DocumentWindow
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void dialogCloseButtonPressed (VLKDialog* dialog) = 0;
+    };
+
+    explicit VLKDialog (const juce::String& title);
+    ~VLKDialog() override;
+
+    // Once per listener.
+    void addListener (Listener* listener);
+
+    // Title bar int(30.5 x scale) high. The content is not rescaled here: the
+    // caller passes the same scale to the overlay, and the window follows the
+    // overlay's size.
+    void setScale (float newScale);
+
+    int getDesktopWindowStyleFlags() const override;
+
+    // Tells the listeners, last added first, and stops as soon as one of them
+    // has deleted the window.
+    void closeButtonPressed() override;
+
+    juce::ListenerList<Listener> listeners;
+
+    // Not a number until the first setScale, so that one always applies.
+    float scale = std::numeric_limits<float>::quiet_NaN();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLKDialog)
+};
