@@ -144,7 +144,7 @@ void DynamicHelpOverlay::timerCallback()
     lastClickCounter = clicks;
     lastWheelCounter = wheels;
 
-    const auto screenPosition = juce::Desktop::getMousePositionFloat();
+    const auto screenPosition = desktop.getMainMouseSource().getScreenPosition();
     const auto position = getLocalPoint (nullptr, screenPosition).roundToInt();
 
     placeTipWindow();
