@@ -150,6 +150,8 @@ void SharePresetOverlay::resized()
     codeDisplay.applyFontToAllText (SharedFonts::getRegularFont (13.0f * s), true);
     codeDisplay.setScrollToShowCursor (true);
 
+    // As in the other name fields, so the name grows with the dialog.
+    presetNameField.applyFontToAllText (SharedFonts::getRegularFont (14.0f * s), true);
     presetNameField.setBounds (scaledInt (15.5f, s), scaledInt (75.5f, s), w - scaledInt (30.5f, s), scaledInt (20.5f, s));
 
     const int buttonWidth = (w - scaledInt (45.5f, s)) / 2;
