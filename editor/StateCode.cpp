@@ -101,5 +101,5 @@ StateCode::Reading StateCode::read (const juce::String& text, const juce::String
 
 bool StateCode::isValidPresetName (const juce::String& name)
 {
-    return name.length() <= maxPresetNameLength && name.containsOnly (presetNameCharacters);
+    return PresetNameRule::checkForm (name) != PresetNameRule::Verdict::badForm;
 }

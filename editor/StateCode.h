@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/PresetNameRule.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -38,14 +40,13 @@ public:
 
     static Reading read (const juce::String& text, const juce::String& tag);
 
-    // A preset name the user could have typed into a preset name field: at
-    // most 32 characters of presetNameCharacters.
+    // A preset name whose form the preset-name rule accepts. An empty one
+    // passes: the name dialog that offers the preset says what is missing.
     static bool isValidPresetName (const juce::String& name);
 
     static constexpr const char* presetNameAttribute = "_preset_name";
-    static constexpr const char* presetNameCharacters =
-        "1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ()-+,";
-    static constexpr int maxPresetNameLength = 32;
+    static constexpr const char* presetNameCharacters = PresetNameRule::allowedCharacters;
+    static constexpr int maxPresetNameLength = PresetNameRule::maxLength;
 
     // A state code of this framework is a few kilobytes; a megabyte leaves
     // room for any product while keeping a paste quick.

@@ -145,7 +145,8 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
     // The close request of a hosted overlay.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void actionListenerCallback (const juce::String&) override {}
+    // The results overlays report; the product's override calls this first.
+    void actionListenerCallback (const juce::String& message) override;
 
     virtual void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&);
 
@@ -182,15 +183,15 @@ public:
     virtual void setHelpMode (bool on);
     virtual void showSettingsDialog() {}
     // Menu items that open dialogs.
-    virtual void showSaveAsNewUserPresetDialog() {}
-    virtual void showOverwriteUserPresetDialog() {}
-    virtual void showDeleteUserPresetDialog() {}
+    virtual void showSaveAsNewUserPresetDialog();
+    virtual void showOverwriteUserPresetDialog();
+    virtual void showDeleteUserPresetDialog();
     virtual void showShareStateDialog();
-    virtual void showSaveAsDefaultStateDialog() {}
-    virtual void showRevertDefaultStateDialog() {}
-    virtual void showRenameInstanceDialog() {}
+    virtual void showSaveAsDefaultStateDialog();
+    virtual void showRevertDefaultStateDialog();
+    virtual void showRenameInstanceDialog();
     // A pasted code that carried a preset name: offer to store it.
-    virtual void offerPresetFromPaste (const juce::String& /*presetName*/) {}
+    virtual void offerPresetFromPaste (const juce::String& presetName);
     // Tick steps of the banner and the help layer, after updateControlDimming.
     virtual void refreshOverlays();
     // The scale reaches the hosted overlays (end of setScale).
@@ -220,6 +221,25 @@ public:
     WindowOverlay* dialogOverlay = nullptr;
     std::unique_ptr<InfoBanner> banner;
     std::unique_ptr<DynamicHelpOverlay, HelpOverlayDeleter> helpOverlay;
+
+    //==============================================================================
+    // Preset and instance dialogs: what their confirmations do. The settings
+    // steps take the value the settings dialog shows.
+
+    // Says in a message box why a confirmed operation did not happen.
+    virtual void tellUser (const juce::String& message);
+
+    // The frame rate (5..100, from the slider's value) and a restarted clock.
+    void applyFrameRateSetting (double sliderValue);
+    void applySliderModeSetting (bool linearDrag);
+    void applySliderIncrementSetting (bool mouseButtons);
+    void applyMouseSensitivitySetting (double sliderValue);
+    // One switch for the daily check and the update banner.
+    void applyUpdateCheckSetting (bool on);
+    void applyHighestQualitySetting (bool on);
+
+    // The product page the update banner opens.
+    static constexpr const char* productPageUrl = "https://velkorin.example/vlk-brisemont";
 
     //==============================================================================
     // The processor as the framework type.
@@ -283,6 +303,12 @@ public:
     static constexpr const char* builtInVersion = "1.6.6";
 
 private:
+    // Preset actions of the dialogs.
+    void createUserPreset (const juce::String& name);
+    void overwriteUserPreset (int slot, const juce::String& openedName, const juce::String& newName);
+    void deleteUserPreset (int slot, const juce::String& name);
+    void handleSettingsAction (const juce::String& message);
+
     // Overlay hosting steps.
     void closeDialog();
     void removeBanner();

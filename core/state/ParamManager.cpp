@@ -432,12 +432,17 @@ bool ParamManager::isPresetModified() const
 //==============================================================================
 bool ParamManager::savePresetToFile (const juce::String& fileName)
 {
+    return saveSlotToFile (fileName, currentPreset);
+}
+
+bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
+{
     const juce::ScopedLock fileScope (ProductFile::fileLock);
 
-    if (! isValidSlot (currentPreset))
+    if (! isValidSlot (slotIndex))
         return false;
 
-    auto& slot = presets[(size_t) currentPreset];
+    auto& slot = presets[(size_t) slotIndex];
 
     if (! slot.used)
     {
@@ -448,10 +453,13 @@ bool ParamManager::savePresetToFile (const juce::String& fileName)
     if (! ProductFile::createFolder())
         return false;
 
-    syncCurrentPreset();
+    // Only the current slot holds live values; any other one is written as
+    // it was last synced.
+    if (slotIndex == currentPreset)
+        syncCurrentPreset();
 
     const auto file = ProductFile::getFile (fileName);
-    const int number = getPresetNumber (currentPreset);
+    const int number = getPresetNumber (slotIndex);
     std::unique_ptr<juce::XmlElement> document;
 
     if (file.exists())

@@ -85,6 +85,9 @@ public:
     // file does not parse (it is left alone) or the write failed. A failed save
     // leaves every record's modified flag as it was.
     bool savePresetToFile (const juce::String& fileName);
+    // The same for any slot; a slot other than the current one is written as
+    // its record holds it.
+    bool saveSlotToFile (const juce::String& fileName, int slot);
 
     // Puts the current slot back to its initial copy, then reads its stored
     // version from the file when there is one, and applies it.

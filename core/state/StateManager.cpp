@@ -343,9 +343,14 @@ bool StateManager::revertDefaultStateToFactory()
 bool StateManager::deleteCurrentUserPreset()
 {
     const juce::ScopedLock scope (mutex);
+    return deleteUserPreset (paramManager->currentPreset);
+}
+
+bool StateManager::deleteUserPreset (int deleted)
+{
+    const juce::ScopedLock scope (mutex);
     const juce::ScopedLock fileScope (ProductFile::fileLock);
     auto& pm = *paramManager;
-    const int deleted = pm.currentPreset;
 
     if (! isValidSlot (deleted) || deleted < pm.factoryPresetCount)
         return false;
@@ -355,7 +360,37 @@ bool StateManager::deleteCurrentUserPreset()
     if (! pm.markPresetDeleted (productFileName, deleted))
         return false;
 
+    if (deleted != pm.currentPreset)
+    {
+        // The current preset and its live values stay; the slot goes back to
+        // its empty original.
+        if ((size_t) deleted < pm.initialPresets.size())
+        {
+            auto& slot = pm.presets[(size_t) deleted];
+            slot = pm.initialPresets[(size_t) deleted];
+            slot.modified = false;
+            slot.used = false;
+        }
+
+        pm.presetListChanged.store (true);
+        pruneHistoryOfDeletedSlot (deleted);
+        updateFlags();
+        return true;
+    }
+
     resetPresetToOriginal();
+
+    const int fallback = pruneHistoryOfDeletedSlot (deleted);
+
+    // A fallback from a foreign history may not be a slot at all.
+    pm.selectSlot (isValidSlot (fallback) ? fallback : 0);
+    updateFlags();
+    return true;
+}
+
+int StateManager::pruneHistoryOfDeletedSlot (int deleted)
+{
+    const int currentAtEnd = paramManager->currentPreset;
 
     // Anything that could have been redone is dropped (the push above already
     // cut it).
@@ -364,7 +399,7 @@ bool StateManager::deleteCurrentUserPreset()
     // First pass, newest to oldest: remove the edits made while the deleted
     // preset was current and the changes away from it; find the preset the
     // user came from.
-    int current = deleted;
+    int current = currentAtEnd;
     int fallback = -1;
 
     for (int k = count - 1; k >= 0; --k)
@@ -385,7 +420,7 @@ bool StateManager::deleteCurrentUserPreset()
             {
                 const int previous = entry.presetIndex;
 
-                if (fallback == -1 && previous != deleted)
+                if (current == deleted && fallback == -1 && previous != deleted)
                     fallback = previous;
 
                 if (previous == deleted)
@@ -402,7 +437,7 @@ bool StateManager::deleteCurrentUserPreset()
 
     // Second pass: with those gone, a preset change whose previous preset is
     // the one current after it changes nothing.
-    int running = deleted;
+    int running = currentAtEnd;
 
     for (int k = count - 1; k >= 0; --k)
     {
@@ -424,15 +459,31 @@ bool StateManager::deleteCurrentUserPreset()
         if (undoHistory.getHeld (k).op != 0)
             kept.push_back (undoHistory.getHeld (k));
 
-    if (! kept.empty() && kept.back().op == UndoOp::PresetChange && kept.back().presetIndex == fallback)
+    // The deleted preset was current: the step back to where the user came
+    // from is the selection that follows, not something to undo.
+    if (currentAtEnd == deleted && ! kept.empty() && kept.back().op == UndoOp::PresetChange
+        && kept.back().presetIndex == fallback)
         kept.pop_back();
 
     undoHistory.rebuild (std::move (kept));
     historyChanged.store (true);
+    return fallback;
+}
 
-    // A fallback from a foreign history may not be a slot at all.
-    pm.selectSlot (isValidSlot (fallback) ? fallback : 0);
-    updateFlags();
+bool StateManager::savePresetToFile (int index)
+{
+    const juce::ScopedLock scope (mutex);
+
+    if (index == paramManager->currentPreset)
+        return saveCurrentPresetToFile();
+
+    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    auto& pm = *paramManager;
+
+    if (! isValidSlot (index) || ! pm.saveSlotToFile (productFileName, index))
+        return false;
+
+    pm.presets[(size_t) index].modified = false;
     return true;
 }
 

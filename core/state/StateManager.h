@@ -74,6 +74,17 @@ public:
     // nothing changed, when the file could not be updated.
     bool deleteCurrentUserPreset();
 
+    // The same for user slot index, which need not be current: a name dialog
+    // acts on the preset it was opened for even when the host selected
+    // another one meanwhile. That other preset then stays current with its
+    // values; only the history steps that belong to index go.
+    bool deleteUserPreset (int index);
+
+    // Writes slot index into the product file: the current preset with the
+    // live values, any other slot as its record holds it. False when index is
+    // not a slot or nothing reached the file.
+    bool savePresetToFile (int index);
+
     // Renames slot index (undoable when it is the current one). An index
     // outside the slots does nothing; so does renaming slot 0 before any
     // preset was selected, stored or restored.
@@ -257,6 +268,10 @@ private:
     // into that slot would overwrite them.
     void fillSlotState (UndoEntry& entry, bool slotB) const;
     void copySlot (bool aToB);
+    // Removes the history steps of a deleted slot (edits made while it was
+    // current, changes to and from it); returns the preset the user came to
+    // it from, or -1.
+    int pruneHistoryOfDeletedSlot (int deleted);
     void switchTo (bool b);
 
     void writeUndoHistory (juce::XmlElement& undo) const;

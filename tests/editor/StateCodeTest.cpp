@@ -94,6 +94,11 @@ TEST (StateCode, FindsAcceptsOrRefusesCodesInPastedText)
         { "preset name with every allowed kind of character",
           "<VLKBrisemont thresholdParam=\"-8\" _preset_name=\"Bus (2) -3+4, ok\"/>", tag, Outcome::accepted, "-8",
           "Bus (2) -3+4, ok" },
+        { "preset name padded with blanks, 32 characters once trimmed",
+          "<VLKBrisemont thresholdParam=\"-8\" _preset_name=\"  " + fullName + " \"/>", tag, Outcome::accepted, "-8",
+          "  " + fullName + " " },
+        { "blank preset name goes on to the name dialog, which asks for one",
+          "<VLKBrisemont thresholdParam=\"-8\" _preset_name=\"   \"/>", tag, Outcome::accepted, "-8", "   " },
         { "attribute differing from _preset_name in case is no preset name",
           "<VLKBrisemont thresholdParam=\"-9\" _Preset_Name=\"a.b\"/>", tag, Outcome::accepted, "-9", {} },
 

@@ -1,119 +1,105 @@
 #pragma once
 
-// A temporary home, the product processor and its editor in a real window,
-// and a driver that sends mouse and key events into any window of the
-// process (a dialog window, say) through its peer.
+// Small fixtures for overlay tests: a dialog built the way the real ones are
+// (base size times scale, a text field, a confirming and a cancelling button)
+// and a listener that records what an overlay broadcasts, in arrival order.
 
-#include "core/state/ProductSettings.h"
-#include "product/VelkorinTemplateAudioProcessor.h"
-#include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
-#include "support/TempHome.h"
-#include "support/UiTestWindow.h"
+#include "overlays/VLKDialog.h"
+#include "overlays/WindowOverlay.h"
 
-#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
+#include <vector>
 
 namespace OverlayTest
 {
-    using Editor = VelkorinTemplateAudioProcessorEditor;
-
-    // Events into the window that shows a component, at positions in that
-    // component's coordinates.
-    class PeerDriver
+    class SampleDialog : public WindowOverlay
     {
     public:
-        explicit PeerDriver (juce::Component& componentInWindow) : target (componentInWindow) {}
-
-        juce::ComponentPeer& peer() const
+        explicit SampleDialog (const juce::String& titleText = "Sample dialog")
+            : WindowOverlay (titleText)
         {
-            auto* p = target.getPeer();
-            jassert (p != nullptr);
-            return *p;
+            field.setLookAndFeel (&overlayLookAndFeel);
+            confirmButton.setLookAndFeel (&overlayLookAndFeel);
+            cancelButton.setLookAndFeel (&overlayLookAndFeel);
+            confirmButton.addListener (this);
+            cancelButton.addListener (this);
+            addAndMakeVisible (field);
+            addAndMakeVisible (confirmButton);
+            addAndMakeVisible (cancelButton);
+            setSize ((int) (420.5f * scale), (int) (200.5f * scale));
         }
 
-        void click (juce::Component& c, juce::Point<int> local)
+        ~SampleDialog() override
         {
-            const auto p = peer().getComponent().getLocalPoint (&c, local).toFloat();
-            send (p, {});
-            send (p, juce::ModifierKeys::leftButtonModifier);
-            send (p, {});
-            UiTestWindow::pump (20);
+            field.setLookAndFeel (nullptr);
+            confirmButton.setLookAndFeel (nullptr);
+            cancelButton.setLookAndFeel (nullptr);
         }
 
-        void click (juce::Component& c)  { click (c, c.getLocalBounds().getCentre()); }
-
-        void key (const juce::KeyPress& k)
+        void setScale (float newScale) override
         {
-            peer().handleKeyPress (k);
-            UiTestWindow::pump (10);
+            WindowOverlay::setScale (newScale);
+            overlayLookAndFeel.scale = newScale;
+            setSize ((int) (420.5f * scale), (int) (200.5f * scale));
         }
 
-        void type (const juce::String& text)
+        void resized() override
         {
-            for (auto ch : text)
-                key (juce::KeyPress (0, {}, ch));
+            WindowOverlay::resized();
+            const int rowHeight = (int) (24.5f * scale);
+            field.setBounds (margin, (int) (40.5f * scale), contentWidth, rowHeight);
+            confirmButton.setBounds (getWidth() - margin - (int) (80.5f * scale), getHeight() - margin - rowHeight,
+                                     (int) (80.5f * scale), rowHeight);
+            cancelButton.setBounds (confirmButton.getX() - (int) (90.5f * scale), confirmButton.getY(),
+                                    (int) (80.5f * scale), rowHeight);
         }
 
-        bool takeFocus (int timeoutMs = 2000)
+        // A confirmation reports first and asks to be closed second.
+        void buttonClicked (juce::Button* button) override
         {
-            peer().getComponent().toFront (true);
-            return UiTestWindow::pumpUntil ([this] { return peer().isFocused(); }, timeoutMs);
+            if (button == &confirmButton)
+                sendActionMessage ("sampleDialog_confirm");
+
+            sendChangeMessage();
         }
 
-    private:
-        void send (juce::Point<float> p, juce::ModifierKeys mods)
-        {
-            juce::ModifierKeys::currentModifiers = mods;
-            peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods,
-                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                     time += 50);
-        }
-
-        juce::Component& target;
-        juce::int64 time = juce::Time::currentTimeMillis();
+        juce::TextEditor field;
+        juce::TextButton confirmButton { "Confirm" };
+        juce::TextButton cancelButton { "Cancel" };
     };
 
-    class EditorWindowFixture : public ::testing::Test
+    // Records "close" for a change message and the text of an action message.
+    struct BroadcastRecorder : juce::ChangeListener,
+                               juce::ActionListener
     {
-    protected:
-        void SetUp() override
+        void listenTo (juce::ChangeBroadcaster& changes, juce::ActionBroadcaster& actions)
         {
-            ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
-
-            if (! UiTestWindow::displayAvailable())
-                GTEST_SKIP() << "no display";
-
-            ProductSettings::destroySettingsCache();
-            processor = std::make_unique<VelkorinTemplateAudioProcessor>();
+            changes.addChangeListener (this);
+            actions.addActionListener (this);
         }
 
-        void TearDown() override
-        {
-            window.reset();
-            editor.reset();
-            processor.reset();
-            ProductSettings::destroySettingsCache();
-        }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override   { events.push_back ("close"); }
+        void actionListenerCallback (const juce::String& action) override { events.push_back (action); }
 
-        // The editor at this scale, shown, past its start-up cover.
-        Editor& openEditor (const char* scale = "1.0", juce::Point<int> topLeft = { 40, 40 })
-        {
-            window.reset();
-            editor.reset();
-            processor->getStateManager().setSetting ("ui_scale", "scale", scale);
-            editor = std::make_unique<Editor> (*processor);
-
-            for (int i = 0; i < 4; ++i)
-                editor->refresh();
-
-            window = std::make_unique<UiTestWindow> (*editor, topLeft);
-            return *editor;
-        }
-
-        TempHome home;
-        std::unique_ptr<VelkorinTemplateAudioProcessor> processor;
-        std::unique_ptr<Editor> editor;
-        std::unique_ptr<UiTestWindow> window;
+        std::vector<juce::String> events;
     };
+
+    // The dialog windows on the desktop now.
+    inline std::vector<VLKDialog*> openDialogs()
+    {
+        std::vector<VLKDialog*> found;
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* d = dynamic_cast<VLKDialog*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                found.push_back (d);
+        return found;
+    }
+
+    inline juce::String joined (const std::vector<juce::String>& events)
+    {
+        juce::StringArray a;
+        for (auto& e : events)
+            a.add (e);
+        return a.joinIntoString (", ");
+    }
 }

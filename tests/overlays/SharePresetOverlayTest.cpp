@@ -3,7 +3,7 @@
 
 #include "editor/FakeXdgOpen.h"
 #include "editor/StateCode.h"
-#include "overlays/OverlayTestSupport.h"
+#include "overlays/EditorWindowTestSupport.h"
 #include "overlays/SharePresetOverlay.h"
 
 using namespace OverlayTest;

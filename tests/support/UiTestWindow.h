@@ -30,11 +30,28 @@ public:
         pump (150);
     }
 
+    // Drives a window the code under test has put on the desktop itself (a
+    // dialog window, for instance). Positions are in that window's own
+    // coordinates, title bar included; the window stays when the driver goes.
+    struct Existing {};
+
+    UiTestWindow (juce::Component& windowOnDesktop, Existing)
+        : content (windowOnDesktop), ownsPlacement (false)
+    {
+        pump (50);
+    }
+
     ~UiTestWindow()
     {
-        if (content.isOnDesktop())
+        if (ownsPlacement && content.isOnDesktop())
             content.removeFromDesktop();
         pump (20);
+    }
+
+    // Where a child component's centre is, in the window's coordinates.
+    juce::Point<int> centreOf (const juce::Component& child) const
+    {
+        return content.getLocalPoint (&child, child.getLocalBounds().getCentre());
     }
 
     // Brings the window to the front with the keyboard focus and waits until
@@ -219,6 +236,7 @@ private:
     }
 
     juce::Component& content;
+    bool ownsPlacement = true;
     juce::ModifierKeys buttonsHeld;
     juce::int64 time = 0;
 };

@@ -564,6 +564,60 @@ TEST_F (StateManagerDeleteTest, FactoryPresetsAndUnwritableFilesAreNotDeleted)
     EXPECT_FALSE (fileEntry (1000)->getBoolAttribute ("_Deleted_"));
 }
 
+// A dialog opened for one preset may confirm after the host selected another.
+TEST_F (StateManagerDeleteTest, ASlotThatIsNotCurrentGoesWhileTheCurrentOneStays)
+{
+    writeUserPresets ({ { 1000, "Lead", -30.0 }, { 1001, "Keep", -31.0 } });
+    auto sm = makeStateManager();
+    const auto& pm = *sm->getParamManager();
+    const auto pc = (int) UndoOp::PresetChange;
+    const auto ch = (int) UndoOp::ParameterChange;
+
+    sm->selectPreset (user0);
+    advance (5000); edit (*sm, threshold, -9.0);
+    sm->selectPreset (user1);
+    advance (5000); edit (*sm, softKnee, 4.0);
+
+    EXPECT_TRUE (sm->deleteUserPreset (user0));
+
+    EXPECT_EQ (pm.currentPreset, user1);
+    EXPECT_NEAR (value (*sm, softKnee), 4.0, 1.0e-4);
+    EXPECT_EQ (value (*sm, threshold), -31.0);
+    EXPECT_FALSE (pm.presets[user0].used);
+    EXPECT_EQ (pm.presets[user0].name, "USER001");
+    EXPECT_TRUE (fileEntry (1000)->getBoolAttribute ("_Deleted_"));
+    EXPECT_FALSE (fileEntry (1001)->getBoolAttribute ("_Deleted_"));
+    // The visit to the deleted preset and its edit are gone; the edit on the
+    // current one stays.
+    EXPECT_EQ (heldSteps (*sm), (std::vector<std::pair<int, int>> { { pc, defaultSlot }, { ch, softKnee } }));
+
+    while (sm->undo())
+        EXPECT_NE (pm.currentPreset, user0);
+}
+
+TEST_F (StateManagerPresetTest, SavingASlotThatIsNotCurrentWritesItsRecordOnly)
+{
+    writeUserPresets ({ { 1000, "Lead", -30.0 }, { 1001, "Keep", -31.0 } });
+    auto sm = makeStateManager();
+    const auto& pm = *sm->getParamManager();
+
+    sm->selectPreset (user0);
+    advance (5000); edit (*sm, threshold, -9.0);
+    sm->selectPreset (user1);
+    advance (5000); edit (*sm, threshold, -7.0);
+
+    sm->renamePreset (user0, "Lead 2");
+    EXPECT_TRUE (sm->savePresetToFile (user0));
+
+    EXPECT_EQ (pm.currentPreset, user1);
+    EXPECT_NEAR (value (*sm, threshold), -7.0, 1.0e-4);
+    EXPECT_EQ (fileEntry (1000)->getStringAttribute ("_Name_"), "Lead 2");
+    EXPECT_NEAR (fileThreshold (*fileEntry (1000)), -9.0, 1.0e-4);
+    EXPECT_EQ (fileEntry (1001)->getDoubleAttribute ("thresholdParam"), -31.0);
+    EXPECT_FALSE (pm.presets[user0].modified);
+    EXPECT_FALSE (sm->savePresetToFile (99));
+}
+
 //==============================================================================
 TEST_F (StateManagerPresetTest, HostOrderScaleAndSampleRate)
 {

@@ -1,0 +1,313 @@
+#include "editor/VelkorinEditor.h"
+
+#include "editor/UrlLauncher.h"
+#include "overlays/AddUserPresetOverlay.h"
+#include "overlays/EditInstanceNameOverlay.h"
+#include "overlays/OverwriteUserPresetOverlay.h"
+#include "overlays/PresetConfirmationOverlays.h"
+
+// The settings dialog is built on its own; until it is in the build, no
+// settings action can come from one.
+#if __has_include("overlays/SettingsOverlay.h")
+ #include "overlays/SettingsOverlay.h"
+ #define VLK_HAS_SETTINGS_OVERLAY 1
+#else
+ #define VLK_HAS_SETTINGS_OVERLAY 0
+#endif
+
+// The dialogs the menus open and the results overlays report back.
+
+namespace
+{
+    int findFreeUserSlot (StateManager& sm)
+    {
+        const juce::ScopedLock fileScope (StateManager::fileLock);
+        return sm.getParamManager()->findFreeUserPresetSlot (sm.getProductFileName());
+    }
+
+    // Whether user slot still holds the preset named so (another instance, an
+    // undo or the host may have changed it since the dialog opened). Call
+    // under the state manager's mutex.
+    bool slotHolds (StateManager& sm, int slot, const juce::String& name)
+    {
+        const auto& pm = *sm.getParamManager();
+
+        return slot >= pm.factoryPresetCount && slot < pm.getPresetCount()
+            && pm.presets[(size_t) slot].used && pm.presets[(size_t) slot].name == name;
+    }
+
+    juce::String quoted (const juce::String& name)  { return "\"" + name + "\""; }
+
+    void setGlobal (GlobalParamList& globals, int position, double value)
+    {
+        auto* p = globals.getParameter (position);
+        p->setNormalisedValue (true, 0xffff, p->valueToNormalised (value));
+    }
+}
+
+//==============================================================================
+void VelkorinEditor::showSaveAsNewUserPresetDialog()
+{
+    // The slot found here is not kept: the create action looks again.
+    if (findFreeUserSlot (*stateManager) < 0)
+        showDialog (new CannotCreatePresetOverlay ("ALL USER PRESET SLOTS IN USE"));
+    else
+        showDialog (new AddUserPresetOverlay ("CREATE USER PRESET", stateManager));
+}
+
+void VelkorinEditor::showOverwriteUserPresetDialog()
+{
+    showDialog (new OverwriteUserPresetOverlay ("OVERWRITE USER PRESET", stateManager));
+}
+
+void VelkorinEditor::showDeleteUserPresetDialog()
+{
+    auto* overlay = new DeleteUserPresetOverlay ("DELETE USER PRESET");
+
+    {
+        // Slot and name together: the host may select a preset meanwhile.
+        const juce::ScopedLock scope (stateManager->getMutex());
+        overlay->presetSlot = stateManager->getParamManager()->currentPreset;
+        overlay->presetName = stateManager->getCurrentPresetName();
+    }
+
+    showDialog (overlay);
+}
+
+void VelkorinEditor::showSaveAsDefaultStateDialog()
+{
+    showDialog (new OverwriteDefaultPresetOverlay ("OVERWRITE DEFAULT PRESET"));
+}
+
+void VelkorinEditor::showRevertDefaultStateDialog()
+{
+    showDialog (new RevertDefaultPresetOverlay ("REVERT DEFAULT PRESET"));
+}
+
+void VelkorinEditor::showRenameInstanceDialog()
+{
+    showDialog (new EditInstanceNameOverlay ("RENAME INSTANCE", &velkorinProcessor));
+}
+
+void VelkorinEditor::offerPresetFromPaste (const juce::String& presetName)
+{
+    if (findFreeUserSlot (*stateManager) < 0)
+    {
+        showDialog (new CannotCreatePresetOverlay ("ALL USER PRESET SLOTS IN USE"));
+        return;
+    }
+
+    showDialog (new AddUserPresetOverlay ("CREATE USER PRESET", stateManager));
+
+    if (auto* add = dynamic_cast<AddUserPresetOverlay*> (dialogOverlay))
+        add->putName (presetName);
+}
+
+//==============================================================================
+void VelkorinEditor::actionListenerCallback (const juce::String& message)
+{
+    if (message.startsWith ("changeSettings_"))
+    {
+        handleSettingsAction (message);
+    }
+    else if (message == "addUserPresetOverlay_add")
+    {
+        // The overwrite dialog is an AddUserPresetOverlay too, but sends its own action.
+        auto* add = dynamic_cast<AddUserPresetOverlay*> (dialogOverlay);
+
+        if (add != nullptr && dynamic_cast<OverwriteUserPresetOverlay*> (add) == nullptr)
+            createUserPreset (add->enteredName);
+    }
+    else if (message == "overwriteUserPresetOverlay_add")
+    {
+        if (auto* overwrite = dynamic_cast<OverwriteUserPresetOverlay*> (dialogOverlay))
+            overwriteUserPreset (overwrite->presetSlot, overwrite->presetName, overwrite->enteredName);
+    }
+    else if (message == "deleteUserPresetOverlay_delete")
+    {
+        if (auto* del = dynamic_cast<DeleteUserPresetOverlay*> (dialogOverlay))
+            deleteUserPreset (del->presetSlot, del->presetName);
+    }
+    else if (message == "revertDefaultPresetOverlay_revert")
+    {
+        const bool reverted = stateManager->revertDefaultStateToFactory();
+        velkorinProcessor.pushAllParametersToHost();
+
+        if (! reverted)
+            tellUser ("The default preset is back to its factory setting for now, but the preset file could "
+                      "not be updated, so your saved default will return next time.");
+    }
+    else if (message == "overwriteDefaultPresetOverlay_overwrite")
+    {
+        if (! stateManager->saveAsDefaultState())
+            tellUser ("The default preset could not be saved: the preset file could not be written.");
+    }
+    else if (message == "infoOverlay_checkForUpdate")
+    {
+        startUpdateCheck();
+    }
+    else if (message == "updateNotificationBanner_download")
+    {
+        UrlLauncher::openUrl (productPageUrl);
+    }
+}
+
+void VelkorinEditor::createUserPreset (const juce::String& name)
+{
+    // Another instance may have taken the last slot since the dialog opened.
+    const int slot = findFreeUserSlot (*stateManager);
+
+    if (slot < 0)
+    {
+        tellUser ("The preset " + quoted (name) + " was not created: all user preset slots are in use. "
+                  "Delete a preset first.");
+        return;
+    }
+
+    const bool saved = stateManager->storePreset (slot, name);
+    velkorinProcessor.refreshHost();
+
+    if (! saved)
+        tellUser ("The preset " + quoted (name) + " could not be written to the preset file; it is kept "
+                  "until this session ends.");
+}
+
+void VelkorinEditor::overwriteUserPreset (int slot, const juce::String& openedName, const juce::String& newName)
+{
+    bool held = false, renamed = false, saved = false;
+
+    {
+        const juce::ScopedLock scope (stateManager->getMutex());
+        held = slotHolds (*stateManager, slot, openedName);
+
+        if (held)
+        {
+            if (stateManager->getPresetName (slot) != newName)
+            {
+                stateManager->renamePreset (slot, newName);
+                renamed = true;
+            }
+
+            saved = stateManager->savePresetToFile (slot);
+        }
+    }
+
+    if (! held)
+    {
+        tellUser ("The preset " + quoted (openedName) + " is no longer in its slot, so nothing was overwritten.");
+        return;
+    }
+
+    if (renamed)
+        velkorinProcessor.refreshHost();
+
+    if (! saved)
+        tellUser ("The preset " + quoted (newName) + " could not be written to the preset file.");
+}
+
+void VelkorinEditor::deleteUserPreset (int slot, const juce::String& name)
+{
+    bool held = false, deleted = false;
+
+    {
+        const juce::ScopedLock scope (stateManager->getMutex());
+        held = slotHolds (*stateManager, slot, name);
+
+        if (held)
+            deleted = stateManager->deleteUserPreset (slot);
+    }
+
+    if (! held)
+    {
+        tellUser ("The preset " + quoted (name) + " is no longer in its slot, so nothing was deleted.");
+        return;
+    }
+
+    if (! deleted)
+    {
+        tellUser ("The preset " + quoted (name) + " could not be deleted: the preset file could not be written.");
+        return;
+    }
+
+    velkorinProcessor.pushAllParametersToHost();
+    velkorinProcessor.refreshHost();
+}
+
+void VelkorinEditor::tellUser (const juce::String& message)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (velkorinProcessor.getName())
+                                      .withMessage (message)
+                                      .withButton ("OK")
+                                      .withAssociatedComponent (this),
+                                  nullptr);
+}
+
+//==============================================================================
+void VelkorinEditor::handleSettingsAction (const juce::String& message)
+{
+   #if VLK_HAS_SETTINGS_OVERLAY
+    auto* d = dynamic_cast<SettingsOverlay*> (dialogOverlay);
+
+    if (d == nullptr)
+        return;
+
+    if (message == "changeSettings_scale")
+        setScale (d->scale125Button.getToggleState() ? 1.25f : d->scale150Button.getToggleState() ? 1.5f : 1.0f);
+    else if (message == "changeSettings_framerate")
+        applyFrameRateSetting (d->framerateSlider.getValue());
+    else if (message == "changeSettings_sliderMode")
+        applySliderModeSetting (d->linearDragButton.getToggleState());
+    else if (message == "changeSettings_sliderIncrementMode")
+        applySliderIncrementSetting (d->mouseButtonsToggle.getToggleState());
+    else if (message == "changeSettings_mouseSensitivity")
+        applyMouseSensitivitySetting (d->dragSensitivitySlider.getValue());
+    else if (message == "changeSettings_checkForUpdate")
+        applyUpdateCheckSetting (d->dailyCheckToggle.getToggleState());
+    else if (message == "changeSettings_useHighestQualityRendering")
+        applyHighestQualitySetting (d->highestQualityToggle.getToggleState());
+   #else
+    juce::ignoreUnused (message);
+   #endif
+}
+
+void VelkorinEditor::applyFrameRateSetting (double sliderValue)
+{
+    framesPerSecond = juce::jlimit (5, 100, (int) sliderValue);
+    timerThread.start (this, framesPerSecond);
+}
+
+void VelkorinEditor::applySliderModeSetting (bool linearDrag)
+{
+    auto& globals = velkorinProcessor.getGlobalParams();
+    setGlobal (globals, GlobalParamList::sliderMode, linearDrag ? 1.0 : 0.0);
+    globals.save();
+}
+
+void VelkorinEditor::applySliderIncrementSetting (bool mouseButtons)
+{
+    stateManager->setSetting ("sliderIncrement", "mode", mouseButtons ? "0" : "1");
+    sliderSettingsPending = true;
+}
+
+void VelkorinEditor::applyMouseSensitivitySetting (double sliderValue)
+{
+    auto& globals = velkorinProcessor.getGlobalParams();
+    setGlobal (globals, GlobalParamList::mouseSensitivity, (double) (int) sliderValue);
+    globals.save();
+}
+
+void VelkorinEditor::applyUpdateCheckSetting (bool on)
+{
+    auto& globals = velkorinProcessor.getGlobalParams();
+    setGlobal (globals, GlobalParamList::checkForUpdate, on ? 1.0 : 0.0);
+    setGlobal (globals, GlobalParamList::showUpdateNotifications, on ? 1.0 : 0.0);
+    globals.save();
+}
+
+void VelkorinEditor::applyHighestQualitySetting (bool on)
+{
+    velkorinProcessor.alwaysHighestQuality.store (on);
+    stateManager->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
+}
