@@ -88,7 +88,10 @@ juce::Rectangle<int> DynamicHelpTip::updatePosition()
     const int w = juce::jmax (juce::jmin (ew + 2 * scaled (9.0f), scaled ((float) maxWidth)), scaled (180.0f));
     const int h = eh + scaled (20.0f) + 3 * scaled (9.0f);
 
-    textEditor.setIndents (0, 0);
+    // Placed every tick: only a real change lays the text out again.
+    if (textEditor.getLeftIndent() != 0 || textEditor.getTopIndent() != 0)
+        textEditor.setIndents (0, 0);
+
     textEditor.setBounds (scaled (9.0f) + scaled (14.0f), scaled (18.0f) + scaled (20.0f) + scaled (14.0f), ew, eh);
 
     int side = tipSide == HelpRegion::automatic ? chooseAutomaticSide() : tipSide;
