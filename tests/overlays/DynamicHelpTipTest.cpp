@@ -19,6 +19,10 @@ namespace
             addToDesktop (0);
             setVisible (true);
             UiTestWindow::pump (80);
+
+            // The window manager may have placed it elsewhere at first.
+            setTopLeftPosition (screenPosition);
+            UiTestWindow::pumpUntil ([this, screenPosition] { return getScreenPosition() == screenPosition; }, 1000);
         }
 
         ~Layer() override  { removeFromDesktop(); }
