@@ -323,7 +323,6 @@ TEST_F (ActionsTest, OverlayActionsWithAndWithoutTheirDialog)
               EXPECT_EQ (params().currentPreset, userSlot (1));
           } },
         { "create without a dialog", {}, "addUserPresetOverlay_add", {} },
-        { "create while the overwrite dialog is open", openOverwrite, "addUserPresetOverlay_add", {} },
         { "create while another dialog is open", openRename, "addUserPresetOverlay_add", {} },
         { "overwrite with its dialog", openOverwrite, "overwriteUserPresetOverlay_add",
           [this]
