@@ -1,0 +1,402 @@
+#include "EditorTestSupport.h"
+#include "overlays/OverlayTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using OverlayTest::SampleDialog;
+
+namespace
+{
+    // A framework editor that notes each action with whether a dialog was
+    // still open when it arrived, and each context-menu request.
+    class HostEditor : public VelkorinEditor
+    {
+    public:
+        explicit HostEditor (VelkorinAudioProcessor& p) : VelkorinEditor (p)
+        {
+            setScale (scale);
+        }
+
+        void actionListenerCallback (const juce::String& action) override
+        {
+            actions.push_back (action + (dialog != nullptr && dialogOverlay != nullptr ? " (dialog open)" : " (no dialog)"));
+        }
+
+        void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override  { ++contextMenuRequests; }
+
+        void stopClock()  { timerThread.stopThread (5000); }
+
+        std::vector<juce::String> actions;
+        int contextMenuRequests = 0;
+    };
+
+    // The _NET_WM_STATE atoms of a window, as the window manager sees them.
+    juce::String windowManagerState (juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        if (peer == nullptr)
+            return {};
+
+        const auto id = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
+        juce::ChildProcess xprop;
+        if (! xprop.start (juce::StringArray { "xprop", "-id", "0x" + juce::String::toHexString ((juce::int64) id), "_NET_WM_STATE" }))
+            return {};
+        return xprop.readAllProcessOutput();
+    }
+
+    class EditorOverlays : public EditorTest::EditorFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            EditorFixture::SetUp();
+            processor = makeProcessor();
+            editor = std::make_unique<HostEditor> (*processor);
+            window = std::make_unique<UiTestWindow> (*editor, juce::Point<int> { 200, 150 });
+            // The curtain swallows clicks until the fourth tick.
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->tickCount >= 4; }));
+        }
+
+        void TearDown() override
+        {
+            window.reset();
+            editor.reset();
+            processor.reset();
+            UiTestWindow::pump (30);
+            EditorFixture::TearDown();
+        }
+
+        SampleDialog* openSample (const juce::String& title = "Sample dialog")
+        {
+            auto* overlay = new SampleDialog (title);
+            editor->showDialog (overlay);
+            UiTestWindow::pump (100);
+            return overlay;
+        }
+
+        std::unique_ptr<VelkorinTemplateAudioProcessor> processor;
+        std::unique_ptr<HostEditor> editor;
+        std::unique_ptr<UiTestWindow> window;
+    };
+}
+
+TEST_F (EditorOverlays, ADialogIsOneModalWindowCentredOnTheEditorAtEveryScale)
+{
+    struct Case { float scale; int titleBar; };
+    const Case cases[] = { { 1.0f, 30 }, { 1.25f, 38 }, { 1.5f, 45 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        editor->setScale (c.scale);
+
+        juce::Component::SafePointer<juce::Component> first (openSample ("First"));
+        auto* second = openSample ("Second");
+
+        // The first window went, with its overlay, before the second opened.
+        EXPECT_EQ (first, nullptr);
+        ASSERT_EQ (OverlayTest::openDialogs().size(), 1u);
+        auto* d = OverlayTest::openDialogs().front();
+        EXPECT_EQ (d, editor->dialog.get());
+        EXPECT_EQ (editor->dialogOverlay, second);
+        EXPECT_EQ (d->getContentComponent(), second);
+        EXPECT_EQ (d->getName(), "Second");
+
+        EXPECT_EQ (d->getTitleBarHeight(), c.titleBar);
+        EXPECT_EQ (second->scale, c.scale);
+        EXPECT_EQ (second->getWidth(), (int) (420.5f * c.scale));
+        EXPECT_EQ (d->getWidth(), second->getWidth() + d->getContentComponentBorder().getLeftAndRight());
+        EXPECT_EQ (d->getHeight(), second->getHeight() + d->getContentComponentBorder().getTopAndBottom());
+
+        const auto editorCentre = editor->getScreenBounds().getCentre();
+        const auto dialogCentre = d->getScreenBounds().getCentre();
+        EXPECT_LE (std::abs (editorCentre.x - dialogCentre.x), 1);
+        EXPECT_LE (std::abs (editorCentre.y - dialogCentre.y), 1);
+
+        EXPECT_TRUE (d->isCurrentlyModal (false));
+        EXPECT_TRUE (d->isAlwaysOnTop());
+        EXPECT_FALSE (d->isUsingNativeTitleBar());
+        EXPECT_FALSE (d->isResizable());
+
+        const auto state = windowManagerState (*d);
+        EXPECT_TRUE (state.contains ("_NET_WM_STATE_SKIP_TASKBAR")) << state;
+        EXPECT_TRUE (state.contains ("_NET_WM_STATE_ABOVE")) << state;
+
+        const auto name = "screenshots/editor-dialog-" + juce::String (juce::roundToInt (c.scale * 100)) + ".png";
+        EXPECT_TRUE (UiTestWindow::writePng (d->createComponentSnapshot (d->getLocalBounds()), UiTestWindow::buildFolderFile (name)));
+    }
+}
+
+TEST_F (EditorOverlays, EditorClicksAreBlockedWhileADialogIsOpen)
+{
+    const juce::Point<int> background { editor->getWidth() / 2, editor->getHeight() - 20 };
+    const auto rightButton = juce::ModifierKeys::rightButtonModifier;
+
+    window->click (background, rightButton);
+    ASSERT_EQ (editor->contextMenuRequests, 1);
+
+    openSample();
+    window->click (background, rightButton);
+    window->click (window->centreOf (editor->stateAButton));
+    UiTestWindow::pump (60);
+    EXPECT_EQ (editor->contextMenuRequests, 1);
+
+    // The title bar's close button ends it, and the editor answers again.
+    {
+        UiTestWindow dialogWindow (*editor->dialog, UiTestWindow::Existing {});
+        dialogWindow.click (dialogWindow.centreOf (*editor->dialog->getCloseButton()));
+    }
+    UiTestWindow::pump (60);
+    EXPECT_EQ (editor->dialog, nullptr);
+    EXPECT_EQ (editor->dialogOverlay, nullptr);
+    EXPECT_TRUE (OverlayTest::openDialogs().empty());
+
+    window->click (background, rightButton);
+    EXPECT_EQ (editor->contextMenuRequests, 2);
+}
+
+TEST_F (EditorOverlays, AnActionIsHandledWhileItsDialogStillExistsThenTheDialogCloses)
+{
+    struct Case { const char* name; bool confirm; const char* expectedActions; };
+    const Case cases[] = {
+        { "confirm", true,  "sampleDialog_confirm (dialog open)" },
+        { "cancel",  false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->actions.clear();
+        auto* overlay = openSample();
+        {
+            UiTestWindow dialogWindow (*editor->dialog, UiTestWindow::Existing {});
+            dialogWindow.click (dialogWindow.centreOf (c.confirm ? overlay->confirmButton : overlay->cancelButton));
+        }
+        UiTestWindow::pump (100);
+
+        EXPECT_EQ (OverlayTest::joined (editor->actions), c.expectedActions);
+        EXPECT_EQ (editor->dialog, nullptr);
+        EXPECT_EQ (editor->dialogOverlay, nullptr);
+        EXPECT_TRUE (OverlayTest::openDialogs().empty());
+    }
+}
+
+TEST_F (EditorOverlays, BannerSitsOverTheToolbarAndGoesTheWayItAsks)
+{
+    enum class Gesture { none, timeOut, closeButton, textClick };
+    struct Case
+    {
+        const char* name;
+        const char* action;
+        int timeoutMs;
+        Gesture gesture;
+        bool stays;
+        const char* expectedActions;
+    };
+    const Case cases[] = {
+        { "no time-out",               "",                                  0,  Gesture::none,        true,  "" },
+        { "time-out",                  "",                                  60, Gesture::timeOut,     false, "" },
+        { "close button",              "updateNotificationBanner_download", 0,  Gesture::closeButton, false, "" },
+        { "text click without action", "",                                  0,  Gesture::textClick,   false, "" },
+        { "text click with action",    "updateNotificationBanner_download", 0,  Gesture::textClick,   true,
+          "updateNotificationBanner_download (no dialog)" },
+    };
+
+    for (float scale : { 1.0f, 1.5f })
+    {
+        editor->setScale (scale);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (scale));
+            editor->actions.clear();
+            editor->showBanner (juce::Colours::yellowgreen, "Something to tell.", c.action, c.timeoutMs);
+            juce::Component::SafePointer<InfoBanner> banner (editor->banner.get());
+            ASSERT_NE (banner, nullptr);
+
+            EXPECT_EQ (banner->getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth(), editor->toolbarHeight));
+            EXPECT_EQ (banner->scale, scale);
+            EXPECT_TRUE (banner->isShowing());
+            EXPECT_GT (editor->getIndexOfChildComponent (banner), editor->getIndexOfChildComponent (&editor->presetBox));
+
+            switch (c.gesture)
+            {
+                case Gesture::none:        break;
+                case Gesture::timeOut:     break;
+                case Gesture::closeButton: window->click (window->centreOf (banner->closeButton)); break;
+                case Gesture::textClick:   window->click ({ 60, editor->toolbarHeight / 2 }); break;
+            }
+            UiTestWindow::pump (300);
+
+            EXPECT_EQ (banner != nullptr, c.stays);
+            EXPECT_EQ (editor->banner != nullptr, c.stays);
+            EXPECT_EQ (OverlayTest::joined (editor->actions), c.expectedActions);
+
+            if (c.stays)
+            {
+                EXPECT_TRUE (banner->isShowing());
+                editor->showBanner (juce::Colours::orange, "Replaced.", {}, 0);
+                UiTestWindow::pump (30);
+                EXPECT_EQ (banner, nullptr);
+                editor->changeListenerCallback (editor->banner.get());
+                EXPECT_EQ (editor->banner, nullptr);
+            }
+        }
+    }
+}
+
+TEST_F (EditorOverlays, AReplacedBannerSendsNothingMore)
+{
+    editor->showBanner (juce::Colours::orange, "Old.", {}, 0);
+    // The old banner's close request is still queued when it is replaced.
+    editor->banner->timerCallback();
+    editor->showBanner (juce::Colours::yellowgreen, "New.", {}, 0);
+    auto* fresh = editor->banner.get();
+    UiTestWindow::pump (200);
+
+    EXPECT_EQ (editor->banner.get(), fresh);
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->text, "New.");
+    EXPECT_TRUE (editor->banner->isShowing());
+}
+
+TEST_F (EditorOverlays, ABannerClosingLeavesAnOpenDialogAndItsTypedText)
+{
+    struct Case { const char* name; int timeoutMs; bool pressCloseButton; };
+    const Case cases[] = {
+        { "time-out", 80, false },
+        // A modal dialog keeps the pointer away from the editor, so the
+        // button is pressed from code here.
+        { "close button", 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->actions.clear();
+        auto* overlay = openSample();
+        UiTestWindow dialogWindow (*editor->dialog, UiTestWindow::Existing {});
+        ASSERT_TRUE (dialogWindow.takeFocus());
+        dialogWindow.click (dialogWindow.centreOf (overlay->field));
+        dialogWindow.type ("Half typed");
+        ASSERT_EQ (overlay->field.getText(), "Half typed");
+
+        editor->showBanner (juce::Colours::orange, "Something to tell.", {}, c.timeoutMs);
+        if (c.pressCloseButton)
+            editor->banner->closeButton.triggerClick();
+        UiTestWindow::pump (300);
+
+        EXPECT_EQ (editor->banner, nullptr);
+        ASSERT_NE (editor->dialog, nullptr);
+        EXPECT_EQ (editor->dialogOverlay, overlay);
+        EXPECT_EQ (overlay->field.getText(), "Half typed");
+
+        // The dialog still confirms what was typed.
+        dialogWindow.click (dialogWindow.centreOf (overlay->confirmButton));
+        UiTestWindow::pump (100);
+        EXPECT_EQ (OverlayTest::joined (editor->actions), "sampleDialog_confirm (dialog open)");
+        EXPECT_EQ (editor->dialog, nullptr);
+    }
+}
+
+TEST_F (EditorOverlays, ScaleReachesTheOpenDialogAndTheBanner)
+{
+    auto* overlay = openSample();
+    editor->showBanner (juce::Colours::orange, "Something to tell.", {}, 0);
+
+    editor->setScale (1.5f);
+    UiTestWindow::pump (60);
+
+    ASSERT_NE (editor->dialog, nullptr);
+    EXPECT_EQ (editor->dialog->getTitleBarHeight(), 45);
+    EXPECT_EQ (overlay->scale, 1.5f);
+    EXPECT_EQ (overlay->getWidth(), (int) (420.5f * 1.5f));
+    EXPECT_EQ (editor->dialog->getWidth(), overlay->getWidth() + editor->dialog->getContentComponentBorder().getLeftAndRight());
+    ASSERT_NE (editor->banner, nullptr);
+    EXPECT_EQ (editor->banner->scale, 1.5f);
+    EXPECT_EQ (editor->banner->getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth(), 42));
+
+    EXPECT_TRUE (UiTestWindow::writePng (window->snapshot(), UiTestWindow::buildFolderFile ("screenshots/editor-banner-150.png")));
+}
+
+TEST_F (EditorOverlays, ClosingTheEditorLeavesNoWindowAndNoTimer)
+{
+    auto* overlay = openSample();
+    juce::Component::SafePointer<juce::Component> content (overlay);
+    // A banner whose timer would fire after the editor has gone.
+    editor->showBanner (juce::Colours::orange, "Something to tell.", {}, 100);
+    juce::Component::SafePointer<InfoBanner> banner (editor->banner.get());
+    ASSERT_FALSE (OverlayTest::openDialogs().empty());
+
+    window.reset();
+    editor.reset();
+
+    EXPECT_TRUE (OverlayTest::openDialogs().empty());
+    EXPECT_EQ (content, nullptr);
+    EXPECT_EQ (banner, nullptr);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    // Time for a forgotten timer or queued message to reach a deleted editor.
+    UiTestWindow::pump (300);
+}
+
+TEST_F (EditorOverlays, UpdateBannerShowsOnceADayWhenAllowed)
+{
+    struct Case
+    {
+        const char* name;
+        int showNotifications;
+        juce::int64 lastPopupAgoMs;   // < 0: never shown
+        bool bannerAlready;
+        bool expectBanner;
+    };
+    const Case cases[] = {
+        { "never shown",               1, -1,              false, true },
+        { "shown two days ago",        1, 2 * 86400000LL,  false, true },
+        { "shown an hour ago",         1, 3600000,         false, false },
+        { "notifications off",         0, -1,              false, false },
+        { "another banner is showing", 1, -1,              true,  false },
+    };
+
+    editor->stopClock();
+    auto* notify = processor->getGlobalParams().getParameter (GlobalParamList::showUpdateNotifications);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->banner.reset();
+        notify->setNormalisedValue (true, 0, c.showNotifications != 0 ? 1.0f : 0.0f);
+        const auto now = juce::Time::currentTimeMillis();
+        processor->getStateManager().setSetting ("last_update_check", "last_popup_time",
+                                                 c.lastPopupAgoMs < 0 ? juce::String() : juce::String (now - c.lastPopupAgoMs));
+        if (c.bannerAlready)
+            editor->showBanner (juce::Colours::orange, "Other.", {}, 0);
+
+        editor->latestVersion = "2.0.0";
+        editor->updateAvailable = true;
+        editor->bannerPhase = 98;
+        editor->refresh();   // phase 99
+        EXPECT_EQ (editor->banner != nullptr, c.bannerAlready);
+        editor->refresh();   // phase 100
+
+        if (c.expectBanner)
+        {
+            ASSERT_NE (editor->banner, nullptr);
+            EXPECT_EQ (editor->banner->text, "Version 2.0.0 now available! Click here to open the product page.");
+            EXPECT_EQ (editor->banner->action, "updateNotificationBanner_download");
+            EXPECT_EQ (editor->banner->colour.getARGB(), 0xff9acd32u);
+            EXPECT_FALSE (editor->banner->isTimerRunning());
+            EXPECT_FALSE (editor->updateAvailable);
+            EXPECT_GE (setting (*processor, "last_update_check", "last_popup_time").getLargeIntValue(), now);
+        }
+        else
+        {
+            EXPECT_TRUE (editor->updateAvailable);
+            if (! c.bannerAlready)
+            {
+                EXPECT_EQ (editor->banner, nullptr);
+            }
+        }
+    }
+}
