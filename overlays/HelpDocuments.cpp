@@ -9,27 +9,29 @@
 namespace
 {
     // Deepest nesting of objects and arrays, strings skipped; stops counting
-    // once past the cap.
+    // once past the cap. JUCE's parser takes strings in single quotes as
+    // well, so both quotes open a string, which only its own quote closes.
     int jsonDepth (const juce::String& text)
     {
         int depth = 0, deepest = 0;
-        bool inString = false, escaped = false;
+        juce::juce_wchar quote = 0;
+        bool escaped = false;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
         {
             const auto c = *p;
 
-            if (inString)
+            if (quote != 0)
             {
                 if (escaped)          escaped = false;
                 else if (c == '\\')   escaped = true;
-                else if (c == '"')    inString = false;
+                else if (c == quote)  quote = 0;
                 continue;
             }
 
-            if (c == '"')
+            if (c == '"' || c == '\'')
             {
-                inString = true;
+                quote = c;
             }
             else if (c == '{' || c == '[')
             {

@@ -183,6 +183,8 @@ TEST_F (DynamicHelpTexts, UnusableUserFilesAreReportedAndTheBuiltInTextsStay)
                                       false, "Mine" },
         { "brackets inside a string", R"({"help":{"threshold":{"title":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"{{"}}})",
                                       false, "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"{{" },
+        { "deep after a quote in single quotes", "{\"help\":['\"'," + repeated ("[", 100000), true, "Threshold", "64 levels" },
+        { "brackets in single quotes", "{\"help\":{\"threshold\":{\"title\":'[[[\"[[[',\"description\":'x'}}}", false, "[[[\"[[[" },
         { "just under 1 MiB",         valid + repeated (" ", 1024 * 1024 - valid.length()), false, "Mine" },
     };
 
