@@ -169,13 +169,13 @@ public:
     // Called at tick 30 when "checkForUpdate" is 1, and by the settings dialog.
     virtual void startUpdateCheck();
     // Help mode on or off (the help button's toggle state).
-    virtual void setHelpMode (bool) {}
+    virtual void setHelpMode (bool on);
     virtual void showSettingsDialog();
     // Menu items that open dialogs.
     virtual void showSaveAsNewUserPresetDialog();
     virtual void showOverwriteUserPresetDialog();
     virtual void showDeleteUserPresetDialog();
-    virtual void showShareStateDialog() {}
+    virtual void showShareStateDialog();
     virtual void showSaveAsDefaultStateDialog();
     virtual void showRevertDefaultStateDialog();
     virtual void showRenameInstanceDialog();

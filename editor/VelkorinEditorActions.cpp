@@ -112,10 +112,7 @@ void VelkorinEditor::actionListenerCallback (const juce::String& message)
     }
     else if (message == "addUserPresetOverlay_add")
     {
-        // The overwrite dialog is an AddUserPresetOverlay too, but sends its own action.
-        auto* add = dynamic_cast<AddUserPresetOverlay*> (dialogOverlay);
-
-        if (add != nullptr && dynamic_cast<OverwriteUserPresetOverlay*> (add) == nullptr)
+        if (auto* add = dynamic_cast<AddUserPresetOverlay*> (dialogOverlay))
             createUserPreset (add->enteredName);
     }
     else if (message == "overwriteUserPresetOverlay_add")

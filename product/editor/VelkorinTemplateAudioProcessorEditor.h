@@ -16,8 +16,10 @@
 #include "product/editor/LowRelaxDisplay.h"
 #include "product/editor/ReductionMeterDisplay.h"
 #include "product/editor/StereoSensitivityDisplay.h"
+#include "overlays/HelpRegion.h"
 
 #include <array>
+#include <vector>
 
 class VelkorinTemplateAudioProcessor;
 
@@ -48,6 +50,10 @@ public:
     void setScale (float requested) override;
     void propagateScale() override;
     void updateControlDimming() override;
+
+    // Help mode: the toolbar's regions, then the panel's, laid out as now.
+    void registerHelpRegions (DynamicHelpOverlay*) override;
+    std::vector<HelpRegion> productHelpRegions() const;
 
     void xySliderValueChanged (XYSlider*) override;
     void xySliderDragStarted (XYSlider*) override;

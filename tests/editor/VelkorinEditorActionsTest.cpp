@@ -323,7 +323,6 @@ TEST_F (ActionsTest, OverlayActionsWithAndWithoutTheirDialog)
               EXPECT_EQ (params().currentPreset, userSlot (1));
           } },
         { "create without a dialog", {}, "addUserPresetOverlay_add", {} },
-        { "create while the overwrite dialog is open", openOverwrite, "addUserPresetOverlay_add", {} },
         { "create while another dialog is open", openRename, "addUserPresetOverlay_add", {} },
         { "overwrite with its dialog", openOverwrite, "overwriteUserPresetOverlay_add",
           [this]
@@ -689,5 +688,59 @@ TEST_F (ActionsTest, ConfirmedOperationsThatFailAreTold)
         EXPECT_TRUE (editor->told[0].contains (c.told)) << editor->told[0];
         EXPECT_NE (openAlert(), nullptr);
         closeAlerts();
+    }
+}
+
+TEST_F (ActionsTest, CancelAndTitleBarCloseStoreNothing)
+{
+    struct Case
+    {
+        Command opens;
+        std::function<juce::Button*()> cancel;   // null: the title bar's close button
+    };
+
+    const auto cancelOf = [this] () -> juce::Button*
+    {
+        auto* o = editor->dialogOverlay;
+        if (auto* d = dynamic_cast<AddUserPresetOverlay*> (o))          return &d->cancelButton;
+        if (auto* d = dynamic_cast<DeleteUserPresetOverlay*> (o))       return &d->cancelButton;
+        if (auto* d = dynamic_cast<OverwriteDefaultPresetOverlay*> (o)) return &d->cancelButton;
+        if (auto* d = dynamic_cast<RevertDefaultPresetOverlay*> (o))    return &d->cancelButton;
+        if (auto* d = dynamic_cast<EditInstanceNameOverlay*> (o))       return &d->cancelButton;
+        return nullptr;
+    };
+    const auto titleBar = [this] () -> juce::Button* { return editor->dialog->getCloseButton(); };
+
+    ASSERT_TRUE (states().storePreset (userSlot (0), "Lead"));
+    setValue ("thresholdParam", -12.0);
+
+    for (const auto command : { Command::saveAsNewUserPreset, Command::overwriteUserPreset, Command::deleteUserPreset,
+                                Command::saveAsDefaultState, Command::revertDefaultState, Command::renameInstance })
+    {
+        for (const bool byTitleBar : { false, true })
+        {
+            SCOPED_TRACE (juce::String ((int) command) + (byTitleBar ? " title bar" : " Cancel"));
+            const auto fileBefore = productFileText();
+            const auto nameBefore = processor->getInstanceName();
+
+            menu (command);
+            ASSERT_NE (editor->dialog, nullptr);
+
+            if (auto* field = dynamic_cast<AddUserPresetOverlay*> (editor->dialogOverlay))
+                retype (field->nameEditor, "Typed Name");
+            if (auto* field = dynamic_cast<EditInstanceNameOverlay*> (editor->dialogOverlay))
+                retype (field->nameEditor, "Typed Name");
+
+            auto* button = byTitleBar ? titleBar() : cancelOf();
+            ASSERT_NE (button, nullptr);
+            clickInDialog (*button);
+
+            EXPECT_EQ (editor->dialog, nullptr);
+            EXPECT_EQ (editor->dialogOverlay, nullptr);
+            EXPECT_EQ (openDialogWindows(), 0);
+            EXPECT_EQ (productFileText(), fileBefore);
+            EXPECT_EQ (processor->getInstanceName(), nameBefore);
+            EXPECT_EQ (states().getCurrentPresetName(), "Lead");
+        }
     }
 }

@@ -1,0 +1,49 @@
+#include "editor/VelkorinEditor.h"
+
+#include "editor/StateCode.h"
+#include "overlays/DynamicHelpOverlay.h"
+#include "overlays/SharePresetOverlay.h"
+
+void VelkorinEditor::setHelpMode (bool on)
+{
+    if (! on)
+    {
+        if (helpOverlay != nullptr)
+        {
+            removeChildComponent (helpOverlay.get());
+            helpOverlay.reset();
+            tooltipWindow.setEnabled (true);
+        }
+        return;
+    }
+
+    std::unique_ptr<DynamicHelpOverlay, HelpOverlayDeleter> layer (new DynamicHelpOverlay (velkorinProcessor.getName()));
+    registerHelpRegions (layer.get());
+    layer->setScale (scale);
+
+    if (helpOverlay != nullptr)
+    {
+        removeChildComponent (helpOverlay.get());
+        helpOverlay.reset();
+        tooltipWindow.setEnabled (true);
+    }
+
+    helpOverlay = std::move (layer);
+    helpOverlay->addChangeListener (this);
+    helpOverlay->addActionListener (this);
+    helpOverlay->setScale (scale);
+    helpOverlay->setBounds (0, 0, getWidth(), getHeight());
+    addAndMakeVisible (*helpOverlay);
+    helpOverlay->toFront (false);
+
+    // No ordinary tooltips while the help tips are on.
+    tooltipWindow.setEnabled (false);
+}
+
+void VelkorinEditor::showShareStateDialog()
+{
+    const auto productName = velkorinProcessor.getName();
+    auto overlay = std::make_unique<SharePresetOverlay> (productName);
+    overlay->setStateCode (StateCode::write (*stateManager, StateCode::tagFor (productName)));
+    showDialog (overlay.release());
+}

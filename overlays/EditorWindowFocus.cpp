@@ -1,0 +1,44 @@
+// The X window tree is only reachable through JUCE's X11 layer, whose
+// declarations come with the X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "overlays/EditorWindowFocus.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace EditorWindowFocus
+{
+bool isFocused (const juce::Component& component)
+{
+    auto* peer = component.getPeer();
+
+    if (peer == nullptr)
+        return false;
+
+    if (peer->isFocused())
+        return true;
+
+   #if JUCE_LINUX || JUCE_BSD
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+        return false;
+
+    const auto ours = (::Window) peer->getNativeHandle();
+    ::Window focused = 0;
+    int revert = 0;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        juce::X11Symbols::getInstance()->xGetInputFocus (windowSystem->getDisplay(), &focused, &revert);
+    }
+
+    if (focused == 0 || focused == PointerRoot || ours == 0)
+        return false;
+
+    return windowSystem->isParentWindowOf (focused, ours);
+   #else
+    return false;
+   #endif
+}
+}
