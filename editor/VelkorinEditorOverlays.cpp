@@ -1,25 +1,13 @@
 #include "editor/VelkorinEditor.h"
 
-#include <cstdlib>
+#include "overlays/DynamicHelpOverlay.h"
 
-// The help layer is built by the help button's code; until that layer exists
-// in the build, nothing can create one and the calls below have no object.
-#if __has_include("overlays/DynamicHelpOverlay.h")
- #include "overlays/DynamicHelpOverlay.h"
- #define VLK_HAS_HELP_OVERLAY 1
-#else
- #define VLK_HAS_HELP_OVERLAY 0
-#endif
+#include <cstdlib>
 
 //==============================================================================
 void VelkorinEditor::HelpOverlayDeleter::operator() (DynamicHelpOverlay* help) const
 {
-   #if VLK_HAS_HELP_OVERLAY
     delete help;
-   #else
-    jassert (help == nullptr);
-    juce::ignoreUnused (help);
-   #endif
 }
 
 //==============================================================================
@@ -120,27 +108,23 @@ void VelkorinEditor::closeOverlays()
 {
     closeDialog();
 
-   #if VLK_HAS_HELP_OVERLAY
     if (helpOverlay != nullptr)
     {
         removeChildComponent (helpOverlay.get());
         helpOverlay.reset();
         tooltipWindow.setEnabled (true);
     }
-   #endif
 
     removeBanner();
 }
 
 void VelkorinEditor::layOutOverlays()
 {
-   #if VLK_HAS_HELP_OVERLAY
     if (helpOverlay != nullptr)
     {
         helpOverlay->setBounds (0, 0, getWidth(), getHeight());
         helpOverlay->repaint();
     }
-   #endif
 
     if (banner != nullptr)
         banner->setBounds (0, 0, getWidth(), toolbarHeight);
@@ -149,7 +133,6 @@ void VelkorinEditor::layOutOverlays()
 //==============================================================================
 void VelkorinEditor::registerHelpRegions (DynamicHelpOverlay* help)
 {
-   #if VLK_HAS_HELP_OVERLAY
     if (help == nullptr)
         return;
 
@@ -169,9 +152,6 @@ void VelkorinEditor::registerHelpRegions (DynamicHelpOverlay* help)
     help->addHelpRegion (unite ({ &settingsButton }), "settings", 0);
     help->addHelpRegion (unite ({ &editionButton }), "kxEdition", 0);
     help->addHelpRegion (unite ({ &helpButton }), "help", 0);
-   #else
-    juce::ignoreUnused (help);
-   #endif
 }
 
 void VelkorinEditor::refreshOverlays()
@@ -202,10 +182,8 @@ void VelkorinEditor::refreshOverlays()
 
 void VelkorinEditor::applyScaleToOverlays()
 {
-   #if VLK_HAS_HELP_OVERLAY
     if (helpOverlay != nullptr)
         helpOverlay->setScale (scale);
-   #endif
 
     if (banner != nullptr)
         banner->setScale (scale);
