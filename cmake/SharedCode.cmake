@@ -14,6 +14,8 @@ juce_add_plugin(VLKBrisemont
     NEEDS_MIDI_OUTPUT FALSE
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    # The update check speaks HTTPS through libcurl.
+    NEEDS_CURL TRUE
     LV2URI "https://velkorin.example/plugins/vlk-brisemont"
     FORMATS VST3 LV2 Standalone)
 
@@ -32,7 +34,7 @@ target_include_directories(VLKBrisemont PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(VLKBrisemont
     PUBLIC
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
+        JUCE_USE_CURL=1
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_DISPLAY_SPLASH_SCREEN=0

@@ -72,6 +72,7 @@ void CompressorEngine::setupKeyFilters() noexcept
 
 void CompressorEngine::reset() noexcept
 {
+    passingRead = passingEnd = 0;
     dryDelay->clear();
     highRateLatency->clear();
     audioDelay->clear();
@@ -236,6 +237,183 @@ void CompressorEngine::processMonoSampleOversampled (double& x, double& other, d
     x = mix (dry.first, deltaValue);
     other = (delta && ! bypass) ? 0.0 : dry.second;
     updateMeters();
+}
+
+namespace
+{
+    using Domain = CompressorEngine::ChannelDomain;
+
+    // The matrix taking a pair stored in `from` to the same audio stored in `to`.
+    struct DomainMap
+    {
+        double m[2][2];
+
+        DomainMap (const Domain& from, const Domain& to) noexcept
+        {
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 2; ++c)
+                    m[r][c] = to.encode[r][0] * from.decode[0][c] + to.encode[r][1] * from.decode[1][c];
+        }
+
+        std::pair<double, double> operator() (double a, double b) const noexcept
+        {
+            return { m[0][0] * a + m[0][1] * b, m[1][0] * a + m[1][1] * b };
+        }
+    };
+
+    // Refills a double-precision down-sampler (FIR history, centre delay and
+    // output register) with its source's contents mapped value by value.
+    template <typename From, typename To, typename Map>
+    void convertDecimator (const HalfBandFirT<From>& sourceFir, const HalfBandDecimatorT<From>& sourceDecimator,
+                           HalfBandFirT<To>& fir, HalfBandDecimatorT<To>& decimator, Map map) noexcept
+    {
+        constexpr auto taps = HalfBandFirT<From>::evenTaps;
+        constexpr auto centre = HalfBandDecimatorT<From>::centreDelayLength;
+
+        std::array<To, taps> history; // newest first
+        const From* window = sourceFir.getState().newest();
+        for (std::size_t i = 0; i < taps; ++i)
+            history[i] = map (window[i]);
+
+        std::array<To, centre> centreDelay; // oldest first
+        for (std::size_t k = 0; k < centre; ++k)
+            centreDelay[k] = map (sourceDecimator.centreDelay[(sourceDecimator.centrePosition + k) % centre]);
+        const To previous = map (sourceDecimator.previous);
+
+        fir.reset();
+        for (std::size_t i = taps; i-- > 0;)
+            fir.pushAndSumEven (history[i]);
+        decimator.centreDelay = centreDelay;
+        decimator.centrePosition = 0;
+        decimator.previous = previous;
+    }
+}
+
+void CompressorEngine::convertStoredAudio (const ChannelDomain& from, const ChannelDomain& to) noexcept
+{
+    // Only one routing processes both channels: between two such the audio stays as it is.
+    if (from.bothProcessed && to.bothProcessed)
+        return;
+
+    const DomainMap map (from, to);
+    passingRead = passingEnd = 0;
+
+    if (! usesTwiceRatePath())
+    {
+        // Host rate: the audio line holds the pairs in flight, and in the
+        // stereo frame the dry line holds the same pairs.
+        audioDelay->transform (map);
+        if (to.bothProcessed)
+        {
+            highRateLatency->clear();
+            for (std::size_t k = 0; k < audioDelay->getLength(); ++k)
+            {
+                const auto pair = audioDelay->oldest (k);
+                highRateLatency->push (pair.first, pair.second);
+            }
+        }
+        return;
+    }
+
+    if (to.bothProcessed)
+    {
+        for (std::size_t k = 0; k < passingAudio.size(); ++k)
+        {
+            const double passing = dryDelay->oldest (k).second;
+            passingAudio[k] = { from.decode[0][1] * passing, from.decode[1][1] * passing };
+        }
+        passingEnd = passingAudio.size();
+    }
+
+    dryDelay->transform (map);
+    refillOversampledAudio (to.bothProcessed);
+    convertDeltas (from, to);
+}
+
+void CompressorEngine::restorePassingAudio (double* left, double* right, int numSamples, bool processed) noexcept
+{
+    // The old routing passed this audio unscaled (silenced with "Delta");
+    // the stereo mix scaled it by mix (1, 0).
+    const double correction = (delta && ! bypass ? 0.0 : 1.0) - mix (1.0, 0.0);
+
+    for (int i = 0; i < numSamples && passingRead < passingEnd; ++i, ++passingRead)
+    {
+        if (processed)
+        {
+            left[i] += correction * passingAudio[passingRead].left;
+            right[i] += correction * passingAudio[passingRead].right;
+        }
+    }
+}
+
+void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
+{
+    // The dry line holds the last 184 inputs: more than the up-sampler's
+    // memory plus the audio line, so replaying them rebuilds both exactly.
+    audioDelay->clear();
+
+    if (bothProcessed && quality == 0)
+    {
+        floatUpsamplerLeft->reset();
+        floatUpsamplerRight->reset();
+    }
+    else if (bothProcessed)
+        stereoUpsampler.reset();
+    else if (quality == 0)
+        floatUpsamplerLeft->reset();
+    else
+        monoUpsampler.reset();
+
+    for (std::size_t k = 0; k < dryDelay->getLength(); ++k)
+    {
+        const auto x = dryDelay->oldest (k);
+        StereoSample a, b;
+
+        if (bothProcessed && quality == 0)
+        {
+            floatUpsamplerLeft->upsample (x.first, a.left, b.left);
+            floatUpsamplerRight->upsample (x.second, a.right, b.right);
+        }
+        else if (bothProcessed)
+            stereoUpsampler.upsample ({ x.first, x.second }, a, b);
+        else if (quality == 0)
+            floatUpsamplerLeft->upsample (x.first, a.left, b.left);
+        else
+            monoUpsampler.upsample (x.first, a.left, b.left);
+
+        audioDelay->push (a.left, a.right);
+        audioDelay->push (b.left, b.right);
+    }
+}
+
+void CompressorEngine::convertDeltas (const ChannelDomain& from, const ChannelDomain& to) noexcept
+{
+    // A single-channel routing's second channel was never processed: its delta is 0.
+    const DomainMap map (from, to);
+    const double ka = map.m[0][0], kb = from.bothProcessed ? map.m[0][1] : 0.0;
+    const double kc = map.m[1][0];
+
+    if (quality == 0)
+    {
+        // The single-channel paths keep their delta in the left filter.
+        auto& left = *floatDownsamplerLeft;
+        auto& right = *floatDownsamplerRight;
+
+        if (to.bothProcessed)
+            right.setHistoryToMix (left, (float) kc, left, 0.0f);
+        left.setHistoryToMix (left, (float) ka, right, (float) kb);
+        return;
+    }
+
+    if (from.bothProcessed)
+        convertDecimator (stereoDownsampler, stereoDecimator, monoDownsampler, monoDecimator,
+                          [&] (StereoSample s) { return ka * s.left + kb * s.right; });
+    else if (to.bothProcessed)
+        convertDecimator (monoDownsampler, monoDecimator, stereoDownsampler, stereoDecimator,
+                          [&] (double d) { return StereoSample { ka * d, kc * d }; });
+    else
+        convertDecimator (monoDownsampler, monoDecimator, monoDownsampler, monoDecimator,
+                          [&] (double d) { return ka * d; });
 }
 
 } // namespace vlk::dsp

@@ -1,23 +1,9 @@
 #include "editor/VelkorinEditor.h"
 
 #include "editor/widgets/BetterSlider.h"
-
-#include "editor/widgets/MenuCommandIds.h"
 #include "editor/widgets/ParamManagerComponent.h"
 
 #include <cstdlib>
-
-// The preset box cannot see the editor and carries its own copy of the ids.
-static_assert ((int) VelkorinEditor::MenuCommand::resetToOriginalState == MenuCommandIds::resetToOriginalState
-               && (int) VelkorinEditor::MenuCommand::saveAsNewUserPreset == MenuCommandIds::saveAsNewUserPreset
-               && (int) VelkorinEditor::MenuCommand::overwriteUserPreset == MenuCommandIds::overwriteUserPreset
-               && (int) VelkorinEditor::MenuCommand::deleteUserPreset == MenuCommandIds::deleteUserPreset
-               && (int) VelkorinEditor::MenuCommand::copyState == MenuCommandIds::copyState
-               && (int) VelkorinEditor::MenuCommand::pasteState == MenuCommandIds::pasteState
-               && (int) VelkorinEditor::MenuCommand::shareState == MenuCommandIds::shareState
-               && (int) VelkorinEditor::MenuCommand::saveAsDefaultState == MenuCommandIds::saveAsDefaultState
-               && (int) VelkorinEditor::MenuCommand::revertDefaultState == MenuCommandIds::revertDefaultState,
-               "the preset box's menu ids must be the editor's");
 
 std::set<VelkorinEditor*> VelkorinEditor::liveEditors;
 juce::CriticalSection VelkorinEditor::liveEditorsLock;
@@ -56,6 +42,7 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit)
     updateAvailable = false;
 
     updateVersionBookkeeping();
+    setUpUpdateCheck();
 
     sliderSettingsPending = true;
     setOpaque (true);
@@ -149,6 +136,9 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit)
 
 VelkorinEditor::~VelkorinEditor()
 {
+    // A fetch still waiting for a silent server is cancelled, not waited out.
+    updateFetcher.stopFetch();
+
     timerThread.stopThread (5000);
 
     while (refreshesInFlight.load() > 0)

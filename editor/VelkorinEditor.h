@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/processor/VelkorinAudioProcessor.h"
+#include "editor/AsyncUrl.h"
+#include "editor/widgets/MenuCommandIds.h"
 #include "editor/widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
@@ -43,27 +45,14 @@ class VelkorinEditor : public juce::AudioProcessorEditor,
                        public juce::ChangeListener,
                        public juce::KeyListener,
                        public juce::ActionListener,
+                       public AsyncUrl::Listener,
                        public VLKDialog::Listener
 {
 public:
-    // Item ids of the context menu and of the preset box's menu. Scoped, so
-    // copyState and pasteState can name both a command and its operation.
-    enum class MenuCommand : int
-    {
-        resetToOriginalState = 1,
-        saveAsNewUserPreset  = 2,
-        overwriteUserPreset  = 3,
-        deleteUserPreset     = 4,
-        copyState            = 5,
-        pasteState           = 6,
-        shareState           = 7,
-        saveAsDefaultState   = 8,
-        revertDefaultState   = 9,
-        scale100             = 20,
-        scale125             = 21,
-        scale150             = 22,
-        renameInstance       = 99
-    };
+    // Item ids of the context menu and of the preset box's menu, shared with
+    // the box. Named through the enumeration (MenuCommand::copyState), so a
+    // command and the operation of the same name never clash.
+    using MenuCommand = MenuCommandIds::MenuCommand;
 
     //==============================================================================
     // The refresh clock: one per editor. Posts one message per tick and waits
@@ -178,10 +167,10 @@ public:
     // Hooks the update check and the overlays fill in; empty until they exist.
 
     // Called at tick 30 when "checkForUpdate" is 1, and by the settings dialog.
-    virtual void startUpdateCheck() {}
+    virtual void startUpdateCheck();
     // Help mode on or off (the help button's toggle state).
     virtual void setHelpMode (bool) {}
-    virtual void showSettingsDialog() {}
+    virtual void showSettingsDialog();
     // Menu items that open dialogs.
     virtual void showSaveAsNewUserPresetDialog();
     virtual void showOverwriteUserPresetDialog();
@@ -242,6 +231,10 @@ public:
     static constexpr const char* productPageUrl = "https://velkorin.example/vlk-brisemont";
 
     //==============================================================================
+    // Settings dialog: the About page's text for the format the host loaded.
+    static juce::String makeAboutText (juce::AudioProcessor::WrapperType);
+
+    //==============================================================================
     // The processor as the framework type.
     VelkorinAudioProcessor& getVelkorinProcessor() noexcept  { return velkorinProcessor; }
 
@@ -269,6 +262,51 @@ public:
 
     juce::String latestVersion;
     bool updateAvailable = false;
+
+    //==============================================================================
+    // Update check: asks the update server for the latest version, stores a
+    // valid answer in the settings and compares it with the built-in version.
+    // Results arrive on the fetch's thread under the message-manager lock.
+
+    AsyncUrl updateFetcher;
+
+    void asyncUrlTextLoaded (AsyncUrl*, const juce::String& text) override;
+    void asyncUrlFailed (AsyncUrl*, const juce::String& status) override;
+
+    // updateAvailable and latestVersion from the stored latest version.
+    void compareVersions();
+
+    // The result of the last finished check for the update page: empty after
+    // a valid answer, otherwise why it failed. Empty before any check.
+    const juce::String& getUpdateCheckError() const noexcept  { return updateCheckError; }
+    bool isUpdateCheckRunning() const                        { return updateFetcher.isThreadRunning(); }
+
+    // Runs at the end of every check, with getUpdateCheckError's text: the
+    // settings dialog's update page follows here.
+    virtual void refreshUpdatePage (const juce::String& errorText);
+
+    // The banner's and the update page's actions; false for any other action.
+    bool handleUpdateAction (const juce::String& action);
+    void openProductPage();
+
+    // 1 to 4 dot-separated fields of 1 to 9 decimal digits.
+    static bool isVersionText (const juce::String& text);
+
+    static constexpr const char* updateServer = "https://velkorin.example";
+    static constexpr const char* productPageAddress = "https://velkorin.example/vlk-brisemont";
+
+protected:
+    // Scheme, host and port the check asks; tests point it at a server of
+    // their own.
+    virtual juce::String updateServerOrigin() const  { return updateServer; }
+
+private:
+    void setUpUpdateCheck();
+    juce::URL updateCheckUrl() const;
+    void finishUpdateCheck (const juce::String& errorText);
+    juce::String updateCheckError;
+
+public:
 
     TimerThread timerThread;
 

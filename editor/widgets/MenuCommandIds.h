@@ -1,8 +1,8 @@
 #pragma once
 
 // Item ids shared by the editor's context menu and the preset box's menu. The
-// widgets cannot see the editor, so the ids live here and the editor takes
-// them over as its own command enumeration.
+// widgets cannot see the editor, so the ids live here and the editor names
+// this enumeration as its own command type.
 struct MenuCommandIds
 {
     enum MenuCommand : int

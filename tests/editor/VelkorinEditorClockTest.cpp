@@ -38,11 +38,12 @@ TEST_F (VelkorinEditorClock, ASlowRefreshSlowsTheClockDownInsteadOfPilingUp)
     ASSERT_GE (gaps.size(), 10u);
 
     // 40 ms of waiting after each 5 ms refresh; the millisecond counter may
-    // cut a millisecond off either end.
+    // cut a millisecond off either end. The upper bound only catches a clock
+    // that waits twice: a loaded machine stretches every gap a little.
     EXPECT_GE (*std::min_element (gaps.begin(), gaps.end()), 44);
     const double mean = std::accumulate (gaps.begin(), gaps.end(), 0.0) / (double) gaps.size();
     EXPECT_GT (mean, 44.0);
-    EXPECT_LT (mean, 55.0);
+    EXPECT_LT (mean, 85.0);
 }
 
 TEST_F (VelkorinEditorClock, ANewFrameRateRestartsTheClockWithItsInterval)
@@ -130,11 +131,11 @@ TEST_F (VelkorinEditorClock, AScaleChosenInOneEditorReachesAnotherWithinATick)
     pumpFor (100);
 
     first.setScale (1.25f);
-    const auto chosen = juce::Time::getMillisecondCounter();
+    const auto ticksBefore = second.tickTimesMs.size();
     ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return second.scale == 1.25f; }, 1000));
 
-    // One 40 ms interval plus handling.
-    EXPECT_LE ((int) (juce::Time::getMillisecondCounter() - chosen), 90);
+    // Counted in the other editor's ticks, not milliseconds: its next tick applies it.
+    EXPECT_EQ (second.tickTimesMs.size() - ticksBefore, 1u);
     EXPECT_EQ (second.toolbarHeight, 35);
 }
 

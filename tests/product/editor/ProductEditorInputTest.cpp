@@ -331,7 +331,9 @@ TEST_F (ProductEditorInputTest, DeltaDimsTheOutputStageWithItsCaptions)
     {
         SCOPED_TRACE (label->getText());
         if (label->owner == &e.makeupKnob || label->owner == &e.dryMixKnob || label->owner == &e.outGainKnob)
+        {
             EXPECT_EQ (transparencyOf (*label->owner), 178);
+        }
         EXPECT_EQ (transparencyOf (*label), transparencyOf (*label->owner));
     }
 

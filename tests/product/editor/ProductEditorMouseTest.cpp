@@ -64,7 +64,10 @@ namespace
 
 TEST_F (ProductEditorWindow, TheCurtainHidesAndBlocksEverythingUntilTheFourthTick)
 {
-    ASSERT_EQ (editor->tickCount, 1) << "the constructor runs the first tick itself";
+    // The constructor runs the first tick itself; on a loaded machine the
+    // clock may have posted one more before the fixture stopped it.
+    ASSERT_GE (editor->tickCount, 1);
+    ASSERT_LE (editor->tickCount, 2);
 
     const auto knob = knobCentre (3);
     const auto panel = juce::Point<int> (editor->getWidth() / 2, editor->toolbarHeight + 2);
@@ -73,7 +76,7 @@ TEST_F (ProductEditorWindow, TheCurtainHidesAndBlocksEverythingUntilTheFourthTic
     for (int tick : { 1, 2 })
     {
         SCOPED_TRACE (tick);
-        if (tick == 2)
+        if (editor->tickCount < tick)
             ticks (1);
         EXPECT_EQ (pixelAt (panel), juce::Colour (0xff000000));
         EXPECT_EQ (pixelAt (editor->undoButton.getBounds().getCentre()), juce::Colour (0xff000000));

@@ -191,7 +191,9 @@ TEST (ReductionMeterHolds, HoldForAHundredUpdatesThenMoveBy0075DbEach)
                     SCOPED_TRACE (update);
                     EXPECT_NEAR (display->meter.maxHold, check->maxHold, 1.0e-4f);
                     if (check->minHold >= 0.0f)
+                    {
                         EXPECT_NEAR (display->meter.minHold, check->minHold, 1.0e-4f);
+                    }
                     ++check;
                 }
             }

@@ -1,0 +1,280 @@
+#include "editor/AsyncUrl.h"
+
+#include <juce_events/juce_events.h>
+
+AsyncUrl::AsyncUrl() : juce::Thread ("url")
+{
+}
+
+AsyncUrl::~AsyncUrl()
+{
+    stopFetch();
+}
+
+void AsyncUrl::addListener (Listener* listener)
+{
+    const juce::ScopedLock sl (listenerLock);
+    listeners.addIfNotAlreadyThere (listener);
+}
+
+void AsyncUrl::removeListener (Listener* listener)
+{
+    const juce::ScopedLock sl (listenerLock);
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void AsyncUrl::startTextFetch (const juce::URL& address)
+{
+    start (address, Mode::text);
+}
+
+void AsyncUrl::startImageFetch (const juce::URL& address)
+{
+    start (address, Mode::image);
+}
+
+bool AsyncUrl::start (const juce::URL& address, Mode newMode)
+{
+    // One fetch at a time: a start while one runs is ignored.
+    if (isThreadRunning())
+        return false;
+
+    // A worker that has just finished may not have been joined yet.
+    waitForThreadToExit (-1);
+
+    mode = newMode;
+    cancelled = false;
+    url = address;
+    return startThread();
+}
+
+void AsyncUrl::stopFetch()
+{
+    cancelled = true;
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (currentStream != nullptr)
+            currentStream->cancel();
+    }
+
+    // JUCE's stopThread kills a worker that overruns its time-out; this one
+    // ends by itself once the stream is cancelled and the lock request is
+    // given up, so it is only told and waited for.
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+//==============================================================================
+void AsyncUrl::run()
+{
+    if (mode == Mode::text)
+        runText();
+    else
+        runImage();
+}
+
+void AsyncUrl::runText()
+{
+    statusCode = 0;
+    text = {};
+
+    juce::MemoryBlock body;
+    const auto outcome = readResource (body, limits.maxTextBytes);
+
+    if (outcome == Outcome::cancelled || cancelled)
+        return;
+
+    if (outcome == Outcome::ok)
+        text = body.toString();
+
+    // Given up when the thread is told to stop, so a message thread waiting
+    // for this worker never deadlocks with it.
+    const juce::MessageManagerLock mml (this);
+    if (! mml.lockWasGained() || cancelled)
+        return;
+
+    const int status = statusCode.load();
+
+    if (outcome == Outcome::ok && text.isNotEmpty() && status <= 399)
+        callListeners ([this] (Listener& l) { l.asyncUrlTextLoaded (this, text); });
+    else
+    {
+        const auto statusText = juce::String (status);
+        callListeners ([this, &statusText] (Listener& l) { l.asyncUrlFailed (this, statusText); });
+    }
+}
+
+void AsyncUrl::runImage()
+{
+    statusCode = 0;
+
+    juce::MemoryBlock body;
+    const auto outcome = readResource (body, limits.maxImageBytes);
+
+    if (outcome == Outcome::cancelled || cancelled)
+        return;
+
+    juce::Image image;
+    if (outcome == Outcome::ok && statusCode.load() <= 399)
+        image = decodeImage (body);
+
+    const juce::MessageManagerLock mml (this);
+    if (! mml.lockWasGained() || cancelled)
+        return;
+
+    callListeners ([this, &image] (Listener& l) { l.asyncUrlImageLoaded (this, image); });
+}
+
+//==============================================================================
+AsyncUrl::Outcome AsyncUrl::readResource (juce::MemoryBlock& body, int maxBytes)
+{
+    if (url.isLocalFile())
+        return readLocalFile (url.getLocalFile(), body, maxBytes);
+
+    const auto startMs = juce::Time::getMillisecondCounter();
+
+    juce::WebInputStream stream (url, false);
+    stream.withConnectionTimeout (limits.connectTimeoutMs)
+          .withNumRedirectsToFollow (5);
+
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (cancelled)
+            return Outcome::cancelled;
+        currentStream = &stream;
+    }
+
+    // The stream leaves the reach of stopFetch before it is destroyed.
+    struct Release
+    {
+        AsyncUrl& owner;
+        ~Release()
+        {
+            const juce::ScopedLock sl (owner.streamLock);
+            owner.currentStream = nullptr;
+        }
+    } release { *this };
+
+    const bool connected = stream.connect (nullptr);
+
+    if (cancelled)
+        return Outcome::cancelled;
+
+    if (! connected)
+        return Outcome::failed;
+
+    statusCode = stream.getStatusCode();
+
+    const auto total = stream.getTotalLength();
+    if (total > maxBytes)
+        return Outcome::failed;
+
+    // Small reads, so the time limit is looked at often even when the server
+    // sends slowly.
+    char chunk[256];
+
+    for (;;)
+    {
+        const int got = stream.read (chunk, (int) sizeof (chunk));
+
+        if (cancelled)
+            return Outcome::cancelled;
+
+        if (got > 0)
+        {
+            if ((juce::int64) body.getSize() + got > maxBytes)
+                return Outcome::failed;
+
+            body.append (chunk, (size_t) got);
+
+            if (! downloadProgress ((juce::int64) body.getSize(), total))
+                return Outcome::cancelled;
+        }
+
+        if (stream.isError())
+        {
+            // A transfer broken off or timed out is no reply at all.
+            statusCode = 0;
+            return Outcome::failed;
+        }
+
+        if (got <= 0 || stream.isExhausted())
+            break;
+
+        if (juce::Time::getMillisecondCounter() - startMs > (juce::uint32) limits.totalTimeoutMs)
+        {
+            statusCode = 0;
+            return Outcome::failed;
+        }
+    }
+
+    return Outcome::ok;
+}
+
+AsyncUrl::Outcome AsyncUrl::readLocalFile (const juce::File& file, juce::MemoryBlock& body, int maxBytes)
+{
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return Outcome::failed;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return Outcome::failed;
+
+    // The size is read again: the file may have grown since.
+    if (in.readIntoMemoryBlock (body, maxBytes + 1) > (size_t) maxBytes)
+        return Outcome::failed;
+
+    return cancelled ? Outcome::cancelled : Outcome::ok;
+}
+
+bool AsyncUrl::downloadProgress (juce::int64 done, juce::int64 total)
+{
+    if (total > 0)
+    {
+        const float fraction = (float) done / (float) total;
+        callListeners ([this, fraction] (Listener& l) { l.asyncUrlProgress (this, fraction); });
+    }
+
+    return ! cancelled;
+}
+
+template <typename Call>
+void AsyncUrl::callListeners (Call&& call)
+{
+    const juce::ScopedLock sl (listenerLock);
+
+    // Last to first; a listener may remove itself or others meanwhile.
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        if (i >= listeners.size())
+        {
+            i = listeners.size();
+            continue;
+        }
+
+        call (*listeners.getUnchecked (i));
+    }
+}
+
+juce::Image AsyncUrl::decodeImage (const juce::MemoryBlock& data)
+{
+    if (data.getSize() < 5)
+        return {};
+
+    static juce::PNGImageFormat png;
+    static juce::JPEGImageFormat jpeg;
+    static juce::GIFImageFormat gif;
+
+    for (juce::ImageFileFormat* format : { (juce::ImageFileFormat*) &png, (juce::ImageFileFormat*) &jpeg, (juce::ImageFileFormat*) &gif })
+    {
+        juce::MemoryInputStream in (data, false);
+        if (format->canUnderstand (in))
+        {
+            juce::MemoryInputStream decodeFrom (data, false);
+            return format->decodeImage (decodeFrom);
+        }
+    }
+
+    return {};
+}
