@@ -5,15 +5,7 @@
 #include "overlays/EditInstanceNameOverlay.h"
 #include "overlays/OverwriteUserPresetOverlay.h"
 #include "overlays/PresetConfirmationOverlays.h"
-
-// The settings dialog is built on its own; until it is in the build, no
-// settings action can come from one.
-#if __has_include("overlays/SettingsOverlay.h")
- #include "overlays/SettingsOverlay.h"
- #define VLK_HAS_SETTINGS_OVERLAY 1
-#else
- #define VLK_HAS_SETTINGS_OVERLAY 0
-#endif
+#include "overlays/SettingsOverlay.h"
 
 // The dialogs the menus open and the results overlays report back.
 
@@ -244,7 +236,6 @@ void VelkorinEditor::tellUser (const juce::String& message)
 //==============================================================================
 void VelkorinEditor::handleSettingsAction (const juce::String& message)
 {
-   #if VLK_HAS_SETTINGS_OVERLAY
     auto* d = dynamic_cast<SettingsOverlay*> (dialogOverlay);
 
     if (d == nullptr)
@@ -264,9 +255,6 @@ void VelkorinEditor::handleSettingsAction (const juce::String& message)
         applyUpdateCheckSetting (d->dailyCheckToggle.getToggleState());
     else if (message == "changeSettings_useHighestQualityRendering")
         applyHighestQualitySetting (d->highestQualityToggle.getToggleState());
-   #else
-    juce::ignoreUnused (message);
-   #endif
 }
 
 void VelkorinEditor::applyFrameRateSetting (double sliderValue)

@@ -7,6 +7,7 @@
 #include "overlays/EditInstanceNameOverlay.h"
 #include "overlays/OverwriteUserPresetOverlay.h"
 #include "overlays/PresetConfirmationOverlays.h"
+#include "overlays/SettingsOverlay.h"
 
 #include <functional>
 
@@ -742,5 +743,82 @@ TEST_F (ActionsTest, CancelAndTitleBarCloseStoreNothing)
             EXPECT_EQ (processor->getInstanceName(), nameBefore);
             EXPECT_EQ (states().getCurrentPresetName(), "Lead");
         }
+    }
+}
+
+// With the settings dialog open, each settings action reads its control.
+TEST_F (ActionsTest, SettingsActionsReadTheSettingsDialog)
+{
+    struct Case
+    {
+        const char* name;
+        const char* action;
+        std::function<void (SettingsOverlay&)> setControl;
+        std::function<void()> expect;
+    };
+
+    const auto frameRate = [this] (double slider, int fps, int intervalMs) -> Case
+    {
+        return { "frame rate", "changeSettings_framerate",
+                 [slider] (SettingsOverlay& d) { d.framerateSlider.setValue (slider, juce::dontSendNotification); },
+                 [this, fps, intervalMs]
+                 {
+                     EXPECT_EQ (editor->framesPerSecond, fps);
+                     EXPECT_EQ (editor->timerThread.intervalMs, intervalMs);
+                 } };
+    };
+
+    const auto scaleCase = [this] (bool on125, bool on150, float expected) -> Case
+    {
+        return { "scale", "changeSettings_scale",
+                 [on125, on150] (SettingsOverlay& d)
+                 {
+                     d.scale125Button.setToggleState (on125, juce::dontSendNotification);
+                     d.scale150Button.setToggleState (on150, juce::dontSendNotification);
+                 },
+                 [this, expected] { EXPECT_EQ (editor->scale, expected); } };
+    };
+
+    const std::vector<Case> cases = {
+        scaleCase (true, false, 1.25f), scaleCase (false, true, 1.5f), scaleCase (false, false, 1.0f),
+        frameRate (1, 5, 200), frameRate (2, 5, 200), frameRate (3, 5, 200), frameRate (4, 5, 200), frameRate (5, 5, 200),
+        frameRate (30, 30, 33), frameRate (100, 100, 10),
+        { "linear drag", "changeSettings_sliderMode",
+          [] (SettingsOverlay& d) { d.linearDragButton.setToggleState (true, juce::dontSendNotification); },
+          [this] { EXPECT_EQ (globalSetting ("sliderMode"), "linear"); } },
+        { "sensitivity", "changeSettings_mouseSensitivity",
+          [] (SettingsOverlay& d) { d.dragSensitivitySlider.setValue (57, juce::dontSendNotification); },
+          [this] { EXPECT_EQ (globalSetting ("mouseSensitivity"), "57"); } },
+        { "daily check off", "changeSettings_checkForUpdate",
+          [] (SettingsOverlay& d) { d.dailyCheckToggle.setToggleState (false, juce::dontSendNotification); },
+          [this]
+          {
+              EXPECT_EQ (globalSetting ("checkForUpdate"), "no");
+              EXPECT_EQ (globalSetting ("showUpdateNotifications"), "no");
+          } },
+        { "mouse-button increments", "changeSettings_sliderIncrementMode",
+          [] (SettingsOverlay& d) { d.mouseButtonsToggle.setToggleState (true, juce::dontSendNotification); },
+          [this] { EXPECT_EQ (setting (*processor, "sliderIncrement", "mode"), "0"); } },
+        { "highest quality", "changeSettings_useHighestQualityRendering",
+          [] (SettingsOverlay& d) { d.highestQualityToggle.setToggleState (true, juce::dontSendNotification); },
+          [this]
+          {
+              EXPECT_TRUE (processor->alwaysHighestQuality.load());
+              EXPECT_EQ (setting (*processor, "rendering", "always_highest_quality"), "yes");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->showSettingsDialog();
+        UiTestWindow::pump (50);
+        auto* d = dynamic_cast<SettingsOverlay*> (editor->dialogOverlay);
+        ASSERT_NE (d, nullptr);
+
+        c.setControl (*d);
+        editor->actionListenerCallback (c.action);
+        UiTestWindow::pump (50);
+        c.expect();
     }
 }
