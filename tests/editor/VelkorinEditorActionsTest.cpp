@@ -264,8 +264,10 @@ TEST_F (ActionsTest, PastedPresetNameIsOffered)
         SCOPED_TRACE (c.name);
 
         if (c.fillSlots)
+        {
             for (int k = 0; k < params().userPresetCount; ++k)
                 ASSERT_TRUE (states().storePreset (userSlot (k), "Taken " + juce::String (k)));
+        }
 
         editor->pasteStateFromText ("<VLKBrisemont thresholdParam=\"-21\" _preset_name=\"" + c.presetName + "\"/>");
         UiTestWindow::pump (80);
@@ -468,7 +470,9 @@ TEST_F (ActionsTest, SettingsStepsWriteWhereTheyBelong)
         // The file holds value texts.
         EXPECT_EQ (globalSetting (g.key), juce::String (g.expected));
         if (g.alsoKey != nullptr)
+        {
             EXPECT_EQ (globalSetting (g.alsoKey), juce::String (g.alsoExpected));
+        }
     }
 
     for (const bool mouseButtons : { true, false })
