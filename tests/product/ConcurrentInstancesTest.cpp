@@ -117,7 +117,7 @@ TEST_F (ConcurrentInstances, AudioAutomationAndAStateThreadRunTogether)
     // does on its own thread.
     std::thread stateThread ([&] {
         juce::MemoryBlock state;
-        for (int round = 0; round < 40; ++round)
+        for (int round = 0; round < 100; ++round)
         {
             auto& from = round % 2 == 0 ? *first : *second;
             auto& to = round % 2 == 0 ? *second : *first;
