@@ -19,7 +19,9 @@ namespace
     {
     };
 
-    // Renders blocks of noise under the callback lock, as a plug-in client does.
+    // Renders blocks of noise under the callback lock, as a plug-in client
+    // does, with a parameter change before each block (VST3 hosts deliver
+    // automation on the audio thread).
     class AudioThread
     {
     public:
@@ -27,9 +29,12 @@ namespace
             : thread ([this, &p, &stop] {
                   juce::AudioBuffer<float> buffer (2, 256);
                   juce::Random random (11);
+                  const auto& parameters = p.getParameters();
 
                   while (! stop.load())
                   {
+                      parameters[blocks % parameters.size()]->setValue (random.nextFloat());
+
                       for (int ch = 0; ch < 2; ++ch)
                           for (int i = 0; i < buffer.getNumSamples(); ++i)
                               buffer.setSample (ch, i, random.nextFloat() - 0.5f);
