@@ -9,7 +9,7 @@ BUILD_DIR="${VLK_TSAN_BUILD_DIR:-$REPO_ROOT/build-tsan}"
 
 install_dependencies
 configure -DVLK_THREAD_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-build_targets vlk_core_state_tests vlk_core_processor_tests vlk_product_tests
+build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_tests vlk_product_tests
 
 if [ $# -eq 0 ]; then
     set -- -R 'ConcurrentInstances|Concurrency'
