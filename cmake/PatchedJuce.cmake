@@ -34,6 +34,7 @@ if(NOT vlk_juce_found_version STREQUAL VLK_JUCE_PATCHED_VERSION)
         "the README lists, then update or drop the patches and VLK_JUCE_PATCHED_VERSION.")
 endif()
 
+# patch comes with build-essential (dpkg-dev).
 find_program(VLK_PATCH_TOOL patch REQUIRED)
 file(GLOB vlk_juce_patches ${VLK_JUCE_PATCH_DIR}/*.patch)
 list(SORT vlk_juce_patches)

@@ -5,7 +5,7 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VLK_BUILD_DIR:-$REPO_ROOT/build}"
 
 VLK_PACKAGES=(
-    build-essential cmake ninja-build ccache pkg-config patch
+    build-essential cmake ninja-build ccache pkg-config
     juce-modules-source juce-tools
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-open-sans fonts-font-awesome
