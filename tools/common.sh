@@ -45,7 +45,8 @@ configure() {
     cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# VLK_JOBS caps the parallel jobs (shared machines).
+jobs() { echo "${VLK_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 # Builds the given targets. The LV2 build step loads the plug-in to write its
 # manifest, and constructing the processor writes settings files, so the build

@@ -232,8 +232,8 @@ TEST_P (BuiltPlugin, CompressesAndParameterChangesReachTheEngine)
     plugin->releaseResources();
 }
 
-// Allocation on the audio path is checked on the processor itself (product
-// tests): here JUCE's own hosting code allocates per block on the host side.
+// Allocation inside the plug-in's process calls is counted in
+// AudioThreadAllocationTest, apart from what JUCE's hosting code does.
 TEST_P (BuiltPlugin, LongNoiseAtEveryRateAndBlockSizeStaysFinite)
 {
     // About ten minutes of noise in all, spread over the rates and block sizes.

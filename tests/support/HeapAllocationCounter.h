@@ -30,22 +30,42 @@ extern "C"
     void __libc_free (void*);
 }
 
+// A sanitizer build brings its own allocator, which these replacements would
+// hide from it: there the counter counts nothing.
+#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
+ #define VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE 0
+#else
+ #define VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE 1
+#endif
+
 namespace HeapAllocationCounter
 {
+    constexpr bool available = VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE != 0;
+
     // Defined by VLK_DEFINE_HEAP_ALLOCATION_COUNTER.
     extern thread_local bool watching;
     extern std::atomic<long> allocationCount;
     extern std::atomic<long> freeCount;
 
+    // Optional: when set, a watched allocation or free counts only when this
+    // says so (the host tests count only what the loaded plug-in does, not
+    // what the hosting code around its call does). Set it before watching.
+    extern bool (*countOnlyWhen)() noexcept;
+
+    inline bool counts() noexcept
+    {
+        return watching && (countOnlyWhen == nullptr || countOnlyWhen());
+    }
+
     inline void noteAllocation() noexcept
     {
-        if (watching)
+        if (counts())
             allocationCount.fetch_add (1, std::memory_order_relaxed);
     }
 
     inline void noteFree (void* p) noexcept
     {
-        if (watching && p != nullptr)
+        if (p != nullptr && counts())
             freeCount.fetch_add (1, std::memory_order_relaxed);
     }
 
@@ -73,10 +93,17 @@ namespace HeapAllocationCounter
     };
 }
 
-#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER \
+#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES \
     thread_local bool HeapAllocationCounter::watching = false; \
     std::atomic<long> HeapAllocationCounter::allocationCount { 0 }; \
     std::atomic<long> HeapAllocationCounter::freeCount { 0 }; \
+    bool (*HeapAllocationCounter::countOnlyWhen)() noexcept = nullptr;
+
+#if ! VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE
+ #define VLK_DEFINE_HEAP_ALLOCATION_COUNTER VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES
+#else
+#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER \
+    VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES \
     extern "C" void* malloc (std::size_t n) noexcept                 { HeapAllocationCounter::noteAllocation(); return __libc_malloc (n); } \
     extern "C" void* calloc (std::size_t n, std::size_t s) noexcept  { HeapAllocationCounter::noteAllocation(); return __libc_calloc (n, s); } \
     extern "C" void* realloc (void* p, std::size_t n) noexcept       { HeapAllocationCounter::noteAllocation(); return __libc_realloc (p, n); } \
@@ -91,3 +118,4 @@ namespace HeapAllocationCounter
         return 0; \
     } \
     extern "C" void free (void* p) noexcept                          { HeapAllocationCounter::noteFree (p); __libc_free (p); }
+#endif

@@ -12,6 +12,9 @@ namespace
 
 TEST_F (AudioPathAllocationTest, TheCounterSeesAllocationsAndFrees)
 {
+    if (! HeapAllocationCounter::available)
+        GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+
     const HeapAllocationCounter::Watch watch;
     {
         juce::AudioBuffer<float> buffer (2, 64);   // JUCE's HeapBlock: malloc and free

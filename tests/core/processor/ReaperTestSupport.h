@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string>
@@ -145,8 +146,9 @@ namespace ReaperTest
             return nullptr;
         }
 
-        int references = 1;
-        int lookups = 0;
+        // Atomic as a real host's reference count is: connections come from many threads.
+        std::atomic<int> references { 1 };
+        std::atomic<int> lookups { 0 };
         void* track = &trackObject;
         void* take = &takeObject;
 

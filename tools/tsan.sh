@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the framework and product tests with ThreadSanitizer in a build folder
+# of their own and runs the concurrency tests (two instances with audio,
+# automation and state threads; the state manager's lock order). Arguments
+# replace the test selection and go to ctest, e.g. tools/tsan.sh -R Preset
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+BUILD_DIR="${VLK_TSAN_BUILD_DIR:-$REPO_ROOT/build-tsan}"
+
+install_dependencies
+configure -DVLK_THREAD_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_tests vlk_product_tests
+
+if [ $# -eq 0 ]; then
+    set -- -R 'ConcurrentInstances|Concurrency'
+fi
+
+say "Running under ThreadSanitizer: $*"
+# A report makes the test's process exit non-zero, so ctest fails it.
+HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
+TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(jobs)" "$@"
