@@ -8,6 +8,7 @@
 #include "OverlayTestSupport.h"
 
 #include "core/state/ProductSettings.h"
+#include "lookandfeel/LookAndFeelOverlay.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
@@ -25,6 +26,11 @@ namespace OverlayTest
         HostedDialog (WindowOverlay* overlayToShow, float scale)
             : overlay (overlayToShow)
         {
+            // The editor makes its overlay look JUCE's default, which draws
+            // the dialog window's title bar; so does this stand-in.
+            windowLook.scale = scale;
+            juce::LookAndFeel::setDefaultLookAndFeel (&windowLook);
+
             recorder.listenTo (*overlay, *overlay);
 
             window = std::make_unique<VLKDialog> (overlay->title);
@@ -48,6 +54,7 @@ namespace OverlayTest
         {
             driver.reset();
             window.reset();
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
             UiTestWindow::pump (20);
         }
 
@@ -120,6 +127,7 @@ namespace OverlayTest
             EXPECT_TRUE (UiTestWindow::writePng (snapshot(), UiTestWindow::buildFolderFile ("screenshots/dialogs/" + name + ".png")));
         }
 
+        LookAndFeelOverlay windowLook;
         WindowOverlay* overlay;
         std::unique_ptr<VLKDialog> window;
         std::unique_ptr<UiTestWindow> driver;

@@ -83,7 +83,11 @@ TEST_F (RenameDialogTest, NamesAsTypedThenConfirmedByButtonOrReturn)
             EXPECT_EQ (d.refusal, c.says);
 
             if (byReturn)
+            {
+                // Return goes to the focused field; a busy display may have moved the focus.
+                EXPECT_TRUE (h->focus (d.nameEditor));
                 h->key (juce::KeyPress (juce::KeyPress::returnKey));
+            }
             else if (c.accepted)
                 h->click (d.confirmButton);
             else
