@@ -204,9 +204,9 @@ TEST (AsyncUrl, StoppingMidFetchCallsNoListenerAndReturnsPromptly)
         fetcher.reset();
         const auto tookMs = juce::Time::getMillisecondCounter() - before;
 
-        // The transfer notices the cancel at its next wait step, which libcurl
-        // makes at most about a second long.
-        EXPECT_LT (tookMs, 1500u);
+        // The transfer notices the cancel at its next wait step (kept short in
+        // the JUCE we build), so closing never holds a host up.
+        EXPECT_LT (tookMs, 500u);
         pump (100);
         EXPECT_TRUE (recorder.events.isEmpty());
     }

@@ -220,8 +220,8 @@ TEST_F (VelkorinEditorUpdate, ClosingTheEditorDuringACheckReturnsAndLeavesNoThre
     editor.reset();
     const auto tookMs = juce::Time::getMillisecondCounter() - before;
 
-    // libcurl notices the cancel at its next wait step, at most about a second.
-    EXPECT_LT (tookMs, 1500u);
+    // The fetch notices the cancel at its next short wait step.
+    EXPECT_LT (tookMs, 500u);
     EXPECT_FALSE (threadNames().contains ("url"));
 }
 
