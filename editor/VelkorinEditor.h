@@ -227,9 +227,6 @@ public:
     void applyUpdateCheckSetting (bool on);
     void applyHighestQualitySetting (bool on);
 
-    // The product page the update banner opens.
-    static constexpr const char* productPageUrl = "https://velkorin.example/vlk-brisemont";
-
     //==============================================================================
     // Settings dialog: the About page's text for the format the host loaded.
     static juce::String makeAboutText (juce::AudioProcessor::WrapperType);
@@ -285,8 +282,7 @@ public:
     // settings dialog's update page follows here.
     virtual void refreshUpdatePage (const juce::String& errorText);
 
-    // The banner's and the update page's actions; false for any other action.
-    bool handleUpdateAction (const juce::String& action);
+    // What the update banner's click opens.
     void openProductPage();
 
     // 1 to 4 dot-separated fields of 1 to 9 decimal digits.

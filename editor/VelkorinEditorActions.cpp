@@ -1,6 +1,5 @@
 #include "editor/VelkorinEditor.h"
 
-#include "editor/UrlLauncher.h"
 #include "overlays/AddUserPresetOverlay.h"
 #include "overlays/EditInstanceNameOverlay.h"
 #include "overlays/OverwriteUserPresetOverlay.h"
@@ -137,7 +136,7 @@ void VelkorinEditor::actionListenerCallback (const juce::String& message)
     }
     else if (message == "updateNotificationBanner_download")
     {
-        UrlLauncher::openUrl (productPageUrl);
+        openProductPage();
     }
 }
 

@@ -137,23 +137,6 @@ void VelkorinEditor::compareVersions()
     }
 }
 
-bool VelkorinEditor::handleUpdateAction (const juce::String& action)
-{
-    if (action == "updateNotificationBanner_download")
-    {
-        openProductPage();
-        return true;
-    }
-
-    if (action == "infoOverlay_checkForUpdate")
-    {
-        startUpdateCheck();
-        return true;
-    }
-
-    return false;
-}
-
 void VelkorinEditor::openProductPage()
 {
     UrlLauncher::openUrl (productPageAddress);
