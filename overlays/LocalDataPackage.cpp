@@ -226,8 +226,8 @@ namespace
         removeQuietly (aside);
 
         return { true, "Local data import complete",
-                 "The local data package has been imported.\n\nThe previous local data was kept in "
-                     + backup.getFullPathName() + "." };
+                 "The local data package has been imported.\n\nThe previous local data was kept in:\n"
+                     + backup.getFullPathName() };
     }
 
     // Opens its file on the first read, so that an export of many files keeps
