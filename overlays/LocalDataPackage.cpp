@@ -4,6 +4,7 @@
 #include "core/state/ProductSettings.h"
 #include "overlays/LocalDataFiles.h"
 
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 
@@ -111,6 +112,12 @@ namespace
             const auto& entry = *zip.getEntry (index);
             juce::String reason;
             juce::StringArray parts;
+
+            // JUCE reads names as UTF-8 without checking them; text
+            // operations on a malformed one can run past its end.
+            const auto* rawName = entry.filename.toRawUTF8();
+            if (! juce::CharPointer_UTF8::isValidString (rawName, (int) std::strlen (rawName)))
+                return refuse ("?", "the entry's name is not valid UTF-8 text.");
 
             const auto type = entryTypeOf (entry, reason);
             if (type == EntryType::refused || ! splitEntryName (entry.filename, parts, reason))

@@ -189,6 +189,8 @@ TEST_F (LocalDataPackageTest, HostilePackagesChangeNothingAndSayWhy)
         { "header hides a bomb",     makeZip ({ global, { "bomb", zeros16, 0x81a40000, true, 100 } }),  "Opening file failed", "\"bomb\": the file is larger than 16 MiB" },
         { "too much in total",       makeZip (tooMuchInTotal),                                          "Opening file failed", "more than 64 MiB" },
         { "too many entries",        makeZip (manyEntries),                                             "Opening file failed", "more than 10000 entries" },
+        { "name not UTF-8",          makeZip ({ global, { "bad\xf0\x9f", "x" } }),                  "Opening file failed", "not valid UTF-8" },
+        { "name out of Unicode",     makeZip ({ global, { "\xfb\xbf\xbf\xbf\xbfx", "x" } }),         "Opening file failed", "not valid UTF-8" },
         { "file in the way",         makeZip ({ global, { "a", "x" }, { "a/b", "y" } }),                "Opening file failed", "\"a/b\": the file could not be written" },
         { "global.conf in a folder", makeZip ({ { "settings/global.conf", "g" } }),                     "Invalid local data package", "Only packages created via the export function" },
         { "global.conf a folder",    makeZip ({ { "global.conf/", "", 0x41ed0000 }, { "global.conf/x", "x" } }),
@@ -253,7 +255,7 @@ TEST_F (LocalDataPackageTest, FuzzedPackagesWriteNothingOutsideTheDataFolderAndI
     const auto before = outside();
 
     juce::Random random (20240611);
-    for (int round = 0; round < 400; ++round)
+    for (int round = 0; round < 2000; ++round)
     {
         auto bytes = base;
         const int changes = 1 + random.nextInt (12);
