@@ -163,6 +163,37 @@ namespace
         return true;
     }
 
+    // Whether copyEntry would find every target place usable: a real folder
+    // (or nothing) where a folder goes, no folder where a file or link goes.
+    // Checked first, so that a copy refused for the target's state leaves
+    // the target as it was.
+    bool canCopyEntry (const std::string& source, const std::string& target, std::string& failed)
+    {
+        struct stat info {}, existing {};
+        if (::lstat (source.c_str(), &info) != 0
+            || ! (S_ISREG (info.st_mode) || S_ISLNK (info.st_mode) || S_ISDIR (info.st_mode)))
+        {
+            failed = source;
+            return false;
+        }
+
+        if (::lstat (target.c_str(), &existing) != 0)
+            return true;
+
+        if (S_ISDIR (info.st_mode) != S_ISDIR (existing.st_mode))
+        {
+            failed = target;
+            return false;
+        }
+
+        if (S_ISDIR (info.st_mode))
+            for (const auto& name : listNames (source))
+                if (! canCopyEntry (source + "/" + name, target + "/" + name, failed))
+                    return false;
+
+        return true;
+    }
+
     void removeEntry (const std::string& path, std::string& firstLeft)
     {
         struct stat info {};
@@ -244,7 +275,8 @@ juce::Array<juce::File> LocalDataFiles::findRegularFiles (const juce::File& fold
 bool LocalDataFiles::copyTree (const juce::File& source, const juce::File& target, juce::String& failedPath)
 {
     std::string failed;
-    const bool ok = copyEntry (pathOf (source), pathOf (target), failed);
+    const bool ok = canCopyEntry (pathOf (source), pathOf (target), failed)
+                    && copyEntry (pathOf (source), pathOf (target), failed);
     failedPath = juce::String::fromUTF8 (failed.c_str());
     return ok;
 }

@@ -18,6 +18,8 @@ namespace LocalDataFiles
 
     // Copies the tree of source into target, merging: same-named files are
     // replaced (never written through a link), other files in target stay.
+    // Nothing is copied when a place in target does not fit (a file or link
+    // where a folder goes, or the reverse).
     // Regular files keep their times and permissions; links are copied as
     // links. False, with failedPath set, at the first entry that could not be
     // copied (or that is neither file, folder nor link).

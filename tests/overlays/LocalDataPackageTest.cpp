@@ -160,6 +160,38 @@ TEST_F (LocalDataPackageTest, ImportWithoutDataFolderCreatesItAndNoBackup)
     EXPECT_FALSE (leftoversBesideData());
 }
 
+TEST_F (LocalDataPackageTest, ABackupThatCannotBeMadeStopsTheImportWithNothingChanged)
+{
+    write (data, "global.conf", "mine");
+    write (data, "sub/preset.conf", "preset");
+    write (home.getFolder(), "elsewhere/kept.txt", "kept");
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "theirs" } })));
+
+    struct Case { const char* name; std::function<void()> arrange; };
+    const std::vector<Case> cases {
+        { "backup name taken by a file",          [&] { writeBytes (backup, "a file"); } },
+        { "backup a link to another folder",      [&] { inHome ("elsewhere").createSymbolicLink (backup, true); } },
+        { "backup sub-folder a link elsewhere",   [&] { backup.createDirectory(); inHome ("elsewhere").createSymbolicLink (backup.getChildFile ("sub"), true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        backup.deleteRecursively();
+        ::unlink (backup.getFullPathName().toRawUTF8());
+        c.arrange();
+        const auto before = treeOf (home.getFolder());
+
+        const auto outcome = LocalDataPackage::importPackage (package, data);
+
+        EXPECT_EQ (outcome.title, "Import failed");
+        EXPECT_TRUE (outcome.message.contains ("could not be backed up")) << outcome.message;
+        EXPECT_TRUE (outcome.message.contains ("Your local data was not changed.")) << outcome.message;
+        EXPECT_EQ (treeOf (home.getFolder()), before) << describe (treeOf (home.getFolder()));
+    }
+}
+
 TEST_F (LocalDataPackageTest, HostilePackagesChangeNothingAndSayWhy)
 {
     const std::string zeros16 (16 * 1024 * 1024 + 1, '\0');
