@@ -314,7 +314,7 @@ LocalDataPackage::Outcome LocalDataPackage::importPackage (const juce::File& pac
     const auto staging = LocalDataFiles::createPrivateFolder (parent, dataFolder.getFileName() + ".import-");
 
     if (! staging.isDirectory())
-        return fail (unzipFailedTitle, "No folder for unpacking the package could be created in " + parent.getFullPathName() + ".");
+        return fail ("Import failed", "No folder for unpacking the package could be created in " + parent.getFullPathName() + ".");
 
     Unpacker unpacker { zip, staging };
     if (auto refusal = unpacker.unpackAll())
