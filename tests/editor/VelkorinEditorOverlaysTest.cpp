@@ -317,6 +317,8 @@ TEST_F (EditorOverlays, ScaleReachesTheOpenDialogAndTheBanner)
     ASSERT_NE (editor->banner, nullptr);
     EXPECT_EQ (editor->banner->scale, 1.5f);
     EXPECT_EQ (editor->banner->getBounds(), juce::Rectangle<int> (0, 0, editor->getWidth(), 42));
+
+    EXPECT_TRUE (UiTestWindow::writePng (window->snapshot(), UiTestWindow::buildFolderFile ("screenshots/editor-banner-150.png")));
 }
 
 TEST_F (EditorOverlays, ClosingTheEditorLeavesNoWindowAndNoTimer)

@@ -5,6 +5,7 @@
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // The update check in the real product editor, against a server the test
@@ -222,4 +223,62 @@ TEST_F (VelkorinEditorUpdate, ClosingTheEditorDuringACheckReturnsAndLeavesNoThre
     // libcurl notices the cancel at its next wait step, at most about a second.
     EXPECT_LT (tookMs, 1500u);
     EXPECT_FALSE (threadNames().contains ("url"));
+}
+
+TEST_F (VelkorinEditorUpdate, AFailedCheckKeepsWhatTheLastGoodOneFound)
+{
+    auto processor = makeProcessor();
+    EditorTest::ProbeEditor editor (*processor);
+    editor.stopClock();
+
+    editor.asyncUrlTextLoaded (&editor.updateFetcher, "1.7.0");
+    ASSERT_TRUE (editor.updateAvailable);
+    const auto storedTime = setting (*processor, "last_update_check", "time");
+
+    struct Case { const char* what; std::function<void()> end; juce::String error; };
+    const std::vector<Case> cases {
+        { "no connection", [&] { editor.asyncUrlFailed (&editor.updateFetcher, "0"); },   "no connection to the update server" },
+        { "a server error", [&] { editor.asyncUrlFailed (&editor.updateFetcher, "503"); }, "http error status: 503" },
+        { "a portal's page", [&] { editor.asyncUrlTextLoaded (&editor.updateFetcher, "<html>login</html>"); }, "invalid reply from the update server" },
+        { "an empty version field", [&] { editor.asyncUrlTextLoaded (&editor.updateFetcher, "1..7"); }, "invalid reply from the update server" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.end();
+        EXPECT_EQ (editor.getUpdateCheckError(), c.error);
+        EXPECT_TRUE (editor.updateAvailable);
+        EXPECT_EQ (editor.latestVersion, "1.7.0");
+        EXPECT_EQ (setting (*processor, "last_update_check", "version"), "1.7.0");
+        EXPECT_EQ (setting (*processor, "last_update_check", "time"), storedTime);
+    }
+}
+
+TEST_F (VelkorinEditorUpdate, StoredVersionsCompareFieldByFieldAsNumbers)
+{
+    auto processor = makeProcessor();
+    EditorTest::ProbeEditor editor (*processor);
+    editor.stopClock();
+
+    struct Case { const char* stored; bool available; const char* latest; };
+    const std::vector<Case> cases {
+        { "1.6.6",   false, "1.6.6" },
+        { "",        false, "1.6.6" },
+        { "2",       true,  "2" },
+        { "1.6.6.0", false, "1.6.6" },
+        { "1.6.6.1", true,  "1.6.6.1" },
+        { "1.x.7",   false, "1.x.7" },     // a field that is no number counts as 0
+        { "1.7beta", true,  "1.7beta" },   // leading digits count
+        { "1.6.99999999999", true, "1.6.99999999999" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        processor->getStateManager().setSetting ("last_update_check", "version", c.stored);
+        editor.compareVersions();
+        EXPECT_EQ (editor.updateAvailable, c.available);
+        EXPECT_EQ (editor.latestVersion, c.latest);
+    }
 }

@@ -290,3 +290,40 @@ TEST_F (SettingsActions, LegacyIdFlagThatCannotBeStoredIsNotReportedAsActive)
     box->exitModalState (0);
     UiTestWindow::pump (60);
 }
+
+TEST_F (SettingsActions, EditorAppliesWhatTheDialogShows)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    auto p = makeProcessor();
+    SettingsTest::EditorHost host (*p);
+    auto* d = host.openSettings();
+    ASSERT_NE (d, nullptr);
+    host.clickInDialog (d->pageButtons[SettingsOverlay::graphics]);
+
+    struct Case { juce::ToggleButton& button; float scale; int width; };
+    const std::vector<Case> cases { { d->scale125Button, 1.25f, 575 }, { d->scale150Button, 1.5f, 690 }, { d->scale100Button, 1.0f, 460 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scale);
+        host.clickInDialog (c.button);
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return d->getWidth() == c.width; }));
+        EXPECT_EQ (host.editor->scale, c.scale);
+        EXPECT_EQ (host.editor->dialogOverlay, d);
+        EXPECT_EQ ((d->scale100Button.getToggleState() ? 1 : 0) + (d->scale125Button.getToggleState() ? 1 : 0)
+                       + (d->scale150Button.getToggleState() ? 1 : 0), 1);
+        EXPECT_TRUE (c.button.getToggleState());
+    }
+
+    // A drag on the frame rate reaches the editor's clock.
+    const auto start = SettingsTest::centreOf (*host.editor->dialog, d->framerateSlider);
+    host.dialogWindow->press (start);
+    for (int dy = 1; dy <= 8; ++dy)
+        host.dialogWindow->dragTo (start - juce::Point<int> (0, dy));
+    host.dialogWindow->release (start - juce::Point<int> (0, 8));
+    UiTestWindow::pump (100);
+    EXPECT_EQ (d->framerateSlider.getValue(), 28.0);
+    EXPECT_EQ (host.editor->framesPerSecond, 28);
+    EXPECT_EQ (setting (*p, "refreshRate", "fps"), "28");
+}

@@ -115,3 +115,35 @@ TEST_F (SettingsTexts, FrameRateSliderShowsTheRateTheEditorRuns)
         host.closeSettings();
     }
 }
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+TEST_F (SettingsTexts, AboutPageNamesTheFormatThePluginWasCreatedFor)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    // Each format wrapper announces its type, then asks for the processor.
+    struct Case { juce::AudioProcessor::WrapperType type; const char* line; };
+    const std::vector<Case> cases {
+        { juce::AudioProcessor::wrapperType_VST3,       "Format:  VST3 64bit (" },
+        { juce::AudioProcessor::wrapperType_LV2,        "Format:  LV2 64bit (" },
+        { juce::AudioProcessor::wrapperType_Standalone, "Format:  Standalone 64bit (" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.line);
+        freshHome();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.type);
+        std::unique_ptr<VelkorinTemplateAudioProcessor> processor (dynamic_cast<VelkorinTemplateAudioProcessor*> (createPluginFilter()));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_NE (processor, nullptr);
+
+        SettingsTest::EditorHost host (*processor);
+        auto* d = host.openSettings();
+        ASSERT_NE (d, nullptr);
+        EXPECT_EQ (d->wrapperType, (int) c.type);
+        EXPECT_TRUE (juce::StringArray::fromLines (d->aboutText.getText())[2].startsWith (c.line)) << d->aboutText.getText();
+    }
+}
