@@ -11,6 +11,7 @@
 #include "lookandfeel/LookAndFeelToolbarBA.h"
 #include "lookandfeel/LookAndFeelToolbarSymbol.h"
 #include "overlays/InfoBanner.h"
+#include "overlays/UserDataFolderCheck.h"
 #include "overlays/VLKDialog.h"
 #include "overlays/WindowOverlay.h"
 
@@ -367,6 +368,11 @@ private:
     void updatePresetList();
     void updatePresetSelection();
     void rebindChangedKnobs();
+
+    // Settings command: the data folder check runs (its boxes, an owner
+    // change) before the dialog opens; it goes with the editor.
+    void openSettingsDialog();
+    std::unique_ptr<UserDataFolderCheck> userDataFolderCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinEditor)
 };

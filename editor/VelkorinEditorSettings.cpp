@@ -1,5 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
+#include "core/parameters/DataFolder.h"
 #include "overlays/SettingsOverlay.h"
 
 #include <cstdlib>
@@ -61,9 +62,26 @@ juce::String VelkorinEditor::makeAboutText (juce::AudioProcessor::WrapperType ty
 
 void VelkorinEditor::showSettingsDialog()
 {
-    // A folder we cannot write would lose every setting the dialog stores.
-    SettingsOverlay::checkUserDataFolder();
+    // A second click while the check still waits on a box or an owner change
+    // starts nothing new.
+    if (userDataFolderCheck != nullptr)
+        return;
 
+    // A folder we cannot write would lose every setting the dialog stores.
+    juce::Component::SafePointer<VelkorinEditor> self (this);
+    userDataFolderCheck = std::make_unique<UserDataFolderCheck> (juce::File (getDataFolderFile ({})), [self]
+    {
+        if (self == nullptr)
+            return;
+
+        self->userDataFolderCheck.reset();
+        self->openSettingsDialog();
+    });
+    userDataFolderCheck->start();
+}
+
+void VelkorinEditor::openSettingsDialog()
+{
     juce::String incrementModeText;
     stateManager->getSetting ("sliderIncrement", "mode", {}, incrementModeText);
     const int latency = velkorinProcessor.getLatencySamples();

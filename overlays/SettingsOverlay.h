@@ -80,10 +80,6 @@ public:
     // The wall clock refreshUpdateStatus reads; tests replace it.
     static std::function<juce::int64()> clockMs;
 
-    // The folder check every settings dialog runs before it opens (the
-    // local-data procedures' file fills it in).
-    static void checkUserDataFolder();
-
     // The addresses the link buttons open.
     static juce::String linkFor (const juce::Button&, const SettingsOverlay&);
     static const char* const productPageUrl;
@@ -199,6 +195,8 @@ private:
     void exportLocalData();
     void deleteLocalData();
     void revealLocalData();
+    void showLocalDataOutcome (const juce::String& title, const juce::String& message, bool tiedToDialog = true);
+    std::unique_ptr<juce::FileChooser> localDataChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsOverlay)
 };

@@ -1,14 +1,100 @@
 #include "overlays/SettingsOverlay.h"
 
-// The Local Data page's procedures and the folder check every settings dialog
-// runs before it opens. Empty until the local-data package arrives.
+#include "core/parameters/DataFolder.h"
+#include "editor/UrlLauncher.h"
+#include "overlays/LocalDataPackage.h"
+#include "overlays/UserAccount.h"
 
-void SettingsOverlay::checkUserDataFolder() {}
+// The Local Data page's procedures. Choosers and boxes are asynchronous; each
+// callback checks that the dialog still exists.
 
-void SettingsOverlay::importLocalData() {}
+namespace
+{
+    juce::File dataFolder()  { return juce::File (getDataFolderFile ({})); }
 
-void SettingsOverlay::exportLocalData() {}
+    juce::File desktop()     { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
+}
 
-void SettingsOverlay::deleteLocalData() {}
+void SettingsOverlay::showLocalDataOutcome (const juce::String& title, const juce::String& message, bool tiedToDialog)
+{
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message,
+                                            tiedToDialog ? "Ok" : "OK", tiedToDialog ? this : nullptr);
+}
 
-void SettingsOverlay::revealLocalData() {}
+void SettingsOverlay::importLocalData()
+{
+    // JUCE's own chooser: the desktop's would be started through a shell.
+    localDataChooser = std::make_unique<juce::FileChooser> ("Select local data package to be imported", desktop(), "*.zip", false);
+
+    juce::Component::SafePointer<SettingsOverlay> self (this);
+    localDataChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                   [self] (const juce::FileChooser& chooser)
+    {
+        const auto package = chooser.getResult();
+
+        if (self == nullptr || package == juce::File())
+            return;
+
+        const auto outcome = LocalDataPackage::importPackage (package, dataFolder());
+        self->showLocalDataOutcome (outcome.title, outcome.message);
+    });
+}
+
+void SettingsOverlay::exportLocalData()
+{
+    if (! LocalDataPackage::hasLocalData (dataFolder()))
+    {
+        showLocalDataOutcome ("Can't find local data", "Error: Invalid local data structure.");
+        return;
+    }
+
+    localDataChooser = std::make_unique<juce::FileChooser> ("File to be exported", desktop(), "*.zip", false);
+
+    juce::Component::SafePointer<SettingsOverlay> self (this);
+    localDataChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                       | juce::FileBrowserComponent::warnAboutOverwriting,
+                                   [self] (const juce::FileChooser& chooser)
+    {
+        const auto target = chooser.getResult();
+
+        if (self == nullptr || target == juce::File())
+            return;
+
+        const auto outcome = LocalDataPackage::exportPackage (dataFolder(), target);
+        self->showLocalDataOutcome (outcome.title, outcome.message);
+    });
+}
+
+void SettingsOverlay::deleteLocalData()
+{
+    const auto question = "This will delete all settings and presets stored on this computer for the user \""
+                          + UserAccount::fullUserName() + "\".\n\nDo you really want to proceed?";
+
+    juce::Component::SafePointer<SettingsOverlay> self (this);
+
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Deletion of local data", question,
+                                        "Yes", "Cancel", this, juce::ModalCallbackFunction::create ([self] (int first)
+    {
+        if (self == nullptr || first != 1)
+            return;
+
+        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Confirm deletion of local data",
+                                            "You are absolutely sure?", "Yes, totally!", "Cancel", self.getComponent(),
+                                            juce::ModalCallbackFunction::create ([self] (int second)
+        {
+            if (self == nullptr || second != 1)
+                return;
+
+            const auto outcome = LocalDataPackage::deleteLocalData (dataFolder());
+            self->showLocalDataOutcome (outcome.title, outcome.message, false);
+        }));
+    }));
+}
+
+void SettingsOverlay::revealLocalData()
+{
+    const auto folder = dataFolder();
+
+    if (folder.isDirectory())
+        UrlLauncher::openFolder (folder);
+}

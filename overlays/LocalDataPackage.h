@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The Local Data page's file work on the maker's data folder: importing a zip
+// package (with a backup of the previous content), exporting one, deleting the
+// folder. No windows: each call returns the box the page shows about it.
+//
+// Message thread. Import and delete hold the settings-cache lock and then the
+// product-file lock while they replace or remove the folder, so no settings or
+// preset save of this process lands in a folder being moved aside, and drop
+// the settings cache afterwards so every instance reads the new files.
+namespace LocalDataPackage
+{
+    struct Outcome
+    {
+        bool succeeded = false;
+        juce::String title, message;
+    };
+
+    // Limits for an imported package, counted on the bytes actually unpacked
+    // (a header can claim any size).
+    constexpr juce::int64 maxEntryBytes = 16 * 1024 * 1024;
+    constexpr juce::int64 maxTotalBytes = 64 * 1024 * 1024;
+    constexpr int maxEntries = 10000;
+    // Larger than any package within the limits above; JUCE's reader loads
+    // the archive's directory into memory, so a bigger file is not opened.
+    constexpr juce::int64 maxPackageBytes = maxTotalBytes + 32 * 1024 * 1024;
+
+    // The backup folder beside dataFolder: its name plus ".old".
+    juce::File backupFolderFor (const juce::File& dataFolder);
+
+    // True when the folder holds "global.conf" (file, folder or link), which
+    // export requires.
+    bool hasLocalData (const juce::File& dataFolder);
+
+    // Unpacks the package into a new private folder beside dataFolder,
+    // checking every entry, and when it holds a top-level "global.conf" file,
+    // copies dataFolder into the backup folder and puts the unpacked folder in
+    // its place. Any refusal or failure leaves dataFolder as it was and
+    // removes what was unpacked.
+    Outcome importPackage (const juce::File& package, const juce::File& dataFolder);
+
+    // Writes every regular file under dataFolder, uncompressed, into a zip
+    // file that replaces target only once it is complete.
+    Outcome exportPackage (const juce::File& dataFolder, const juce::File& target);
+
+    // Removes dataFolder and everything in it, following no link.
+    Outcome deleteLocalData (const juce::File& dataFolder);
+}

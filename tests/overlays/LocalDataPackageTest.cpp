@@ -1,0 +1,402 @@
+#include "LocalDataTestSupport.h"
+
+#include "core/parameters/DataFolder.h"
+#include "overlays/LocalDataPackage.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace LocalDataTest;
+
+namespace
+{
+    class LocalDataPackageTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
+            data = juce::File (getDataFolderFile ({}));
+            backup = LocalDataPackage::backupFolderFor (data);
+        }
+
+        void write (const juce::File& folder, const juce::String& path, const std::string& content)
+        {
+            ASSERT_TRUE (writeBytes (folder.getChildFile (path), content));
+        }
+
+        juce::File inHome (const juce::String& path) const  { return home.getFolder().getChildFile (path); }
+
+        // Nothing of an import may stay beside the data folder.
+        bool leftoversBesideData() const
+        {
+            for (const auto& f : data.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+                if (f != data && f != backup)
+                    return true;
+            return false;
+        }
+
+        TempHome home;
+        juce::File data, backup;
+    };
+
+    // Zip keeps times in two-second steps.
+    int64_t zipTime (int64_t seconds)  { return seconds - (seconds % 2); }
+
+    std::string readAll (const juce::File& f)
+    {
+        juce::MemoryBlock m;
+        f.loadFileAsData (m);
+        return std::string ((const char*) m.getData(), m.getSize());
+    }
+}
+
+TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndKeepsThePreviousData)
+{
+    struct File { const char* path; std::string content; juce::Time time; };
+    const std::vector<File> files {
+        { "global.conf",            "<global sliderMode=\"1\"/>", juce::Time (2024, 1, 3, 4, 5, 37) },
+        { "VLK Brisemont.conf",     "<Velkorin><presets/></Velkorin>", juce::Time (2023, 10, 20, 22, 59, 58) },
+        { "sub/deeper/notes.txt",   std::string ("binary\0zero\xff", 12), juce::Time (2022, 5, 6, 7, 8, 9) },
+        { ".hidden",                "", juce::Time (2021, 0, 1, 0, 0, 1) },
+    };
+
+    for (const auto& f : files)
+    {
+        write (data, f.path, f.content);
+        ASSERT_TRUE (data.getChildFile (f.path).setLastModificationTime (f.time));
+    }
+
+    // Links are not exported and not followed.
+    write (home.getFolder(), "outside/secret.txt", "not for the package");
+    ASSERT_TRUE (inHome ("outside").createSymbolicLink (data.getChildFile ("linked folder"), false));
+    ASSERT_TRUE (inHome ("outside/secret.txt").createSymbolicLink (data.getChildFile ("linked file"), false));
+
+    const auto package = inHome ("exports/local data.zip");
+    ASSERT_TRUE (package.getParentDirectory().createDirectory());
+    ASSERT_TRUE (package.replaceWithText ("an older file of that name"));
+
+    const auto exported = LocalDataPackage::exportPackage (data, package);
+    EXPECT_TRUE (exported.succeeded);
+    EXPECT_EQ (exported.title, "Local data export complete");
+    EXPECT_EQ (exported.message, "The local data package has been exported.");
+
+    {
+        juce::ZipFile zip (package);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            names.add (zip.getEntry (i)->filename);
+        names.sort (false);
+        EXPECT_EQ (names, juce::StringArray ({ ".hidden", "VLK Brisemont.conf", "global.conf", "sub/deeper/notes.txt" }));
+
+        // Stored, not compressed: every content is in the archive as it is.
+        const auto bytes = readAll (package);
+        for (const auto& f : files)
+            EXPECT_NE (bytes.find (f.content), std::string::npos) << f.path;
+        EXPECT_EQ (bytes.find ("not for the package"), std::string::npos);
+        EXPECT_EQ (package.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
+    }
+
+    // Changed since the export: this is what the backup must keep.
+    write (data, "global.conf", "<global changed=\"1\"/>");
+    write (data, "added later.txt", "added");
+    const auto previous = treeOf (data);
+
+    const auto imported = LocalDataPackage::importPackage (package, data);
+    EXPECT_TRUE (imported.succeeded);
+    EXPECT_EQ (imported.title, "Local data import complete");
+    EXPECT_TRUE (imported.message.startsWith ("The local data package has been imported."));
+    EXPECT_TRUE (imported.message.contains (backup.getFullPathName()));
+
+    const auto restored = treeOf (data);
+    Tree expected;
+    for (const auto& f : files)
+    {
+        const auto path = std::string (f.path);
+        ASSERT_EQ (restored.count (path), 1u) << path;
+        EXPECT_EQ (restored.at (path).content, f.content) << path;
+        EXPECT_EQ (restored.at (path).mtime, zipTime (f.time.toMilliseconds() / 1000)) << path;
+    }
+    EXPECT_EQ (restored.count ("linked file"), 0u);
+    EXPECT_EQ (restored.count ("added later.txt"), 0u);
+    EXPECT_EQ (restored.at (".").mode, 0755u);
+
+    EXPECT_EQ (treeOf (backup), previous) << describe (treeOf (backup));
+    EXPECT_EQ (readAll (inHome ("outside/secret.txt")), "not for the package");
+    EXPECT_FALSE (leftoversBesideData());
+}
+
+TEST_F (LocalDataPackageTest, ASecondImportReplacesSameNamedBackupFilesAndKeepsTheOthers)
+{
+    write (data, "global.conf", "first");
+    write (data, "only in data.txt", "data");
+    write (backup, "global.conf", "from an earlier import");
+    write (backup, "only in backup.txt", "kept");
+
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "second" }, { "presets/a.conf", "a", 0x81a40000, true } })));
+
+    ASSERT_TRUE (LocalDataPackage::importPackage (package, data).succeeded);
+
+    EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "first");
+    EXPECT_EQ (readAll (backup.getChildFile ("only in data.txt")), "data");
+    EXPECT_EQ (readAll (backup.getChildFile ("only in backup.txt")), "kept");
+
+    Tree names = treeOf (data);
+    EXPECT_EQ (names.size(), 4u) << describe (names); // ".", global.conf, presets, presets/a.conf
+    EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "second");
+    EXPECT_EQ (readAll (data.getChildFile ("presets/a.conf")), "a");
+}
+
+TEST_F (LocalDataPackageTest, ImportWithoutDataFolderCreatesItAndNoBackup)
+{
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "g" } })));
+    ASSERT_FALSE (data.exists());
+
+    EXPECT_TRUE (LocalDataPackage::importPackage (package, data).succeeded);
+    EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "g");
+    EXPECT_FALSE (backup.exists());
+    EXPECT_FALSE (leftoversBesideData());
+}
+
+TEST_F (LocalDataPackageTest, ABackupThatCannotBeMadeStopsTheImportWithNothingChanged)
+{
+    write (data, "global.conf", "mine");
+    write (data, "sub/preset.conf", "preset");
+    write (home.getFolder(), "elsewhere/kept.txt", "kept");
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "theirs" } })));
+
+    struct Case { const char* name; std::function<void()> arrange; };
+    const std::vector<Case> cases {
+        { "backup name taken by a file",          [&] { writeBytes (backup, "a file"); } },
+        { "backup a link to another folder",      [&] { inHome ("elsewhere").createSymbolicLink (backup, true); } },
+        { "backup sub-folder a link elsewhere",   [&] { backup.createDirectory(); inHome ("elsewhere").createSymbolicLink (backup.getChildFile ("sub"), true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        backup.deleteRecursively();
+        ::unlink (backup.getFullPathName().toRawUTF8());
+        c.arrange();
+        const auto before = treeOf (home.getFolder());
+
+        const auto outcome = LocalDataPackage::importPackage (package, data);
+
+        EXPECT_EQ (outcome.title, "Import failed");
+        EXPECT_TRUE (outcome.message.contains ("could not be backed up")) << outcome.message;
+        EXPECT_TRUE (outcome.message.contains ("Your local data was not changed.")) << outcome.message;
+        EXPECT_EQ (treeOf (home.getFolder()), before) << describe (treeOf (home.getFolder()));
+    }
+}
+
+TEST_F (LocalDataPackageTest, HostilePackagesChangeNothingAndSayWhy)
+{
+    const std::string zeros16 (16 * 1024 * 1024 + 1, '\0');
+    const std::string zeros15 (15 * 1024 * 1024, '\0');
+    const RawEntry global { "global.conf", "<global/>" };
+
+    std::vector<RawEntry> manyEntries { global };
+    for (int i = 0; i < LocalDataPackage::maxEntries; ++i)
+        manyEntries.push_back ({ "f" + std::to_string (i), "" });
+
+    std::vector<RawEntry> tooMuchInTotal { global };
+    for (int i = 0; i < 5; ++i)
+        tooMuchInTotal.push_back ({ "big" + std::to_string (i), zeros15, 0x81a40000, true });
+
+    struct Case { const char* name; std::string bytes; const char* title; const char* says; };
+    const std::vector<Case> cases {
+        { "climbing out",            makeZip ({ global, { "../x", "evil" } }),                          "Opening file failed", "\"../x\": the entry's path leads out" },
+        { "climbing out, backslash", makeZip ({ global, { "sub\\..\\..\\x", "evil" } }),               "Opening file failed", "leads out" },
+        { "absolute",                makeZip ({ global, { "/abs/x", "evil" } }),                        "Opening file failed", "\"/abs/x\": the entry has an absolute path" },
+        { "drive letter",            makeZip ({ global, { "C:/x", "evil" } }),                          "Opening file failed", "absolute path" },
+        { "symbolic link",           makeZip ({ global, { "link", "/etc/passwd", 0xa1ff0000 } }),      "Opening file failed", "\"link\": the entry is a symbolic link" },
+        { "fifo",                    makeZip ({ global, { "fifo", "", 0x11a40000 } }),                  "Opening file failed", "\"fifo\": the entry is not a regular file" },
+        { "device",                  makeZip ({ global, { "dev", "", 0x21a40000 } }),                   "Opening file failed", "not a regular file" },
+        { "socket",                  makeZip ({ global, { "sock", "", 0xc1a40000 } }),                  "Opening file failed", "not a regular file" },
+        { "header understates",      makeZip ({ global, { "small", std::string (1 << 20, 'a'), 0x81a40000, true, 10 } }),
+                                                                                                        "Opening file failed", "\"small\": the file's size differs" },
+        { "header hides a bomb",     makeZip ({ global, { "bomb", zeros16, 0x81a40000, true, 100 } }),  "Opening file failed", "\"bomb\": the file is larger than 16 MiB" },
+        { "too much in total",       makeZip (tooMuchInTotal),                                          "Opening file failed", "more than 64 MiB" },
+        { "too many entries",        makeZip (manyEntries),                                             "Opening file failed", "more than 10000 entries" },
+        { "name not UTF-8",          makeZip ({ global, { "bad\xf0\x9f", "x" } }),                  "Opening file failed", "not valid UTF-8" },
+        { "name out of Unicode",     makeZip ({ global, { "\xfb\xbf\xbf\xbf\xbfx", "x" } }),         "Opening file failed", "not valid UTF-8" },
+        { "file in the way",         makeZip ({ global, { "a", "x" }, { "a/b", "y" } }),                "Opening file failed", "\"a/b\": the file could not be written" },
+        { "global.conf in a folder", makeZip ({ { "settings/global.conf", "g" } }),                     "Invalid local data package", "Only packages created via the export function" },
+        { "global.conf a folder",    makeZip ({ { "global.conf/", "", 0x41ed0000 }, { "global.conf/x", "x" } }),
+                                                                                                        "Invalid local data package", "valid local data package" },
+        { "no entries",              makeZip ({}),                                                      "Invalid local data package", "valid local data package" },
+        { "text named .zip",         "just some text, no archive at all\n",                             "Invalid local data package", "valid local data package" },
+    };
+
+    write (data, "global.conf", "<mine/>");
+    write (data, "VLK Brisemont.conf", "<presets/>");
+    const auto package = inHome ("package.zip");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (writeBytes (package, c.bytes));
+        const auto before = treeOf (home.getFolder());
+
+        const auto outcome = LocalDataPackage::importPackage (package, data);
+
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.title, c.title);
+        EXPECT_TRUE (outcome.message.contains (c.says)) << outcome.message;
+        EXPECT_EQ (treeOf (home.getFolder()), before) << describe (treeOf (home.getFolder()));
+    }
+}
+
+TEST_F (LocalDataPackageTest, AFileThatCannotBeReadIsNotCalledAnInvalidPackage)
+{
+    write (data, "global.conf", "<mine/>");
+    ASSERT_TRUE (inHome ("folder.zip").createDirectory());
+
+    for (const auto& package : { inHome ("missing.zip"), inHome ("folder.zip") })
+    {
+        SCOPED_TRACE (package.getFileName());
+        const auto before = treeOf (home.getFolder());
+        const auto outcome = LocalDataPackage::importPackage (package, data);
+        EXPECT_EQ (outcome.title, "Opening file failed");
+        EXPECT_TRUE (outcome.message.contains (package.getFullPathName()));
+        EXPECT_EQ (treeOf (home.getFolder()), before);
+    }
+}
+
+TEST_F (LocalDataPackageTest, FuzzedPackagesWriteNothingOutsideTheDataFolderAndItsBackup)
+{
+    write (data, "global.conf", "<mine/>");
+    write (home.getFolder(), "elsewhere/file.txt", "untouched");
+    const auto package = inHome ("fuzzed.zip");
+    const auto base = makeZip ({ { "global.conf", "<global/>" },
+                                 { "sub/a.conf", std::string (3000, 'a'), 0x81a40000, true },
+                                 { "b.txt", "bbbbbbbbbbbbbbbb" },
+                                 { "sub/", "", 0x41ed0000 } });
+
+    const auto outside = [this]
+    {
+        auto tree = treeOf (home.getFolder());
+        for (auto it = tree.begin(); it != tree.end();)
+            it = (it->first.rfind (".config/", 0) == 0 || it->first == "fuzzed.zip") ? tree.erase (it) : std::next (it);
+        return tree;
+    };
+    ASSERT_TRUE (writeBytes (package, base));
+    const auto before = outside();
+
+    juce::Random random (20240611);
+    for (int round = 0; round < 2000; ++round)
+    {
+        auto bytes = base;
+        const int changes = 1 + random.nextInt (12);
+        for (int k = 0; k < changes; ++k)
+            bytes[(size_t) random.nextInt ((int) bytes.size())] = (char) random.nextInt (256);
+        if (random.nextInt (5) == 0)
+            bytes.resize ((size_t) random.nextInt ((int) bytes.size()));
+
+        ASSERT_TRUE (writeBytes (package, bytes));
+        const auto outcome = LocalDataPackage::importPackage (package, data);
+
+        ASSERT_FALSE (outcome.title.isEmpty()) << "round " << round;
+        ASSERT_FALSE (leftoversBesideData()) << "round " << round;
+        ASSERT_EQ (outside(), before) << "round " << round;
+        ASSERT_TRUE (data.getChildFile ("global.conf").existsAsFile()) << "round " << round;
+    }
+}
+
+TEST_F (LocalDataPackageTest, ExportNeedsGlobalConf)
+{
+    write (data, "VLK Brisemont.conf", "<presets/>");
+    const auto package = inHome ("package.zip");
+
+    const auto outcome = LocalDataPackage::exportPackage (data, package);
+    EXPECT_EQ (outcome.title, "Can't find local data");
+    EXPECT_EQ (outcome.message, "Error: Invalid local data structure.");
+    EXPECT_FALSE (package.exists());
+}
+
+TEST_F (LocalDataPackageTest, ExportThatCannotBeCompletedKeepsTheOldFileAndSaysSo)
+{
+    write (data, "global.conf", "<global/>");
+    write (data, "VLK Brisemont.conf", "<presets/>");
+    const auto locked = inHome ("locked");
+    write (locked, "package.zip", "the old package");
+    ASSERT_TRUE (chmodTo (home.getFolder(), 0755));
+
+    struct Case { const char* name; std::function<void()> arrange; };
+    const std::vector<Case> cases {
+        { "folder not writable",  [] {} },
+        { "a file not readable",  [&] { chmodTo (data.getChildFile ("VLK Brisemont.conf"), 0600); chmodTo (locked, 0777); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.arrange();
+
+        const auto said = runAsNobody ([&]
+        {
+            const auto outcome = LocalDataPackage::exportPackage (data, locked.getChildFile ("package.zip"));
+            return (outcome.title + "\n" + outcome.message).toStdString();
+        });
+
+        EXPECT_TRUE (juce::String (said).startsWith ("Export failed\n")) << said;
+        EXPECT_TRUE (juce::String (said).contains (locked.getChildFile ("package.zip").getFullPathName())) << said;
+        EXPECT_EQ (readAll (locked.getChildFile ("package.zip")), "the old package");
+        EXPECT_EQ (locked.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+TEST_F (LocalDataPackageTest, DeleteSaysWhatHappened)
+{
+    write (home.getFolder(), "outside/keep.txt", "keep");
+    ASSERT_TRUE (chmodTo (home.getFolder(), 0755));
+
+    struct Case { const char* name; std::function<void()> arrange; bool asNobody; const char* title; juce::String says; bool gone; };
+    const std::vector<Case> cases {
+        { "present, with links inside", [&] {
+              write (data, "global.conf", "g");
+              write (data, "sub/x", "x");
+              inHome ("outside").createSymbolicLink (data.getChildFile ("sub/linked folder"), false);
+              inHome ("outside/keep.txt").createSymbolicLink (data.getChildFile ("linked file"), false); },
+          false, "Local data deleted", "Local data has been deleted.", true },
+        { "absent", [] {}, false, "Nothing to delete", "There was no local data to delete.", true },
+        { "the folder a link", [&] { inHome ("outside").createSymbolicLink (data, false); },
+          false, "Local data deleted", "Local data has been deleted.", true },
+        { "partly undeletable", [&] {
+              write (data, "global.conf", "g");
+              write (data, "locked/stays.txt", "s");
+              chownTo (data, nobody);
+              chownTo (data.getChildFile ("global.conf"), nobody); },
+          true, "Local data not fully deleted", data.getChildFile ("locked/stays.txt").getFullPathName(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.arrange();
+
+        std::string said;
+        if (c.asNobody)
+        {
+            said = runAsNobody ([&] {
+                const auto o = LocalDataPackage::deleteLocalData (data);
+                return (o.title + "\n" + o.message).toStdString(); });
+        }
+        else
+        {
+            const auto o = LocalDataPackage::deleteLocalData (data);
+            said = (o.title + "\n" + o.message).toStdString();
+        }
+
+        EXPECT_TRUE (juce::String (said).startsWith (juce::String (c.title) + "\n")) << said;
+        EXPECT_TRUE (juce::String (said).contains (c.says)) << said;
+        EXPECT_EQ (treeOf (data).empty(), c.gone);
+        EXPECT_EQ (readAll (inHome ("outside/keep.txt")), "keep");
+
+        data.deleteRecursively();
+        ::unlink (data.getFullPathName().toRawUTF8());
+    }
+}

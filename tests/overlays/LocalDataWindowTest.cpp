@@ -1,0 +1,358 @@
+#include "LocalDataTestSupport.h"
+#include "SettingsTestSupport.h"
+
+#include "core/parameters/DataFolder.h"
+#include "editor/FakeXdgOpen.h"
+#include "overlays/LocalDataPackage.h"
+#include "overlays/UserAccount.h"
+#include "overlays/UserDataFolderCheck.h"
+
+#include <csignal>
+
+// The Local Data page and the data folder check as a user meets them: real
+// windows, real clicks on the boxes' and the chooser's buttons, typed paths.
+
+namespace
+{
+    using namespace LocalDataTest;
+
+    template <typename Type>
+    Type* findWindow (const juce::String& name = {})
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* w = dynamic_cast<Type*> (desktop.getComponent (i)))
+                if ((name.isEmpty() || w->getName() == name) && w->isShowing())
+                    return w;
+        return nullptr;
+    }
+
+    template <typename Type>
+    Type* waitForWindow (const juce::String& name = {}, int timeoutMs = 5000)
+    {
+        Type* found = nullptr;
+        UiTestWindow::pumpUntil ([&] { return (found = findWindow<Type> (name)) != nullptr; }, timeoutMs);
+        return found;
+    }
+
+    template <typename Type>
+    Type* findChild (juce::Component& root, const std::function<bool (Type&)>& matches)
+    {
+        for (auto* c : root.getChildren())
+        {
+            if (auto* t = dynamic_cast<Type*> (c))
+                if (matches (*t))
+                    return t;
+            if (auto* inner = findChild<Type> (*c, matches))
+                return inner;
+        }
+        return nullptr;
+    }
+
+    juce::Button* buttonNamed (juce::Component& root, const juce::String& text)
+    {
+        return findChild<juce::Button> (root, [&] (juce::Button& b) { return b.getButtonText() == text && b.isShowing(); });
+    }
+
+    juce::String alertText (juce::AlertWindow& box)
+    {
+        juce::String text;
+        for (auto* c : box.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (c))
+                text << label->getText();
+        return text;
+    }
+
+    // Clicks a button of a window the code under test opened.
+    void clickIn (juce::Component& window, juce::Button& button)
+    {
+
+        UiTestWindow driver (window, UiTestWindow::Existing {});
+        driver.click (driver.centreOf (button));
+        UiTestWindow::pump (60);
+    }
+
+    // Waits for the box, checks it, answers it with a click.
+    void answerBox (const juce::String& title, const juce::String& says, const juce::String& button,
+                    const juce::String& screenshot = {})
+    {
+        auto* box = waitForWindow<juce::AlertWindow> (title);
+        ASSERT_NE (box, nullptr) << title;
+        EXPECT_TRUE (alertText (*box).contains (says)) << alertText (*box);
+
+        if (screenshot.isNotEmpty())
+        {
+            UiTestWindow::pump (100);
+            EXPECT_TRUE (UiTestWindow::writePng (box->createComponentSnapshot (box->getLocalBounds()),
+                                                 UiTestWindow::buildFolderFile ("screenshots/localdata/" + screenshot + ".png")));
+        }
+
+        auto* b = buttonNamed (*box, button);
+        ASSERT_NE (b, nullptr) << button;
+        juce::Component::SafePointer<juce::AlertWindow> answered (box);
+        clickIn (*box, *b);
+        // The next box may carry the same title: this one has to go.
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return answered == nullptr || ! answered->isShowing(); }));
+    }
+
+    // Types a path into the open chooser and confirms it with its button.
+    void choose (const juce::File& file, const juce::String& confirmText)
+    {
+        auto* chooser = waitForWindow<juce::FileChooserDialogBox>();
+        ASSERT_NE (chooser, nullptr);
+
+        auto* nameBox = findChild<juce::TextEditor> (*chooser, [] (juce::TextEditor& t) { return t.isShowing() && ! t.isReadOnly(); });
+        ASSERT_NE (nameBox, nullptr);
+
+        UiTestWindow driver (*chooser, UiTestWindow::Existing {});
+        for (int attempt = 0; attempt < 3 && nameBox->getText() != file.getFullPathName(); ++attempt)
+        {
+            driver.takeFocus();
+            driver.click (driver.centreOf (*nameBox));
+            driver.key (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0));
+            driver.key (juce::KeyPress (juce::KeyPress::backspaceKey));
+            driver.type (file.getFullPathName());
+        }
+        ASSERT_EQ (nameBox->getText(), file.getFullPathName());
+
+        auto* confirm = buttonNamed (*chooser, confirmText);
+        ASSERT_NE (confirm, nullptr);
+        driver.click (driver.centreOf (*confirm));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([] { return findWindow<juce::FileChooserDialogBox>() == nullptr; }));
+    }
+
+    class LocalDataPage : public SettingsTest::DialogFixture {};
+}
+
+TEST_F (LocalDataPage, ExportDeleteImportAndRevealThroughTheirWindows)
+{
+    open();
+    FakeXdgOpen xdgOpen;
+    ASSERT_TRUE (xdgOpen.isInstalled());
+
+    const auto data = juce::File (getDataFolderFile ({}));
+    ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global sliderMode=\"1\"/>"));
+    ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "mine"));
+    const auto exported = treeOf (data);
+    const auto package = home->getFolder().getChildFile ("my local data.zip");
+
+    clickPage (SettingsOverlay::localData);
+
+    click (dialog->exportButton);
+    choose (package, "Save");
+    answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+    EXPECT_TRUE (package.existsAsFile());
+
+    click (dialog->deleteLocalDataButton);
+    answerBox ("Deletion of local data", "\"" + UserAccount::fullUserName() + "\".\n\nDo you really want to proceed?", "Yes");
+    answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Yes, totally!");
+    answerBox ("Local data deleted", "Local data has been deleted.", "OK");
+    EXPECT_FALSE (data.exists());
+
+    click (dialog->importButton);
+    choose (package, "Open");
+    answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok", "import complete");
+    const auto imported = treeOf (data);
+    EXPECT_EQ (imported.at ("global.conf").content, exported.at ("global.conf").content);
+    EXPECT_EQ (imported.at ("presets/mine.conf").content, "mine");
+
+    click (dialog->revealLocalDataButton);
+    juce::String count, argument;
+    ASSERT_TRUE (xdgOpen.waitForRecord (count, argument));
+    EXPECT_EQ (count, "1");
+    EXPECT_EQ (argument, data.getFullPathName());
+}
+
+TEST_F (LocalDataPage, RefusedQuestionsAndCancelledChooserChangeNothing)
+{
+    open();
+    const auto data = juce::File (getDataFolderFile ({}));
+    ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global/>"));
+    const auto before = treeOf (data);
+    clickPage (SettingsOverlay::localData);
+
+    struct Step { const char* name; std::function<void()> run; };
+    const std::vector<Step> steps {
+        { "first question refused", [&] {
+              click (dialog->deleteLocalDataButton);
+              answerBox ("Deletion of local data", "Do you really want to proceed?", "Cancel"); } },
+        { "second question refused", [&] {
+              click (dialog->deleteLocalDataButton);
+              answerBox ("Deletion of local data", "Do you really want to proceed?", "Yes");
+              answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Cancel"); } },
+        { "import chooser cancelled", [&] {
+              click (dialog->importButton);
+              auto* chooser = waitForWindow<juce::FileChooserDialogBox>();
+              ASSERT_NE (chooser, nullptr);
+              auto* cancel = buttonNamed (*chooser, "Cancel");
+              ASSERT_NE (cancel, nullptr);
+              clickIn (*chooser, *cancel); } },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.name);
+        s.run();
+        UiTestWindow::pump (200);
+        EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
+        EXPECT_EQ (treeOf (data), before);
+    }
+}
+
+TEST_F (LocalDataPage, ExportWithoutGlobalConfSaysSoWithoutAChooser)
+{
+    open();
+    const auto data = juce::File (getDataFolderFile ({}));
+    data.getChildFile ("global.conf").deleteFile();
+    clickPage (SettingsOverlay::localData);
+
+    click (dialog->exportButton);
+    answerBox ("Can't find local data", "Error: Invalid local data structure.", "Ok");
+    EXPECT_EQ (findWindow<juce::FileChooserDialogBox>(), nullptr);
+}
+
+//==============================================================================
+namespace
+{
+    // A pkexec that writes down its arguments, then either runs the command
+    // it was given (the prompt accepted: root may change any owner), refuses
+    // (cancelled) or waits (the prompt still open).
+    class ScriptedPkexec
+    {
+    public:
+        ScriptedPkexec (const juce::File& folder, const juce::String& action)
+            : program (folder.getChildFile ("pkexec")), record (folder.getChildFile ("record"))
+        {
+            folder.createDirectory();
+            program.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.getFullPathName() + ".tmp'\n"
+                                     "mv '" + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n"
+                                     + action + "\n", false, false, "\n");
+            program.setExecutePermission (true);
+            previous = UserDataFolderCheck::pkexecProgram;
+            UserDataFolderCheck::pkexecProgram = program;
+        }
+
+        ~ScriptedPkexec()  { UserDataFolderCheck::pkexecProgram = previous; }
+
+        juce::File program, record, previous;
+    };
+
+    class DataFolderCheckInEditor : public SettingsTest::DialogFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            SettingsTest::DialogFixture::SetUp();
+            if (! UiTestWindow::displayAvailable())
+                GTEST_SKIP() << "no display";
+
+            processor = makeProcessor();
+            host = std::make_unique<SettingsTest::EditorHost> (*processor);
+
+            // Not even root can write into a folder that is a file; owned by
+            // another user, it also gets the owner change.
+            dataFolder = juce::File (getDataFolderFile ({}));
+            ASSERT_TRUE (dataFolder.deleteRecursively());
+            ASSERT_TRUE (writeBytes (dataFolder, "not a folder"));
+            ASSERT_TRUE (chownTo (dataFolder, nobody));
+        }
+
+        void TearDown() override
+        {
+            host.reset();
+            dataFolder.deleteFile();
+            SettingsTest::DialogFixture::TearDown();
+        }
+
+        void clickGear()
+        {
+            host->window->click (SettingsTest::centreOf (*host->editor, host->editor->settingsButton));
+            UiTestWindow::pump (60);
+        }
+
+        juce::File dataFolder;
+        std::unique_ptr<SettingsTest::EditorHost> host;
+    };
+
+    const juce::String foreignOwner = "Warning: The config directory is currently owned by 'nobody'. "
+                                      "To function properly, the owner should be 'root'. Press 'OK' to fix it.";
+}
+
+TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
+{
+    struct Case { const char* name; const char* action; bool corrected; };
+    const std::vector<Case> cases {
+        { "prompt accepted",  "exec \"$@\"", true },
+        { "prompt cancelled", "exit 126",    false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (chownTo (dataFolder, nobody));
+        ScriptedPkexec pkexec (home->getFolder().getChildFile ("pkexec"), c.action);
+        FakeXdgOpen xdgOpen;
+
+        clickGear();
+        answerBox ("VLK Brisemont", foreignOwner, "OK", juce::String ("owner warning ") + c.name);
+        EXPECT_EQ (host->editor->dialog, nullptr);
+
+        if (c.corrected)
+            answerBox ("VLK Brisemont", "The ownership of the config directory has been corrected.", "OK");
+
+        answerBox ("VLK Brisemont", "Can't get write access to config directory: " + dataFolder.getFullPathName()
+                                        + "\nPlease verify the access rights for your computer user.", "OK");
+
+        EXPECT_EQ (pkexec.record.loadFileAsString(),
+                   "/usr/bin/chown\n-h\n--\nroot\n" + dataFolder.getFullPathName() + "\n");
+        EXPECT_EQ (ownerOf (dataFolder), c.corrected ? 0u : nobody);
+
+        juce::String count, argument;
+        ASSERT_TRUE (xdgOpen.waitForRecord (count, argument));
+        EXPECT_EQ (argument, dataFolder.getParentDirectory().getFullPathName());
+
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return host->editor->dialog != nullptr; }, 3000));
+        host->dialogWindow = std::make_unique<UiTestWindow> (*host->editor->dialog, UiTestWindow::Existing {});
+        host->closeSettings();
+    }
+}
+
+TEST_F (DataFolderCheckInEditor, ClosingTheEditorWhileABoxOrTheOwnerChangeWaitsIsSafe)
+{
+    struct Case { const char* name; bool answerWarning; };
+    const std::vector<Case> cases {
+        { "box open",           false },
+        { "owner change runs",  true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (host == nullptr)
+            host = std::make_unique<SettingsTest::EditorHost> (*processor);
+
+        const auto pidFile = home->getFolder().getChildFile ("pkexec/pid");
+        pidFile.deleteFile();
+        ScriptedPkexec pkexec (home->getFolder().getChildFile ("pkexec"), "echo $$ > '" + pidFile.getFullPathName() + "'\nexec sleep 30");
+
+        clickGear();
+        ASSERT_NE (waitForWindow<juce::AlertWindow> ("VLK Brisemont"), nullptr);
+
+        int pid = 0;
+        if (c.answerWarning)
+        {
+            answerBox ("VLK Brisemont", foreignOwner, "OK");
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return pidFile.loadFileAsString().trim().getIntValue() > 0; }, 5000));
+            pid = pidFile.loadFileAsString().trim().getIntValue();
+        }
+
+        host.reset();
+        UiTestWindow::pump (300);
+
+        EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
+        if (pid > 0)
+        {
+            EXPECT_NE (::kill (pid, 0), 0) << "the owner change still runs";
+        }
+    }
+}
