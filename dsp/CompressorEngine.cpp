@@ -2,6 +2,7 @@
 
 #include "EngineMapping.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vlk::dsp
@@ -112,24 +113,171 @@ double CompressorEngine::mix (double dry, double deltaValue) const noexcept
     return (dry * dryFraction + (1.0 - dryFraction) * wet * makeupGain) * outputGain;
 }
 
-void CompressorEngine::updateMeters() noexcept
+void CompressorEngine::updateMeters (const DetectorTrace& t) noexcept
 {
-    peakGainMeter.process (detector.peakPathGainDb);
-    rmsGainMeter.process (detector.rmsPathGainDb);
-    peakLevelMeter.process (detector.peakLevelDb);
-    rmsLevelMeter.process (detector.rmsLevelDb);
+    peakGainMeter.process (t.peakPathGainDb);
+    rmsGainMeter.process (t.rmsPathGainDb);
+    peakLevelMeter.process (t.peakLevelDb);
+    rmsLevelMeter.process (t.rmsLevelDb);
+}
+
+void CompressorEngine::detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept
+{
+    double keyA[2 * maxBlock], keyB[2 * maxBlock];
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const double m = keyFilterMid.processSample ((left[i] + right[i]) * 0.5);
+        const double s = keyFilterSide.processSample ((left[i] - right[i]) * 0.5);
+        keyA[i] = m + s * stereoDiff;
+        keyB[i] = m - s * stereoDiff;
+    }
+    detector.processBlock (gains, keyA, keyB, count, quality == 0 ? 2 : 4, trace);
+}
+
+void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsigned count) noexcept
+{
+    double k[2 * maxBlock];
+    for (unsigned i = 0; i < count; ++i)
+        k[i] = keyFilterMid.processSample (key[i]);
+    detector.processBlock (gains, k, nullptr, count, quality == 0 ? 2 : 4, trace);
+}
+
+void CompressorEngine::processStereoBlock (double* left, double* right, unsigned count) noexcept
+{
+    const bool twice = usesTwiceRatePath();
+    while (count > 0)
+    {
+        const unsigned n = std::min (count, maxBlock);
+        const unsigned internal = twice ? 2 * n : n;
+        double l[2 * maxBlock], r[2 * maxBlock], gains[2 * maxBlock];
+
+        if (! twice)
+        {
+            std::copy (left, left + n, l);
+            std::copy (right, right + n, r);
+        }
+        else if (quality == 0)
+        {
+            for (unsigned f = 0; f < n; ++f)
+            {
+                floatUpsamplerLeft->upsample (left[f], l[2 * f], l[2 * f + 1]);
+                floatUpsamplerRight->upsample (right[f], r[2 * f], r[2 * f + 1]);
+            }
+        }
+        else
+        {
+            for (unsigned f = 0; f < n; ++f)
+            {
+                StereoSample a, b;
+                stereoUpsampler.upsample ({ left[f], right[f] }, a, b);
+                l[2 * f] = a.left;
+                r[2 * f] = a.right;
+                l[2 * f + 1] = b.left;
+                r[2 * f + 1] = b.right;
+            }
+        }
+
+        detectStereo (gains, l, r, internal);
+
+        // The gain as a delta, (g - 1) x, on the audio delayed as long as the detector.
+        for (unsigned i = 0; i < internal; ++i)
+        {
+            const auto delayed = audioDelay->push (l[i], r[i]);
+            l[i] = gains[i] * delayed.first - delayed.first;
+            r[i] = gains[i] * delayed.second - delayed.second;
+        }
+
+        for (unsigned f = 0; f < n; ++f)
+        {
+            StereoSample d { l[f], r[f] };
+            if (twice)
+            {
+                if (quality == 0)
+                {
+                    d.left = floatDownsamplerLeft->downsample (l[2 * f], l[2 * f + 1]);
+                    d.right = floatDownsamplerRight->downsample (r[2 * f], r[2 * f + 1]);
+                }
+                else
+                {
+                    d = stereoDecimator.process (stereoDownsampler, { l[2 * f], r[2 * f] }, { l[2 * f + 1], r[2 * f + 1] });
+                }
+            }
+
+            const auto dry = twice ? dryDelay->push (left[f], right[f]) : highRateLatency->push (left[f], right[f]);
+            left[f] = mix (dry.first, d.left);
+            right[f] = mix (dry.second, d.right);
+            updateMeters (trace[twice ? 2 * f + 1 : f]);
+        }
+
+        left += n;
+        right += n;
+        count -= n;
+    }
+}
+
+double CompressorEngine::processMonoBlock (double* processed, double* other, unsigned count) noexcept
+{
+    const bool twice = usesTwiceRatePath();
+    double lastGain = 1.0;
+    while (count > 0)
+    {
+        const unsigned n = std::min (count, maxBlock);
+        const unsigned internal = twice ? 2 * n : n;
+        double x[2 * maxBlock], gains[2 * maxBlock];
+
+        if (! twice)
+            std::copy (processed, processed + n, x);
+        else if (quality == 0)
+            for (unsigned f = 0; f < n; ++f)
+                floatUpsamplerLeft->upsample (processed[f], x[2 * f], x[2 * f + 1]);
+        else
+            for (unsigned f = 0; f < n; ++f)
+                monoUpsampler.upsample (processed[f], x[2 * f], x[2 * f + 1]);
+
+        detectMonoBlock (gains, x, internal);
+        lastGain = gains[internal - 1];
+
+        if (! twice)
+        {
+            // One push delays by the detector's 16 samples; the delayed sample is
+            // both the audio the gain applies to and the dry signal.
+            for (unsigned f = 0; f < n; ++f)
+            {
+                const auto delayed = audioDelay->push (processed[f], other[f]);
+                const double dry = delayed.first;
+                processed[f] = mix (dry, gains[f] * dry - dry);
+                other[f] = (delta && ! bypass) ? 0.0 : delayed.second;
+                updateMeters (trace[f]);
+            }
+        }
+        else
+        {
+            for (unsigned i = 0; i < internal; ++i)
+            {
+                const double delayed = audioDelay->push (x[i], 0.0).first;
+                x[i] = gains[i] * delayed - delayed;
+            }
+            for (unsigned f = 0; f < n; ++f)
+            {
+                const double deltaValue = quality == 0 ? floatDownsamplerLeft->downsample (x[2 * f], x[2 * f + 1])
+                                                       : monoDecimator.process (monoDownsampler, x[2 * f], x[2 * f + 1]);
+                const auto dry = dryDelay->push (processed[f], other[f]);
+                processed[f] = mix (dry.first, deltaValue);
+                other[f] = (delta && ! bypass) ? 0.0 : dry.second;
+                updateMeters (trace[2 * f + 1]);
+            }
+        }
+
+        processed += n;
+        other += n;
+        count -= n;
+    }
+    return lastGain;
 }
 
 void CompressorEngine::processStereoSample (double& left, double& right, double* gain, double keyLeft, double keyRight) noexcept
 {
-    const double m = keyFilterMid.processSample ((keyLeft + keyRight) * 0.5);
-    const double s = keyFilterSide.processSample ((keyLeft - keyRight) * 0.5);
-    const double keyA = m + s * stereoDiff;
-    const double keyB = m - s * stereoDiff;
-    if (quality == 0)
-        detector.processStereoX2 (gain, keyA, keyB);
-    else
-        detector.processStereoX4 (gain, keyA, keyB);
+    detectStereo (gain, &keyLeft, &keyRight, 1);
 
     const auto delayed = audioDelay->push (left, right);
     const double g = gain[0];
@@ -139,103 +287,22 @@ void CompressorEngine::processStereoSample (double& left, double& right, double*
 
 void CompressorEngine::processStereoFrame (double& left, double& right) noexcept
 {
-    const double xL = left, xR = right;
-    double deltaL = xL, deltaR = xR, gain = 1.0;
-    processStereoSample (deltaL, deltaR, &gain, xL, xR);
-
-    const auto dry = highRateLatency->push (xL, xR);
-    left = mix (dry.first, deltaL);
-    right = mix (dry.second, deltaR);
-    updateMeters();
+    processStereoBlock (&left, &right, 1);
 }
 
 void CompressorEngine::processStereoFrameOversampled (double& left, double& right) noexcept
 {
-    const double xL = left, xR = right;
-    StereoSample a, b;
-    if (quality == 0)
-    {
-        floatUpsamplerLeft->upsample (xL, a.left, b.left);
-        floatUpsamplerRight->upsample (xR, a.right, b.right);
-    }
-    else
-    {
-        stereoUpsampler.upsample ({ xL, xR }, a, b);
-    }
-
-    double gain = 1.0;
-    StereoSample deltaA = a, deltaB = b;
-    processStereoSample (deltaA.left, deltaA.right, &gain, a.left, a.right);
-    processStereoSample (deltaB.left, deltaB.right, &gain, b.left, b.right);
-
-    StereoSample d;
-    if (quality == 0)
-    {
-        d.left = floatDownsamplerLeft->downsample (deltaA.left, deltaB.left);
-        d.right = floatDownsamplerRight->downsample (deltaA.right, deltaB.right);
-    }
-    else
-    {
-        d = stereoDecimator.process (stereoDownsampler, deltaA, deltaB);
-    }
-
-    const auto dry = dryDelay->push (xL, xR);
-    left = mix (dry.first, d.left);
-    right = mix (dry.second, d.right);
-    updateMeters();
-}
-
-double CompressorEngine::detectMono (double key) noexcept
-{
-    double gain = 1.0;
-    const double k = keyFilterMid.processSample (key);
-    if (quality == 0)
-        detector.processMonoX2 (&gain, k);
-    else
-        detector.processMonoX4 (&gain, k);
-    return gain;
+    processStereoBlock (&left, &right, 1);
 }
 
 void CompressorEngine::processMonoSample (double& x, double& other, double* gain) noexcept
 {
-    const double g = detectMono (x);
-    gain[0] = g;
-
-    // One push delays by the detector's 16 samples; the delayed sample is
-    // both the audio the gain applies to and the dry signal.
-    const auto delayed = audioDelay->push (x, other);
-    const double dry = delayed.first;
-    const double deltaValue = g * dry - dry;
-
-    x = mix (dry, deltaValue);
-    other = (delta && ! bypass) ? 0.0 : delayed.second;
-    updateMeters();
+    gain[0] = processMonoBlock (&x, &other, 1);
 }
 
 void CompressorEngine::processMonoSampleOversampled (double& x, double& other, double* gain) noexcept
 {
-    double a, b;
-    if (quality == 0)
-        floatUpsamplerLeft->upsample (x, a, b);
-    else
-        monoUpsampler.upsample (x, a, b);
-
-    const double ga = detectMono (a);
-    const double delayedA = audioDelay->push (a, 0.0).first;
-    const double deltaA = ga * delayedA - delayedA;
-
-    const double gb = detectMono (b);
-    const double delayedB = audioDelay->push (b, 0.0).first;
-    const double deltaB = gb * delayedB - delayedB;
-    gain[0] = gb;
-
-    const double deltaValue = quality == 0 ? floatDownsamplerLeft->downsample (deltaA, deltaB)
-                                           : monoDecimator.process (monoDownsampler, deltaA, deltaB);
-
-    const auto dry = dryDelay->push (x, other);
-    x = mix (dry.first, deltaValue);
-    other = (delta && ! bypass) ? 0.0 : dry.second;
-    updateMeters();
+    gain[0] = processMonoBlock (&x, &other, 1);
 }
 
 } // namespace vlk::dsp
