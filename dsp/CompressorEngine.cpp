@@ -16,23 +16,19 @@ CompressorEngine::CompressorEngine (const double* prototype)
       highRateLatency (std::make_unique<DelayLine> (hostRateLatency)),
       // Pushed once per detector input sample: 16 internal samples, the
       // detector's own delay, so each gain meets the audio it was measured on.
-      audioDelay (std::make_unique<DelayLine> (detectorDelayInternal)),
-      floatUpsamplerLeft (std::make_unique<FloatHalfBandFir>()),
-      floatUpsamplerRight (std::make_unique<FloatHalfBandFir>()),
-      floatDownsamplerLeft (std::make_unique<FloatHalfBandFir>()),
-      floatDownsamplerRight (std::make_unique<FloatHalfBandFir>())
+      audioDelay (std::make_unique<DelayLine> (detectorDelayInternal))
 {
     std::vector<double> table (static_cast<std::size_t> (halfBandTaps + 1), 0.0);
     for (int i = 0; i < halfBandTaps; ++i)
         table[static_cast<std::size_t> (i + 1)] = prototype[i];
 
-    for (auto* f : { floatUpsamplerLeft.get(), floatUpsamplerRight.get(), floatDownsamplerLeft.get(), floatDownsamplerRight.get() })
+    for (auto* f : { &floatUpsamplerLeft, &floatUpsamplerRight, &floatDownsamplerLeft, &floatDownsamplerRight })
         f->init (table.data());
 
-    stereoUpsampler.init (prototype, 2.0);
-    stereoDownsampler.init (prototype, 1.0);
-    monoUpsampler.init (prototype, 2.0);
-    monoDownsampler.init (prototype, 1.0);
+    for (auto* f : { &upsamplerLeft, &upsamplerRight, &monoUpsampler })
+        f->init (prototype, 2.0);
+    for (auto* f : { &downsamplerLeft, &downsamplerRight, &monoDownsampler })
+        f->init (prototype, 1.0);
 
     // Neutral detector settings until the first parameter dispatch.
     detector.peakCrestDb = 8.0;
@@ -77,14 +73,10 @@ void CompressorEngine::reset() noexcept
     highRateLatency->clear();
     audioDelay->clear();
 
-    for (auto* f : { floatUpsamplerLeft.get(), floatUpsamplerRight.get(), floatDownsamplerLeft.get(), floatDownsamplerRight.get() })
+    for (auto* f : { &floatUpsamplerLeft, &floatUpsamplerRight, &floatDownsamplerLeft, &floatDownsamplerRight })
         f->reset();
-    stereoUpsampler.reset();
-    stereoDownsampler.reset();
-    stereoDecimator.reset();
-    monoUpsampler.reset();
-    monoDownsampler.reset();
-    monoDecimator.reset();
+    for (auto* f : { &upsamplerLeft, &upsamplerRight, &monoUpsampler, &downsamplerLeft, &downsamplerRight, &monoDownsampler })
+        f->reset();
 
     keyFilterMid.clearState();
     keyFilterSide.clearState();
@@ -151,29 +143,31 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         const unsigned internal = twice ? 2 * n : n;
         double l[2 * maxBlock], r[2 * maxBlock], gains[2 * maxBlock];
 
+        double lUp[2 * maxBlock], rUp[2 * maxBlock];
         if (! twice)
         {
             std::copy (left, left + n, l);
             std::copy (right, right + n, r);
         }
-        else if (quality == 0)
-        {
-            for (unsigned f = 0; f < n; ++f)
-            {
-                floatUpsamplerLeft->upsample (left[f], l[2 * f], l[2 * f + 1]);
-                floatUpsamplerRight->upsample (right[f], r[2 * f], r[2 * f + 1]);
-            }
-        }
         else
         {
+            // Earlier sub-samples in the first half, later ones in the second.
+            if (quality == 0)
+            {
+                floatUpsamplerLeft.upsample (left, lUp, lUp + n, n);
+                floatUpsamplerRight.upsample (right, rUp, rUp + n, n);
+            }
+            else
+            {
+                upsamplerLeft.upsample (left, lUp, lUp + n, n);
+                upsamplerRight.upsample (right, rUp, rUp + n, n);
+            }
             for (unsigned f = 0; f < n; ++f)
             {
-                StereoSample a, b;
-                stereoUpsampler.upsample ({ left[f], right[f] }, a, b);
-                l[2 * f] = a.left;
-                r[2 * f] = a.right;
-                l[2 * f + 1] = b.left;
-                r[2 * f + 1] = b.right;
+                l[2 * f] = lUp[f];
+                l[2 * f + 1] = lUp[n + f];
+                r[2 * f] = rUp[f];
+                r[2 * f + 1] = rUp[n + f];
             }
         }
 
@@ -187,22 +181,36 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
             r[i] = gains[i] * delayed.second - delayed.second;
         }
 
+        double dL[maxBlock], dR[maxBlock];
+        if (twice)
+        {
+            for (unsigned f = 0; f < n; ++f)
+            {
+                lUp[f] = l[2 * f];
+                lUp[n + f] = l[2 * f + 1];
+                rUp[f] = r[2 * f];
+                rUp[n + f] = r[2 * f + 1];
+            }
+            if (quality == 0)
+            {
+                floatDownsamplerLeft.downsample (lUp, lUp + n, dL, n);
+                floatDownsamplerRight.downsample (rUp, rUp + n, dR, n);
+            }
+            else
+            {
+                downsamplerLeft.downsample (lUp, lUp + n, dL, n);
+                downsamplerRight.downsample (rUp, rUp + n, dR, n);
+            }
+        }
+        else
+        {
+            std::copy (l, l + n, dL);
+            std::copy (r, r + n, dR);
+        }
+
         for (unsigned f = 0; f < n; ++f)
         {
-            StereoSample d { l[f], r[f] };
-            if (twice)
-            {
-                if (quality == 0)
-                {
-                    d.left = floatDownsamplerLeft->downsample (l[2 * f], l[2 * f + 1]);
-                    d.right = floatDownsamplerRight->downsample (r[2 * f], r[2 * f + 1]);
-                }
-                else
-                {
-                    d = stereoDecimator.process (stereoDownsampler, { l[2 * f], r[2 * f] }, { l[2 * f + 1], r[2 * f + 1] });
-                }
-            }
-
+            const StereoSample d { dL[f], dR[f] };
             const auto dry = twice ? dryDelay->push (left[f], right[f]) : highRateLatency->push (left[f], right[f]);
             left[f] = mix (dry.first, d.left);
             right[f] = mix (dry.second, d.right);
@@ -225,14 +233,23 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
         const unsigned internal = twice ? 2 * n : n;
         double x[2 * maxBlock], gains[2 * maxBlock];
 
+        double up[2 * maxBlock];
         if (! twice)
+        {
             std::copy (processed, processed + n, x);
-        else if (quality == 0)
-            for (unsigned f = 0; f < n; ++f)
-                floatUpsamplerLeft->upsample (processed[f], x[2 * f], x[2 * f + 1]);
+        }
         else
+        {
+            if (quality == 0)
+                floatUpsamplerLeft.upsample (processed, up, up + n, n);
+            else
+                monoUpsampler.upsample (processed, up, up + n, n);
             for (unsigned f = 0; f < n; ++f)
-                monoUpsampler.upsample (processed[f], x[2 * f], x[2 * f + 1]);
+            {
+                x[2 * f] = up[f];
+                x[2 * f + 1] = up[n + f];
+            }
+        }
 
         detectMonoBlock (gains, x, internal);
         lastGain = gains[internal - 1];
@@ -255,12 +272,17 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
             for (unsigned i = 0; i < internal; ++i)
             {
                 const double delayed = audioDelay->push (x[i], 0.0).first;
-                x[i] = gains[i] * delayed - delayed;
+                const double deltaValue = gains[i] * delayed - delayed;
+                up[i % 2 == 0 ? i / 2 : n + i / 2] = deltaValue;
             }
+            double deltas[maxBlock];
+            if (quality == 0)
+                floatDownsamplerLeft.downsample (up, up + n, deltas, n);
+            else
+                monoDownsampler.downsample (up, up + n, deltas, n);
             for (unsigned f = 0; f < n; ++f)
             {
-                const double deltaValue = quality == 0 ? floatDownsamplerLeft->downsample (x[2 * f], x[2 * f + 1])
-                                                       : monoDecimator.process (monoDownsampler, x[2 * f], x[2 * f + 1]);
+                const double deltaValue = deltas[f];
                 const auto dry = dryDelay->push (processed[f], other[f]);
                 processed[f] = mix (dry.first, deltaValue);
                 other[f] = (delta && ! bypass) ? 0.0 : dry.second;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "BlockHalfBand.h"
 #include "DelayLine.h"
 #include "DetectorCore.h"
-#include "HalfBandFir.h"
 #include "KeyHighPass.h"
 #include "MeterSmoother.h"
 
@@ -75,15 +75,14 @@ public:
     std::unique_ptr<DelayLine> highRateLatency;
     std::unique_ptr<DelayLine> audioDelay;
 
-    std::unique_ptr<FloatHalfBandFir> floatUpsamplerLeft, floatUpsamplerRight;
-    std::unique_ptr<FloatHalfBandFir> floatDownsamplerLeft, floatDownsamplerRight;
+    // "Eco": the mono path shares the left filters.
+    BlockFloatHalfBand floatUpsamplerLeft, floatUpsamplerRight;
+    BlockFloatHalfBand floatDownsamplerLeft, floatDownsamplerRight;
 
-    StereoHalfBandFir stereoUpsampler;
-    StereoHalfBandFir stereoDownsampler;
-    StereoHalfBandDecimator stereoDecimator; // centre delay and previous frame
-    HalfBandFir monoUpsampler;
-    HalfBandFir monoDownsampler;
-    HalfBandDecimator monoDecimator;
+    BlockHalfBand upsamplerLeft, upsamplerRight;
+    BlockHalfBand downsamplerLeft, downsamplerRight;
+    BlockHalfBand monoUpsampler;
+    BlockHalfBand monoDownsampler;
 
     MeterSmoother peakGainMeter { MeterSmoother::FastDirection::downwards };
     MeterSmoother rmsGainMeter { MeterSmoother::FastDirection::downwards };

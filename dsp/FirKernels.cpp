@@ -1,0 +1,95 @@
+// Compiled once per instruction set (see SimdTargets.h).
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dsp/FirKernels.cpp"
+#include "hwy/foreach_target.h" // IWYU pragma: keep
+
+#include "hwy/highway.h"
+
+#include "dsp/FirKernels.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace vlk::dsp::kernels::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Lanes are consecutive outputs; multiplies and adds stay separate so every
+// lane rounds as the scalar sum does.
+template <class D, class T>
+HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t f)
+{
+    using V = hn::Vec<D>;
+    V s0 = hn::Zero (d), s1 = hn::Zero (d), s2 = hn::Zero (d), s3 = hn::Zero (d);
+    const T* p = x + f;
+    for (std::size_t i = 0; i < taps; i += 4)
+    {
+        s0 = hn::Add (s0, hn::Mul (hn::Set (d, c[i]), hn::LoadU (d, p - i)));
+        s1 = hn::Add (s1, hn::Mul (hn::Set (d, c[i + 1]), hn::LoadU (d, p - i - 1)));
+        s2 = hn::Add (s2, hn::Mul (hn::Set (d, c[i + 2]), hn::LoadU (d, p - i - 2)));
+        s3 = hn::Add (s3, hn::Mul (hn::Set (d, c[i + 3]), hn::LoadU (d, p - i - 3)));
+    }
+    hn::StoreU (hn::Add (hn::Add (s0, s1), hn::Add (s2, s3)), d, y + f);
+}
+
+void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
+{
+    const hn::ScalableTag<double> d;
+    const std::size_t n = hn::Lanes (d);
+    std::size_t f = 0;
+    for (; f + n <= count; f += n)
+        fourAt (d, c, taps, x, y, f);
+    const hn::CappedTag<double, 1> d1;
+    for (; f < count; ++f)
+        fourAt (d1, c, taps, x, y, f);
+}
+
+template <class D>
+HWY_INLINE void sixteenAt (D d, const float* c, std::size_t taps, const float* x, float* y, std::size_t f)
+{
+    using V = hn::Vec<D>;
+    V s[16];
+    for (auto& v : s)
+        v = hn::Zero (d);
+    const float* p = x + f;
+    for (std::size_t i = 0; i < taps; i += 16)
+        for (std::size_t j = 0; j < 16; ++j)
+            s[j] = hn::Add (s[j], hn::Mul (hn::Set (d, c[i + j]), hn::LoadU (d, p - i - j)));
+    // Accumulator 4a + lane: lanes combine (a0 + a1) + (a2 + a3), then the
+    // four lanes (0 + 1) + (2 + 3).
+    V lane[4];
+    for (std::size_t l = 0; l < 4; ++l)
+        lane[l] = hn::Add (hn::Add (s[l], s[4 + l]), hn::Add (s[8 + l], s[12 + l]));
+    hn::StoreU (hn::Add (hn::Add (lane[0], lane[1]), hn::Add (lane[2], lane[3])), d, y + f);
+}
+
+void FirSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
+{
+    const hn::ScalableTag<float> d;
+    const std::size_t n = hn::Lanes (d);
+    std::size_t f = 0;
+    for (; f + n <= count; f += n)
+        sixteenAt (d, c, taps, x, y, f);
+    const hn::CappedTag<float, 1> d1;
+    for (; f < count; ++f)
+        sixteenAt (d1, c, taps, x, y, f);
+}
+
+} // namespace vlk::dsp::kernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace vlk::dsp::kernels
+{
+HWY_EXPORT (FirFourAccumulators);
+HWY_EXPORT (FirSixteenAccumulators);
+
+void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirFourAccumulators) (c, taps, x, y, count);
+}
+
+void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirSixteenAccumulators) (c, taps, x, y, count);
+}
+} // namespace vlk::dsp::kernels
+#endif

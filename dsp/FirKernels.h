@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vlk::dsp::kernels
+{
+
+// y[f] = sum over i of c[i] * x[f - i] for f = 0 .. count - 1 (x[-taps + 1]
+// must be readable). Several outputs share a register; each output is summed
+// in one fixed order whatever the instruction set or block length, so the
+// result equals the one-output-at-a-time filters bit for bit:
+// - double: four accumulators by i mod 4, combined (0 + 1) + (2 + 3);
+//   taps a multiple of 4.
+// - float: sixteen accumulators by i mod 16, combined as four groups of four
+//   lanes; taps a multiple of 16.
+void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept;
+void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
+
+} // namespace vlk::dsp::kernels
