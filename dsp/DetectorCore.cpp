@@ -57,10 +57,12 @@ DetectorCore::DetectorCore()
     rmsReleaseMs = 34.74355855226014;
     updateTimeConstants();
 
-    ecoInterpolator = std::make_unique<FloatInterpolatorX2> (ecoTaps.data());
+    ecoLeft.init (ecoTaps.data());
+    ecoRight.init (ecoTaps.data());
+    const auto precise = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
+    for (auto* p : { &preciseLeft, &preciseRight, &preciseMono })
+        p->init (*precise);
     ecoDecimator = std::make_unique<FirDecimator> (ecoTaps.data(), ecoTapCount, 2);
-    preciseResampler = PolyphaseResampler::createStereo (preciseTaps.data(), preciseTapCount, 4, 4.0);
-    preciseResamplerMono = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
     preciseDecimator = std::make_unique<FirDecimator> (preciseTaps.data(), preciseTapCount, 4);
 }
 
@@ -77,10 +79,11 @@ void DetectorCore::reset() noexcept
     monoHilbert.reset();
     stereoHilbert.reset();
 
-    ecoInterpolator->reset();
+    for (auto* p : { &ecoLeft, &ecoRight })
+        p->reset();
+    for (auto* p : { &preciseLeft, &preciseRight, &preciseMono })
+        p->reset();
     ecoDecimator->reset();
-    preciseResampler->reset();
-    preciseResamplerMono->reset();
     preciseDecimator->reset();
 }
 
@@ -281,50 +284,58 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
     while (count > 0)
     {
         const unsigned m = std::min (count, perChunk);
-        for (unsigned k = 0; k < m; ++k)
+        double upLeft[maxSubSamples], upRight[maxSubSamples];
+        if (factor == 2)
         {
-            double* out = sub + 2 * f * k;
-            if (factor == 2)
+            float scaled[maxSubSamples / 2];
+            for (unsigned k = 0; k < m; ++k)
+                scaled[k] = static_cast<float> (keyLeft[k]) * 2.0f;
+            // The mono detector shares the left history.
+            ecoLeft.process (scaled, upLeft, m);
+            if (stereo)
             {
-                if (stereo)
-                {
-                    ecoInterpolator->processStereo (static_cast<float> (keyLeft[k]) * 2.0f,
-                                                    static_cast<float> (keyRight[k]) * 2.0f, out);
-                }
-                else
-                {
-                    double s[2];
-                    ecoInterpolator->processMono (static_cast<float> (keyLeft[k]) * 2.0f, s);
-                    out[0] = out[1] = s[0];
-                    out[2] = out[3] = s[1];
-                }
+                for (unsigned k = 0; k < m; ++k)
+                    scaled[k] = static_cast<float> (keyRight[k]) * 2.0f;
+                ecoRight.process (scaled, upRight, m);
             }
-            else if (stereo)
-            {
-                preciseResampler->processStereo (reinterpret_cast<StereoSample*> (out), keyLeft[k], keyRight[k]);
-            }
-            else
-            {
-                double s[4];
-                preciseResamplerMono->processMono (s, keyLeft[k]);
-                for (unsigned j = 0; j < 4; ++j)
-                    out[2 * j] = out[2 * j + 1] = s[j];
-            }
+        }
+        else if (stereo)
+        {
+            preciseLeft.process (keyLeft, upLeft, m);
+            preciseRight.process (keyRight, upRight, m);
+        }
+        else
+        {
+            preciseMono.process (keyLeft, upLeft, m);
+        }
+
+        const double* right = stereo ? upRight : upLeft;
+        for (unsigned j = 0; j < m * f; ++j)
+        {
+            sub[2 * j] = upLeft[j];
+            sub[2 * j + 1] = right[j];
         }
 
         computeGains (subGains, sub, m * f, stereo ? stereoHilbert : monoHilbert);
 
-        for (unsigned k = 0; k < m; ++k)
+        if (factor == 2)
         {
-            const double* g = subGains + f * k;
-            gains[k] = factor == 2 ? ecoDecimator->process (g) * ecoUnityCorrection : preciseDecimator->process (g);
-            if (trace != nullptr)
+            ecoDecimator->processBlock (subGains, gains, m);
+            for (unsigned k = 0; k < m; ++k)
+                gains[k] *= ecoUnityCorrection;
+        }
+        else
+        {
+            preciseDecimator->processBlock (subGains, gains, m);
+        }
+
+        if (trace != nullptr)
+            for (unsigned k = 0; k < m; ++k)
             {
                 const unsigned last = f * k + f - 1;
                 trace[k] = { scratch.peakLevel[last], scratch.rmsLevel[last], scratch.peakGain[last],
                              scratch.rmsGain[last] };
             }
-        }
 
         gains += m;
         keyLeft += m;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "BlockInterpolator.h"
 #include "DetectorKernels.h"
 #include "DetectorTaps.h"
 #include "FirDecimator.h"
-#include "FloatInterpolatorX2.h"
 #include "PolyphaseResampler.h"
 
 #include <array>
@@ -137,10 +137,9 @@ private:
     double smoothPath (double target, double state, double attack, double release, double blendScale,
                        FastSmoother& smoother, double& cachedCutoff) noexcept;
 
-    std::unique_ptr<FloatInterpolatorX2> ecoInterpolator;
+    BlockFloatInterpolator ecoLeft, ecoRight;
+    BlockPolyphase preciseLeft, preciseRight, preciseMono;
     std::unique_ptr<FirDecimator> ecoDecimator;
-    std::unique_ptr<StereoPolyphaseResampler> preciseResampler;
-    std::unique_ptr<MonoPolyphaseResampler> preciseResamplerMono;
     std::unique_ptr<FirDecimator> preciseDecimator;
     std::array<double, ecoTapCount> ecoTaps {};
     std::array<double, preciseTapCount> preciseTaps {};

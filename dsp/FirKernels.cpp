@@ -7,6 +7,8 @@
 
 #include "dsp/FirKernels.h"
 
+#include <cstddef>
+
 HWY_BEFORE_NAMESPACE();
 namespace vlk::dsp::kernels::HWY_NAMESPACE
 {
@@ -40,6 +42,72 @@ void FirFourAccumulators (const double* c, std::size_t taps, const double* x, do
     const hn::CappedTag<double, 1> d1;
     for (; f < count; ++f)
         fourAt (d1, c, taps, x, y, f);
+}
+
+void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
+{
+    const hn::ScalableTag<float> d;
+    const std::size_t n = hn::Lanes (d);
+    std::size_t f = 0;
+    for (; f + n <= count; f += n)
+        fourAt (d, c, taps, x, y, f);
+    const hn::CappedTag<float, 1> d1;
+    for (; f < count; ++f)
+        fourAt (d1, c, taps, x, y, f);
+}
+
+template <class D>
+HWY_INLINE void oneAt (D d, const double* c, std::size_t taps, const double* x, double* y, std::size_t f)
+{
+    auto s = hn::Zero (d);
+    const double* p = x + f;
+    for (std::size_t i = 0; i < taps; ++i)
+        s = hn::Add (s, hn::Mul (hn::Set (d, c[i]), hn::LoadU (d, p - i)));
+    hn::StoreU (s, d, y + f);
+}
+
+void FirOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
+{
+    const hn::ScalableTag<double> d;
+    const std::size_t n = hn::Lanes (d);
+    std::size_t f = 0;
+    for (; f + n <= count; f += n)
+        oneAt (d, c, taps, x, y, f);
+    const hn::CappedTag<double, 1> d1;
+    for (; f < count; ++f)
+        oneAt (d1, c, taps, x, y, f);
+}
+
+// Lanes are the eight accumulators (in one, two or four registers); the
+// newest-first window is read backwards from the output's newest input.
+void DecimateEightAccumulators (const double* c, std::size_t taps, const double* x, std::size_t factor, double* y,
+                                std::size_t count)
+{
+    const hn::CappedTag<double, 8> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t groups = 8 / n;
+    alignas (64) double lanes[8];
+    for (std::size_t m = 0; m < count; ++m)
+    {
+        const double* newest = x + factor * m;
+        V acc[groups];
+        for (auto& a : acc)
+            a = hn::Zero (d);
+        for (std::size_t i = 0; i < taps; i += 8)
+        {
+            for (std::size_t g = 0; g < groups; ++g)
+            {
+                const V window = hn::Reverse (d, hn::LoadU (d, newest - (i + g * n + n - 1)));
+                acc[g] = hn::Add (acc[g], hn::Mul (hn::LoadU (d, c + i + g * n), window));
+            }
+        }
+        for (std::size_t g = 0; g < groups; ++g)
+            hn::Store (acc[g], d, lanes + g * n);
+        const double left = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
+        const double right = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
+        y[m] = left + right;
+    }
 }
 
 template <class D>
@@ -81,6 +149,25 @@ namespace vlk::dsp::kernels
 {
 HWY_EXPORT (FirFourAccumulators);
 HWY_EXPORT (FirSixteenAccumulators);
+HWY_EXPORT (FirFourAccumulatorsFloat);
+HWY_EXPORT (FirOneAccumulator);
+HWY_EXPORT (DecimateEightAccumulators);
+
+void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirFourAccumulatorsFloat) (c, taps, x, y, count);
+}
+
+void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirOneAccumulator) (c, taps, x, y, count);
+}
+
+void decimateEightAccumulators (const double* c, std::size_t taps, const double* x, std::size_t factor, double* y,
+                                std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (DecimateEightAccumulators) (c, taps, x, factor, y, count);
+}
 
 void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
 {

@@ -14,6 +14,16 @@ namespace vlk::dsp::kernels
 // - float: sixteen accumulators by i mod 16, combined as four groups of four
 //   lanes; taps a multiple of 16.
 void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept;
+void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
+
+// The same with one accumulator summing i = 0, 1, ... in order; any tap count.
+void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept;
+
+// Decimation by `factor`: y[m] = sum over k of c[k] * x[factor * m - k],
+// taps a multiple of 8, summed in eight accumulators by k mod 8 over
+// ascending k; accumulators r combine as ((0 + 2) + (4 + 6)) + ((1 + 3) + (5 + 7)).
+void decimateEightAccumulators (const double* c, std::size_t taps, const double* x, std::size_t factor, double* y,
+                                std::size_t count) noexcept;
 
 } // namespace vlk::dsp::kernels
