@@ -146,60 +146,82 @@ void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
         gainAt (d1, i, peakGainDb, rmsGainDb, gains, paths);
 }
 
-// The four stages run one after the other per frame; out-of-order execution
-// overlaps consecutive frames, since each section only feeds back two frames.
+// Each stage runs through the whole block before the next one starts, so
+// its state stays in registers; its recursion reaches back two frames, so the
+// even and odd frames form two independent chains.
+template <class D>
+HWY_INLINE void hilbertStage (D d, HilbertLanes& st, int k, std::size_t offset, double* a, std::size_t count)
+{
+    using V = hn::Vec<D>;
+    const V c = hn::Load (d, st.c[k] + offset);
+    V x1 = hn::Load (d, st.x1[k] + offset), x2 = hn::Load (d, st.x2[k] + offset);
+    V y1 = hn::Load (d, st.y1[k] + offset), y2 = hn::Load (d, st.y2[k] + offset);
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        const V xa = hn::Load (d, a + 4 * i);
+        const V xb = hn::Load (d, a + 4 * i + 4);
+        const V ya = hn::Sub (hn::Mul (c, hn::Add (xa, y2)), x2);
+        const V yb = hn::Sub (hn::Mul (c, hn::Add (xb, y1)), x1);
+        hn::Store (ya, d, a + 4 * i);
+        hn::Store (yb, d, a + 4 * i + 4);
+        x2 = xa;
+        x1 = xb;
+        y2 = ya;
+        y1 = yb;
+    }
+    if (i < count)
+    {
+        const V x = hn::Load (d, a + 4 * i);
+        const V y = hn::Sub (hn::Mul (c, hn::Add (x, y2)), x2);
+        hn::Store (y, d, a + 4 * i);
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+    }
+    hn::Store (x1, d, st.x1[k] + offset);
+    hn::Store (x2, d, st.x2[k] + offset);
+    hn::Store (y1, d, st.y1[k] + offset);
+    hn::Store (y2, d, st.y2[k] + offset);
+}
+
 void AnalyticPower (HilbertLanes& st, const double* frames, double* power, double* magnitude, std::size_t count,
                     double powerScale)
 {
-    const hn::CappedTag<double, 4> d;
-    using V = hn::Vec<decltype (d)>;
-    constexpr std::size_t n = hn::MaxLanes (d);
-    constexpr std::size_t groups = 4 / n;
-    constexpr int stages = HilbertLanes::stages;
-
-    V x1[stages][groups], x2[stages][groups], y1[stages][groups], y2[stages][groups], c[stages][groups];
-    for (int k = 0; k < stages; ++k)
-        for (std::size_t g = 0; g < groups; ++g)
-        {
-            x1[k][g] = hn::Load (d, st.x1[k] + g * n);
-            x2[k][g] = hn::Load (d, st.x2[k] + g * n);
-            y1[k][g] = hn::Load (d, st.y1[k] + g * n);
-            y2[k][g] = hn::Load (d, st.y2[k] + g * n);
-            c[k][g] = hn::Load (d, st.c[k] + g * n);
-        }
-
-    alignas (64) double out[4];
-    for (std::size_t i = 0; i < count; ++i)
+    // Per frame four lanes: previous left, right, current left, right (the
+    // delayed chain's and the direct chain's inputs), then their outputs.
+    constexpr std::size_t maxFrames = 64;
+    alignas (64) double lanes[4 * maxFrames];
+    while (count > 0)
     {
-        const double* in = frames + 2 * i - 2; // previous left, right, current left, right
-        for (std::size_t g = 0; g < groups; ++g)
-        {
-            V x = hn::LoadU (d, in + g * n);
-            for (int k = 0; k < stages; ++k)
-            {
-                const V y = hn::Sub (hn::Mul (c[k][g], hn::Add (x, y2[k][g])), x2[k][g]);
-                x2[k][g] = x1[k][g];
-                x1[k][g] = x;
-                y2[k][g] = y1[k][g];
-                y1[k][g] = y;
-                x = y;
-            }
-            hn::Store (x, d, out + g * n);
-        }
-        const double powerLeft = powerScale * (out[2] * out[2] + out[0] * out[0]);
-        const double powerRight = powerScale * (out[3] * out[3] + out[1] * out[1]);
-        power[i] = std::max (powerLeft, powerRight);
-        magnitude[i] = std::max (std::abs (in[2]), std::abs (in[3]));
-    }
+        const std::size_t m = std::min (count, maxFrames);
+        for (std::size_t i = 0; i < m; ++i)
+            for (std::size_t j = 0; j < 4; ++j)
+                lanes[4 * i + j] = frames[2 * i - 2 + j];
 
-    for (int k = 0; k < stages; ++k)
-        for (std::size_t g = 0; g < groups; ++g)
+        const hn::CappedTag<double, 4> d;
+        constexpr std::size_t n = hn::MaxLanes (d);
+        for (int k = 0; k < HilbertLanes::stages; ++k)
         {
-            hn::Store (x1[k][g], d, st.x1[k] + g * n);
-            hn::Store (x2[k][g], d, st.x2[k] + g * n);
-            hn::Store (y1[k][g], d, st.y1[k] + g * n);
-            hn::Store (y2[k][g], d, st.y2[k] + g * n);
+            // With two lanes a register each half is its own pair of chains.
+            for (std::size_t g = 0; g < 4; g += n)
+                hilbertStage (d, st, k, g, lanes + g, m);
         }
+
+        for (std::size_t i = 0; i < m; ++i)
+        {
+            const double* out = lanes + 4 * i;
+            const double powerLeft = powerScale * (out[2] * out[2] + out[0] * out[0]);
+            const double powerRight = powerScale * (out[3] * out[3] + out[1] * out[1]);
+            power[i] = std::max (powerLeft, powerRight);
+            magnitude[i] = std::max (std::abs (frames[2 * i]), std::abs (frames[2 * i + 1]));
+        }
+        frames += 2 * m;
+        power += m;
+        magnitude += m;
+        count -= m;
+    }
 }
 
 } // namespace vlk::dsp::kernels::HWY_NAMESPACE

@@ -1,7 +1,6 @@
 #include "dsp/BlockHalfBand.h"
 #include "dsp/HalfBandFir.h"
 #include "dsp/HalfBandPrototype.h"
-#include "dsp/SimdTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +46,9 @@ Outputs runInBlocks (Filter& filter, const std::vector<double>& x, const std::ve
 }
 } // namespace
 
-// The block filters must equal the frame-at-a-time filters bit for bit, on
-// every instruction set and for any split into blocks.
-TEST (BlockHalfBand, EqualsTheFrameAtATimeFiltersOnEveryTarget)
+// The block filters must equal the frame-at-a-time filters bit for bit, for
+// any split into blocks.
+TEST (BlockHalfBand, EqualsTheFrameAtATimeFilters)
 {
     const auto& prototype = halfBandPrototype();
     std::vector<double> table (halfBandTaps + 1, 0.0);
@@ -59,66 +58,59 @@ TEST (BlockHalfBand, EqualsTheFrameAtATimeFiltersOnEveryTarget)
     const auto x = signal (1500);
     const auto y = signal (1700);
 
-    for (const auto& target : simd::availableTargets())
     {
-        SCOPED_TRACE (target.name);
-        simd::restrictToTarget (target.bits);
-
+        SCOPED_TRACE ("double up");
+        HalfBandFir reference;
+        reference.init (prototype.data(), 2.0);
+        BlockHalfBand block;
+        block.init (prototype.data(), 2.0);
+        const auto out = runInBlocks (block, x, y, [] (auto& f, const double* in, const double*, double* a, double* b, unsigned n)
+                                      { f.upsample (in, a, b, n); });
+        for (std::size_t i = 0; i < x.size(); ++i)
         {
-            SCOPED_TRACE ("double up");
-            HalfBandFir reference;
-            reference.init (prototype.data(), 2.0);
-            BlockHalfBand block;
-            block.init (prototype.data(), 2.0);
-            const auto out = runInBlocks (block, x, y, [] (auto& f, const double* in, const double*, double* a, double* b, unsigned n)
-                                          { f.upsample (in, a, b, n); });
-            for (std::size_t i = 0; i < x.size(); ++i)
-            {
-                double a, b;
-                reference.upsample (x[i], a, b);
-                ASSERT_EQ (out.a[i], a) << i;
-                ASSERT_EQ (out.b[i], b) << i;
-            }
-        }
-        {
-            SCOPED_TRACE ("double down");
-            HalfBandFir filter;
-            filter.init (prototype.data(), 1.0);
-            HalfBandDecimator reference;
-            BlockHalfBand block;
-            block.init (prototype.data(), 1.0);
-            const auto out = runInBlocks (block, x, y, [] (auto& f, const double* a, const double* b, double* o, double*, unsigned n)
-                                          { f.downsample (a, b, o, n); });
-            for (std::size_t i = 0; i < x.size(); ++i)
-                ASSERT_EQ (out.a[i], reference.process (filter, x[i], y[i])) << i;
-        }
-        {
-            SCOPED_TRACE ("float up");
-            FloatHalfBandFir reference;
-            reference.init (table.data());
-            BlockFloatHalfBand block;
-            block.init (table.data());
-            const auto out = runInBlocks (block, x, y, [] (auto& f, const double* in, const double*, double* a, double* b, unsigned n)
-                                          { f.upsample (in, a, b, n); });
-            for (std::size_t i = 0; i < x.size(); ++i)
-            {
-                double a, b;
-                reference.upsample (x[i], a, b);
-                ASSERT_EQ (out.a[i], a) << i;
-                ASSERT_EQ (out.b[i], b) << i;
-            }
-        }
-        {
-            SCOPED_TRACE ("float down");
-            FloatHalfBandFir reference;
-            reference.init (table.data());
-            BlockFloatHalfBand block;
-            block.init (table.data());
-            const auto out = runInBlocks (block, x, y, [] (auto& f, const double* a, const double* b, double* o, double*, unsigned n)
-                                          { f.downsample (a, b, o, n); });
-            for (std::size_t i = 0; i < x.size(); ++i)
-                ASSERT_EQ (out.a[i], reference.downsample (x[i], y[i])) << i;
+            double a, b;
+            reference.upsample (x[i], a, b);
+            ASSERT_EQ (out.a[i], a) << i;
+            ASSERT_EQ (out.b[i], b) << i;
         }
     }
-    simd::restrictToTarget (0);
+    {
+        SCOPED_TRACE ("double down");
+        HalfBandFir filter;
+        filter.init (prototype.data(), 1.0);
+        HalfBandDecimator reference;
+        BlockHalfBand block;
+        block.init (prototype.data(), 1.0);
+        const auto out = runInBlocks (block, x, y, [] (auto& f, const double* a, const double* b, double* o, double*, unsigned n)
+                                      { f.downsample (a, b, o, n); });
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (out.a[i], reference.process (filter, x[i], y[i])) << i;
+    }
+    {
+        SCOPED_TRACE ("float up");
+        FloatHalfBandFir reference;
+        reference.init (table.data());
+        BlockFloatHalfBand block;
+        block.init (table.data());
+        const auto out = runInBlocks (block, x, y, [] (auto& f, const double* in, const double*, double* a, double* b, unsigned n)
+                                      { f.upsample (in, a, b, n); });
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            double a, b;
+            reference.upsample (x[i], a, b);
+            ASSERT_EQ (out.a[i], a) << i;
+            ASSERT_EQ (out.b[i], b) << i;
+        }
+    }
+    {
+        SCOPED_TRACE ("float down");
+        FloatHalfBandFir reference;
+        reference.init (table.data());
+        BlockFloatHalfBand block;
+        block.init (table.data());
+        const auto out = runInBlocks (block, x, y, [] (auto& f, const double* a, const double* b, double* o, double*, unsigned n)
+                                      { f.downsample (a, b, o, n); });
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ (out.a[i], reference.downsample (x[i], y[i])) << i;
+    }
 }

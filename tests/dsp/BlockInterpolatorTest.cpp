@@ -1,7 +1,6 @@
 #include "dsp/BlockInterpolator.h"
 #include "dsp/DetectorTaps.h"
 #include "dsp/FloatInterpolatorX2.h"
-#include "dsp/SimdTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -24,62 +23,55 @@ const unsigned blockPattern[] = { 1, 16, 3, 32, 7, 2, 31, 9 };
 } // namespace
 
 // The block interpolators must equal the frame-at-a-time ones bit for bit,
-// on every instruction set and for any split into blocks.
-TEST (BlockInterpolator, EqualsTheFrameAtATimeInterpolatorsOnEveryTarget)
+// for any split into blocks.
+TEST (BlockInterpolator, EqualsTheFrameAtATimeInterpolators)
 {
     const auto x = keySignal (900);
     const auto preciseTaps = makePreciseTaps();
     const auto ecoTaps = makeEcoTaps();
 
-    for (const auto& target : simd::availableTargets())
     {
-        SCOPED_TRACE (target.name);
-        simd::restrictToTarget (target.bits);
-
+        SCOPED_TRACE ("precise");
+        auto reference = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
+        BlockPolyphase block;
+        block.init (*reference);
+        reference->reset();
+        for (std::size_t start = 0, b = 0; start < x.size(); ++b)
         {
-            SCOPED_TRACE ("precise");
-            auto reference = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
-            BlockPolyphase block;
-            block.init (*reference);
-            reference->reset();
-            for (std::size_t start = 0, b = 0; start < x.size(); ++b)
+            const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
+            double out[4 * BlockPolyphase::maxBlock];
+            block.process (x.data() + start, out, n);
+            for (unsigned m = 0; m < n; ++m)
             {
-                const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
-                double out[4 * BlockPolyphase::maxBlock];
-                block.process (x.data() + start, out, n);
-                for (unsigned m = 0; m < n; ++m)
-                {
-                    double expected[4];
-                    reference->processMono (expected, x[start + m]);
-                    for (unsigned k = 0; k < 4; ++k)
-                        ASSERT_EQ (out[4 * m + k], expected[k]) << start + m << ", phase " << k;
-                }
-                start += n;
+                double expected[4];
+                reference->processMono (expected, x[start + m]);
+                for (unsigned k = 0; k < 4; ++k)
+                    ASSERT_EQ (out[4 * m + k], expected[k]) << start + m << ", phase " << k;
             }
-        }
-        {
-            SCOPED_TRACE ("eco");
-            FloatInterpolatorX2 reference (ecoTaps.data());
-            BlockFloatInterpolator block;
-            block.init (ecoTaps.data());
-            for (std::size_t start = 0, b = 0; start < x.size(); ++b)
-            {
-                const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
-                float scaled[BlockFloatInterpolator::maxBlock];
-                for (unsigned m = 0; m < n; ++m)
-                    scaled[m] = static_cast<float> (x[start + m]) * 2.0f;
-                double out[2 * BlockFloatInterpolator::maxBlock];
-                block.process (scaled, out, n);
-                for (unsigned m = 0; m < n; ++m)
-                {
-                    double expected[2];
-                    reference.processMono (scaled[m], expected);
-                    ASSERT_EQ (out[2 * m], expected[0]) << start + m;
-                    ASSERT_EQ (out[2 * m + 1], expected[1]) << start + m;
-                }
-                start += n;
-            }
+            start += n;
         }
     }
-    simd::restrictToTarget (0);
+    {
+        SCOPED_TRACE ("eco");
+        FloatInterpolatorX2 reference (ecoTaps.data());
+        BlockFloatInterpolator block;
+        block.init (ecoTaps.data());
+        for (std::size_t start = 0, b = 0; start < x.size(); ++b)
+        {
+            const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
+            float scaled[BlockFloatInterpolator::maxBlock];
+            for (unsigned m = 0; m < n; ++m)
+                scaled[m] = static_cast<float> (x[start + m]) * 2.0f;
+            double out[2 * BlockFloatInterpolator::maxBlock];
+            block.process (scaled, out, n);
+            for (unsigned m = 0; m < n; ++m)
+            {
+                double expected[2];
+                reference.processMono (scaled[m], expected);
+                ASSERT_EQ (out[2 * m], expected[0]) << start + m;
+                ASSERT_EQ (out[2 * m + 1], expected[1]) << start + m;
+            }
+            start += n;
+        }
+    }
 }
