@@ -116,13 +116,7 @@ void CompressorEngine::updateMeters (const DetectorTrace& t) noexcept
 void CompressorEngine::detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept
 {
     double keyA[2 * maxBlock], keyB[2 * maxBlock];
-    for (unsigned i = 0; i < count; ++i)
-    {
-        const double m = keyFilterMid.processSample ((left[i] + right[i]) * 0.5);
-        const double s = keyFilterSide.processSample ((left[i] - right[i]) * 0.5);
-        keyA[i] = m + s * stereoDiff;
-        keyB[i] = m - s * stereoDiff;
-    }
+    KeyHighPass::processStereoKeys (keyFilterMid, keyFilterSide, left, right, stereoDiff, keyA, keyB, count);
     detector.processBlock (gains, keyA, keyB, count, quality == 0 ? 2 : 4, trace);
 }
 

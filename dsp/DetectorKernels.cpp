@@ -45,9 +45,15 @@ HWY_INLINE V overshootDb (D d, V level, const LevelSettings& s)
 {
     const V knee = hn::Set (d, s.kneeDb);
     const V x = hn::Sub (hn::Sub (level, hn::Set (d, s.thresholdMinusKneeDb)), knee);
-    const V soft = hn::Add (hn::Add (hn::Mul (knee, hn::Set (d, 0.25)), hn::Mul (x, hn::Set (d, 0.5))),
-                            hn::Div (hn::Mul (x, x), hn::Set (d, 4.0 * s.kneeDb)));
-    const V above = hn::IfThenElse (hn::Lt (x, knee), soft, x);
+    // A hard knee has no soft part. A multiply by 1 / 4k stands in for the
+    // division (a rounding apart): divisions hold the whole loop up.
+    V above = x;
+    if (s.kneeDb > 0.0)
+    {
+        const V soft = hn::Add (hn::Add (hn::Mul (knee, hn::Set (d, 0.25)), hn::Mul (x, hn::Set (d, 0.5))),
+                                hn::Mul (hn::Mul (x, x), hn::Set (d, 1.0 / (4.0 * s.kneeDb))));
+        above = hn::IfThenElse (hn::Lt (x, knee), soft, x);
+    }
     return hn::IfThenElse (hn::Lt (x, hn::Neg (knee)), hn::Zero (d), above);
 }
 
