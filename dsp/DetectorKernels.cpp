@@ -152,44 +152,60 @@ void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
         gainAt (d1, i, peakGainDb, rmsGainDb, gains, paths);
 }
 
-// Each stage runs through the whole block before the next one starts, so
-// its state stays in registers; its recursion reaches back two frames, so the
-// even and odd frames form two independent chains.
+// Two stages run through the block together as a wavefront: in step i the
+// first works on frame i and the second on frame i - 1 (the first's output
+// of the step before), so their recursions overlap while the state of both
+// stays in registers. Each frame still sees exactly the scalar operations.
 template <class D>
-HWY_INLINE void hilbertStage (D d, HilbertLanes& st, int k, std::size_t offset, double* a, std::size_t count)
+HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offset, double* a, std::size_t count)
 {
     using V = hn::Vec<D>;
-    const V c = hn::Load (d, st.c[k] + offset);
-    V x1 = hn::Load (d, st.x1[k] + offset), x2 = hn::Load (d, st.x2[k] + offset);
-    V y1 = hn::Load (d, st.y1[k] + offset), y2 = hn::Load (d, st.y2[k] + offset);
-    std::size_t i = 0;
-    for (; i + 2 <= count; i += 2)
-    {
-        const V xa = hn::Load (d, a + 4 * i);
-        const V xb = hn::Load (d, a + 4 * i + 4);
-        const V ya = hn::Sub (hn::Mul (c, hn::Add (xa, y2)), x2);
-        const V yb = hn::Sub (hn::Mul (c, hn::Add (xb, y1)), x1);
-        hn::Store (ya, d, a + 4 * i);
-        hn::Store (yb, d, a + 4 * i + 4);
-        x2 = xa;
-        x1 = xb;
-        y2 = ya;
-        y1 = yb;
-    }
-    if (i < count)
+    const V ca = hn::Load (d, st.c[k] + offset), cb = hn::Load (d, st.c[k + 1] + offset);
+    V ax1 = hn::Load (d, st.x1[k] + offset), ax2 = hn::Load (d, st.x2[k] + offset);
+    V ay1 = hn::Load (d, st.y1[k] + offset), ay2 = hn::Load (d, st.y2[k] + offset);
+    V bx1 = hn::Load (d, st.x1[k + 1] + offset), bx2 = hn::Load (d, st.x2[k + 1] + offset);
+    V by1 = hn::Load (d, st.y1[k + 1] + offset), by2 = hn::Load (d, st.y2[k + 1] + offset);
+
+    const auto stageA = [&] (std::size_t i)
     {
         const V x = hn::Load (d, a + 4 * i);
-        const V y = hn::Sub (hn::Mul (c, hn::Add (x, y2)), x2);
+        const V y = hn::Sub (hn::Mul (ca, hn::Add (x, ay2)), ax2);
         hn::Store (y, d, a + 4 * i);
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
+        ax2 = ax1;
+        ax1 = x;
+        ay2 = ay1;
+        ay1 = y;
+    };
+    const auto stageB = [&] (std::size_t i)
+    {
+        const V x = hn::Load (d, a + 4 * i);
+        const V y = hn::Sub (hn::Mul (cb, hn::Add (x, by2)), bx2);
+        hn::Store (y, d, a + 4 * i);
+        bx2 = bx1;
+        bx1 = x;
+        by2 = by1;
+        by1 = y;
+    };
+
+    if (count > 0)
+    {
+        stageA (0);
+        for (std::size_t i = 1; i < count; ++i)
+        {
+            stageB (i - 1);
+            stageA (i);
+        }
+        stageB (count - 1);
     }
-    hn::Store (x1, d, st.x1[k] + offset);
-    hn::Store (x2, d, st.x2[k] + offset);
-    hn::Store (y1, d, st.y1[k] + offset);
-    hn::Store (y2, d, st.y2[k] + offset);
+
+    hn::Store (ax1, d, st.x1[k] + offset);
+    hn::Store (ax2, d, st.x2[k] + offset);
+    hn::Store (ay1, d, st.y1[k] + offset);
+    hn::Store (ay2, d, st.y2[k] + offset);
+    hn::Store (bx1, d, st.x1[k + 1] + offset);
+    hn::Store (bx2, d, st.x2[k + 1] + offset);
+    hn::Store (by1, d, st.y1[k + 1] + offset);
+    hn::Store (by2, d, st.y2[k + 1] + offset);
 }
 
 void AnalyticPower (HilbertLanes& st, const double* frames, double* power, double* magnitude, std::size_t count,
@@ -208,11 +224,12 @@ void AnalyticPower (HilbertLanes& st, const double* frames, double* power, doubl
 
         const hn::CappedTag<double, 4> d;
         constexpr std::size_t n = hn::MaxLanes (d);
-        for (int k = 0; k < HilbertLanes::stages; ++k)
+        static_assert (HilbertLanes::stages % 2 == 0, "the stages run in pairs");
+        for (int k = 0; k < HilbertLanes::stages; k += 2)
         {
-            // With two lanes a register each half is its own pair of chains.
+            // With fewer lanes a register each part is its own set of chains.
             for (std::size_t g = 0; g < 4; g += n)
-                hilbertStage (d, st, k, g, lanes + g, m);
+                hilbertStagePair (d, st, k, g, lanes + g, m);
         }
 
         for (std::size_t i = 0; i < m; ++i)
