@@ -57,6 +57,17 @@ void BlockHalfBand::downsample (const double* earlier, const double* later, doub
     std::copy (centreHistory.data() + count, centreHistory.data() + count + centreKept, centreHistory.data());
 }
 
+void BlockHalfBand::setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept
+{
+    // Every filter keeps the same times at the same indices, so the mix is
+    // taken value by value.
+    for (std::size_t i = 0; i < history.size(); ++i)
+        history[i] = b != nullptr ? ka * a.history[i] + kb * b->history[i] : ka * a.history[i];
+    for (std::size_t i = 0; i < centreHistory.size(); ++i)
+        centreHistory[i] = b != nullptr ? ka * a.centreHistory[i] + kb * b->centreHistory[i] : ka * a.centreHistory[i];
+    previous = b != nullptr ? ka * a.previous + kb * b->previous : ka * a.previous;
+}
+
 void BlockFloatHalfBand::init (const double* table) noexcept
 {
     // table[0] is the leading zero: h(i) sits at table[i + 1], so the even
@@ -106,6 +117,19 @@ void BlockFloatHalfBand::downsample (const double* earlier, const double* later,
 
     std::copy (history.data() + count, history.data() + count + evenTaps, history.data());
     std::copy (centreHistory.data() + count, centreHistory.data() + count + centreOffset, centreHistory.data());
+}
+
+} // namespace vlk::dsp
+
+namespace vlk::dsp
+{
+
+void BlockFloatHalfBand::setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept
+{
+    for (std::size_t i = 0; i < history.size(); ++i)
+        history[i] = ka * a.history[i] + kb * b.history[i];
+    for (std::size_t i = 0; i < centreHistory.size(); ++i)
+        centreHistory[i] = ka * a.centreHistory[i] + kb * b.centreHistory[i];
 }
 
 } // namespace vlk::dsp

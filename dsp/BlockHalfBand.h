@@ -29,6 +29,11 @@ public:
     // late, as the frame-at-a-time decimator's output register makes it.
     void downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept;
 
+    // For down-samplers: makes this filter's memory ka * a's (+ kb * b's when
+    // b is given), as if it had been fed that mix of their inputs. Either
+    // source may be this filter itself.
+    void setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept;
+
 private:
     alignas (64) std::array<double, evenTaps> coefficients {};
     double centreTap = 0.0;
@@ -51,6 +56,10 @@ public:
 
     void upsample (const double* x, double* earlier, double* later, unsigned count) noexcept;
     void downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept;
+
+    // For down-samplers: makes this filter's memory ka * a's + kb * b's.
+    // Either source may be this filter itself.
+    void setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept;
 
 private:
     alignas (64) std::array<float, evenTaps> coefficients {};

@@ -69,6 +69,7 @@ void CompressorEngine::setupKeyFilters() noexcept
 
 void CompressorEngine::reset() noexcept
 {
+    passingRead = passingEnd = 0;
     dryDelay->clear();
     highRateLatency->clear();
     audioDelay->clear();
@@ -319,6 +320,152 @@ void CompressorEngine::processMonoSample (double& x, double& other, double* gain
 void CompressorEngine::processMonoSampleOversampled (double& x, double& other, double* gain) noexcept
 {
     gain[0] = processMonoBlock (&x, &other, 1);
+}
+
+namespace
+{
+    using Domain = CompressorEngine::ChannelDomain;
+
+    // The matrix taking a pair stored in `from` to the same audio stored in `to`.
+    struct DomainMap
+    {
+        double m[2][2];
+
+        DomainMap (const Domain& from, const Domain& to) noexcept
+        {
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 2; ++c)
+                    m[r][c] = to.encode[r][0] * from.decode[0][c] + to.encode[r][1] * from.decode[1][c];
+        }
+
+        std::pair<double, double> operator() (double a, double b) const noexcept
+        {
+            return { m[0][0] * a + m[0][1] * b, m[1][0] * a + m[1][1] * b };
+        }
+    };
+
+}
+
+void CompressorEngine::convertStoredAudio (const ChannelDomain& from, const ChannelDomain& to) noexcept
+{
+    // Only one routing processes both channels: between two such the audio stays as it is.
+    if (from.bothProcessed && to.bothProcessed)
+        return;
+
+    const DomainMap map (from, to);
+    passingRead = passingEnd = 0;
+
+    if (! usesTwiceRatePath())
+    {
+        // Host rate: the audio line holds the pairs in flight, and in the
+        // stereo frame the dry line holds the same pairs.
+        audioDelay->transform (map);
+        if (to.bothProcessed)
+        {
+            highRateLatency->clear();
+            for (std::size_t k = 0; k < audioDelay->getLength(); ++k)
+            {
+                const auto pair = audioDelay->oldest (k);
+                highRateLatency->push (pair.first, pair.second);
+            }
+        }
+        return;
+    }
+
+    if (to.bothProcessed)
+    {
+        for (std::size_t k = 0; k < passingAudio.size(); ++k)
+        {
+            const double passing = dryDelay->oldest (k).second;
+            passingAudio[k] = { from.decode[0][1] * passing, from.decode[1][1] * passing };
+        }
+        passingEnd = passingAudio.size();
+    }
+
+    dryDelay->transform (map);
+    refillOversampledAudio (to.bothProcessed);
+    convertDeltas (from, to);
+}
+
+void CompressorEngine::restorePassingAudio (double* left, double* right, int numSamples, bool processed) noexcept
+{
+    // The old routing passed this audio unscaled (silenced with "Delta");
+    // the stereo mix scaled it by mix (1, 0).
+    const double correction = (delta && ! bypass ? 0.0 : 1.0) - mix (1.0, 0.0);
+
+    for (int i = 0; i < numSamples && passingRead < passingEnd; ++i, ++passingRead)
+    {
+        if (processed)
+        {
+            left[i] += correction * passingAudio[passingRead].left;
+            right[i] += correction * passingAudio[passingRead].right;
+        }
+    }
+}
+
+void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
+{
+    // The dry line holds the last 184 inputs: more than the up-sampler's
+    // memory plus the audio line, so replaying them rebuilds both exactly.
+    audioDelay->clear();
+
+    BlockHalfBand* precise[2] = { bothProcessed ? &upsamplerLeft : &monoUpsampler, &upsamplerRight };
+    BlockFloatHalfBand* eco[2] = { &floatUpsamplerLeft, &floatUpsamplerRight };
+    const int channels = bothProcessed ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+        if (quality == 0)
+            eco[c]->reset();
+        else
+            precise[c]->reset();
+
+    for (std::size_t k = 0; k < dryDelay->getLength(); ++k)
+    {
+        const auto x = dryDelay->oldest (k);
+        const double in[2] = { x.first, x.second };
+        double a[2] = { 0.0, 0.0 }, b[2] = { 0.0, 0.0 };
+        for (int c = 0; c < channels; ++c)
+            if (quality == 0)
+                eco[c]->upsample (in + c, a + c, b + c, 1);
+            else
+                precise[c]->upsample (in + c, a + c, b + c, 1);
+
+        audioDelay->push (a[0], a[1]);
+        audioDelay->push (b[0], b[1]);
+    }
+}
+
+void CompressorEngine::convertDeltas (const ChannelDomain& from, const ChannelDomain& to) noexcept
+{
+    // A single-channel routing's second channel was never processed: its delta is 0.
+    const DomainMap map (from, to);
+    const double ka = map.m[0][0], kb = from.bothProcessed ? map.m[0][1] : 0.0;
+    const double kc = map.m[1][0];
+
+    if (quality == 0)
+    {
+        // The single-channel paths keep their delta in the left filter.
+        auto& left = floatDownsamplerLeft;
+        auto& right = floatDownsamplerRight;
+
+        if (to.bothProcessed)
+            right.setMemoryToMix (left, (float) kc, left, 0.0f);
+        left.setMemoryToMix (left, (float) ka, right, (float) kb);
+        return;
+    }
+
+    if (from.bothProcessed)
+    {
+        monoDownsampler.setMemoryToMix (downsamplerLeft, ka, &downsamplerRight, kb);
+    }
+    else if (to.bothProcessed)
+    {
+        downsamplerLeft.setMemoryToMix (monoDownsampler, ka, nullptr, 0.0);
+        downsamplerRight.setMemoryToMix (monoDownsampler, kc, nullptr, 0.0);
+    }
+    else
+    {
+        monoDownsampler.setMemoryToMix (monoDownsampler, ka, nullptr, 0.0);
+    }
 }
 
 } // namespace vlk::dsp

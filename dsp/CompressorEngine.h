@@ -66,6 +66,33 @@ public:
     void processMonoSample (double& x, double& other, double* gain) noexcept;
     void processMonoSampleOversampled (double& x, double& other, double* gain) noexcept;
 
+    // How a channel routing keeps a stereo signal in the two-channel lines:
+    // stored (a, b) = encode * (left, right), (left, right) = decode * (a, b).
+    // With bothProcessed the stereo frame operations run and both channels
+    // carry a delta; otherwise the single-channel ones, with a delta on a only.
+    struct ChannelDomain
+    {
+        double encode[2][2];
+        double decode[2][2];
+        bool bothProcessed;
+    };
+
+    // Rewrites the audio in flight from one routing's domain into another's,
+    // so that after a routing change every delayed sample is decoded the way
+    // it was stored: the latency lines are converted, the audio-path
+    // up-samplers and the audio line are refilled from the converted dry
+    // history (it spans their whole memory), and the deltas waiting in the
+    // down-samplers are converted too.
+    void convertStoredAudio (const ChannelDomain& from, const ChannelDomain& to) noexcept;
+
+    // Below 70 kHz, after a switch from a single-channel routing to the
+    // stereo frame: the unprocessed channel's audio still in flight has no
+    // delta waiting for it, so the stereo mix would give it the make-up gain
+    // without its gain reduction. This restores it to how the old routing
+    // passed it, for the frames whose deltas were computed before the switch.
+    // Call after every stereo-frame block with its output.
+    void restorePassingAudio (double* left, double* right, int numSamples, bool processed) noexcept;
+
     // Settings (written by the parameter mapping between samples).
     DetectorCore detector;
     KeyHighPass keyFilterMid;
@@ -114,8 +141,14 @@ private:
     // count internal-rate samples: key filters, then the detector.
     void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
     void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
+    void refillOversampledAudio (bool bothProcessed) noexcept;
+    void convertDeltas (const ChannelDomain& from, const ChannelDomain& to) noexcept;
 
     DetectorTrace trace[2 * maxBlock] {};
+
+    // The passing channel's in-flight audio, as (left, right), oldest first.
+    std::array<StereoSample, BlockHalfBand::evenTaps> passingAudio {};
+    std::size_t passingRead = 0, passingEnd = 0;
 };
 
 } // namespace vlk::dsp

@@ -35,6 +35,25 @@ public:
 
     std::size_t getLength() const noexcept { return channelA.size(); }
 
+    // The k-th oldest stored pair (k = 0 comes out at the next push).
+    std::pair<double, double> oldest (std::size_t k) const noexcept
+    {
+        const auto index = (static_cast<std::size_t> (position) + k) % channelA.size();
+        return { channelA[index], channelB[index] };
+    }
+
+    // Replaces every stored pair (a, b) by fn (a, b), keeping the timing.
+    template <typename Fn>
+    void transform (Fn&& fn) noexcept
+    {
+        for (std::size_t i = 0; i < channelA.size(); ++i)
+        {
+            const auto pair = fn (channelA[i], channelB[i]);
+            channelA[i] = pair.first;
+            channelB[i] = pair.second;
+        }
+    }
+
 private:
     std::vector<double> channelA, channelB;
     std::uint64_t position = 0;

@@ -96,4 +96,25 @@ double FloatHalfBandFir::downsample (double earlier, double later) noexcept
     return static_cast<double> (sum + centre * historyTwo[static_cast<std::size_t> (oldPositionTwo + baseLength)]);
 }
 
+void FloatHalfBandFir::setHistoryToMix (const FloatHalfBandFir& a, float ka, const FloatHalfBandFir& b, float kb) noexcept
+{
+    // Each history is read relative to its own position, so the value k
+    // steps from the position means the same input in every down-sampler.
+    const auto mix = [] (AlignedBuffer<float>& out, std::int32_t outPosition,
+                         const AlignedBuffer<float>& inA, std::int32_t positionA, float gainA,
+                         const AlignedBuffer<float>& inB, std::int32_t positionB, float gainB, std::int32_t length)
+    {
+        for (std::int32_t k = 0; k < length; ++k)
+        {
+            const auto at = [length, k] (std::int32_t position) { return static_cast<std::size_t> ((position + k) % length); };
+            const float value = gainA * inA[at (positionA)] + gainB * inB[at (positionB)];
+            out[at (outPosition)] = value;
+            out[at (outPosition) + static_cast<std::size_t> (length)] = value;
+        }
+    };
+
+    mix (historyOne, positionOne, a.historyOne, a.positionOne, ka, b.historyOne, b.positionOne, kb, baseLength);
+    mix (historyTwo, positionTwo, a.historyTwo, a.positionTwo, ka, b.historyTwo, b.positionTwo, kb, doubledLength);
+}
+
 } // namespace vlk::dsp

@@ -136,6 +136,11 @@ public:
     void upsample (double x, double& earlier, double& later) noexcept;
     double downsample (double earlier, double later) noexcept;
 
+    // For down-samplers: makes this history ka * a's + kb * b's, each read
+    // from its own write position, as if this had been fed that mix of their
+    // inputs. Either source may be this filter itself.
+    void setHistoryToMix (const FloatHalfBandFir& a, float ka, const FloatHalfBandFir& b, float kb) noexcept;
+
 private:
     float sumHistoryOne() const noexcept;
 

@@ -1,5 +1,7 @@
 #include "product/VelkorinTemplateAudioProcessor.h"
 
+#include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
+
 #include "core/processor/FloatingPointMode.h"
 #include "dsp/EngineMapping.h"
 #include "dsp/HalfBandPrototype.h"
@@ -13,6 +15,21 @@ namespace
     namespace mapping = vlk::dsp::mapping;
 
     constexpr int blockUpdateInterval = 32;
+
+    // How each routing keeps (left, right) in the engine's two-channel lines,
+    // in the order Mono, Stereo, Sum, Diff, Left, Right, single channel. The
+    // "Mono" output is the left channel on both sides, so that is what its
+    // lines decode to; its second channel carries nothing.
+    using Domain = vlk::dsp::CompressorEngine::ChannelDomain;
+    constexpr Domain channelDomains[] = {
+        { { { 1.0, 0.0 }, { 0.0, 0.0 } }, { { 1.0, 0.0 }, { 1.0, 0.0 } }, false },
+        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, true },
+        { { { 0.5, 0.5 }, { 0.5, -0.5 } }, { { 1.0, 1.0 }, { 1.0, -1.0 } }, false },
+        { { { 0.5, -0.5 }, { 0.5, 0.5 } }, { { 1.0, 1.0 }, { -1.0, 1.0 } }, false },
+        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, false },
+        { { { 0.0, 1.0 }, { 1.0, 0.0 } }, { { 0.0, 1.0 }, { 1.0, 0.0 } }, false },
+        { { { 1.0, 0.0 }, { 0.0, 0.0 } }, { { 1.0, 0.0 }, { 1.0, 0.0 } }, false },
+    };
 }
 
 //==============================================================================
@@ -80,6 +97,7 @@ void VelkorinTemplateAudioProcessor::prepareToPlay (double sampleRate, int maxim
         dispatchAllParameterChanges();
 
         engine.reset();
+        storedMode = -1;
     }
 
     setLatencySamples ((int) vlk::dsp::CompressorEngine::latencyForRate (sampleRate));
@@ -93,8 +111,7 @@ double VelkorinTemplateAudioProcessor::getTailLengthSeconds() const
 
 juce::AudioProcessorEditor* VelkorinTemplateAudioProcessor::createEditor()
 {
-    // Stands in until the product's own editor exists.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelkorinTemplateAudioProcessorEditor (*this);
 }
 
 bool VelkorinTemplateAudioProcessor::hasEditor() const
@@ -157,12 +174,21 @@ void VelkorinTemplateAudioProcessor::processDouble (juce::AudioBuffer<double>& b
     double* right = stereo ? buffer.getWritePointer (1) : nullptr;
     const int mode = stereo ? channelMode : singleChannel;
 
+    // Audio already in the lines stays in the routing it was stored in: move
+    // it over, or a switch would decode it the wrong way for one latency.
+    if (storedMode >= 0 && storedMode != mode)
+        engine.convertStoredAudio (channelDomains[storedMode], channelDomains[mode]);
+    storedMode = mode;
+
     if (engine.usesTwiceRatePath())
     {
         if (bypassed)
             bypassLoop<true> (mode, left, right, numSamples);
         else
             processLoop<true> (mode, left, right, numSamples);
+
+        if (mode == modeStereo)
+            engine.restorePassingAudio (left, right, numSamples, ! bypassed);
     }
     else
     {

@@ -107,6 +107,9 @@ private:
     std::atomic<bool> hostBypassed { false };
     // Written only by parameterChanged, read once per block by the driver.
     int channelMode = modeStereo;
+    // The routing the engine's stored audio is in; -1 after a reset (silence
+    // is the same in every routing).
+    int storedMode = -1;
 
     // The curve is written into one of these arrays, prepared by the
     // constructor, so serving it on the audio thread allocates nothing. They

@@ -90,6 +90,12 @@ void DataInterface::requestValue (int id)
     requestFlags[(size_t) id].exchange (1, std::memory_order_acq_rel);
 }
 
+void DataInterface::clearFreshMarks() noexcept
+{
+    for (int id = 0; id < numValueIds; ++id)
+        freshBits[(size_t) id].store (false, std::memory_order_relaxed);
+}
+
 bool DataInterface::isValueFresh (int id) const noexcept
 {
     return isValidId (id) && freshBits[(size_t) id].load (std::memory_order_acquire);

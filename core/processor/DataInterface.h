@@ -116,6 +116,8 @@ public:
     // requested; out then receives a copy of it.
     bool takeValue (int id, juce::var& out) const;
     bool isValueFresh (int id) const noexcept;
+    // Drops every fresh mark: the editor's refresh has read what it wanted.
+    void clearFreshMarks() noexcept;
 
     // Delivers a control: locally under the callback lock (so it lands between
     // two audio blocks), remotely as a control message. False when it could not

@@ -106,7 +106,9 @@ TEST_F (DamagedSettingsFiles, ConstructionSurvivesEveryDamageAndKeepsPresetsInAR
             EXPECT_EQ (processor->getParamManager().currentPreset, 0);
         }
         if (regular)
+        {
             EXPECT_EQ (productFile.getSize(), damagedSize) << "an unreadable product file is never overwritten";
+        }
 
         productFile.deleteFile();
         ASSERT_TRUE (productFile.replaceWithText (goodProduct));

@@ -37,6 +37,23 @@ public:
         pump (20);
     }
 
+    // Brings the window to the front with the keyboard focus and waits until
+    // the window manager has given it. Test programs run side by side on one
+    // display and their windows take the focus when they open, so a test of
+    // keyboard focus checks hasFocus() again after its steps and repeats the
+    // case when the focus went elsewhere meanwhile.
+    bool takeFocus (int timeoutMs = 2000)
+    {
+        content.toFront (true);
+        return pumpUntil ([this] { return hasFocus(); }, timeoutMs);
+    }
+
+    bool hasFocus() const
+    {
+        auto* p = content.getPeer();
+        return p != nullptr && p->isFocused();
+    }
+
     juce::ComponentPeer& peer() const
     {
         auto* p = content.getPeer();

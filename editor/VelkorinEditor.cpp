@@ -1,0 +1,332 @@
+#include "editor/VelkorinEditor.h"
+
+#include "editor/widgets/BetterSlider.h"
+
+#include "editor/widgets/MenuCommandIds.h"
+#include "editor/widgets/ParamManagerComponent.h"
+
+#include <cstdlib>
+
+// The preset box cannot see the editor and carries its own copy of the ids.
+static_assert ((int) VelkorinEditor::MenuCommand::resetToOriginalState == MenuCommandIds::resetToOriginalState
+               && (int) VelkorinEditor::MenuCommand::saveAsNewUserPreset == MenuCommandIds::saveAsNewUserPreset
+               && (int) VelkorinEditor::MenuCommand::overwriteUserPreset == MenuCommandIds::overwriteUserPreset
+               && (int) VelkorinEditor::MenuCommand::deleteUserPreset == MenuCommandIds::deleteUserPreset
+               && (int) VelkorinEditor::MenuCommand::copyState == MenuCommandIds::copyState
+               && (int) VelkorinEditor::MenuCommand::pasteState == MenuCommandIds::pasteState
+               && (int) VelkorinEditor::MenuCommand::shareState == MenuCommandIds::shareState
+               && (int) VelkorinEditor::MenuCommand::saveAsDefaultState == MenuCommandIds::saveAsDefaultState
+               && (int) VelkorinEditor::MenuCommand::revertDefaultState == MenuCommandIds::revertDefaultState,
+               "the preset box's menu ids must be the editor's");
+
+std::set<VelkorinEditor*> VelkorinEditor::liveEditors;
+juce::CriticalSection VelkorinEditor::liveEditorsLock;
+
+namespace
+{
+    juce::String glyph (juce::juce_wchar codePoint)
+    {
+        return juce::String::charToString (codePoint);
+    }
+
+    int roundScaled (float k, float s)
+    {
+        return (int) std::floor (k * s + 0.5f);
+    }
+}
+
+//==============================================================================
+VelkorinEditor::Curtain::Curtain()
+{
+    setPaintingIsUnclipped (true);
+}
+
+void VelkorinEditor::Curtain::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff000000));
+}
+
+//==============================================================================
+VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      velkorinProcessor (processorToEdit),
+      stateManager (&processorToEdit.getStateManager())
+{
+    latestVersion = builtInVersion;
+    updateAvailable = false;
+
+    updateVersionBookkeeping();
+
+    sliderSettingsPending = true;
+    setOpaque (true);
+    baseWidth = 400;
+    baseHeight = 300;
+
+    toolbarHeight = roundScaled (28.0f, scale);
+
+    readScaleSetting();
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelOverlay);
+    tooltipWindow.setLookAndFeel (&lookAndFeelToolbar);
+    tooltipWindow.setOpaque (false);
+
+    for (auto [button, codePoint] : { std::pair<juce::ToggleButton*, juce::juce_wchar> { &undoButton, 0xf060 },
+                                      { &redoButton, 0xf061 },
+                                      { &helpButton, 0xf128 },
+                                      { &settingsButton, 0xf013 },
+                                      { &editionButton, 0xf004 } })
+    {
+        button->setLookAndFeel (&lookAndFeelToolbarSymbol);
+        button->setButtonText (glyph (codePoint));
+        button->addListener (this);
+        addAndMakeVisible (*button);
+    }
+
+    helpButton.setRepaintsOnMouseActivity (true);
+    helpButton.setColour (juce::TextButton::textColourOnId, juce::Colours::orange);
+
+    stateAButton.setTooltip ("State A");
+    stateAButton.setLookAndFeel (&lookAndFeelToolbarAB);
+    stateAButton.addListener (this);
+    addAndMakeVisible (stateAButton);
+
+    stateBButton.setTooltip ("State B");
+    stateBButton.setLookAndFeel (&lookAndFeelToolbarBA);
+    stateBButton.addListener (this);
+    addAndMakeVisible (stateBButton);
+
+    copyAToBButton.setTooltip ("Copy A to B");
+    copyAToBButton.setLookAndFeel (&lookAndFeelToolbar);
+    copyAToBButton.setButtonText ("A > B");
+    copyAToBButton.addListener (this);
+    addAndMakeVisible (copyAToBButton);
+
+    copyBToAButton.setTooltip ("Copy B to A");
+    copyBToAButton.setLookAndFeel (&lookAndFeelToolbar);
+    copyBToAButton.setButtonText ("A < B");
+    copyBToAButton.addListener (this);
+    addAndMakeVisible (copyBToAButton);
+
+    fillPresetBox();
+
+    for (auto [button, codePoint] : { std::pair<juce::ToggleButton*, juce::juce_wchar> { &previousPresetButton, 0xf0d8 },
+                                      { &nextPresetButton, 0xf0d7 } })
+    {
+        addAndMakeVisible (*button);
+        button->setLookAndFeel (&lookAndFeelToolbarSymbol);
+        button->setButtonText (glyph (codePoint));
+        button->addListener (this);
+    }
+
+    curtain.setAlwaysOnTop (true);
+    addAndMakeVisible (curtain);
+
+    addKeyListener (this);
+
+    // The first tick moves every control to its parameter.
+    auto& params = velkorinProcessor.getParamManager();
+    for (int i = 0; i < params.getCount(); ++i)
+        params.getParameter (i)->setChanged (ParameterChanges::PendingEditor);
+
+    tickCount = 0;
+    bannerPhase = 0;
+    refreshesInFlight = 0;
+
+    {
+        const juce::ScopedLock sl (liveEditorsLock);
+        liveEditors.insert (this);
+    }
+
+    setOpaque (true);
+    // Inside a host's window the editor is a child: a click on its background
+    // gives it the keyboard focus, so the copy and paste keys reach it.
+    setWantsKeyboardFocus (true);
+    juce::Component::unfocusAllComponents();
+
+    readFrameRateSetting();
+    timerThread.start (this, framesPerSecond);
+}
+
+VelkorinEditor::~VelkorinEditor()
+{
+    timerThread.stopThread (5000);
+
+    while (refreshesInFlight.load() > 0)
+        juce::Thread::sleep (10);
+
+    VelkorinEditor* heir = nullptr;
+    bool ownsDefaultLook = false;
+    {
+        const juce::ScopedLock sl (liveEditorsLock);
+        liveEditors.erase (this);
+
+        ownsDefaultLook = &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeelOverlay;
+        if (ownsDefaultLook && ! liveEditors.empty())
+            heir = *liveEditors.rbegin();
+    }
+
+    // JUCE holds the default look weakly: left alone it would fall back to its
+    // own look for every editor still open, not just for this one.
+    if (ownsDefaultLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (heir != nullptr ? &heir->lookAndFeelOverlay : nullptr);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    // The members go in reverse order; the looks, declared first, outlive
+    // every component that uses them.
+}
+
+//==============================================================================
+bool VelkorinEditor::isLive (VelkorinEditor* editor)
+{
+    const juce::ScopedLock sl (liveEditorsLock);
+    return liveEditors.count (editor) != 0;
+}
+
+double VelkorinEditor::parseScaleSetting (juce::String text)
+{
+    return text.replaceCharacter (',', '.').getDoubleValue();
+}
+
+int VelkorinEditor::limitFramesPerSecond (int fps)
+{
+    // Compared as unsigned, so a negative rate counts as a huge one.
+    const auto u = (unsigned int) fps;
+    if (u <= 5u)
+        return 5;
+    if (u < 100u)
+        return (int) u;
+    return 100;
+}
+
+void VelkorinEditor::updateVersionBookkeeping()
+{
+    juce::String stored;
+    const bool exists = stateManager->getSetting ("current_version", "version", {}, stored);
+
+    // After an upgrade a newer version remembered from an earlier check is forgotten.
+    if (! exists || stored != builtInVersion)
+    {
+        stateManager->setSetting ("current_version", "version", builtInVersion);
+        stateManager->setSetting ("last_update_check", "version", builtInVersion);
+    }
+}
+
+void VelkorinEditor::readScaleSetting()
+{
+    juce::String text;
+    if (stateManager->getSetting ("ui_scale", "scale", {}, text) && text.isNotEmpty())
+        scale = (float) juce::jlimit (1.0, 1.5, parseScaleSetting (text));
+    else
+        stateManager->setSetting ("ui_scale", "scale", "1.0");
+}
+
+void VelkorinEditor::readFrameRateSetting()
+{
+    juce::String text;
+    if (stateManager->getSetting ("refreshRate", "fps", {}, text))
+    {
+        framesPerSecond = limitFramesPerSecond (std::atoi (text.toRawUTF8()));
+    }
+    else
+    {
+        framesPerSecond = 25;
+        stateManager->setSetting ("refreshRate", "fps", "25");
+    }
+}
+
+void VelkorinEditor::fillPresetBox()
+{
+    auto& params = velkorinProcessor.getParamManager();
+
+    presetBox.widthOverride = -1;
+    presetBox.setLookAndFeel (&lookAndFeelToolbar);
+    presetBox.setEditableText (false);
+    presetBox.setJustificationType (juce::Justification::centredLeft);
+
+    for (int i = 0; i < params.factoryPresetCount; ++i)
+        presetBox.addItem (stateManager->getPresetName (i), i + 1);
+
+    int userSlots = 0;
+    {
+        const juce::ScopedLock sl (StateManager::fileLock);
+        userSlots = params.userPresetCount;
+    }
+
+    if (userSlots > 0)
+    {
+        presetBox.addSeparator();
+
+        for (int i = params.factoryPresetCount; i < params.factoryPresetCount + userSlots; ++i)
+        {
+            presetBox.addItem (stateManager->getPresetName (i), i + 1);
+            presetBox.setItemEnabled (i + 1, i < params.getPresetCount() && params.presets[(size_t) i].used);
+        }
+    }
+
+    presetBox.menuResultHandler = &VelkorinEditor::menuCallback;
+    presetBox.addListener (this);
+    presetBox.setSelectedId (params.currentPreset + 1, juce::dontSendNotification);
+    addAndMakeVisible (presetBox);
+}
+
+//==============================================================================
+void VelkorinEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff000000));
+}
+
+void VelkorinEditor::resized()
+{
+    const float s = scale;
+    auto r = [s] (float k) { return roundScaled (k, s); };
+    const int w = getWidth();
+    const int h = getHeight();
+    const int y = r (3);
+
+    curtain.setBounds (0, 0, w, h);
+
+    editionButton.setBounds (w - r (1) - r (3) - r (24), y, r (24), r (22));
+    settingsButton.setBounds (editionButton.getX() - (r (24) + r (1)), y, r (24), r (22));
+    helpButton.setBounds (settingsButton.getX() - (r (24) + r (1)), y, r (24), r (22));
+    undoButton.setBounds (r (3), y, r (24), r (22));
+    redoButton.setBounds (undoButton.getRight() + r (1), y, r (24), r (22));
+
+    const int maxWidth = presetBox.widthOverride != -1 ? presetBox.widthOverride : r (214);
+    const int room = helpButton.getRight() - redoButton.getRight() + r (1) - r (24) - 2 * r (36) - 5 * r (14);
+
+    if (presetBox.scale != scale)
+        presetBox.setScale (scale);
+
+    presetBox.setBounds (redoButton.getRight() + r (14), y, juce::jmin (maxWidth, room), r (22));
+    previousPresetButton.setBounds (presetBox.getRight() + r (1), y, r (24), r (11));
+    nextPresetButton.setBounds (previousPresetButton.getX(), previousPresetButton.getBottom(), r (24), r (11));
+
+    const int abX = previousPresetButton.getRight() + r (14);
+    stateAButton.setBounds (abX, y, r (36), r (22));
+    stateBButton.setBounds (abX, y, r (36), r (22));
+    copyAToBButton.setBounds (stateAButton.getRight() + r (1), y, r (36), r (22));
+    copyBToAButton.setBounds (stateAButton.getRight() + r (1), y, r (36), r (22));
+}
+
+void VelkorinEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    // Linux reports only the right button as a popup-menu click.
+    const bool popupClick = e.mods.isPopupMenu() || (e.mods.isLeftButtonDown() && e.mods.isCtrlDown());
+    if (! popupClick)
+        return;
+
+    juce::PopupMenu menu;
+    showContextMenu (e, menu);
+}
+
+int VelkorinEditor::getControlParameterIndex (juce::Component& component)
+{
+    if (auto* bound = dynamic_cast<ParamManagerComponent*> (&component))
+        return bound->parameterIndex;
+
+    return -1;
+}

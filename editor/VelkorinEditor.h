@@ -1,0 +1,274 @@
+#pragma once
+
+#include "core/processor/VelkorinAudioProcessor.h"
+#include "editor/widgets/PresetComboBox.h"
+#include "lookandfeel/LookAndFeelContextMenu.h"
+#include "lookandfeel/LookAndFeelOverlay.h"
+#include "lookandfeel/LookAndFeelToolbar.h"
+#include "lookandfeel/LookAndFeelToolbarAB.h"
+#include "lookandfeel/LookAndFeelToolbarBA.h"
+#include "lookandfeel/LookAndFeelToolbarSymbol.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <set>
+
+class BetterSlider;
+class DynamicHelpOverlay;
+
+/*  The framework editor every product editor derives from: the toolbar strip
+    (undo/redo, preset box and arrows, A/B, help, settings, edition), the
+    start-up curtain, the clock thread that drives refresh, the knob edit path
+    to the processor, the context menu, the state clipboard and the UI scale.
+
+    Threads: everything runs on the message thread except TimerThread::run.
+    The clock never touches the editor itself; it posts a TimerThreadMessage
+    that calls refresh only while the editor is in liveEditors.
+
+    Locks: liveEditorsLock, the StateManager's mutex, StateManager::fileLock
+    and the settings-cache lock are each held briefly and never two at once;
+    the processor's callback lock is only ever tried here.
+*/
+class VelkorinEditor : public juce::AudioProcessorEditor,
+                       public juce::Slider::Listener,
+                       public juce::Button::Listener,
+                       public juce::TextEditor::Listener,
+                       public juce::ComboBox::Listener,
+                       public juce::ChangeListener,
+                       public juce::KeyListener,
+                       public juce::ActionListener
+{
+public:
+    // Item ids of the context menu and of the preset box's menu. Scoped, so
+    // copyState and pasteState can name both a command and its operation.
+    enum class MenuCommand : int
+    {
+        resetToOriginalState = 1,
+        saveAsNewUserPreset  = 2,
+        overwriteUserPreset  = 3,
+        deleteUserPreset     = 4,
+        copyState            = 5,
+        pasteState           = 6,
+        shareState           = 7,
+        saveAsDefaultState   = 8,
+        revertDefaultState   = 9,
+        scale100             = 20,
+        scale125             = 21,
+        scale150             = 22,
+        renameInstance       = 99
+    };
+
+    //==============================================================================
+    // The refresh clock: one per editor. Posts one message per tick and waits
+    // for it, so ticks never overlap and a slow refresh slows the clock down.
+    class TimerThread : public juce::Thread
+    {
+    public:
+        TimerThread();
+        ~TimerThread() override;
+
+        // Stops the thread if it runs (5000 ms), takes the editor and the
+        // interval 1000 / framesPerSecond, and starts it.
+        void start (VelkorinEditor* editorToTick, int framesPerSecond);
+
+        void run() override;
+
+        VelkorinEditor* editor = nullptr;
+        int intervalMs = 40;
+
+        // Millisecond counter at which the last tick of any editor ended; the
+        // clocks of all editors keep 2 ms away from it.
+        static std::atomic<juce::uint32> lastTickMs;
+
+    private:
+        // Waits until no other clock ticked within 2 ms and stamps this tick
+        // (stamp: the millisecond counter claimed); false when the thread is
+        // asked to stop meanwhile.
+        bool claimTickSlot (juce::uint32& stamp);
+
+        JUCE_DECLARE_NON_COPYABLE (TimerThread)
+    };
+
+    // One tick on its way to the message thread.
+    class TimerThreadMessage : public juce::MessageManager::MessageBase
+    {
+    public:
+        explicit TimerThreadMessage (VelkorinEditor* editorToTick) : editor (editorToTick) {}
+
+        void messageCallback() override;
+
+        VelkorinEditor* editor;
+        juce::WaitableEvent handled;
+        // Millisecond counter at which the clock posted this tick.
+        juce::uint32 postedMs = 0;
+    };
+
+    // Covers the whole editor in black until the fourth tick and swallows every
+    // click meanwhile.
+    class Curtain : public juce::Component
+    {
+    public:
+        Curtain();
+        void paint (juce::Graphics&) override;
+        void resized() override {}
+    };
+
+    //==============================================================================
+    explicit VelkorinEditor (VelkorinAudioProcessor& processorToEdit);
+    ~VelkorinEditor() override;
+
+    // juce::Component / juce::AudioProcessorEditor
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    int getControlParameterIndex (juce::Component&) override;
+
+    //==============================================================================
+    // The per-tick work; the product's override calls this one last.
+    virtual void refresh();
+
+    // Knob edits: host gestures around StateManager gestures.
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+
+    void buttonClicked (juce::Button*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    void actionListenerCallback (const juce::String&) override {}
+
+    virtual void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&);
+
+    virtual void setScale (float requested);
+    virtual void propagateScale();
+    virtual void refreshScale();
+
+    virtual void copyState();
+    virtual void pasteState();
+    virtual void pasteStateFromText (const juce::String& text);
+
+    // Dims the product's controls; nothing to dim in the framework.
+    virtual void updateControlDimming() {}
+
+    virtual void applySliderSettings (int sliderMode, int mouseSensitivity, int incrementMode);
+    virtual void makeSliderTextBoxesReadOnly();
+
+    virtual void handleMenuResult (int result);
+    virtual void registerHelpRegions (DynamicHelpOverlay*) {}
+
+    // Menu callback of both menus: result for the editor the component is.
+    static void menuCallback (int result, juce::Component* component);
+
+    // The items this editor appends to a context menu.
+    virtual void addContextMenuItems (juce::PopupMenu& menu);
+
+    //==============================================================================
+    // Hooks the update check and the overlays fill in; empty until they exist.
+
+    // Called at tick 30 when "checkForUpdate" is 1, and by the settings dialog.
+    virtual void startUpdateCheck() {}
+    // Help mode on or off (the help button's toggle state).
+    virtual void setHelpMode (bool) {}
+    virtual void showSettingsDialog() {}
+    // Menu items that open dialogs.
+    virtual void showSaveAsNewUserPresetDialog() {}
+    virtual void showOverwriteUserPresetDialog() {}
+    virtual void showDeleteUserPresetDialog() {}
+    virtual void showShareStateDialog() {}
+    virtual void showSaveAsDefaultStateDialog() {}
+    virtual void showRevertDefaultStateDialog() {}
+    virtual void showRenameInstanceDialog() {}
+    // A pasted code that carried a preset name: offer to store it.
+    virtual void offerPresetFromPaste (const juce::String& /*presetName*/) {}
+    // Tick steps of the banner and the help layer, after updateControlDimming.
+    virtual void refreshOverlays() {}
+    // The scale reaches the hosted overlays (end of setScale).
+    virtual void applyScaleToOverlays() {}
+
+    //==============================================================================
+    // The processor as the framework type.
+    VelkorinAudioProcessor& getVelkorinProcessor() noexcept  { return velkorinProcessor; }
+
+    // Open editors of the process, by address. The lock is JUCE's recursive,
+    // priority-inheriting mutex.
+    static std::set<VelkorinEditor*> liveEditors;
+    static juce::CriticalSection liveEditorsLock;
+    static bool isLive (VelkorinEditor* editor);
+
+    // The settings value parsed as a scale ("," read as "."); 0 for no number.
+    static double parseScaleSetting (juce::String text);
+    // C atoi limited to 5..100 as an unsigned comparison.
+    static int limitFramesPerSecond (int fps);
+
+protected:
+    VelkorinAudioProcessor& velkorinProcessor;
+
+public:
+    LookAndFeelToolbar lookAndFeelToolbar;
+    LookAndFeelToolbarAB lookAndFeelToolbarAB;
+    LookAndFeelToolbarBA lookAndFeelToolbarBA;
+    LookAndFeelToolbarSymbol lookAndFeelToolbarSymbol;
+    LookAndFeelOverlay lookAndFeelOverlay;
+    LookAndFeelContextMenu lookAndFeelContextMenu;
+
+    juce::String latestVersion;
+    bool updateAvailable = false;
+
+    TimerThread timerThread;
+
+    int baseWidth = 400;
+    int baseHeight = 300;
+    int toolbarHeight = 28;
+    float scale = 1.0f;
+
+    juce::Array<BetterSlider*> registeredSliders;
+    bool sliderSettingsPending = true;
+
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    Curtain curtain;
+
+    juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton,
+                       helpButton, settingsButton, stateAButton, stateBButton,
+                       previousPresetButton, nextPresetButton, editionButton;
+
+    PresetComboBox presetBox;
+
+    StateManager* stateManager = nullptr;
+
+    int tickCount = 0;
+    int bannerPhase = 0;
+    int framesPerSecond = 25;
+    std::atomic<int> refreshesInFlight { 0 };
+    // When the clock posted the tick now being handled (0 for a refresh not
+    // started by the clock); the message thread may lag behind the clock.
+    juce::uint32 tickPostedMs = 0;
+
+    // The built-in version the settings are checked against.
+    static constexpr const char* builtInVersion = "1.6.6";
+
+private:
+    // Construction steps that read and write settings.
+    void updateVersionBookkeeping();
+    void readScaleSetting();
+    void readFrameRateSetting();
+    void fillPresetBox();
+
+    // Refresh steps.
+    void advanceCurtain();
+    void followSettingsGeneration();
+    void dispatchPendingChanges();
+    void checkGlobalSettingsFile();
+    void followSliderSettings();
+    void updateToolbarStates();
+    void updatePresetBoxState();
+    void updateUndoTooltips();
+    void updatePresetList();
+    void updatePresetSelection();
+    void rebindChangedKnobs();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinEditor)
+};

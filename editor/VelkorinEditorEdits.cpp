@@ -1,0 +1,126 @@
+#include "editor/VelkorinEditor.h"
+
+#include "editor/widgets/BetterSlider.h"
+
+// Knob edits, UI scale and the knobs' mouse behaviour.
+
+namespace
+{
+    // The knob a listener callback is about, when it is bound.
+    BetterSlider* boundKnob (juce::Slider* slider)
+    {
+        auto* knob = dynamic_cast<BetterSlider*> (slider);
+        return knob != nullptr && knob->parameterIndex >= 0 ? knob : nullptr;
+    }
+}
+
+void VelkorinEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (auto* knob = boundKnob (slider))
+        velkorinProcessor.setParameterFromEditor (knob->parameterIndex, (float) knob->getValue());
+}
+
+// The host gesture opens before and closes after the StateManager's, so the
+// undo entry the StateManager records (and drops when nothing changed) lies
+// inside the host's gesture.
+void VelkorinEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* knob = boundKnob (slider))
+    {
+        velkorinProcessor.beginParameterGesture (knob->parameterIndex);
+        stateManager->beginParameterChange (knob->parameterIndex);
+    }
+}
+
+void VelkorinEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* knob = boundKnob (slider))
+    {
+        stateManager->endParameterChange (knob->parameterIndex);
+        velkorinProcessor.endParameterGesture (knob->parameterIndex);
+    }
+}
+
+//==============================================================================
+void VelkorinEditor::setScale (float requested)
+{
+    if (requested == 1.25f)
+    {
+        scale = 1.25f;
+        toolbarHeight = 35;
+    }
+    else if (requested == 1.5f)
+    {
+        scale = 1.5f;
+        toolbarHeight = 42;
+    }
+    else
+    {
+        scale = 1.0f;
+        toolbarHeight = 28;
+    }
+
+    propagateScale();
+
+    setSize ((int) std::floor ((float) baseWidth * scale + 0.5f),
+             (int) std::floor ((float) baseHeight * scale + 0.5f) + toolbarHeight);
+
+    stateManager->setSetting ("ui_scale", "scale", juce::String (scale, 2));
+
+    applyScaleToOverlays();
+    repaint();
+}
+
+void VelkorinEditor::propagateScale()
+{
+    for (juce::ScalableLookAndFeel* look : { (juce::ScalableLookAndFeel*) &lookAndFeelToolbar,
+                                             (juce::ScalableLookAndFeel*) &lookAndFeelToolbarAB,
+                                             (juce::ScalableLookAndFeel*) &lookAndFeelToolbarBA,
+                                             (juce::ScalableLookAndFeel*) &lookAndFeelToolbarSymbol,
+                                             (juce::ScalableLookAndFeel*) &lookAndFeelOverlay,
+                                             (juce::ScalableLookAndFeel*) &lookAndFeelContextMenu })
+        look->scale = scale;
+
+    for (auto* knob : registeredSliders)
+    {
+        if (knob->scale == scale)
+            continue;
+
+        knob->scale = scale;
+
+        if (knob->ruler.scale != scale)
+        {
+            knob->ruler.scale = scale;
+            knob->ruler.resized();
+        }
+
+        knob->resized();
+    }
+}
+
+void VelkorinEditor::refreshScale()
+{
+    setScale (scale);
+}
+
+void VelkorinEditor::applySliderSettings (int sliderMode, int mouseSensitivity, int incrementMode)
+{
+    const float e = 1.0f - (float) mouseSensitivity / 200.0f;
+    const bool tickSteps = incrementMode == 1;
+
+    for (auto* knob : registeredSliders)
+    {
+        knob->setVelocityBasedMode (sliderMode == 0 && ! tickSteps);
+        knob->setMouseDragSensitivity ((int) (e * 800.0f) + 150);
+        knob->setVelocityModeParameters ((double) ((1.0f - e) * 1.5f + 0.6f), 1, 0.02, false,
+                                         juce::ModifierKeys::ctrlAltCommandModifiers);
+        knob->tickMode = tickSteps;
+    }
+}
+
+void VelkorinEditor::makeSliderTextBoxesReadOnly()
+{
+    // setTextBoxStyle leaves a box that is already read-only alone.
+    for (auto* knob : registeredSliders)
+        knob->setTextBoxStyle (knob->getTextBoxPosition(), true, knob->getTextBoxWidth(), knob->getTextBoxHeight());
+}

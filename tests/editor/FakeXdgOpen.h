@@ -1,0 +1,84 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
+
+// A recording xdg-open first on PATH for the lifetime of the object: it writes
+// its argument count and its first argument to a file next to itself.
+class FakeXdgOpen
+{
+public:
+    FakeXdgOpen()
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("vlk-xdg-open", {}, false);
+        folder.createDirectory();
+
+        const auto rec = record().getFullPathName();
+        auto script = folder.getChildFile ("xdg-open");
+        installed = script.replaceWithText ("#!/bin/sh\n"
+                                            "printf '%s\\n%s' \"$#\" \"$1\" > '" + rec + ".tmp'\n"
+                                            "mv '" + rec + ".tmp' '" + rec + "'\n",
+                                            false, false, "\n")
+                    && script.setExecutePermission (true);
+
+        if (const char* p = std::getenv ("PATH"))
+            previousPath = p;
+
+        ::setenv ("PATH", (folder.getFullPathName() + ":" + previousPath).toRawUTF8(), 1);
+    }
+
+    ~FakeXdgOpen()
+    {
+        ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+
+        if (folder.isAChildOf (juce::File::getSpecialLocation (juce::File::tempDirectory)))
+            folder.deleteRecursively();
+    }
+
+    bool isInstalled() const          { return installed; }
+    juce::File getFolder() const      { return folder; }
+    juce::File record() const         { return folder.getChildFile ("received"); }
+    void forget() const               { record().deleteFile(); }
+
+    // The fake's argument count and first argument, once it has run.
+    bool waitForRecord (juce::String& count, juce::String& argument, int timeoutMs = 5000) const
+    {
+        for (int waited = 0; ! record().existsAsFile(); waited += 10)
+        {
+            if (waited > timeoutMs)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+
+        const auto text = record().loadFileAsString();
+        count = text.upToFirstOccurrenceOf ("\n", false, false);
+        argument = text.fromFirstOccurrenceOf ("\n", false, false);
+        return true;
+    }
+
+    bool neverStarted() const
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        return ! record().existsAsFile();
+    }
+
+    // No child of this process remains, running or unreaped.
+    static bool noChildrenLeft()
+    {
+        int status = 0;
+        return ::waitpid (-1, &status, WNOHANG) == -1 && errno == ECHILD;
+    }
+
+private:
+    juce::File folder;
+    juce::String previousPath;
+    bool installed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FakeXdgOpen)
+};
