@@ -72,9 +72,12 @@ void EngineMono (benchmark::State& state)
         }
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations() * frames));
 }
-// The engine as the processor drives it: blocks of 32 frames (the parameter interval).
+// The engine as the processor drives it: blocks of 32 frames (the parameter
+// interval). Third argument: the instruction set, an index into the available ones.
 void EngineStereoBlocks (benchmark::State& state)
 {
+    const auto targets = vlk::dsp::simd::availableTargets();
+    vlk::dsp::simd::restrictToTarget (targets[static_cast<std::size_t> (state.range (2))].bits);
     const double rate = static_cast<double> (state.range (0));
     auto e = makeEngine (rate, static_cast<int> (state.range (1)));
     const auto x = programme();
@@ -92,9 +95,20 @@ void EngineStereoBlocks (benchmark::State& state)
     }
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations() * frames));
     state.SetLabel (vlk::dsp::simd::activeTargetName());
+    vlk::dsp::simd::restrictToTarget (0);
+}
+
+void everyTarget (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "quality", "target" });
+    const auto targets = static_cast<std::int64_t> (vlk::dsp::simd::availableTargets().size());
+    for (std::int64_t t = 0; t < targets; ++t)
+        for (std::int64_t rate : { 44100, 96000 })
+            for (std::int64_t quality : { 1, 0 })
+                b->Args ({ rate, quality, t });
 }
 } // namespace
 
-BENCHMARK (EngineStereoBlocks)->ArgNames ({ "rate", "quality" })->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 0 })->Args ({ 96000, 1 });
+BENCHMARK (EngineStereoBlocks)->Apply (everyTarget);
 BENCHMARK (EngineStereo)->ArgNames ({ "rate", "quality" })->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 0 })->Args ({ 96000, 1 });
 BENCHMARK (EngineMono)->ArgNames ({ "rate", "quality" })->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 1 });
