@@ -1,6 +1,7 @@
 #include "CompressorEngine.h"
 
 #include "EngineMapping.h"
+#include "SimdTargets.h"
 
 #include <algorithm>
 #include <vector>
@@ -29,6 +30,9 @@ CompressorEngine::CompressorEngine (const double* prototype)
         f->init (prototype, 2.0);
     for (auto* f : { &downsamplerLeft, &downsamplerRight, &monoDownsampler })
         f->init (prototype, 1.0);
+
+    // The first vector call picks the instruction set (CPUID): here, not on the audio thread.
+    simd::activeTargetName();
 
     // Neutral detector settings until the first parameter dispatch.
     detector.peakCrestDb = 8.0;

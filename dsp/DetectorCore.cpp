@@ -152,19 +152,12 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
     hilbert.previousLeft = frames[2 * count - 2];
     hilbert.previousRight = frames[2 * count - 1];
 
-    double power[maxSubSamples], magnitude[maxSubSamples], meanPower[maxSubSamples];
-    kernels::analyticPower (hilbert, frames, power, magnitude, count, powerScale);
-
-    auto& ps = powerSmoother;
-    double x1 = ps.x1, y1 = ps.y1;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        y1 = ps.b0 * power[i] + ps.b1 * x1 + ps.a1 * y1;
-        x1 = power[i];
-        meanPower[i] = y1;
-    }
-    ps.x1 = x1;
-    ps.y1 = y1;
+    double magnitude[maxSubSamples], meanPower[maxSubSamples];
+    kernels::PowerSmoothing smoothing { powerSmoother.b0, powerSmoother.b1, powerSmoother.a1, powerSmoother.x1,
+                                        powerSmoother.y1 };
+    kernels::analyticPower (hilbert, smoothing, frames, meanPower, magnitude, count, powerScale);
+    powerSmoother.x1 = smoothing.x1;
+    powerSmoother.y1 = smoothing.y1;
 
     double* peakLevel = scratch.peakLevel;
     double* rmsLevel = scratch.rmsLevel;

@@ -208,9 +208,10 @@ HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offs
     hn::Store (by2, d, st.y2[k + 1] + offset);
 }
 
-void AnalyticPower (HilbertLanes& st, const double* frames, double* power, double* magnitude, std::size_t count,
-                    double powerScale)
+void AnalyticPower (HilbertLanes& st, PowerSmoothing& ps, const double* frames, double* meanPower, double* magnitude,
+                    std::size_t count, double powerScale)
 {
+    double x1 = ps.x1, y1 = ps.y1;
     // Per frame four lanes: previous left, right, current left, right (the
     // delayed chain's and the direct chain's inputs), then their outputs.
     constexpr std::size_t maxFrames = 64;
@@ -237,14 +238,20 @@ void AnalyticPower (HilbertLanes& st, const double* frames, double* power, doubl
             const double* out = lanes + 4 * i;
             const double powerLeft = powerScale * (out[2] * out[2] + out[0] * out[0]);
             const double powerRight = powerScale * (out[3] * out[3] + out[1] * out[1]);
-            power[i] = std::max (powerLeft, powerRight);
+            const double power = std::max (powerLeft, powerRight);
+            // The integrator's recursion overlaps the rest of this loop.
+            y1 = ps.b0 * power + ps.b1 * x1 + ps.a1 * y1;
+            x1 = power;
+            meanPower[i] = y1;
             magnitude[i] = std::max (std::abs (frames[2 * i]), std::abs (frames[2 * i + 1]));
         }
         frames += 2 * m;
-        power += m;
+        meanPower += m;
         magnitude += m;
         count -= m;
     }
+    ps.x1 = x1;
+    ps.y1 = y1;
 }
 
 } // namespace vlk::dsp::kernels::HWY_NAMESPACE
@@ -271,10 +278,10 @@ void pathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
     HWY_DYNAMIC_DISPATCH (PathGainsToLinear) (peakGainDb, rmsGainDb, gains, paths, count);
 }
 
-void analyticPower (HilbertLanes& state, const double* frames, double* power, double* magnitude,
-                    std::size_t count, double powerScale) noexcept
+void analyticPower (HilbertLanes& state, PowerSmoothing& smoother, const double* frames, double* meanPower,
+                    double* magnitude, std::size_t count, double powerScale) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (AnalyticPower) (state, frames, power, magnitude, count, powerScale);
+    HWY_DYNAMIC_DISPATCH (AnalyticPower) (state, smoother, frames, meanPower, magnitude, count, powerScale);
 }
 } // namespace vlk::dsp::kernels
 #endif

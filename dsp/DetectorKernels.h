@@ -24,11 +24,18 @@ struct HilbertLanes
     void reset() noexcept;
 };
 
+// The RMS integrator's one-pole low-pass: y = b0 x + b1 x1 + a1 y1.
+struct PowerSmoothing
+{
+    double b0, b1, a1;
+    double x1, y1;
+};
+
 // frames: interleaved left/right sub-samples whose index -1 holds the frame
 // before the first. Writes the linked power (the louder channel's scaled
-// u^2 + v^2) and the linked magnitude per frame.
-void analyticPower (HilbertLanes& state, const double* frames, double* power, double* magnitude,
-                    std::size_t count, double powerScale) noexcept;
+// u^2 + v^2) through the smoother, and the linked magnitude, per frame.
+void analyticPower (HilbertLanes& state, PowerSmoothing& smoother, const double* frames, double* meanPower,
+                    double* magnitude, std::size_t count, double powerScale) noexcept;
 
 struct LevelSettings
 {

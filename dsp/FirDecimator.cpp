@@ -16,7 +16,7 @@ FirDecimator::FirDecimator (const double* taps, int tapCountToUse, int factorToU
 
     const auto n = static_cast<std::size_t> (tapCount);
     coefficients.allocate (n);
-    std::copy (taps, taps + n, coefficients.data());
+    std::reverse_copy (taps, taps + n, coefficients.data());
     history.allocate (n - 1 + maxSubSamples + static_cast<std::size_t> (factor));
     reset();
 }

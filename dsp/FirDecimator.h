@@ -33,7 +33,8 @@ public:
     int getFactor() const noexcept { return factor; }
 
 private:
-    // Gains in time order: the newest tapCount - 1 of earlier blocks, then the block's own.
+    // The taps reversed, and the gains in time order: the newest
+    // tapCount - 1 of earlier blocks, then the block's own.
     AlignedBuffer<double> coefficients;
     AlignedBuffer<double> history;
     int tapCount;

@@ -78,10 +78,12 @@ void FirOneAccumulator (const double* c, std::size_t taps, const double* x, doub
         oneAt (d1, c, taps, x, y, f);
 }
 
-// Lanes are the eight accumulators (in one, two or four registers); the
-// newest-first window is read backwards from the output's newest input.
-void DecimateEightAccumulators (const double* c, std::size_t taps, const double* x, std::size_t factor, double* y,
-                                std::size_t count)
+// Lanes are the eight accumulators (in one, two or four registers). The taps
+// come reversed, so the window is read forwards from the oldest input: lane l
+// then holds the accumulator of k = 7 - l (mod 8), and the blocks of eight
+// run from the newest input back, in the scalar sum's order.
+void DecimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
+                                double* y, std::size_t count)
 {
     const hn::CappedTag<double, 8> d;
     using V = hn::Vec<decltype (d)>;
@@ -90,22 +92,20 @@ void DecimateEightAccumulators (const double* c, std::size_t taps, const double*
     alignas (64) double lanes[8];
     for (std::size_t m = 0; m < count; ++m)
     {
-        const double* newest = x + factor * m;
+        const double* oldest = x + factor * m - (taps - 1);
         V acc[groups];
         for (auto& a : acc)
             a = hn::Zero (d);
-        for (std::size_t i = 0; i < taps; i += 8)
+        for (std::size_t j = taps; j >= 8;)
         {
+            j -= 8;
             for (std::size_t g = 0; g < groups; ++g)
-            {
-                const V window = hn::Reverse (d, hn::LoadU (d, newest - (i + g * n + n - 1)));
-                acc[g] = hn::Add (acc[g], hn::Mul (hn::LoadU (d, c + i + g * n), window));
-            }
+                acc[g] = hn::Add (acc[g], hn::Mul (hn::LoadU (d, reversedTaps + j + g * n), hn::LoadU (d, oldest + j + g * n)));
         }
         for (std::size_t g = 0; g < groups; ++g)
             hn::Store (acc[g], d, lanes + g * n);
-        const double left = (lanes[0] + lanes[2]) + (lanes[4] + lanes[6]);
-        const double right = (lanes[1] + lanes[3]) + (lanes[5] + lanes[7]);
+        const double left = (lanes[7] + lanes[5]) + (lanes[3] + lanes[1]);
+        const double right = (lanes[6] + lanes[4]) + (lanes[2] + lanes[0]);
         y[m] = left + right;
     }
 }
@@ -163,10 +163,10 @@ void firOneAccumulator (const double* c, std::size_t taps, const double* x, doub
     HWY_DYNAMIC_DISPATCH (FirOneAccumulator) (c, taps, x, y, count);
 }
 
-void decimateEightAccumulators (const double* c, std::size_t taps, const double* x, std::size_t factor, double* y,
-                                std::size_t count) noexcept
+void decimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
+                                double* y, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (DecimateEightAccumulators) (c, taps, x, factor, y, count);
+    HWY_DYNAMIC_DISPATCH (DecimateEightAccumulators) (reversedTaps, taps, x, factor, y, count);
 }
 
 void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept

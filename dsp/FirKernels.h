@@ -23,7 +23,8 @@ void firOneAccumulator (const double* c, std::size_t taps, const double* x, doub
 // Decimation by `factor`: y[m] = sum over k of c[k] * x[factor * m - k],
 // taps a multiple of 8, summed in eight accumulators by k mod 8 over
 // ascending k; accumulators r combine as ((0 + 2) + (4 + 6)) + ((1 + 3) + (5 + 7)).
-void decimateEightAccumulators (const double* c, std::size_t taps, const double* x, std::size_t factor, double* y,
-                                std::size_t count) noexcept;
+// Takes the taps reversed: reversedTaps[j] = c[taps - 1 - j].
+void decimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
+                                double* y, std::size_t count) noexcept;
 
 } // namespace vlk::dsp::kernels

@@ -44,7 +44,7 @@ void expectClose (double actual, double expected, const char* what, std::size_t 
 }
 } // namespace
 
-TEST (DetectorKernels, AnalyticPowerEqualsTheSectionBySectionFilter)
+TEST (DetectorKernels, AnalyticPowerEqualsTheSectionBySectionFilterAndIntegrator)
 {
     const auto left = noise (700, 5u, 0.9);
     const auto right = noise (700, 9u, 0.3);
@@ -52,6 +52,9 @@ TEST (DetectorKernels, AnalyticPowerEqualsTheSectionBySectionFilter)
 
     StereoHilbertTransformer reference;
     kernels::HilbertLanes lanes;
+    const double b0 = 0.002, b1 = 0.002, a1 = 0.996;
+    kernels::PowerSmoothing smoothing { b0, b1, a1, 0.0, 0.0 };
+    double x1 = 0.0, y1 = 0.0;
     std::vector<double> frames (2 * left.size() + 2);
     for (std::size_t i = 0; i < left.size(); ++i)
     {
@@ -68,7 +71,7 @@ TEST (DetectorKernels, AnalyticPowerEqualsTheSectionBySectionFilter)
         block[-1] = lanes.previousRight;
         lanes.previousLeft = block[2 * n - 2];
         lanes.previousRight = block[2 * n - 1];
-        kernels::analyticPower (lanes, block, power.data() + start, magnitude.data() + start, n, 0.354);
+        kernels::analyticPower (lanes, smoothing, block, power.data() + start, magnitude.data() + start, n, 0.354);
         start += n;
     }
 
@@ -77,9 +80,11 @@ TEST (DetectorKernels, AnalyticPowerEqualsTheSectionBySectionFilter)
         const StereoSample in { left[i], right[i] };
         StereoSample u, v;
         reference.process (&in, &u, &v, 1);
-        const double expected = std::max (0.354 * (u.left * u.left + v.left * v.left),
-                                          0.354 * (u.right * u.right + v.right * v.right));
-        ASSERT_EQ (power[i], expected) << i;
+        const double p = std::max (0.354 * (u.left * u.left + v.left * v.left),
+                                   0.354 * (u.right * u.right + v.right * v.right));
+        y1 = b0 * p + b1 * x1 + a1 * y1;
+        x1 = p;
+        ASSERT_EQ (power[i], y1) << i;
         ASSERT_EQ (magnitude[i], std::max (std::abs (left[i]), std::abs (right[i]))) << i;
     }
 }
