@@ -155,7 +155,8 @@ void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
 // Two stages run through the block together as a wavefront: in step i the
 // first works on frame i and the second on frame i - 1 (the first's output
 // of the step before), so their recursions overlap while the state of both
-// stays in registers. Each frame still sees exactly the scalar operations.
+// stays in registers. The multiply and subtract fuse where the instruction
+// set has fused multiply-adds: a rounding apart, and a shorter recursion.
 template <class D>
 HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offset, double* a, std::size_t count)
 {
@@ -169,7 +170,7 @@ HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offs
     const auto stageA = [&] (std::size_t i)
     {
         const V x = hn::Load (d, a + 4 * i);
-        const V y = hn::Sub (hn::Mul (ca, hn::Add (x, ay2)), ax2);
+        const V y = hn::MulSub (ca, hn::Add (x, ay2), ax2);
         hn::Store (y, d, a + 4 * i);
         ax2 = ax1;
         ax1 = x;
@@ -179,7 +180,7 @@ HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offs
     const auto stageB = [&] (std::size_t i)
     {
         const V x = hn::Load (d, a + 4 * i);
-        const V y = hn::Sub (hn::Mul (cb, hn::Add (x, by2)), bx2);
+        const V y = hn::MulSub (cb, hn::Add (x, by2), bx2);
         hn::Store (y, d, a + 4 * i);
         bx2 = bx1;
         bx1 = x;

@@ -8,14 +8,26 @@
 #include "dsp/FirKernels.h"
 
 #include <cstddef>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace vlk::dsp::kernels::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Lanes are consecutive outputs; multiplies and adds stay separate so every
-// lane rounds as the scalar sum does.
+// acc + c * x. Double precision fuses where the target can (a rounding
+// apart, and half the arithmetic); single precision never does, so the
+// "Eco" filters keep the scalar filters' results exactly.
+template <class V>
+HWY_INLINE V accumulate (V acc, V c, V x)
+{
+    if constexpr (std::is_same_v<hn::TFromV<V>, double>)
+        return hn::MulAdd (c, x, acc);
+    else
+        return hn::Add (acc, hn::Mul (c, x));
+}
+
+// Lanes are consecutive outputs.
 template <class D, class T>
 HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t f)
 {
@@ -24,10 +36,10 @@ HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std
     const T* p = x + f;
     for (std::size_t i = 0; i < taps; i += 4)
     {
-        s0 = hn::Add (s0, hn::Mul (hn::Set (d, c[i]), hn::LoadU (d, p - i)));
-        s1 = hn::Add (s1, hn::Mul (hn::Set (d, c[i + 1]), hn::LoadU (d, p - i - 1)));
-        s2 = hn::Add (s2, hn::Mul (hn::Set (d, c[i + 2]), hn::LoadU (d, p - i - 2)));
-        s3 = hn::Add (s3, hn::Mul (hn::Set (d, c[i + 3]), hn::LoadU (d, p - i - 3)));
+        s0 = accumulate (s0, hn::Set (d, c[i]), hn::LoadU (d, p - i));
+        s1 = accumulate (s1, hn::Set (d, c[i + 1]), hn::LoadU (d, p - i - 1));
+        s2 = accumulate (s2, hn::Set (d, c[i + 2]), hn::LoadU (d, p - i - 2));
+        s3 = accumulate (s3, hn::Set (d, c[i + 3]), hn::LoadU (d, p - i - 3));
     }
     hn::StoreU (hn::Add (hn::Add (s0, s1), hn::Add (s2, s3)), d, y + f);
 }
@@ -62,7 +74,7 @@ HWY_INLINE void oneAt (D d, const double* c, std::size_t taps, const double* x, 
     auto s = hn::Zero (d);
     const double* p = x + f;
     for (std::size_t i = 0; i < taps; ++i)
-        s = hn::Add (s, hn::Mul (hn::Set (d, c[i]), hn::LoadU (d, p - i)));
+        s = accumulate (s, hn::Set (d, c[i]), hn::LoadU (d, p - i));
     hn::StoreU (s, d, y + f);
 }
 

@@ -7,17 +7,20 @@ namespace vlk::dsp::kernels
 
 // y[f] = sum over i of c[i] * x[f - i] for f = 0 .. count - 1 (x[-taps + 1]
 // must be readable). Several outputs share a register; each output is summed
-// in one fixed order whatever the instruction set or block length, so the
-// result equals the one-output-at-a-time filters bit for bit:
-// - double: four accumulators by i mod 4, combined (0 + 1) + (2 + 3);
-//   taps a multiple of 4.
+// in one fixed order whatever the block length, so the result does not
+// depend on where blocks end:
+// - double: four accumulators by i mod 4, combined (0 + 1) + (2 + 3); taps
+//   a multiple of 4. Multiply and add fuse where the instruction set has
+//   fused multiply-adds (a rounding apart from the separate operations).
 // - float: sixteen accumulators by i mod 16, combined as four groups of four
-//   lanes; taps a multiple of 16.
+//   lanes; taps a multiple of 16. Never fused: equal to the
+//   one-output-at-a-time filters bit for bit.
 void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept;
 void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
 
-// The same with one accumulator summing i = 0, 1, ... in order; any tap count.
+// The same with one accumulator summing i = 0, 1, ... in order; any tap
+// count; fused where the instruction set allows.
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept;
 
 // Decimation by `factor`: y[m] = sum over k of c[k] * x[factor * m - k],

@@ -16,7 +16,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 // updates within a step are independent and overlap. Section k's input and
 // previous input are section k - 1's two latest outputs (read before that
 // section moves on), so each section keeps only its output pair and the
-// input two samples back. Every sample sees exactly the scalar operations.
+// input two samples back.
 // On a one-lane target the two lanes run one after the other.
 template <int sections>
 void runChain (BiquadPair* chain, const double* left, const double* right, double stereoDiff, double* keyA,
@@ -47,9 +47,13 @@ void runChain (BiquadPair* chain, const double* left, const double* right, doubl
         alignas (16) double io[2];
         const auto section = [&] (int k, V x, V previous)
         {
-            const V y = hn::Add (hn::Add (hn::Add (hn::Add (hn::Mul (b0[k], x), hn::Mul (b1[k], previous)), hn::Mul (b2[k], x2[k])),
-                                          hn::Mul (a1[k], y1[k])),
-                                 hn::Mul (a2[k], y2[k]));
+            // Summed in the scalar filter's order; fused where the target
+            // allows (a rounding apart), which shortens the recursion.
+            V y = hn::Mul (b0[k], x);
+            y = hn::MulAdd (b1[k], previous, y);
+            y = hn::MulAdd (b2[k], x2[k], y);
+            y = hn::MulAdd (a1[k], y1[k], y);
+            y = hn::MulAdd (a2[k], y2[k], y);
             x2[k] = previous;
             y2[k] = y1[k];
             y1[k] = y;

@@ -21,7 +21,8 @@ struct BiquadPair
 
 // Mid ((l + r) / 2) and side ((l - r) / 2) through their chains of `sections`
 // biquads side by side in two lanes, then keyA = m + s * stereoDiff and
-// keyB = m - s * stereoDiff. Each lane rounds as the scalar filter does.
+// keyB = m - s * stereoDiff. Each lane sums as the scalar filter does; where
+// the instruction set has fused multiply-adds they fuse (a rounding apart).
 void stereoKeyFilters (BiquadPair* chain, int sections, const double* left, const double* right, double stereoDiff,
                        double* keyA, double* keyB, std::size_t count) noexcept;
 

@@ -67,7 +67,7 @@ public:
     // The stereo key: mid ((l + r) / 2) through `mid`, side ((l - r) / 2)
     // through `side`, the two chains side by side in vector lanes; keyA =
     // m + s * stereoDiff, keyB = m - s * stereoDiff. Equal to processSample
-    // on each filter, bit for bit.
+    // on each filter up to the roundings fused multiply-adds save.
     static void processStereoKeys (KeyHighPass& mid, KeyHighPass& side, const double* left, const double* right,
                                    double stereoDiff, double* keyA, double* keyB, std::size_t count) noexcept;
 

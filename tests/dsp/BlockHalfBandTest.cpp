@@ -46,8 +46,9 @@ Outputs runInBlocks (Filter& filter, const std::vector<double>& x, const std::ve
 }
 } // namespace
 
-// The block filters must equal the frame-at-a-time filters bit for bit, for
-// any split into blocks.
+// The block filters must equal the frame-at-a-time filters, for any split
+// into blocks: bit for bit in single precision; in double precision up to the
+// roundings that fused multiply-adds save (on instruction sets that have them).
 TEST (BlockHalfBand, EqualsTheFrameAtATimeFilters)
 {
     const auto& prototype = halfBandPrototype();
@@ -57,6 +58,8 @@ TEST (BlockHalfBand, EqualsTheFrameAtATimeFilters)
 
     const auto x = signal (1500);
     const auto y = signal (1700);
+    // Outputs stay below 2 in magnitude: a few ulps of that.
+    const double fused = 1e-14;
 
     {
         SCOPED_TRACE ("double up");
@@ -70,8 +73,8 @@ TEST (BlockHalfBand, EqualsTheFrameAtATimeFilters)
         {
             double a, b;
             reference.upsample (x[i], a, b);
-            ASSERT_EQ (out.a[i], a) << i;
-            ASSERT_EQ (out.b[i], b) << i;
+            ASSERT_NEAR (out.a[i], a, fused) << i;
+            ASSERT_NEAR (out.b[i], b, fused) << i;
         }
     }
     {
@@ -84,7 +87,7 @@ TEST (BlockHalfBand, EqualsTheFrameAtATimeFilters)
         const auto out = runInBlocks (block, x, y, [] (auto& f, const double* a, const double* b, double* o, double*, unsigned n)
                                       { f.downsample (a, b, o, n); });
         for (std::size_t i = 0; i < x.size(); ++i)
-            ASSERT_EQ (out.a[i], reference.process (filter, x[i], y[i])) << i;
+            ASSERT_NEAR (out.a[i], reference.process (filter, x[i], y[i]), fused) << i;
     }
     {
         SCOPED_TRACE ("float up");

@@ -44,7 +44,7 @@ void expectClose (double actual, double expected, const char* what, std::size_t 
 }
 } // namespace
 
-TEST (DetectorKernels, AnalyticPowerEqualsTheSectionBySectionFilterAndIntegrator)
+TEST (DetectorKernels, AnalyticPowerFollowsTheSectionBySectionFilterAndIntegrator)
 {
     const auto left = noise (700, 5u, 0.9);
     const auto right = noise (700, 9u, 0.3);
@@ -84,7 +84,7 @@ TEST (DetectorKernels, AnalyticPowerEqualsTheSectionBySectionFilterAndIntegrator
                                    0.354 * (u.right * u.right + v.right * v.right));
         y1 = b0 * p + b1 * x1 + a1 * y1;
         x1 = p;
-        ASSERT_EQ (power[i], y1) << i;
+        ASSERT_LE (std::abs (power[i] - y1), 1e-12 * y1) << i;
         ASSERT_EQ (magnitude[i], std::max (std::abs (left[i]), std::abs (right[i]))) << i;
     }
 }

@@ -122,7 +122,8 @@ TEST (KeyHighPass, ResponseFallsBackToDerivativesAtAPoleOnTheCircle)
 TEST (KeyHighPass, MidAndSideSideBySideEqualTheScalarFilters)
 {
     // The stereo engine runs both chains in two vector lanes; each lane must
-    // round exactly as the filter's own sample loop does.
+    // follow the filter's own sample loop, up to the roundings fused
+    // multiply-adds save on instruction sets that have them.
     KeyHighPass mid, side, midLanes, sideLanes;
     for (auto* f : { &mid, &midLanes })
         f->setup (100.0 / 88200.0, KeySlope::twelveDbPerOctave);
@@ -150,7 +151,8 @@ TEST (KeyHighPass, MidAndSideSideBySideEqualTheScalarFilters)
     {
         const double m = mid.processSample ((left[i] + right[i]) * 0.5);
         const double s = side.processSample ((left[i] - right[i]) * 0.5);
-        ASSERT_EQ (keyA[i], m + s * stereoDiff) << i;
-        ASSERT_EQ (keyB[i], m - s * stereoDiff) << i;
+        const double a = m + s * stereoDiff, b = m - s * stereoDiff;
+        ASSERT_NEAR (keyA[i], a, 1e-12) << i;
+        ASSERT_NEAR (keyB[i], b, 1e-12) << i;
     }
 }
