@@ -44,11 +44,40 @@ HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std
     hn::StoreU (hn::Add (hn::Add (s0, s1), hn::Add (s2, s3)), d, y + f);
 }
 
+// Two registers of outputs at once share each tap's broadcast: fewer loads
+// per multiply-add, and the same operations per output.
+template <class D>
+HWY_INLINE void fourAtTwice (D d, const double* c, std::size_t taps, const double* x, double* y, std::size_t f)
+{
+    using V = hn::Vec<D>;
+    const std::size_t n = hn::Lanes (d);
+    V s0 = hn::Zero (d), s1 = hn::Zero (d), s2 = hn::Zero (d), s3 = hn::Zero (d);
+    V t0 = hn::Zero (d), t1 = hn::Zero (d), t2 = hn::Zero (d), t3 = hn::Zero (d);
+    const double* p = x + f;
+    const double* q = p + n;
+    for (std::size_t i = 0; i < taps; i += 4)
+    {
+        const V c0 = hn::Set (d, c[i]), c1 = hn::Set (d, c[i + 1]), c2 = hn::Set (d, c[i + 2]), c3 = hn::Set (d, c[i + 3]);
+        s0 = accumulate (s0, c0, hn::LoadU (d, p - i));
+        t0 = accumulate (t0, c0, hn::LoadU (d, q - i));
+        s1 = accumulate (s1, c1, hn::LoadU (d, p - i - 1));
+        t1 = accumulate (t1, c1, hn::LoadU (d, q - i - 1));
+        s2 = accumulate (s2, c2, hn::LoadU (d, p - i - 2));
+        t2 = accumulate (t2, c2, hn::LoadU (d, q - i - 2));
+        s3 = accumulate (s3, c3, hn::LoadU (d, p - i - 3));
+        t3 = accumulate (t3, c3, hn::LoadU (d, q - i - 3));
+    }
+    hn::StoreU (hn::Add (hn::Add (s0, s1), hn::Add (s2, s3)), d, y + f);
+    hn::StoreU (hn::Add (hn::Add (t0, t1), hn::Add (t2, t3)), d, y + f + n);
+}
+
 void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
 {
     const hn::ScalableTag<double> d;
     const std::size_t n = hn::Lanes (d);
     std::size_t f = 0;
+    for (; f + 2 * n <= count; f += 2 * n)
+        fourAtTwice (d, c, taps, x, y, f);
     for (; f + n <= count; f += n)
         fourAt (d, c, taps, x, y, f);
     const hn::CappedTag<double, 1> d1;
