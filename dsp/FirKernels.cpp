@@ -107,11 +107,32 @@ HWY_INLINE void oneAt (D d, const double* c, std::size_t taps, const double* x, 
     hn::StoreU (s, d, y + f);
 }
 
+// Four registers of outputs at once share each tap's broadcast, and their
+// four recursions overlap.
+template <class D>
+HWY_INLINE void oneAtFourTimes (D d, const double* c, std::size_t taps, const double* x, double* y, std::size_t f)
+{
+    using V = hn::Vec<D>;
+    const std::size_t n = hn::Lanes (d);
+    V s[4] = { hn::Zero (d), hn::Zero (d), hn::Zero (d), hn::Zero (d) };
+    const double* p = x + f;
+    for (std::size_t i = 0; i < taps; ++i)
+    {
+        const V ci = hn::Set (d, c[i]);
+        for (std::size_t r = 0; r < 4; ++r)
+            s[r] = accumulate (s[r], ci, hn::LoadU (d, p + r * n - i));
+    }
+    for (std::size_t r = 0; r < 4; ++r)
+        hn::StoreU (s[r], d, y + f + r * n);
+}
+
 void FirOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
 {
     const hn::ScalableTag<double> d;
     const std::size_t n = hn::Lanes (d);
     std::size_t f = 0;
+    for (; f + 4 * n <= count; f += 4 * n)
+        oneAtFourTimes (d, c, taps, x, y, f);
     for (; f + n <= count; f += n)
         oneAt (d, c, taps, x, y, f);
     const hn::CappedTag<double, 1> d1;
