@@ -157,8 +157,11 @@ void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
 // of the step before), so their recursions overlap while the state of both
 // stays in registers. The multiply and subtract fuse where the instruction
 // set has fused multiply-adds: a rounding apart, and a shorter recursion.
+// in: the first stage's inputs, one frame every inStride values; a: the
+// outputs, four values a frame.
 template <class D>
-HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offset, double* a, std::size_t count)
+HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offset, const double* in,
+                                  std::size_t inStride, double* a, std::size_t count)
 {
     using V = hn::Vec<D>;
     const V ca = hn::Load (d, st.c[k] + offset), cb = hn::Load (d, st.c[k + 1] + offset);
@@ -169,7 +172,7 @@ HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offs
 
     const auto stageA = [&] (std::size_t i)
     {
-        const V x = hn::Load (d, a + 4 * i);
+        const V x = hn::LoadU (d, in + inStride * i);
         const V y = hn::MulSub (ca, hn::Add (x, ay2), ax2);
         hn::Store (y, d, a + 4 * i);
         ax2 = ax1;
@@ -213,25 +216,27 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& ps, const double* frames, 
                     std::size_t count, double powerScale)
 {
     double x1 = ps.x1, y1 = ps.y1;
-    // Per frame four lanes: previous left, right, current left, right (the
-    // delayed chain's and the direct chain's inputs), then their outputs.
+    // Per frame four lanes: the delayed chain's outputs (left, right), then the direct chain's.
     constexpr std::size_t maxFrames = 64;
     alignas (64) double lanes[4 * maxFrames];
     while (count > 0)
     {
         const std::size_t m = std::min (count, maxFrames);
-        for (std::size_t i = 0; i < m; ++i)
-            for (std::size_t j = 0; j < 4; ++j)
-                lanes[4 * i + j] = frames[2 * i - 2 + j];
-
         const hn::CappedTag<double, 4> d;
         constexpr std::size_t n = hn::MaxLanes (d);
         static_assert (HilbertLanes::stages % 2 == 0, "the stages run in pairs");
         for (int k = 0; k < HilbertLanes::stages; k += 2)
         {
             // With fewer lanes a register each part is its own set of chains.
+            // The first pair reads the frames in place: frame i's previous
+            // and current pair are the four values from 2i - 2 on.
             for (std::size_t g = 0; g < 4; g += n)
-                hilbertStagePair (d, st, k, g, lanes + g, m);
+            {
+                if (k == 0)
+                    hilbertStagePair (d, st, k, g, frames - 2 + g, 2, lanes + g, m);
+                else
+                    hilbertStagePair (d, st, k, g, lanes + g, 4, lanes + g, m);
+            }
         }
 
         for (std::size_t i = 0; i < m; ++i)
