@@ -1,7 +1,9 @@
 #include "CompressorEngine.h"
 
 #include "EngineMapping.h"
+#include "SimdTargets.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vlk::dsp
@@ -15,23 +17,22 @@ CompressorEngine::CompressorEngine (const double* prototype)
       highRateLatency (std::make_unique<DelayLine> (hostRateLatency)),
       // Pushed once per detector input sample: 16 internal samples, the
       // detector's own delay, so each gain meets the audio it was measured on.
-      audioDelay (std::make_unique<DelayLine> (detectorDelayInternal)),
-      floatUpsamplerLeft (std::make_unique<FloatHalfBandFir>()),
-      floatUpsamplerRight (std::make_unique<FloatHalfBandFir>()),
-      floatDownsamplerLeft (std::make_unique<FloatHalfBandFir>()),
-      floatDownsamplerRight (std::make_unique<FloatHalfBandFir>())
+      audioDelay (std::make_unique<DelayLine> (detectorDelayInternal))
 {
     std::vector<double> table (static_cast<std::size_t> (halfBandTaps + 1), 0.0);
     for (int i = 0; i < halfBandTaps; ++i)
         table[static_cast<std::size_t> (i + 1)] = prototype[i];
 
-    for (auto* f : { floatUpsamplerLeft.get(), floatUpsamplerRight.get(), floatDownsamplerLeft.get(), floatDownsamplerRight.get() })
+    for (auto* f : { &floatUpsamplerLeft, &floatUpsamplerRight, &floatDownsamplerLeft, &floatDownsamplerRight })
         f->init (table.data());
 
-    stereoUpsampler.init (prototype, 2.0);
-    stereoDownsampler.init (prototype, 1.0);
-    monoUpsampler.init (prototype, 2.0);
-    monoDownsampler.init (prototype, 1.0);
+    for (auto* f : { &upsamplerLeft, &upsamplerRight, &monoUpsampler })
+        f->init (prototype, 2.0);
+    for (auto* f : { &downsamplerLeft, &downsamplerRight, &monoDownsampler })
+        f->init (prototype, 1.0);
+
+    // The first vector call picks the instruction set (CPUID): here, not on the audio thread.
+    simd::activeTargetName();
 
     // Neutral detector settings until the first parameter dispatch.
     detector.peakCrestDb = 8.0;
@@ -77,14 +78,10 @@ void CompressorEngine::reset() noexcept
     highRateLatency->clear();
     audioDelay->clear();
 
-    for (auto* f : { floatUpsamplerLeft.get(), floatUpsamplerRight.get(), floatDownsamplerLeft.get(), floatDownsamplerRight.get() })
+    for (auto* f : { &floatUpsamplerLeft, &floatUpsamplerRight, &floatDownsamplerLeft, &floatDownsamplerRight })
         f->reset();
-    stereoUpsampler.reset();
-    stereoDownsampler.reset();
-    stereoDecimator.reset();
-    monoUpsampler.reset();
-    monoDownsampler.reset();
-    monoDecimator.reset();
+    for (auto* f : { &upsamplerLeft, &upsamplerRight, &monoUpsampler, &downsamplerLeft, &downsamplerRight, &monoDownsampler })
+        f->reset();
 
     keyFilterMid.clearState();
     keyFilterSide.clearState();
@@ -113,24 +110,195 @@ double CompressorEngine::mix (double dry, double deltaValue) const noexcept
     return (dry * dryFraction + (1.0 - dryFraction) * wet * makeupGain) * outputGain;
 }
 
-void CompressorEngine::updateMeters() noexcept
+void CompressorEngine::updateMeters (const DetectorTrace& t) noexcept
 {
-    peakGainMeter.process (detector.peakPathGainDb);
-    rmsGainMeter.process (detector.rmsPathGainDb);
-    peakLevelMeter.process (detector.peakLevelDb);
-    rmsLevelMeter.process (detector.rmsLevelDb);
+    peakGainMeter.process (t.peakPathGainDb);
+    rmsGainMeter.process (t.rmsPathGainDb);
+    peakLevelMeter.process (t.peakLevelDb);
+    rmsLevelMeter.process (t.rmsLevelDb);
+}
+
+void CompressorEngine::detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept
+{
+    double keyA[2 * maxBlock], keyB[2 * maxBlock];
+    KeyHighPass::processStereoKeys (keyFilterMid, keyFilterSide, left, right, stereoDiff, keyA, keyB, count);
+    detector.processBlock (gains, keyA, keyB, count, quality == 0 ? 2 : 4, trace);
+}
+
+void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsigned count) noexcept
+{
+    double k[2 * maxBlock];
+    for (unsigned i = 0; i < count; ++i)
+        k[i] = keyFilterMid.processSample (key[i]);
+    detector.processBlock (gains, k, nullptr, count, quality == 0 ? 2 : 4, trace);
+}
+
+void CompressorEngine::processStereoBlock (double* left, double* right, unsigned count) noexcept
+{
+    const bool twice = usesTwiceRatePath();
+    while (count > 0)
+    {
+        const unsigned n = std::min (count, maxBlock);
+        const unsigned internal = twice ? 2 * n : n;
+        double l[2 * maxBlock], r[2 * maxBlock], gains[2 * maxBlock];
+
+        double lUp[2 * maxBlock], rUp[2 * maxBlock];
+        if (! twice)
+        {
+            std::copy (left, left + n, l);
+            std::copy (right, right + n, r);
+        }
+        else
+        {
+            // Earlier sub-samples in the first half, later ones in the second.
+            if (quality == 0)
+            {
+                floatUpsamplerLeft.upsample (left, lUp, lUp + n, n);
+                floatUpsamplerRight.upsample (right, rUp, rUp + n, n);
+            }
+            else
+            {
+                upsamplerLeft.upsample (left, lUp, lUp + n, n);
+                upsamplerRight.upsample (right, rUp, rUp + n, n);
+            }
+            for (unsigned f = 0; f < n; ++f)
+            {
+                l[2 * f] = lUp[f];
+                l[2 * f + 1] = lUp[n + f];
+                r[2 * f] = rUp[f];
+                r[2 * f + 1] = rUp[n + f];
+            }
+        }
+
+        detectStereo (gains, l, r, internal);
+
+        // The gain as a delta, (g - 1) x, on the audio delayed as long as the detector.
+        for (unsigned i = 0; i < internal; ++i)
+        {
+            const auto delayed = audioDelay->push (l[i], r[i]);
+            l[i] = gains[i] * delayed.first - delayed.first;
+            r[i] = gains[i] * delayed.second - delayed.second;
+        }
+
+        double dL[maxBlock], dR[maxBlock];
+        if (twice)
+        {
+            for (unsigned f = 0; f < n; ++f)
+            {
+                lUp[f] = l[2 * f];
+                lUp[n + f] = l[2 * f + 1];
+                rUp[f] = r[2 * f];
+                rUp[n + f] = r[2 * f + 1];
+            }
+            if (quality == 0)
+            {
+                floatDownsamplerLeft.downsample (lUp, lUp + n, dL, n);
+                floatDownsamplerRight.downsample (rUp, rUp + n, dR, n);
+            }
+            else
+            {
+                downsamplerLeft.downsample (lUp, lUp + n, dL, n);
+                downsamplerRight.downsample (rUp, rUp + n, dR, n);
+            }
+        }
+        else
+        {
+            std::copy (l, l + n, dL);
+            std::copy (r, r + n, dR);
+        }
+
+        for (unsigned f = 0; f < n; ++f)
+        {
+            const StereoSample d { dL[f], dR[f] };
+            const auto dry = twice ? dryDelay->push (left[f], right[f]) : highRateLatency->push (left[f], right[f]);
+            left[f] = mix (dry.first, d.left);
+            right[f] = mix (dry.second, d.right);
+            updateMeters (trace[twice ? 2 * f + 1 : f]);
+        }
+
+        left += n;
+        right += n;
+        count -= n;
+    }
+}
+
+double CompressorEngine::processMonoBlock (double* processed, double* other, unsigned count) noexcept
+{
+    const bool twice = usesTwiceRatePath();
+    double lastGain = 1.0;
+    while (count > 0)
+    {
+        const unsigned n = std::min (count, maxBlock);
+        const unsigned internal = twice ? 2 * n : n;
+        double x[2 * maxBlock], gains[2 * maxBlock];
+
+        double up[2 * maxBlock];
+        if (! twice)
+        {
+            std::copy (processed, processed + n, x);
+        }
+        else
+        {
+            if (quality == 0)
+                floatUpsamplerLeft.upsample (processed, up, up + n, n);
+            else
+                monoUpsampler.upsample (processed, up, up + n, n);
+            for (unsigned f = 0; f < n; ++f)
+            {
+                x[2 * f] = up[f];
+                x[2 * f + 1] = up[n + f];
+            }
+        }
+
+        detectMonoBlock (gains, x, internal);
+        lastGain = gains[internal - 1];
+
+        if (! twice)
+        {
+            // One push delays by the detector's 16 samples; the delayed sample is
+            // both the audio the gain applies to and the dry signal.
+            for (unsigned f = 0; f < n; ++f)
+            {
+                const auto delayed = audioDelay->push (processed[f], other[f]);
+                const double dry = delayed.first;
+                processed[f] = mix (dry, gains[f] * dry - dry);
+                other[f] = (delta && ! bypass) ? 0.0 : delayed.second;
+                updateMeters (trace[f]);
+            }
+        }
+        else
+        {
+            for (unsigned i = 0; i < internal; ++i)
+            {
+                const double delayed = audioDelay->push (x[i], 0.0).first;
+                const double deltaValue = gains[i] * delayed - delayed;
+                up[i % 2 == 0 ? i / 2 : n + i / 2] = deltaValue;
+            }
+            double deltas[maxBlock];
+            if (quality == 0)
+                floatDownsamplerLeft.downsample (up, up + n, deltas, n);
+            else
+                monoDownsampler.downsample (up, up + n, deltas, n);
+            for (unsigned f = 0; f < n; ++f)
+            {
+                const double deltaValue = deltas[f];
+                const auto dry = dryDelay->push (processed[f], other[f]);
+                processed[f] = mix (dry.first, deltaValue);
+                other[f] = (delta && ! bypass) ? 0.0 : dry.second;
+                updateMeters (trace[2 * f + 1]);
+            }
+        }
+
+        processed += n;
+        other += n;
+        count -= n;
+    }
+    return lastGain;
 }
 
 void CompressorEngine::processStereoSample (double& left, double& right, double* gain, double keyLeft, double keyRight) noexcept
 {
-    const double m = keyFilterMid.processSample ((keyLeft + keyRight) * 0.5);
-    const double s = keyFilterSide.processSample ((keyLeft - keyRight) * 0.5);
-    const double keyA = m + s * stereoDiff;
-    const double keyB = m - s * stereoDiff;
-    if (quality == 0)
-        detector.processStereoX2 (gain, keyA, keyB);
-    else
-        detector.processStereoX4 (gain, keyA, keyB);
+    detectStereo (gain, &keyLeft, &keyRight, 1);
 
     const auto delayed = audioDelay->push (left, right);
     const double g = gain[0];
@@ -140,103 +308,22 @@ void CompressorEngine::processStereoSample (double& left, double& right, double*
 
 void CompressorEngine::processStereoFrame (double& left, double& right) noexcept
 {
-    const double xL = left, xR = right;
-    double deltaL = xL, deltaR = xR, gain = 1.0;
-    processStereoSample (deltaL, deltaR, &gain, xL, xR);
-
-    const auto dry = highRateLatency->push (xL, xR);
-    left = mix (dry.first, deltaL);
-    right = mix (dry.second, deltaR);
-    updateMeters();
+    processStereoBlock (&left, &right, 1);
 }
 
 void CompressorEngine::processStereoFrameOversampled (double& left, double& right) noexcept
 {
-    const double xL = left, xR = right;
-    StereoSample a, b;
-    if (quality == 0)
-    {
-        floatUpsamplerLeft->upsample (xL, a.left, b.left);
-        floatUpsamplerRight->upsample (xR, a.right, b.right);
-    }
-    else
-    {
-        stereoUpsampler.upsample ({ xL, xR }, a, b);
-    }
-
-    double gain = 1.0;
-    StereoSample deltaA = a, deltaB = b;
-    processStereoSample (deltaA.left, deltaA.right, &gain, a.left, a.right);
-    processStereoSample (deltaB.left, deltaB.right, &gain, b.left, b.right);
-
-    StereoSample d;
-    if (quality == 0)
-    {
-        d.left = floatDownsamplerLeft->downsample (deltaA.left, deltaB.left);
-        d.right = floatDownsamplerRight->downsample (deltaA.right, deltaB.right);
-    }
-    else
-    {
-        d = stereoDecimator.process (stereoDownsampler, deltaA, deltaB);
-    }
-
-    const auto dry = dryDelay->push (xL, xR);
-    left = mix (dry.first, d.left);
-    right = mix (dry.second, d.right);
-    updateMeters();
-}
-
-double CompressorEngine::detectMono (double key) noexcept
-{
-    double gain = 1.0;
-    const double k = keyFilterMid.processSample (key);
-    if (quality == 0)
-        detector.processMonoX2 (&gain, k);
-    else
-        detector.processMonoX4 (&gain, k);
-    return gain;
+    processStereoBlock (&left, &right, 1);
 }
 
 void CompressorEngine::processMonoSample (double& x, double& other, double* gain) noexcept
 {
-    const double g = detectMono (x);
-    gain[0] = g;
-
-    // One push delays by the detector's 16 samples; the delayed sample is
-    // both the audio the gain applies to and the dry signal.
-    const auto delayed = audioDelay->push (x, other);
-    const double dry = delayed.first;
-    const double deltaValue = g * dry - dry;
-
-    x = mix (dry, deltaValue);
-    other = (delta && ! bypass) ? 0.0 : delayed.second;
-    updateMeters();
+    gain[0] = processMonoBlock (&x, &other, 1);
 }
 
 void CompressorEngine::processMonoSampleOversampled (double& x, double& other, double* gain) noexcept
 {
-    double a, b;
-    if (quality == 0)
-        floatUpsamplerLeft->upsample (x, a, b);
-    else
-        monoUpsampler.upsample (x, a, b);
-
-    const double ga = detectMono (a);
-    const double delayedA = audioDelay->push (a, 0.0).first;
-    const double deltaA = ga * delayedA - delayedA;
-
-    const double gb = detectMono (b);
-    const double delayedB = audioDelay->push (b, 0.0).first;
-    const double deltaB = gb * delayedB - delayedB;
-    gain[0] = gb;
-
-    const double deltaValue = quality == 0 ? floatDownsamplerLeft->downsample (deltaA, deltaB)
-                                           : monoDecimator.process (monoDownsampler, deltaA, deltaB);
-
-    const auto dry = dryDelay->push (x, other);
-    x = mix (dry.first, deltaValue);
-    other = (delta && ! bypass) ? 0.0 : dry.second;
-    updateMeters();
+    gain[0] = processMonoBlock (&x, &other, 1);
 }
 
 namespace
@@ -261,32 +348,6 @@ namespace
         }
     };
 
-    // Refills a double-precision down-sampler (FIR history, centre delay and
-    // output register) with its source's contents mapped value by value.
-    template <typename From, typename To, typename Map>
-    void convertDecimator (const HalfBandFirT<From>& sourceFir, const HalfBandDecimatorT<From>& sourceDecimator,
-                           HalfBandFirT<To>& fir, HalfBandDecimatorT<To>& decimator, Map map) noexcept
-    {
-        constexpr auto taps = HalfBandFirT<From>::evenTaps;
-        constexpr auto centre = HalfBandDecimatorT<From>::centreDelayLength;
-
-        std::array<To, taps> history; // newest first
-        const From* window = sourceFir.getState().newest();
-        for (std::size_t i = 0; i < taps; ++i)
-            history[i] = map (window[i]);
-
-        std::array<To, centre> centreDelay; // oldest first
-        for (std::size_t k = 0; k < centre; ++k)
-            centreDelay[k] = map (sourceDecimator.centreDelay[(sourceDecimator.centrePosition + k) % centre]);
-        const To previous = map (sourceDecimator.previous);
-
-        fir.reset();
-        for (std::size_t i = taps; i-- > 0;)
-            fir.pushAndSumEven (history[i]);
-        decimator.centreDelay = centreDelay;
-        decimator.centrePosition = 0;
-        decimator.previous = previous;
-    }
 }
 
 void CompressorEngine::convertStoredAudio (const ChannelDomain& from, const ChannelDomain& to) noexcept
@@ -352,37 +413,28 @@ void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
     // memory plus the audio line, so replaying them rebuilds both exactly.
     audioDelay->clear();
 
-    if (bothProcessed && quality == 0)
-    {
-        floatUpsamplerLeft->reset();
-        floatUpsamplerRight->reset();
-    }
-    else if (bothProcessed)
-        stereoUpsampler.reset();
-    else if (quality == 0)
-        floatUpsamplerLeft->reset();
-    else
-        monoUpsampler.reset();
+    BlockHalfBand* precise[2] = { bothProcessed ? &upsamplerLeft : &monoUpsampler, &upsamplerRight };
+    BlockFloatHalfBand* eco[2] = { &floatUpsamplerLeft, &floatUpsamplerRight };
+    const int channels = bothProcessed ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+        if (quality == 0)
+            eco[c]->reset();
+        else
+            precise[c]->reset();
 
     for (std::size_t k = 0; k < dryDelay->getLength(); ++k)
     {
         const auto x = dryDelay->oldest (k);
-        StereoSample a, b;
+        const double in[2] = { x.first, x.second };
+        double a[2] = { 0.0, 0.0 }, b[2] = { 0.0, 0.0 };
+        for (int c = 0; c < channels; ++c)
+            if (quality == 0)
+                eco[c]->upsample (in + c, a + c, b + c, 1);
+            else
+                precise[c]->upsample (in + c, a + c, b + c, 1);
 
-        if (bothProcessed && quality == 0)
-        {
-            floatUpsamplerLeft->upsample (x.first, a.left, b.left);
-            floatUpsamplerRight->upsample (x.second, a.right, b.right);
-        }
-        else if (bothProcessed)
-            stereoUpsampler.upsample ({ x.first, x.second }, a, b);
-        else if (quality == 0)
-            floatUpsamplerLeft->upsample (x.first, a.left, b.left);
-        else
-            monoUpsampler.upsample (x.first, a.left, b.left);
-
-        audioDelay->push (a.left, a.right);
-        audioDelay->push (b.left, b.right);
+        audioDelay->push (a[0], a[1]);
+        audioDelay->push (b[0], b[1]);
     }
 }
 
@@ -396,24 +448,28 @@ void CompressorEngine::convertDeltas (const ChannelDomain& from, const ChannelDo
     if (quality == 0)
     {
         // The single-channel paths keep their delta in the left filter.
-        auto& left = *floatDownsamplerLeft;
-        auto& right = *floatDownsamplerRight;
+        auto& left = floatDownsamplerLeft;
+        auto& right = floatDownsamplerRight;
 
         if (to.bothProcessed)
-            right.setHistoryToMix (left, (float) kc, left, 0.0f);
-        left.setHistoryToMix (left, (float) ka, right, (float) kb);
+            right.setMemoryToMix (left, (float) kc, left, 0.0f);
+        left.setMemoryToMix (left, (float) ka, right, (float) kb);
         return;
     }
 
     if (from.bothProcessed)
-        convertDecimator (stereoDownsampler, stereoDecimator, monoDownsampler, monoDecimator,
-                          [&] (StereoSample s) { return ka * s.left + kb * s.right; });
+    {
+        monoDownsampler.setMemoryToMix (downsamplerLeft, ka, &downsamplerRight, kb);
+    }
     else if (to.bothProcessed)
-        convertDecimator (monoDownsampler, monoDecimator, stereoDownsampler, stereoDecimator,
-                          [&] (double d) { return StereoSample { ka * d, kc * d }; });
+    {
+        downsamplerLeft.setMemoryToMix (monoDownsampler, ka, nullptr, 0.0);
+        downsamplerRight.setMemoryToMix (monoDownsampler, kc, nullptr, 0.0);
+    }
     else
-        convertDecimator (monoDownsampler, monoDecimator, monoDownsampler, monoDecimator,
-                          [&] (double d) { return ka * d; });
+    {
+        monoDownsampler.setMemoryToMix (monoDownsampler, ka, nullptr, 0.0);
+    }
 }
 
 } // namespace vlk::dsp

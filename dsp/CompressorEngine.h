@@ -1,8 +1,8 @@
 #pragma once
 
+#include "BlockHalfBand.h"
 #include "DelayLine.h"
 #include "DetectorCore.h"
-#include "HalfBandFir.h"
 #include "KeyHighPass.h"
 #include "MeterSmoother.h"
 
@@ -47,6 +47,19 @@ public:
         return usesTwiceRatePath (sampleRate) ? oversampledLatency : hostRateLatency;
     }
 
+    // Host frames the block entry points take at once; the parameter mapping
+    // runs between blocks of at most this length.
+    static constexpr unsigned maxBlock = 32;
+
+    // Each stage runs over the whole block before the next one starts. The
+    // result is the same for any split of the signal into blocks; the
+    // single-frame entry points below are blocks of one.
+    void processStereoBlock (double* left, double* right, unsigned count) noexcept;
+    // processed: the channel compressed; other: the channel carried along
+    // (the right input of a stereo bus), delayed as the dry path is. Returns
+    // the last frame's gain.
+    double processMonoBlock (double* processed, double* other, unsigned count) noexcept;
+
     void processStereoSample (double& left, double& right, double* gain, double keyLeft, double keyRight) noexcept;
     void processStereoFrame (double& left, double& right) noexcept;
     void processStereoFrameOversampled (double& left, double& right) noexcept;
@@ -89,15 +102,14 @@ public:
     std::unique_ptr<DelayLine> highRateLatency;
     std::unique_ptr<DelayLine> audioDelay;
 
-    std::unique_ptr<FloatHalfBandFir> floatUpsamplerLeft, floatUpsamplerRight;
-    std::unique_ptr<FloatHalfBandFir> floatDownsamplerLeft, floatDownsamplerRight;
+    // "Eco": the mono path shares the left filters.
+    BlockFloatHalfBand floatUpsamplerLeft, floatUpsamplerRight;
+    BlockFloatHalfBand floatDownsamplerLeft, floatDownsamplerRight;
 
-    StereoHalfBandFir stereoUpsampler;
-    StereoHalfBandFir stereoDownsampler;
-    StereoHalfBandDecimator stereoDecimator; // centre delay and previous frame
-    HalfBandFir monoUpsampler;
-    HalfBandFir monoDownsampler;
-    HalfBandDecimator monoDecimator;
+    BlockHalfBand upsamplerLeft, upsamplerRight;
+    BlockHalfBand downsamplerLeft, downsamplerRight;
+    BlockHalfBand monoUpsampler;
+    BlockHalfBand monoDownsampler;
 
     MeterSmoother peakGainMeter { MeterSmoother::FastDirection::downwards };
     MeterSmoother rmsGainMeter { MeterSmoother::FastDirection::downwards };
@@ -125,13 +137,17 @@ public:
 
 private:
     double mix (double dry, double deltaValue) const noexcept;
-    void updateMeters() noexcept;
-    double detectMono (double key) noexcept;
+    void updateMeters (const DetectorTrace& t) noexcept;
+    // count internal-rate samples: key filters, then the detector.
+    void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
+    void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
     void refillOversampledAudio (bool bothProcessed) noexcept;
     void convertDeltas (const ChannelDomain& from, const ChannelDomain& to) noexcept;
 
+    DetectorTrace trace[2 * maxBlock] {};
+
     // The passing channel's in-flight audio, as (left, right), oldest first.
-    std::array<StereoSample, HalfBandFir::evenTaps> passingAudio {};
+    std::array<StereoSample, BlockHalfBand::evenTaps> passingAudio {};
     std::size_t passingRead = 0, passingEnd = 0;
 };
 

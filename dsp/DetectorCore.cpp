@@ -1,5 +1,7 @@
 #include "DetectorCore.h"
 
+#include "HilbertTransformer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,17 +12,8 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 constexpr double pi = 3.141592653589793;
-// 20 / ln(10): natural logarithm to decibels of amplitude.
-constexpr double lnToDb = 8.685889638065037;
-// ln(10) / 20: decibels of amplitude to natural exponent.
-constexpr double dbToLn = 0.11512925464970228;
 // About 1/(2 sqrt 2): puts a steady sine's RMS level 4.51 dB under its peak.
 constexpr double powerScale = 0.354;
-constexpr double peakFloorDb = -160.0;
-constexpr double rmsFloorDb = -80.0;
-constexpr double levelFloor = 1e-8;
-// Release of the peak path on strongly transient material, whatever the setting.
-constexpr double transientReleaseMs = 10.0;
 // The Eco decimator's fixed-order sum of unity gains is one ulp short of 1.
 constexpr double ecoUnityCorrection = 1.0000000000000002;
 
@@ -29,17 +22,28 @@ double clamp01 (double w) noexcept { return std::min (std::max (w, 0.0), 1.0); }
 // Smootherstep: S(0) = 0, S(1) = 1, flat at both ends.
 double smootherStep (double w) noexcept { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
 
-// Level above the knee start, shaped by the soft knee of half-width k.
-double overshootDb (double level, double thresholdMinusKnee, double knee) noexcept
-{
-    const double x = level - thresholdMinusKnee - knee;
-    if (x < -knee)
-        return 0.0;
-    if (x < knee)
-        return knee * 0.25 + x * 0.5 + x * x / (4.0 * knee);
-    return x;
-}
 } // namespace
+
+namespace kernels
+{
+HilbertLanes::HilbertLanes() noexcept
+{
+    for (int k = 0; k < stages; ++k)
+    {
+        const auto direct = hilbertCoefficients[static_cast<std::size_t> (2 * k)];
+        const auto delayed = hilbertCoefficients[static_cast<std::size_t> (2 * k + 1)];
+        c[k][0] = c[k][1] = delayed;
+        c[k][2] = c[k][3] = direct;
+    }
+}
+
+void HilbertLanes::reset() noexcept
+{
+    for (auto* a : { x1, x2, y1, y2 })
+        std::fill (&a[0][0], &a[0][0] + stages * 4, 0.0);
+    previousLeft = previousRight = 0.0;
+}
+} // namespace kernels
 
 DetectorCore::DetectorCore()
     : ecoTaps (makeEcoTaps()),
@@ -53,10 +57,12 @@ DetectorCore::DetectorCore()
     rmsReleaseMs = 34.74355855226014;
     updateTimeConstants();
 
-    ecoInterpolator = std::make_unique<FloatInterpolatorX2> (ecoTaps.data());
+    ecoLeft.init (ecoTaps.data());
+    ecoRight.init (ecoTaps.data());
+    const auto precise = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
+    for (auto* p : { &preciseLeft, &preciseRight, &preciseMono })
+        p->init (*precise);
     ecoDecimator = std::make_unique<FirDecimator> (ecoTaps.data(), ecoTapCount, 2);
-    preciseResampler = PolyphaseResampler::createStereo (preciseTaps.data(), preciseTapCount, 4, 4.0);
-    preciseResamplerMono = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
     preciseDecimator = std::make_unique<FirDecimator> (preciseTaps.data(), preciseTapCount, 4);
 }
 
@@ -73,10 +79,11 @@ void DetectorCore::reset() noexcept
     monoHilbert.reset();
     stereoHilbert.reset();
 
-    ecoInterpolator->reset();
+    for (auto* p : { &ecoLeft, &ecoRight })
+        p->reset();
+    for (auto* p : { &preciseLeft, &preciseRight, &preciseMono })
+        p->reset();
     ecoDecimator->reset();
-    preciseResampler->reset();
-    preciseResamplerMono->reset();
     preciseDecimator->reset();
 }
 
@@ -138,93 +145,101 @@ double DetectorCore::smoothPath (double target, double state, double attack, dou
     return y;
 }
 
-double DetectorCore::gainForSubSample (double power, double magnitude) noexcept
+void DetectorCore::computeGains (double* gains, double* frames, unsigned count, kernels::HilbertLanes& hilbert) noexcept
 {
-    const double fs = detectorRate;
+    frames[-2] = hilbert.previousLeft;
+    frames[-1] = hilbert.previousRight;
+    hilbert.previousLeft = frames[2 * count - 2];
+    hilbert.previousRight = frames[2 * count - 1];
 
-    auto& ps = powerSmoother;
-    const double meanPower = ps.b0 * power + ps.b1 * ps.x1 + ps.a1 * ps.y1;
-    ps.x1 = power;
-    ps.y1 = meanPower;
+    double magnitude[maxSubSamples], meanPower[maxSubSamples];
+    kernels::PowerSmoothing smoothing { powerSmoother.b0, powerSmoother.b1, powerSmoother.a1, powerSmoother.x1,
+                                        powerSmoother.y1 };
+    kernels::analyticPower (hilbert, smoothing, frames, meanPower, magnitude, count, powerScale);
+    powerSmoother.x1 = smoothing.x1;
+    powerSmoother.y1 = smoothing.y1;
 
-    const double peak = magnitude < levelFloor ? peakFloorDb : std::log (magnitude) * lnToDb;
-    const double rms = meanPower < levelFloor ? rmsFloorDb : std::log (meanPower) * lnToDb * 0.5;
-    const double crest = peak - rms;
+    double* peakLevel = scratch.peakLevel;
+    double* rmsLevel = scratch.rmsLevel;
+    double* peakGain = scratch.peakGain;
+    double* rmsGain = scratch.rmsGain;
+    double peakTarget[maxSubSamples], rmsTarget[maxSubSamples], peakRelease[maxSubSamples];
+    const kernels::LevelSettings settings { peakCrestDb, thresholdMinusKneeDb, kneeDb, ratioSlope,
+                                            peakReleaseMs, detectorRate, fastMode };
+    kernels::levelsAndTargets (settings, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
+                               peakRelease, count);
 
+    // Only the two envelopes are recursions; everything around them runs over the block.
     const double c = peakCrestDb;
-    const double peakLevel = c >= 0.0 ? peak - c : peak;
-    const double rmsLevel = c >= 0.0 ? rms : rms + c;
-    peakLevelDb = peakLevel;
-    rmsLevelDb = rmsLevel;
-
-    if (c < 16.0)
+    const bool peakPath = c < 16.0;
+    const bool rmsPath = c > -6.0;
+    if (fastMode)
     {
-        const double target = overshootDb (peakLevel, thresholdMinusKneeDb, kneeDb) * ratioSlope;
-        // Transient material (crest 6 dB or more) recovers in 10 ms whatever
-        // the setting, so one snare hit does not hold the gain down.
-        const double releaseMs = transientReleaseMs
-                                 + (peakReleaseMs - transientReleaseMs) * smootherStep (clamp01 ((6.0 - crest) * 0.5));
-        double release;
-        if (fastMode)
+        for (unsigned i = 0; i < count; ++i)
         {
-            release = 1.0 / (twoPi * fs * releaseMs / 1000.0);
+            if (peakPath)
+                peakPathState = smoothPath (peakTarget[i], peakPathState, attackCoef, peakRelease[i], peakBlendScale,
+                                            peakFastSmoother, peakFastCutoff);
+            if (rmsPath)
+                rmsPathState = smoothPath (rmsTarget[i], rmsPathState, rmsAttackCoef, rmsReleaseCoef, rmsBlendScale,
+                                           rmsFastSmoother, rmsFastCutoff);
+            peakGain[i] = peakPathState;
+            rmsGain[i] = rmsPathState;
         }
-        else
-        {
-            // Second-order series of exp(-k): saves an exponential per sub-sample.
-            const double k = 1000.0 / (releaseMs * fs);
-            release = 1.0 - k + k * k * 0.5;
-        }
-        peakPathState = smoothPath (target, peakPathState, attackCoef, release, peakBlendScale,
-                                    peakFastSmoother, peakFastCutoff);
-        peakPathGainDb = peakPathState;
-    }
-
-    if (c > -6.0)
-    {
-        const double target = overshootDb (rmsLevel, thresholdMinusKneeDb, kneeDb) * ratioSlope;
-        rmsPathState = smoothPath (target, rmsPathState, rmsAttackCoef, rmsReleaseCoef, rmsBlendScale,
-                                   rmsFastSmoother, rmsFastCutoff);
-        rmsPathGainDb = rmsPathState;
-    }
-
-    double gainDb;
-    if (c <= -6.0)
-    {
-        gainDb = peakPathGainDb;
-        rmsPathGainDb = 0.0;
-    }
-    else if (c >= 16.0)
-    {
-        gainDb = rmsPathGainDb;
-        peakPathGainDb = 0.0;
     }
     else
     {
-        // Smooth minimum: the path demanding more reduction wins, blended
-        // only where the two lie within 0.125 dB of each other.
-        const double a = rmsPathGainDb;
-        const double b = peakPathGainDb;
-        gainDb = a > b ? b + (a - b) * smootherStep (clamp01 (4.0 * (b - a) + 0.5))
-                       : a + (b - a) * smootherStep (clamp01 (0.5 - 4.0 * (b - a)));
+        // Attack well below the state, release well above it, blended within
+        // 0.5 / blendScale dB so the envelope has no corner where they meet.
+        const auto step = [] (double target, double state, double attack, double release, double blendScale)
+        {
+            const double d = (target - state) * blendScale;
+            const double blended = attack < release
+                                       ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
+                                       : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
+            return target + (state - target) * blended;
+        };
+        double peakState = peakPathState, rmsState = rmsPathState;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            if (peakPath)
+                peakState = step (peakTarget[i], peakState, attackCoef, peakRelease[i], peakBlendScale);
+            if (rmsPath)
+                rmsState = step (rmsTarget[i], rmsState, rmsAttackCoef, rmsReleaseCoef, rmsBlendScale);
+            peakGain[i] = peakState;
+            rmsGain[i] = rmsState;
+        }
+        peakPathState = peakState;
+        rmsPathState = rmsState;
     }
 
-    return std::exp (gainDb * dbToLn);
+    // A path that does not run reads as 0 dB on its meter.
+    if (! peakPath)
+        for (unsigned i = 0; i < count; ++i)
+            peakGain[i] = 0.0;
+    if (! rmsPath)
+        for (unsigned i = 0; i < count; ++i)
+            rmsGain[i] = 0.0;
+
+    kernels::pathGainsToLinear (peakGain, rmsGain, gains, peakPath ? (rmsPath ? 0 : 1) : 2, count);
+
+    peakLevelDb = peakLevel[count - 1];
+    rmsLevelDb = rmsLevel[count - 1];
+    peakPathGainDb = peakGain[count - 1];
+    rmsPathGainDb = rmsGain[count - 1];
 }
 
 double DetectorCore::computeGainMono (double* gains, const double* samples, unsigned count) noexcept
 {
     double last = 1.0;
-    double u[maxSubSamples], v[maxSubSamples];
+    double frames[2 * maxSubSamples + 2];
     while (count > 0)
     {
         const unsigned n = std::min (count, maxSubSamples);
-        monoHilbert.process (samples, u, v, static_cast<int> (n));
         for (unsigned i = 0; i < n; ++i)
-        {
-            const double power = powerScale * (u[i] * u[i] + v[i] * v[i]);
-            last = gains[i] = gainForSubSample (power, std::abs (samples[i]));
-        }
+            frames[2 + 2 * i] = frames[3 + 2 * i] = samples[i];
+        computeGains (gains, frames + 2, n, monoHilbert);
+        last = gains[n - 1];
         gains += n;
         samples += n;
         count -= n;
@@ -235,21 +250,13 @@ double DetectorCore::computeGainMono (double* gains, const double* samples, unsi
 double DetectorCore::computeGainPerChannel (double* gains, const double* frames, unsigned count) noexcept
 {
     double last = 1.0;
-    StereoSample in[maxSubSamples], u[maxSubSamples], v[maxSubSamples];
+    double buffer[2 * maxSubSamples + 2];
     while (count > 0)
     {
         const unsigned n = std::min (count, maxSubSamples);
-        for (unsigned i = 0; i < n; ++i)
-            in[i] = { frames[2 * i], frames[2 * i + 1] };
-        stereoHilbert.process (in, u, v, static_cast<int> (n));
-        for (unsigned i = 0; i < n; ++i)
-        {
-            // Linked by the louder channel, for the power and the peak alike.
-            const double powerLeft = powerScale * (u[i].left * u[i].left + v[i].left * v[i].left);
-            const double powerRight = powerScale * (u[i].right * u[i].right + v[i].right * v[i].right);
-            const double magnitude = std::max (std::abs (in[i].left), std::abs (in[i].right));
-            last = gains[i] = gainForSubSample (std::max (powerLeft, powerRight), magnitude);
-        }
+        std::copy (frames, frames + 2 * n, buffer + 2);
+        computeGains (gains, buffer + 2, n, stereoHilbert);
+        last = gains[n - 1];
         gains += n;
         frames += 2 * n;
         count -= n;
@@ -257,46 +264,100 @@ double DetectorCore::computeGainPerChannel (double* gains, const double* frames,
     return last;
 }
 
+void DetectorCore::processBlock (double* gains, const double* keyLeft, const double* keyRight, unsigned count,
+                                 int factor, DetectorTrace* trace) noexcept
+{
+    const bool stereo = keyRight != nullptr;
+    const unsigned f = static_cast<unsigned> (factor);
+    const unsigned perChunk = maxSubSamples / f;
+    double frames[2 * maxSubSamples + 2];
+    double* sub = frames + 2;
+    double subGains[maxSubSamples];
+
+    while (count > 0)
+    {
+        const unsigned m = std::min (count, perChunk);
+        double upLeft[maxSubSamples], upRight[maxSubSamples];
+        if (factor == 2)
+        {
+            float scaled[maxSubSamples / 2];
+            for (unsigned k = 0; k < m; ++k)
+                scaled[k] = static_cast<float> (keyLeft[k]) * 2.0f;
+            // The mono detector shares the left history.
+            ecoLeft.process (scaled, upLeft, m);
+            if (stereo)
+            {
+                for (unsigned k = 0; k < m; ++k)
+                    scaled[k] = static_cast<float> (keyRight[k]) * 2.0f;
+                ecoRight.process (scaled, upRight, m);
+            }
+        }
+        else if (stereo)
+        {
+            preciseLeft.process (keyLeft, upLeft, m);
+            preciseRight.process (keyRight, upRight, m);
+        }
+        else
+        {
+            preciseMono.process (keyLeft, upLeft, m);
+        }
+
+        const double* right = stereo ? upRight : upLeft;
+        for (unsigned j = 0; j < m * f; ++j)
+        {
+            sub[2 * j] = upLeft[j];
+            sub[2 * j + 1] = right[j];
+        }
+
+        computeGains (subGains, sub, m * f, stereo ? stereoHilbert : monoHilbert);
+
+        if (factor == 2)
+        {
+            ecoDecimator->processBlock (subGains, gains, m);
+            for (unsigned k = 0; k < m; ++k)
+                gains[k] *= ecoUnityCorrection;
+        }
+        else
+        {
+            preciseDecimator->processBlock (subGains, gains, m);
+        }
+
+        if (trace != nullptr)
+            for (unsigned k = 0; k < m; ++k)
+            {
+                const unsigned last = f * k + f - 1;
+                trace[k] = { scratch.peakLevel[last], scratch.rmsLevel[last], scratch.peakGain[last],
+                             scratch.rmsGain[last] };
+            }
+
+        gains += m;
+        keyLeft += m;
+        if (stereo)
+            keyRight += m;
+        if (trace != nullptr)
+            trace += m;
+        count -= m;
+    }
+}
+
 void DetectorCore::processStereoX2 (double* gain, double keyLeft, double keyRight) noexcept
 {
-    double frames[4];
-    ecoInterpolator->processStereo (static_cast<float> (keyLeft) * 2.0f, static_cast<float> (keyRight) * 2.0f, frames);
-    double gains[2];
-    computeGainPerChannel (gains, frames, 2);
-    *gain = ecoDecimator->process (gains) * ecoUnityCorrection;
+    processBlock (gain, &keyLeft, &keyRight, 1, 2, nullptr);
 }
 
 void DetectorCore::processMonoX2 (double* gain, double key) noexcept
 {
-    double samples[2];
-    ecoInterpolator->processMono (static_cast<float> (key) * 2.0f, samples);
-    double gains[2];
-    computeGainMono (gains, samples, 2);
-    *gain = ecoDecimator->process (gains) * ecoUnityCorrection;
+    processBlock (gain, &key, nullptr, 1, 2, nullptr);
 }
 
 void DetectorCore::processStereoX4 (double* gain, double keyLeft, double keyRight) noexcept
 {
-    StereoSample sub[4];
-    preciseResampler->processStereo (sub, keyLeft, keyRight);
-    double frames[8];
-    for (int j = 0; j < 4; ++j)
-    {
-        frames[2 * j] = sub[j].left;
-        frames[2 * j + 1] = sub[j].right;
-    }
-    double gains[4];
-    computeGainPerChannel (gains, frames, 4);
-    *gain = preciseDecimator->process (gains);
+    processBlock (gain, &keyLeft, &keyRight, 1, 4, nullptr);
 }
 
 void DetectorCore::processMonoX4 (double* gain, double key) noexcept
 {
-    double samples[4];
-    preciseResamplerMono->processMono (samples, key);
-    double gains[4];
-    computeGainMono (gains, samples, 4);
-    *gain = preciseDecimator->process (gains);
+    processBlock (gain, &key, nullptr, 1, 4, nullptr);
 }
 
 } // namespace vlk::dsp

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "BlockInterpolator.h"
+#include "DetectorKernels.h"
 #include "DetectorTaps.h"
 #include "FirDecimator.h"
-#include "FloatInterpolatorX2.h"
-#include "HilbertTransformer.h"
 #include "PolyphaseResampler.h"
 
 #include <array>
@@ -43,11 +43,21 @@ struct PowerSmoother
 // write the settings, the engine reads the outputs for its meters. Everything
 // runs on the thread holding the processor's callback lock; nothing allocates
 // after construction.
+// The meter values after the last sub-sample of one key sample.
+struct DetectorTrace
+{
+    double peakLevelDb;
+    double rmsLevelDb;
+    double peakPathGainDb;
+    double rmsPathGainDb;
+};
+
 class DetectorCore
 {
 public:
-    // The gain computers take blocks of up to this many sub-samples at a time.
-    static constexpr unsigned maxSubSamples = 8;
+    // The gain computers work through blocks of up to this many sub-samples
+    // at a time: each stage runs over the whole block before the next one.
+    static constexpr unsigned maxSubSamples = 64;
 
     DetectorCore();
     ~DetectorCore();
@@ -75,6 +85,12 @@ public:
     void processMonoX2 (double* gain, double key) noexcept;
     void processStereoX4 (double* gain, double keyLeft, double keyRight) noexcept;
     void processMonoX4 (double* gain, double key) noexcept;
+
+    // count key samples at once, the same as count single calls; factor 2 or
+    // 4. keyRight null: the mono detector. trace (optional) receives the
+    // meter values after each key sample.
+    void processBlock (double* gains, const double* keyLeft, const double* keyRight, unsigned count, int factor,
+                       DetectorTrace* trace) noexcept;
 
     // Levels and path gains of the last sub-sample (dB), for the meters.
     double peakLevelDb = -160.0;
@@ -116,20 +132,29 @@ public:
     PowerSmoother powerSmoother;
 
 private:
-    double gainForSubSample (double power, double magnitude) noexcept;
+    // frames: interleaved left/right, index -1 readable (the kernel fills it).
+    void computeGains (double* gains, double* frames, unsigned count, kernels::HilbertLanes& hilbert) noexcept;
     double smoothPath (double target, double state, double attack, double release, double blendScale,
                        FastSmoother& smoother, double& cachedCutoff) noexcept;
 
-    std::unique_ptr<FloatInterpolatorX2> ecoInterpolator;
+    BlockFloatInterpolator ecoLeft, ecoRight;
+    BlockPolyphase preciseLeft, preciseRight, preciseMono;
     std::unique_ptr<FirDecimator> ecoDecimator;
-    std::unique_ptr<StereoPolyphaseResampler> preciseResampler;
-    std::unique_ptr<MonoPolyphaseResampler> preciseResamplerMono;
     std::unique_ptr<FirDecimator> preciseDecimator;
     std::array<double, ecoTapCount> ecoTaps {};
     std::array<double, preciseTapCount> preciseTaps {};
 
-    HilbertTransformer monoHilbert;
-    StereoHilbertTransformer stereoHilbert;
+    // Per sub-sample values of the last block, for the meter trace.
+    struct Scratch
+    {
+        double peakLevel[maxSubSamples];
+        double rmsLevel[maxSubSamples];
+        double peakGain[maxSubSamples];
+        double rmsGain[maxSubSamples];
+    } scratch {};
+
+    kernels::HilbertLanes monoHilbert;
+    kernels::HilbertLanes stereoHilbert;
 };
 
 } // namespace vlk::dsp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FirState.h"
+#include "AlignedBuffer.h"
 
 namespace vlk::dsp
 {
@@ -16,6 +16,9 @@ namespace vlk::dsp
 class FirDecimator
 {
 public:
+    // Sub-samples one block call takes at most at a time (it splits longer ones).
+    static constexpr unsigned maxSubSamples = 64;
+
     // tapCount must be a positive multiple of 8 and factor at least 1.
     FirDecimator (const double* taps, int tapCount, int factor);
 
@@ -23,16 +26,18 @@ public:
     void reset() noexcept;
 
     double process (const double* gains) noexcept;
+    // count calls' worth: factor * count gains in, count outputs.
+    void processBlock (const double* gains, double* out, unsigned count) noexcept;
 
-    int getTapCount() const noexcept { return static_cast<int> (state.coefficientCount); }
+    int getTapCount() const noexcept { return tapCount; }
     int getFactor() const noexcept { return factor; }
 
 private:
-    double dotNewest() const noexcept;
-
-    // The mirrored history is a linear buffer written downwards that copies
-    // its newest values back to the top when it runs out.
-    FirState state;
+    // The taps reversed, and the gains in time order: the newest
+    // tapCount - 1 of earlier blocks, then the block's own.
+    AlignedBuffer<double> coefficients;
+    AlignedBuffer<double> history;
+    int tapCount;
     int factor;
 };
 

@@ -1,5 +1,7 @@
 #include "KeyHighPass.h"
 
+#include "KeyFilterKernel.h"
+
 #include <cmath>
 
 namespace vlk::dsp
@@ -112,6 +114,40 @@ void KeyHighPass::setup (double fn, double k) noexcept
     }
 
     markCurveDirty();
+}
+
+void KeyHighPass::processStereoKeys (KeyHighPass& mid, KeyHighPass& side, const double* left, const double* right,
+                                     double stereoDiff, double* keyA, double* keyB, std::size_t count) noexcept
+{
+    constexpr int stages = shelfCount + 1;
+    const auto stage = [] (KeyHighPass& f, int k) -> BiquadSection&
+    { return k < shelfCount ? f.shelves[static_cast<std::size_t> (k)] : f.highPass; };
+
+    kernels::BiquadPair chain[stages];
+    for (int k = 0; k < stages; ++k)
+    {
+        const BiquadSection* lanes[2] = { &stage (mid, k), &stage (side, k) };
+        auto& c = chain[k];
+        for (int j = 0; j < 2; ++j)
+        {
+            const auto& b = *lanes[j];
+            c.b0[j] = b.b0, c.b1[j] = b.b1, c.b2[j] = b.b2, c.a1[j] = b.a1, c.a2[j] = b.a2;
+            c.x1[j] = b.x1, c.x2[j] = b.x2, c.y1[j] = b.y1, c.y2[j] = b.y2;
+        }
+    }
+
+    kernels::stereoKeyFilters (chain, stages, left, right, stereoDiff, keyA, keyB, count);
+
+    for (int k = 0; k < stages; ++k)
+    {
+        BiquadSection* lanes[2] = { &stage (mid, k), &stage (side, k) };
+        const auto& c = chain[k];
+        for (int j = 0; j < 2; ++j)
+        {
+            auto& b = *lanes[j];
+            b.x1 = c.x1[j], b.x2 = c.x2[j], b.y1 = c.y1[j], b.y2 = c.y2[j];
+        }
+    }
 }
 
 void KeyHighPass::clearState() noexcept

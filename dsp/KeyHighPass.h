@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <complex>
+#include <cstddef>
 
 namespace vlk::dsp
 {
@@ -62,6 +63,13 @@ public:
     std::complex<double> getResponse (double fn) const noexcept;
     const BiquadSection& getShelf (int i) const noexcept { return shelves[static_cast<std::size_t> (i)]; }
     const BiquadSection& getHighPass() const noexcept { return highPass; }
+
+    // The stereo key: mid ((l + r) / 2) through `mid`, side ((l - r) / 2)
+    // through `side`, the two chains side by side in vector lanes; keyA =
+    // m + s * stereoDiff, keyB = m - s * stereoDiff. Equal to processSample
+    // on each filter up to the roundings fused multiply-adds save.
+    static void processStereoKeys (KeyHighPass& mid, KeyHighPass& side, const double* left, const double* right,
+                                   double stereoDiff, double* keyA, double* keyB, std::size_t count) noexcept;
 
     void markCurveDirty() noexcept { curveDirty.store (true); }
     bool isCurveDirty() const noexcept { return curveDirty.load(); }

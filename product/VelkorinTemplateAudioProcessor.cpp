@@ -199,11 +199,13 @@ void VelkorinTemplateAudioProcessor::processDouble (juce::AudioBuffer<double>& b
     }
 }
 
-template <typename Frame>
-void VelkorinTemplateAudioProcessor::runWithBlockUpdates (int numSamples, Frame&& frame)
+template <typename Segment>
+void VelkorinTemplateAudioProcessor::runWithBlockUpdates (int numSamples, Segment&& segment)
 {
     // The first step is the remainder, so the updates fall after the block's
-    // last sample and every 32 samples before it.
+    // last sample and every 32 samples before it. Between updates the engine
+    // takes the samples as one block.
+    static_assert (blockUpdateInterval <= (int) vlk::dsp::CompressorEngine::maxBlock);
     int stepEnd = numSamples % blockUpdateInterval;
 
     if (stepEnd == 0)
@@ -211,8 +213,9 @@ void VelkorinTemplateAudioProcessor::runWithBlockUpdates (int numSamples, Frame&
 
     for (int i = 0; i < numSamples; stepEnd += blockUpdateInterval)
     {
-        for (const int end = std::min (stepEnd, numSamples); i < end; ++i)
-            frame (i);
+        const int end = std::min (stepEnd, numSamples);
+        segment (i, end - i);
+        i = end;
 
         processBlockUpdate();
     }
@@ -221,44 +224,41 @@ void VelkorinTemplateAudioProcessor::runWithBlockUpdates (int numSamples, Frame&
 template <bool twiceRate>
 void VelkorinTemplateAudioProcessor::processLoop (int mode, double* left, double* right, int numSamples) noexcept
 {
-    double gain = 1.0;
+    constexpr int maxSegment = blockUpdateInterval;
+    double processed[maxSegment], other[maxSegment];
 
-    const auto processMono = [this, &gain] (double& processed, double& other)
+    // Runs the mono engine over one segment; in/out pairs are gathered and
+    // scattered by the mode's own lambdas.
+    const auto processMono = [this, &processed, &other] (int n)
     {
-        if constexpr (twiceRate)
-            engine.processMonoSampleOversampled (processed, other, &gain);
-        else
-            engine.processMonoSample (processed, other, &gain);
+        engine.processMonoBlock (processed, other, (unsigned) n);
     };
 
     switch (mode)
     {
         case modeMono:
-        {
-            double other = 0.0; // the right input is not read
-            runWithBlockUpdates (numSamples, [&] (int i)
+            runWithBlockUpdates (numSamples, [&] (int start, int n)
             {
-                double x = guardInput (left[i]);
-                processMono (x, other);
-                left[i] = x;
-                right[i] = x;
+                for (int i = 0; i < n; ++i)
+                {
+                    processed[i] = guardInput (left[start + i]);
+                    other[i] = 0.0; // the right input is not read
+                }
+                processMono (n);
+                for (int i = 0; i < n; ++i)
+                    left[start + i] = right[start + i] = processed[i];
             });
             break;
-        }
 
         case modeStereo:
-            runWithBlockUpdates (numSamples, [&] (int i)
+            runWithBlockUpdates (numSamples, [&] (int start, int n)
             {
-                double l = guardInput (left[i]);
-                double r = guardInput (right[i]);
-
-                if constexpr (twiceRate)
-                    engine.processStereoFrameOversampled (l, r);
-                else
-                    engine.processStereoFrame (l, r);
-
-                left[i] = l;
-                right[i] = r;
+                for (int i = start; i < start + n; ++i)
+                {
+                    left[i] = guardInput (left[i]);
+                    right[i] = guardInput (right[i]);
+                }
+                engine.processStereoBlock (left + start, right + start, (unsigned) n);
             });
             break;
 
@@ -266,58 +266,65 @@ void VelkorinTemplateAudioProcessor::processLoop (int mode, double* left, double
         case modeDiff:
         {
             const bool sum = mode == modeSum;
-            runWithBlockUpdates (numSamples, [&] (int i)
+            runWithBlockUpdates (numSamples, [&] (int start, int n)
             {
-                const double l = guardInput (left[i]);
-                const double r = guardInput (right[i]);
-                double mid = (l + r) * 0.5;
-                double side = (l - r) * 0.5;
-
-                if (sum)
-                    processMono (mid, side);
-                else
-                    processMono (side, mid);
-
-                left[i] = mid + side;
-                right[i] = mid - side;
+                for (int i = 0; i < n; ++i)
+                {
+                    const double l = guardInput (left[start + i]);
+                    const double r = guardInput (right[start + i]);
+                    const double mid = (l + r) * 0.5;
+                    const double side = (l - r) * 0.5;
+                    processed[i] = sum ? mid : side;
+                    other[i] = sum ? side : mid;
+                }
+                processMono (n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const double mid = sum ? processed[i] : other[i];
+                    const double side = sum ? other[i] : processed[i];
+                    left[start + i] = mid + side;
+                    right[start + i] = mid - side;
+                }
             });
             break;
         }
 
         case modeLeft:
-            runWithBlockUpdates (numSamples, [&] (int i)
-            {
-                double l = guardInput (left[i]);
-                double r = guardInput (right[i]);
-                processMono (l, r);
-                left[i] = l;
-                right[i] = r;
-            });
-            break;
-
         case modeRight:
-            runWithBlockUpdates (numSamples, [&] (int i)
-            {
-                double l = guardInput (left[i]);
-                double r = guardInput (right[i]);
-                processMono (r, l);
-                left[i] = l;
-                right[i] = r;
-            });
-            break;
-
-        case singleChannel:
-        default:
         {
-            double other = 0.0;
-            runWithBlockUpdates (numSamples, [&] (int i)
+            double* p = mode == modeLeft ? left : right;
+            double* o = mode == modeLeft ? right : left;
+            runWithBlockUpdates (numSamples, [&] (int start, int n)
             {
-                double x = guardInput (left[i]);
-                processMono (x, other);
-                left[i] = x;
+                for (int i = 0; i < n; ++i)
+                {
+                    processed[i] = guardInput (p[start + i]);
+                    other[i] = guardInput (o[start + i]);
+                }
+                processMono (n);
+                for (int i = 0; i < n; ++i)
+                {
+                    p[start + i] = processed[i];
+                    o[start + i] = other[i];
+                }
             });
             break;
         }
+
+        case singleChannel:
+        default:
+            runWithBlockUpdates (numSamples, [&] (int start, int n)
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    processed[i] = guardInput (left[start + i]);
+                    other[i] = 0.0;
+                }
+                processMono (n);
+                for (int i = 0; i < n; ++i)
+                    left[start + i] = processed[i];
+            });
+            break;
     }
 }
 

@@ -95,10 +95,10 @@ private:
     template <bool twiceRate>
     void bypassLoop (int mode, double* left, double* right, int numSamples) noexcept;
 
-    // Runs frame (i) for every sample and processBlockUpdate after the last
-    // sample and every 32 samples before it.
-    template <typename Frame>
-    void runWithBlockUpdates (int numSamples, Frame&& frame);
+    // Runs segment (start, count) over the block in pieces, with
+    // processBlockUpdate after the last sample and every 32 samples before it.
+    template <typename Segment>
+    void runWithBlockUpdates (int numSamples, Segment&& segment);
 
     juce::var takeKeyFilterCurve() noexcept;
 

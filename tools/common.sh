@@ -7,7 +7,7 @@ BUILD_DIR="${VLK_BUILD_DIR:-$REPO_ROOT/build}"
 VLK_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config
     juce-modules-source juce-tools libcurl4-gnutls-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
     fonts-open-sans fonts-font-awesome
     xvfb xauth openbox
     ardour

@@ -1,5 +1,6 @@
 #include "dsp/CompressorEngine.h"
 #include "dsp/HalfBandPrototype.h"
+#include "dsp/SimdTargets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +72,43 @@ void EngineMono (benchmark::State& state)
         }
     state.SetItemsProcessed (static_cast<int64_t> (state.iterations() * frames));
 }
+// The engine as the processor drives it: blocks of 32 frames (the parameter
+// interval). Third argument: the instruction set, an index into the available ones.
+void EngineStereoBlocks (benchmark::State& state)
+{
+    const auto targets = vlk::dsp::simd::availableTargets();
+    vlk::dsp::simd::restrictToTarget (targets[static_cast<std::size_t> (state.range (2))].bits);
+    const double rate = static_cast<double> (state.range (0));
+    auto e = makeEngine (rate, static_cast<int> (state.range (1)));
+    const auto x = programme();
+    std::vector<double> l (frames), r (frames);
+    for (auto _ : state)
+    {
+        for (std::size_t n = 0; n < frames; ++n)
+        {
+            l[n] = x[n];
+            r[n] = -0.5 * x[n];
+        }
+        for (std::size_t n = 0; n < frames; n += CompressorEngine::maxBlock)
+            e->processStereoBlock (l.data() + n, r.data() + n, CompressorEngine::maxBlock);
+        benchmark::DoNotOptimize (l.data());
+    }
+    state.SetItemsProcessed (static_cast<int64_t> (state.iterations() * frames));
+    state.SetLabel (vlk::dsp::simd::activeTargetName());
+    vlk::dsp::simd::restrictToTarget (0);
+}
+
+void everyTarget (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "rate", "quality", "target" });
+    const auto targets = static_cast<std::int64_t> (vlk::dsp::simd::availableTargets().size());
+    for (std::int64_t t = 0; t < targets; ++t)
+        for (std::int64_t rate : { 44100, 96000 })
+            for (std::int64_t quality : { 1, 0 })
+                b->Args ({ rate, quality, t });
+}
 } // namespace
 
+BENCHMARK (EngineStereoBlocks)->Apply (everyTarget);
 BENCHMARK (EngineStereo)->ArgNames ({ "rate", "quality" })->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 0 })->Args ({ 96000, 1 });
 BENCHMARK (EngineMono)->ArgNames ({ "rate", "quality" })->Args ({ 44100, 0 })->Args ({ 44100, 1 })->Args ({ 96000, 1 });

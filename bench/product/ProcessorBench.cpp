@@ -1,19 +1,21 @@
 #include "product/VelkorinTemplateAudioProcessor.h"
 #include "dsp/HalfBandPrototype.h"
+#include "dsp/SimdTargets.h"
 #include "support/TempHome.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 
-// The whole processor as a host drives it (float blocks of 512 frames, stereo,
-// 44.1 kHz) beside the bare engine on the same signal. Items are frames;
-// the real-time factor is items per second / 44100.
+// The whole processor as a host drives it (float blocks of 512 frames, while
+// compressing) beside the bare engine on the same signal, once per
+// instruction set the machine offers. Items are frames; x_real_time is
+// seconds of audio per second of processing.
 namespace
 {
 constexpr int blockSize = 512;
-constexpr double rate = 44100.0;
 
 void fill (juce::AudioBuffer<float>& block, int blockIndex)
 {
@@ -22,7 +24,8 @@ void fill (juce::AudioBuffer<float>& block, int blockIndex)
         const int n = blockIndex * blockSize + i;
         const float v = 0.5f * (float) std::sin (0.05 * n) * ((n % 1024) < 512 ? 1.0f : 0.1f);
         block.setSample (0, i, v);
-        block.setSample (1, i, -0.5f * v);
+        if (block.getNumChannels() > 1)
+            block.setSample (1, i, -0.5f * v);
     }
 }
 
@@ -33,11 +36,44 @@ TempHome& benchmarkHome()
     return home;
 }
 
-// arg: quality (0 Eco, 1 Precise)
+// Picks the instruction set for one run and names it in the label.
+struct TargetScope
+{
+    explicit TargetScope (benchmark::State& state, std::int64_t index, const std::string& what)
+    {
+        const auto targets = vlk::dsp::simd::availableTargets();
+        vlk::dsp::simd::restrictToTarget (targets[(std::size_t) index].bits);
+        state.SetLabel (what + " " + vlk::dsp::simd::activeTargetName());
+    }
+    ~TargetScope() { vlk::dsp::simd::restrictToTarget (0); }
+};
+
+void report (benchmark::State& state, double rate)
+{
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.counters["x_real_time"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
+                                                        benchmark::Counter::kIsRate);
+}
+
+// args: quality (0 Eco, 1 Precise), rate, channels, target (index into the available ones)
 void ProcessorFloatBlocks (benchmark::State& state)
 {
     benchmarkHome();
+    const double rate = (double) state.range (1);
+    const int channels = (int) state.range (2);
+    const TargetScope target (state, state.range (3), channels == 1 ? "mono" : "stereo");
+
     VelkorinTemplateAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+    {
+        state.SkipWithError ("layout refused");
+        return;
+    }
+
     auto& params = processor.getParamManager();
     params.getParameter (0)->setValue (false, -30.0);           // threshold
     params.getParameter (3)->setValue (false, 4.0);             // ratio
@@ -45,7 +81,7 @@ void ProcessorFloatBlocks (benchmark::State& state)
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
 
-    juce::AudioBuffer<float> block (2, blockSize);
+    juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
     int blockIndex = 0;
 
@@ -60,11 +96,15 @@ void ProcessorFloatBlocks (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    report (state, rate);
 }
 
+// args: quality, target. Stereo at 44.1 kHz, in the processor's 32-frame blocks.
 void EngineAlone (benchmark::State& state)
 {
+    const double rate = 44100.0;
+    const TargetScope target (state, state.range (1), "stereo");
+
     // The settings the processor's engine gets: "Default" with threshold -30 dB and 4:1.
     vlk::dsp::CompressorEngine engine (vlk::dsp::halfBandPrototype().data());
     engine.quality = (int) state.range (0);
@@ -84,6 +124,7 @@ void EngineAlone (benchmark::State& state)
     engine.reset();
 
     juce::AudioBuffer<float> block (2, blockSize);
+    double left[blockSize], right[blockSize];
     int blockIndex = 0;
 
     for (auto _ : state)
@@ -94,18 +135,43 @@ void EngineAlone (benchmark::State& state)
 
         for (int i = 0; i < blockSize; ++i)
         {
-            double l = block.getSample (0, i), r = block.getSample (1, i);
-            engine.processStereoFrameOversampled (l, r);
-            block.setSample (0, i, (float) l);
-            block.setSample (1, i, (float) r);
+            left[i] = block.getSample (0, i);
+            right[i] = block.getSample (1, i);
+        }
+        for (int i = 0; i < blockSize; i += (int) vlk::dsp::CompressorEngine::maxBlock)
+            engine.processStereoBlock (left + i, right + i, vlk::dsp::CompressorEngine::maxBlock);
+        for (int i = 0; i < blockSize; ++i)
+        {
+            block.setSample (0, i, (float) left[i]);
+            block.setSample (1, i, (float) right[i]);
         }
 
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    report (state, rate);
+}
+
+void everyTarget (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "quality", "rate", "channels", "target" });
+    const auto targets = (std::int64_t) vlk::dsp::simd::availableTargets().size();
+    for (std::int64_t t = 0; t < targets; ++t)
+        for (std::int64_t channels : { 2, 1 })
+            for (std::int64_t rate : { 44100, 96000 })
+                for (std::int64_t quality : { 1, 0 })
+                    b->Args ({ quality, rate, channels, t });
+}
+
+void everyTargetEngine (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "quality", "target" });
+    const auto targets = (std::int64_t) vlk::dsp::simd::availableTargets().size();
+    for (std::int64_t t = 0; t < targets; ++t)
+        for (std::int64_t quality : { 1, 0 })
+            b->Args ({ quality, t });
 }
 }
 
-BENCHMARK (ProcessorFloatBlocks)->Arg (0)->Arg (1);
-BENCHMARK (EngineAlone)->Arg (0)->Arg (1);
+BENCHMARK (ProcessorFloatBlocks)->Apply (everyTarget);
+BENCHMARK (EngineAlone)->Apply (everyTargetEngine);

@@ -278,3 +278,55 @@ TEST (CompressorEngine, QualitySwitchKeepsTheDelayLines)
     for (std::size_t n = 500; n < in.size(); ++n)
         ASSERT_EQ (l[n], in[n - 184]) << n;
 }
+
+TEST (CompressorEngine, SameOutputForAnySplitIntoBlocks)
+{
+    // The host's block length and the parameter interval decide where the
+    // engine's blocks end; the output must not depend on it.
+    struct Case { double rate; int quality; Path path; };
+    const Case cases[] = {
+        { 44100.0, 1, Path::stereo }, { 44100.0, 0, Path::stereo }, { 96000.0, 1, Path::stereo },
+        { 96000.0, 0, Path::stereo }, { 48000.0, 1, Path::mono }, { 48000.0, 0, Path::mono }, { 88200.0, 1, Path::mono },
+    };
+    const unsigned splits[] = { 32, 1, 5, 32, 17, 2, 31, 9, 32, 3 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.rate) + " quality " + std::to_string (c.quality)
+                      + (c.path == Path::mono ? " mono" : " stereo"));
+        const auto inL = testSignal (2500, 0.8), inR = testSignal (2500, 0.3, 11u);
+
+        EngineFixture frames (c.rate, c.quality), blocks (c.rate, c.quality);
+        for (auto* f : { &frames, &blocks })
+        {
+            f->compressHard();
+            f->engine->detector.attackMs = 0.7; // the fast-mode smoothers as well
+            f->engine->detector.updateTimeConstants();
+        }
+
+        auto l1 = inL, r1 = inR;
+        frames.run (c.path, l1, r1);
+
+        auto l2 = inL, r2 = inR;
+        for (std::size_t start = 0, b = 0; start < l2.size(); ++b)
+        {
+            const auto n = static_cast<unsigned> (std::min<std::size_t> (splits[b % std::size (splits)], l2.size() - start));
+            if (c.path == Path::stereo)
+                blocks.engine->processStereoBlock (l2.data() + start, r2.data() + start, n);
+            else
+                blocks.engine->processMonoBlock (l2.data() + start, r2.data() + start, n);
+            start += n;
+        }
+
+        bool reduced = false;
+        for (std::size_t n = 0; n < l1.size(); ++n)
+        {
+            ASSERT_EQ (l2[n], l1[n]) << n;
+            ASSERT_EQ (r2[n], r1[n]) << n;
+            reduced = reduced || std::abs (l1[n]) < 0.5 * std::abs (inL[n > 200 ? n - 200 : 0]);
+        }
+        EXPECT_TRUE (reduced);
+        EXPECT_EQ (blocks.engine->peakGainMeter.getOutput(), frames.engine->peakGainMeter.getOutput());
+        EXPECT_EQ (blocks.engine->rmsLevelMeter.getOutput(), frames.engine->rmsLevelMeter.getOutput());
+    }
+}

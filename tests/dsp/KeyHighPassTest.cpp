@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace vlk::dsp;
 
@@ -115,4 +117,42 @@ TEST (KeyHighPass, ResponseFallsBackToDerivativesAtAPoleOnTheCircle)
     const auto r = s.getResponse (0.0);
     EXPECT_NEAR (r.real(), 1.0, 1e-12);
     EXPECT_NEAR (r.imag(), 0.0, 1e-12);
+}
+
+TEST (KeyHighPass, MidAndSideSideBySideEqualTheScalarFilters)
+{
+    // The stereo engine runs both chains in two vector lanes; each lane must
+    // follow the filter's own sample loop, up to the roundings fused
+    // multiply-adds save on instruction sets that have them.
+    KeyHighPass mid, side, midLanes, sideLanes;
+    for (auto* f : { &mid, &midLanes })
+        f->setup (100.0 / 88200.0, KeySlope::twelveDbPerOctave);
+    for (auto* f : { &side, &sideLanes })
+        f->setup (200.0 / 88200.0, KeySlope::threeDbPerOctave);
+
+    const double stereoDiff = 0.75;
+    std::vector<double> left (300), right (300), keyA (300), keyB (300);
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = std::sin (0.01 * static_cast<double> (i)) + 0.3 * std::sin (0.7 * static_cast<double> (i));
+        right[i] = 0.5 * std::cos (0.013 * static_cast<double> (i));
+    }
+
+    const std::size_t blocks[] = { 64, 1, 7, 64, 2 };
+    for (std::size_t start = 0, b = 0; start < left.size(); ++b)
+    {
+        const std::size_t n = std::min (blocks[b % std::size (blocks)], left.size() - start);
+        KeyHighPass::processStereoKeys (midLanes, sideLanes, left.data() + start, right.data() + start, stereoDiff,
+                                        keyA.data() + start, keyB.data() + start, n);
+        start += n;
+    }
+
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        const double m = mid.processSample ((left[i] + right[i]) * 0.5);
+        const double s = side.processSample ((left[i] - right[i]) * 0.5);
+        const double a = m + s * stereoDiff, b = m - s * stereoDiff;
+        ASSERT_NEAR (keyA[i], a, 1e-12) << i;
+        ASSERT_NEAR (keyB[i], b, 1e-12) << i;
+    }
 }

@@ -1,0 +1,135 @@
+#include "BlockHalfBand.h"
+
+#include "FirKernels.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace vlk::dsp
+{
+
+void BlockHalfBand::init (const double* prototype, double gain) noexcept
+{
+    for (unsigned i = 0; i < evenTaps; ++i)
+        coefficients[i] = prototype[2 * i] * gain;
+    centreTap = prototype[halfBandCentre] * gain;
+    reset();
+}
+
+void BlockHalfBand::reset() noexcept
+{
+    history.fill (0.0);
+    centreHistory.fill (0.0);
+    previous = 0.0;
+}
+
+void BlockHalfBand::upsample (const double* x, double* earlier, double* later, unsigned count) noexcept
+{
+    constexpr unsigned kept = evenTaps - 1;
+    double* now = history.data() + kept;
+    std::copy (x, x + count, now);
+    kernels::firFourAccumulators (coefficients.data(), evenTaps, now, later, count);
+    for (unsigned f = 0; f < count; ++f)
+        earlier[f] = centreTap * now[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)];
+    std::copy (history.data() + count, history.data() + count + kept, history.data());
+}
+
+void BlockHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
+{
+    constexpr unsigned kept = evenTaps - 1;
+    constexpr unsigned centreKept = centreOffset - 1;
+    double* now = history.data() + kept;
+    std::copy (later, later + count, now);
+    double sums[maxBlock];
+    kernels::firFourAccumulators (coefficients.data(), evenTaps, now, sums, count);
+
+    // The earlier sub-samples meet the centre tap 87 frames later.
+    std::copy (earlier, earlier + count, centreHistory.data() + centreKept);
+    for (unsigned f = 0; f < count; ++f)
+    {
+        double fresh = sums[f];
+        fresh += centreTap * centreHistory[f];
+        out[f] = previous;
+        previous = fresh;
+    }
+
+    std::copy (history.data() + count, history.data() + count + kept, history.data());
+    std::copy (centreHistory.data() + count, centreHistory.data() + count + centreKept, centreHistory.data());
+}
+
+void BlockHalfBand::setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept
+{
+    // Every filter keeps the same times at the same indices, so the mix is
+    // taken value by value.
+    for (std::size_t i = 0; i < history.size(); ++i)
+        history[i] = b != nullptr ? ka * a.history[i] + kb * b->history[i] : ka * a.history[i];
+    for (std::size_t i = 0; i < centreHistory.size(); ++i)
+        centreHistory[i] = b != nullptr ? ka * a.centreHistory[i] + kb * b->centreHistory[i] : ka * a.centreHistory[i];
+    previous = b != nullptr ? ka * a.previous + kb * b->previous : ka * a.previous;
+}
+
+void BlockFloatHalfBand::init (const double* table) noexcept
+{
+    // table[0] is the leading zero: h(i) sits at table[i + 1], so the even
+    // taps h(2i) are the odd entries and the centre h(175) is table[176].
+    for (unsigned i = 0; i < evenTaps; ++i)
+        coefficients[i] = static_cast<float> (table[2 * i + 1]);
+    centre = static_cast<float> (table[halfBandCentre + 1]);
+    reset();
+}
+
+void BlockFloatHalfBand::reset() noexcept
+{
+    history.fill (0.0f);
+    centreHistory.fill (0.0f);
+}
+
+void BlockFloatHalfBand::upsample (const double* x, double* earlier, double* later, unsigned count) noexcept
+{
+    constexpr unsigned kept = evenTaps - 1;
+    float* now = history.data() + kept;
+    for (unsigned f = 0; f < count; ++f)
+        now[f] = static_cast<float> (2.0 * x[f]);
+    float sums[maxBlock];
+    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now, sums, count);
+    for (unsigned f = 0; f < count; ++f)
+    {
+        earlier[f] = static_cast<double> (centre * now[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)]);
+        // The centre tap of the later sub-sample falls on an inserted zero.
+        later[f] = static_cast<double> (sums[f] + centre * 0.0f);
+    }
+    std::copy (history.data() + count, history.data() + count + kept, history.data());
+}
+
+void BlockFloatHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
+{
+    // history[evenTaps - 1] holds the previous block's last later sub-sample.
+    float* now = history.data() + evenTaps - 1;
+    float sums[maxBlock];
+    for (unsigned f = 0; f < count; ++f)
+        now[f + 1] = static_cast<float> (later[f]);
+    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now, sums, count);
+
+    for (unsigned f = 0; f < count; ++f)
+        centreHistory[centreOffset + f] = static_cast<float> (earlier[f]);
+    for (unsigned f = 0; f < count; ++f)
+        out[f] = static_cast<double> (sums[f] + centre * centreHistory[f]);
+
+    std::copy (history.data() + count, history.data() + count + evenTaps, history.data());
+    std::copy (centreHistory.data() + count, centreHistory.data() + count + centreOffset, centreHistory.data());
+}
+
+} // namespace vlk::dsp
+
+namespace vlk::dsp
+{
+
+void BlockFloatHalfBand::setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept
+{
+    for (std::size_t i = 0; i < history.size(); ++i)
+        history[i] = ka * a.history[i] + kb * b.history[i];
+    for (std::size_t i = 0; i < centreHistory.size(); ++i)
+        centreHistory[i] = ka * a.centreHistory[i] + kb * b.centreHistory[i];
+}
+
+} // namespace vlk::dsp

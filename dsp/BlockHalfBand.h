@@ -1,0 +1,73 @@
+#pragma once
+
+#include "HalfBandPrototype.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vlk::dsp
+{
+
+// The audio path's half-band filters for one channel, a block of host
+// frames at a time: the history is a straight line in time order, the new
+// block appended, so the even-tap sums of several frames share registers.
+// Every output equals the frame-at-a-time filter's bit for bit.
+class BlockHalfBand
+{
+public:
+    static constexpr unsigned maxBlock = 32;
+    static constexpr unsigned evenTaps = (halfBandTaps + 1) / 2; // 176
+    static constexpr unsigned centreOffset = evenTaps / 2;       // 88
+
+    // gain 2 for up-sampling (making up for the inserted zeros), 1 for down-sampling.
+    void init (const double* prototype, double gain) noexcept;
+    void reset() noexcept;
+
+    // Per host frame the earlier and the later sub-sample at twice the rate.
+    void upsample (const double* x, double* earlier, double* later, unsigned count) noexcept;
+    // One host-rate output per earlier/later pair; the output is one frame
+    // late, as the frame-at-a-time decimator's output register makes it.
+    void downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept;
+
+    // For down-samplers: makes this filter's memory ka * a's (+ kb * b's when
+    // b is given), as if it had been fed that mix of their inputs. Either
+    // source may be this filter itself.
+    void setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept;
+
+private:
+    alignas (64) std::array<double, evenTaps> coefficients {};
+    double centreTap = 0.0;
+    double previous = 0.0;
+    alignas (64) std::array<double, evenTaps - 1 + maxBlock> history {};
+    alignas (64) std::array<double, centreOffset - 1 + maxBlock> centreHistory {};
+};
+
+// The single-precision ("Eco") half-band, the same way. table: 352 entries,
+// a leading 0 then h(0)..h(350).
+class BlockFloatHalfBand
+{
+public:
+    static constexpr unsigned maxBlock = 32;
+    static constexpr unsigned evenTaps = 176;
+    static constexpr unsigned centreOffset = 88;
+
+    void init (const double* table) noexcept;
+    void reset() noexcept;
+
+    void upsample (const double* x, double* earlier, double* later, unsigned count) noexcept;
+    void downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept;
+
+    // For down-samplers: makes this filter's memory ka * a's + kb * b's.
+    // Either source may be this filter itself.
+    void setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept;
+
+private:
+    alignas (64) std::array<float, evenTaps> coefficients {};
+    float centre = 0.0f;
+    // Up-sampling: the scaled inputs; down-sampling: the later sub-samples,
+    // one frame behind (the sum of frame f ends at f - 1).
+    alignas (64) std::array<float, evenTaps + maxBlock> history {};
+    alignas (64) std::array<float, centreOffset + maxBlock> centreHistory {};
+};
+
+} // namespace vlk::dsp

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PolyphaseResampler.h"
+
+#include <array>
+
+namespace vlk::dsp
+{
+
+// One channel of the detector's interpolators, a block of key samples at a
+// time: each phase's sums for several key samples share a register. The
+// outputs equal the frame-at-a-time interpolators' bit for bit.
+class BlockPolyphase
+{
+public:
+    static constexpr unsigned maxBlock = 32;
+    static constexpr unsigned maxPhases = 4;
+    static constexpr unsigned maxTaps = 32;
+
+    // Takes the phases of a built interpolator (at most maxPhases of at most maxTaps taps).
+    void init (const MonoPolyphaseResampler& source) noexcept;
+    void reset() noexcept;
+
+    // out receives phases values per key sample, in time order.
+    void process (const double* x, double* out, unsigned count) noexcept;
+
+private:
+    unsigned phases = 0;
+    unsigned kept = 0;
+    bool phaseZeroIsDelay = false;
+    double centreValue = 0.0;
+    unsigned centreOffset = 0;
+    std::array<unsigned, maxPhases> lengths {};
+    alignas (64) std::array<std::array<double, maxTaps>, maxPhases> coefficients {};
+    alignas (64) std::array<double, maxTaps - 1 + maxBlock> history {};
+};
+
+// The "Eco" interpolator by two in single precision (16 taps a phase).
+class BlockFloatInterpolator
+{
+public:
+    static constexpr unsigned maxBlock = 32;
+    static constexpr unsigned tapsPerPhase = 16;
+
+    // taps: the 32-tap prototype in double precision.
+    void init (const double* taps) noexcept;
+    void reset() noexcept;
+
+    // x: the key already scaled by two; out receives sub-samples 2m and 2m + 1.
+    void process (const float* x, double* out, unsigned count) noexcept;
+
+private:
+    alignas (64) std::array<float, tapsPerPhase> phaseZero {};
+    alignas (64) std::array<float, tapsPerPhase> phaseOne {};
+    alignas (64) std::array<float, tapsPerPhase - 1 + maxBlock> history {};
+};
+
+} // namespace vlk::dsp
