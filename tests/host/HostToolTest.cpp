@@ -63,7 +63,9 @@ TEST (HostTool, PlaysAFileThroughTheEditorAndPrintsEveryParameter)
         for (auto s : X11Windows::viewableWindowsOf (tool.getPid()))
             if (s.width >= window.width)
                 window = s;
-        return window.width > 0 || ! tool.isRunning();
+        // A new window may show at X's default size for a moment before the
+        // editor's size reaches it.
+        return (window.width == 734 && window.height == 308) || ! tool.isRunning();
     }, 30000);
     EXPECT_EQ (window.width, 734);
     EXPECT_EQ (window.height, 308);

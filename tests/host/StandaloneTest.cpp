@@ -19,15 +19,23 @@ namespace
         return file.getParentDirectory().createDirectory() && document.writeTo (file);
     }
 
-    // The program's main window once it shows, within the time.
+    // The program's main window once it shows and its size has settled (a new
+    // window may show at X's default size before the program sizes it).
     X11Windows::Size waitForWindow (SpawnedProcess& process, int timeoutMs)
     {
         X11Windows::Size largest;
+        auto settledSince = juce::Time::getMillisecondCounter();
         UiTestWindow::pumpUntil ([&] {
             for (auto s : X11Windows::viewableWindowsOf (process.getPid()))
+            {
                 if (s.width * s.height > largest.width * largest.height)
+                {
                     largest = s;
-            return largest.width > 0 || ! process.isRunning();
+                    settledSince = juce::Time::getMillisecondCounter();
+                }
+            }
+            const bool settled = largest.width > 0 && juce::Time::getMillisecondCounter() - settledSince > 500;
+            return settled || ! process.isRunning();
         }, timeoutMs);
         return largest;
     }
