@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editor/widgets/BetterTextEditor.h"
-#include "overlays/WindowOverlay.h"
+#include "overlays/NameFieldOverlay.h"
 
 class StateManager;
 
@@ -12,48 +11,29 @@ class StateManager;
     the field. Confirming stores the trimmed name in enteredName and sends the
     action, then the close request; the editor stores the preset.
 */
-class AddUserPresetOverlay : public WindowOverlay,
-                             public juce::ChangeListener,
-                             public juce::TextEditor::Listener
+class AddUserPresetOverlay : public NameFieldOverlay
 {
 public:
     AddUserPresetOverlay (const juce::String& titleToShow, StateManager* stateManagerToAsk);
     ~AddUserPresetOverlay() override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void buttonClicked (juce::Button*) override;
-    void setScale (float newScale) override;
-
-    void textEditorTextChanged (juce::TextEditor&) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    // Nothing registers the dialog as a change listener.
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
-
     // Puts a name into the field without a change notification (as the
     // editor does for a pasted preset name) and applies the rule to it.
     void putName (const juce::String& name);
 
-    // Applies the rule to the field's text: the button's state and the refusal.
-    void evaluateName();
+    void evaluateName() override;
 
-    BetterTextEditor nameEditor { "presetNameEditor" };
-    juce::TextButton confirmButton { "Create preset" };
-    juce::TextButton cancelButton { "Cancel" };
     // The trimmed name at confirmation; read by the editor.
     juce::String enteredName;
     juce::String actionPrefix { "addUserPresetOverlay_" };
     StateManager* stateManager;
-    // What the panel says about the name; empty while it is accepted.
-    juce::String refusal;
 
 protected:
-    virtual juce::String getSentence() const;
+    juce::String getSentence() const override;
     // The name the preset being renamed may keep exactly; empty here.
     virtual juce::String getOwnName() const { return {}; }
+    void confirmName() override;
 
 private:
-    void confirmIfAccepted();
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AddUserPresetOverlay)
 };

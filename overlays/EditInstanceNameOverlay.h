@@ -1,7 +1,6 @@
 #pragma once
 
-#include "editor/widgets/BetterTextEditor.h"
-#include "overlays/WindowOverlay.h"
+#include "overlays/NameFieldOverlay.h"
 
 class VelkorinAudioProcessor;
 
@@ -13,40 +12,26 @@ class VelkorinAudioProcessor;
     alike and says why under the field. The instance's own unchanged name is
     not refused, only not worth renaming to.
 */
-class EditInstanceNameOverlay : public WindowOverlay,
-                                public juce::ChangeListener,
-                                public juce::TextEditor::Listener
+class EditInstanceNameOverlay : public NameFieldOverlay
 {
 public:
     EditInstanceNameOverlay (const juce::String& titleToShow, VelkorinAudioProcessor* processorToRename);
     ~EditInstanceNameOverlay() override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    void buttonClicked (juce::Button*) override;
-    void setScale (float newScale) override;
-
-    void textEditorTextChanged (juce::TextEditor&) override;
-    void textEditorReturnKeyPressed (juce::TextEditor&) override;
-    // Nothing registers the dialog as a change listener.
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
-
     // Sets the trimmed name when the rule accepts it, then sends the action
     // and the close request; otherwise shows the reason and stays open.
     void renameInstance();
 
-    // Applies the rule to the field's text: the button's state and the refusal.
-    void evaluateName();
+    void evaluateName() override;
 
-    BetterTextEditor nameEditor;
-    juce::TextButton confirmButton { "Rename Instance" };
-    juce::TextButton cancelButton { "Cancel" };
     VelkorinAudioProcessor* processor;
-    // What the panel says about the name; empty while it is accepted.
-    juce::String refusal;
 
     static constexpr const char* emptyNameText = "Please enter an instance name.";
     static constexpr const char* takenNameText = "Another instance already has this name.";
+
+protected:
+    juce::String getSentence() const override  { return "Rename this specific plugin instance."; }
+    void confirmName() override                { renameInstance(); }
 
 private:
     enum class Verdict { accepted, unchanged, empty, taken };

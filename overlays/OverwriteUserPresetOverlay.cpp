@@ -7,7 +7,7 @@ OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (const juce::String& titl
 {
     actionPrefix = "overwriteUserPresetOverlay_";
     confirmButton.setButtonText ("Overwrite preset");
-    setSize ((int) (360.5f * scale), (int) (140.5f * scale));
+    fitToScale();
 
     if (stateManager != nullptr)
     {

@@ -150,25 +150,6 @@ namespace EditorTest
         // A point on the editor's background, below the toolbar.
         juce::Point<int> background() const  { return { editor->getWidth() / 2, editor->getHeight() - 20 }; }
 
-        static juce::AlertWindow* openAlert()
-        {
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                    if (alert->isVisible())
-                        return alert;
-
-            return nullptr;
-        }
-
-        static void closeAlerts()
-        {
-            while (auto* alert = openAlert())
-            {
-                alert->exitModalState (0);
-                UiTestWindow::pump (30);
-            }
-        }
-
         int undoEntries() const  { return processor->getStateManager().getUndoHistory().getNumEntries(); }
 
         DisplayLock displayLock;

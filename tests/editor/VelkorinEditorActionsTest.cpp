@@ -163,24 +163,6 @@ namespace
             return n;
         }
 
-        static juce::AlertWindow* openAlert()
-        {
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-                if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                    if (alert->isVisible())
-                        return alert;
-            return nullptr;
-        }
-
-        static void closeAlerts()
-        {
-            while (auto* alert = openAlert())
-            {
-                alert->exitModalState (0);
-                UiTestWindow::pump (30);
-            }
-        }
-
         std::unique_ptr<VelkorinTemplateAudioProcessor> processor;
         std::unique_ptr<TellingEditor> editor;
         std::unique_ptr<UiTestWindow> window;

@@ -208,24 +208,54 @@ int info (juce::AudioPluginInstance& p)
     return 0;
 }
 
-int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File& out, const Options& o)
+// Opens a file to run through the plug-in; null, with the reason in error,
+// when it cannot be read or is neither mono nor stereo.
+std::unique_ptr<juce::AudioFormatReader> openMonoOrStereo (const juce::File& in, juce::String& error)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in));
     if (reader == nullptr)
-        return fail ("cannot read " + in.getFullPathName());
+    {
+        error = "cannot read " + in.getFullPathName();
+        return nullptr;
+    }
 
     const int channels = static_cast<int> (reader->numChannels);
     if (channels < 1 || channels > 2)
-        return fail ("only mono and stereo files are supported");
+    {
+        error = "only mono and stereo files are supported";
+        return nullptr;
+    }
 
+    return reader;
+}
+
+// Gives the plug-in the file's channel count on input and output.
+bool setMatchingLayout (juce::AudioPluginInstance& p, int channels, juce::String& error)
+{
     auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout buses;
     buses.inputBuses.add (layout);
     buses.outputBuses.add (layout);
-    if (! p.setBusesLayout (buses))
-        return fail ("the plug-in refuses a " + juce::String (channels) + "-channel layout");
+    if (p.setBusesLayout (buses))
+        return true;
+
+    error = "the plug-in refuses a " + juce::String (channels) + "-channel layout";
+    return false;
+}
+
+int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File& out, const Options& o)
+{
+    juce::String error;
+    auto reader = openMonoOrStereo (in, error);
+    if (reader == nullptr)
+        return fail (error);
+
+    const int channels = static_cast<int> (reader->numChannels);
+
+    if (! setMatchingLayout (p, channels, error))
+        return fail (error);
 
     p.setNonRealtime (true);
     p.prepareToPlay (reader->sampleRate, o.blockSize);
@@ -353,24 +383,17 @@ void requestStop (int) { stopRequested = 1; }
 
 int play (juce::AudioPluginInstance& p, const juce::File& in, const Options& o)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in));
+    juce::String error;
+    auto reader = openMonoOrStereo (in, error);
     if (reader == nullptr)
-        return fail ("cannot read " + in.getFullPathName());
+        return fail (error);
 
     const int channels = static_cast<int> (reader->numChannels);
-    if (channels < 1 || channels > 2)
-        return fail ("only mono and stereo files are supported");
     if (reader->lengthInSamples > std::numeric_limits<int>::max())
         return fail ("the file is too long to play");
 
-    auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add (layout);
-    buses.outputBuses.add (layout);
-    if (! p.setBusesLayout (buses))
-        return fail ("the plug-in refuses a " + juce::String (channels) + "-channel layout");
+    if (! setMatchingLayout (p, channels, error))
+        return fail (error);
 
     // Read up front: the audio thread does no file I/O.
     const int length = static_cast<int> (reader->lengthInSamples);
