@@ -27,6 +27,7 @@ public:
         content.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         content.setVisible (true);
         content.toFront (true);
+        pumpUntil ([this] { return content.isShowing(); }, 3000);
         pump (150);
     }
 
@@ -38,6 +39,8 @@ public:
     UiTestWindow (juce::Component& windowOnDesktop, Existing)
         : content (windowOnDesktop), ownsPlacement (false)
     {
+        // A slow machine may take a while to map a window it just opened.
+        pumpUntil ([this] { return content.isShowing() && content.getPeer() != nullptr; }, 3000);
         pump (50);
     }
 

@@ -68,22 +68,27 @@ namespace menuprobe
     // Hovers over the item, then presses and releases on it, as a hand does.
     inline bool clickItem (const juce::String& text)
     {
-        auto* window = openMenuWindow();
-        if (window == nullptr)
-            return false;
+        // Safe pointers: the menu may close while the loop runs (a slow
+        // machine lets it build its items late, or another window takes focus).
+        juce::Component::SafePointer<juce::Component> window, item;
+        auto find = [&]
+        {
+            window = openMenuWindow();
+            item = window != nullptr ? findItem (*window, text) : nullptr;
+            return item != nullptr && item->isShowing();
+        };
 
-        auto* item = findItem (*window, text);
-        if (item == nullptr)
+        if (! UiTestWindow::pumpUntil (find, 3000))
             return false;
 
         const auto screen = item->getScreenBounds().getCentre();
         movePointerTo (screen);
         UiTestWindow::pump (300); // a menu ignores releases in its first quarter second
 
-        auto* peer = window->getPeer();
-        if (peer == nullptr)
+        if (! find() || window->getPeer() == nullptr)
             return false;
 
+        auto* peer = window->getPeer();
         const auto local = window->getLocalPoint (nullptr, screen).toFloat();
         auto send = [peer, local] (juce::ModifierKeys mods)
         {
@@ -96,6 +101,10 @@ namespace menuprobe
         send ({});
         send (juce::ModifierKeys::leftButtonModifier);
         UiTestWindow::pump (30);
+
+        if (window == nullptr)
+            return true; // closed by the press: the choice is made
+
         send ({});
         UiTestWindow::pump (60);
         return true;

@@ -201,7 +201,8 @@ TEST_F (ProductEditorInputTest, QualityForAllInstancesReachesInstancesWithoutAnE
     window->click (centreOf (e.qualityButton));
     ASSERT_TRUE (UiTestWindow::pumpUntil (menuprobe::menuIsOpen));
     ASSERT_TRUE (menuprobe::clickItem ("Set quality for all instances"));
-    UiTestWindow::pump (50);
+    // The menu's result arrives through the message loop.
+    UiTestWindow::pumpUntil ([&] { return other->getParamManager().getParameter (Table::quality)->getIntValue() == 0; });
 
     EXPECT_EQ (param (Table::quality).getIntValue(), 0);
     for (auto* p : { other.get(), third.get() })
