@@ -1,10 +1,9 @@
 #include "overlays/HelpDocuments.h"
 
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/SettingsFileReader.h"
 #include "core/processor/StateXmlReader.h"
 #include "product/EmbeddedResources.h"
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -53,12 +52,6 @@ namespace
     {
         return "The help file is larger than 1 MB and was not read. The built-in help texts are shown.";
     }
-
-    bool isRegularFile (const juce::File& file)
-    {
-        struct stat info;
-        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-    }
 }
 
 namespace HelpDocuments
@@ -102,28 +95,29 @@ JsonReading parseJson (const juce::String& text)
 JsonReading readUserFile (const juce::File& file)
 {
     // Only a plain file: a pipe or device there would block or never end.
-    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory() || ! isRegularFile (file))
-        return {};
+    std::vector<char> bytes;
 
-    if (file.getSize() > maxUserFileBytes)
+    switch (SettingsFileReader::readRegularFile (file, maxUserFileBytes, bytes))
     {
-        JsonReading reading;
-        reading.error = tooLargeMessage();
-        return reading;
+        case SettingsFileReader::ReadResult::notARegularFile:
+            return {};
+
+        case SettingsFileReader::ReadResult::tooLarge:
+        {
+            JsonReading reading;
+            reading.error = tooLargeMessage();
+            return reading;
+        }
+
+        case SettingsFileReader::ReadResult::unreadable:
+            bytes.clear();
+            break;
+
+        case SettingsFileReader::ReadResult::read:
+            break;
     }
 
-    juce::String text;
-    juce::FileInputStream in (file);
-
-    // The file may have grown since its size was taken: never read past the cap.
-    if (in.openedOk())
-    {
-        juce::MemoryBlock block;
-        in.readIntoMemoryBlock (block, (ssize_t) maxUserFileBytes + 1);
-        text = juce::String::createStringFromData (block.getData(), (int) block.getSize());
-    }
-
-    return parseJson (text);
+    return parseJson (juce::String::createStringFromData (bytes.data(), (int) bytes.size()));
 }
 
 juce::File userFileFor (const juce::String& productName)

@@ -72,28 +72,32 @@ namespace SettingsFileReader
         };
     }
 
-    std::unique_ptr<juce::XmlElement> read (const juce::File& file)
+    ReadResult readRegularFile (const juce::File& file, int64_t maxFileBytes, std::vector<char>& text, struct stat* identity)
     {
+        text.clear();
         const std::string path = file.getFullPathName().toStdString();
         struct stat info {};
 
         // stat follows links, so a link to a device or a pipe is refused too.
-        if (path.empty() || ::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
-            return nullptr;
+        if (path.empty() || ::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return ReadResult::notARegularFile;
+
+        if (info.st_size > maxFileBytes)
+            return ReadResult::tooLarge;
 
         // Non-blocking, so a pipe swapped in after the check cannot stall the open.
         const FileDescriptor descriptor (::open (path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 
-        if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxBytes)
-            return nullptr;
+        if (descriptor.fd < 0 || ::fstat (descriptor.fd, &info) != 0 || ! S_ISREG (info.st_mode))
+            return ReadResult::notARegularFile;
 
-        const auto version = versionOf (info);
+        if (info.st_size > maxFileBytes)
+            return ReadResult::tooLarge;
 
-        if (knownToFail (path, version))
-            return nullptr;
+        if (identity != nullptr)
+            *identity = info;
 
         // One byte more than allowed tells a file that grew past the cap.
-        std::vector<char> text;
         text.resize ((size_t) info.st_size + 1);
         size_t filled = 0;
 
@@ -101,10 +105,10 @@ namespace SettingsFileReader
         {
             if (filled == text.size())
             {
-                if ((int64_t) text.size() > maxBytes)
-                    return nullptr;
+                if ((int64_t) text.size() > maxFileBytes)
+                    return ReadResult::tooLarge;
 
-                text.resize (std::min<size_t> (text.size() * 2, (size_t) maxBytes + 1));
+                text.resize (std::min<size_t> (text.size() * 2, (size_t) maxFileBytes + 1));
             }
 
             const auto got = ::read (descriptor.fd, text.data() + filled, text.size() - filled);
@@ -114,7 +118,7 @@ namespace SettingsFileReader
                 if (errno == EINTR)
                     continue;
 
-                return nullptr;
+                return ReadResult::unreadable;
             }
 
             if (got == 0)
@@ -123,12 +127,30 @@ namespace SettingsFileReader
             filled += (size_t) got;
         }
 
-        if ((int64_t) filled > maxBytes)
+        if ((int64_t) filled > maxFileBytes)
+            return ReadResult::tooLarge;
+
+        text.resize (filled);
+        return ReadResult::read;
+    }
+
+    std::unique_ptr<juce::XmlElement> read (const juce::File& file)
+    {
+        const std::string path = file.getFullPathName().toStdString();
+        struct stat info {};
+
+        // A known-bad version is refused before its text is even read again.
+        if (! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode) && knownToFail (path, versionOf (info)))
+            return nullptr;
+
+        std::vector<char> text;
+
+        if (readRegularFile (file, maxBytes, text, &info) != ReadResult::read)
             return nullptr;
 
         parseCount.fetch_add (1, std::memory_order_relaxed);
-        auto document = StateXmlReader::parse (text.data(), filled);
-        remember (path, version, document == nullptr);
+        auto document = StateXmlReader::parse (text.data(), text.size());
+        remember (path, versionOf (info), document == nullptr);
         return document;
     }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+struct stat;
 
 // Reads the maker's settings files ("global.conf", the product file). They sit
 // in the user's folder where anything may replace them, and every instance a
@@ -19,6 +22,15 @@ namespace SettingsFileReader
     // The document element, or null when the file is missing, not a regular
     // file, too large, unreadable or not well-formed XML.
     std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+
+    enum class ReadResult { read, notARegularFile, tooLarge, unreadable };
+
+    // The whole text of a regular file of at most maxFileBytes, read without
+    // blocking on anything that is not a regular file (a link is followed to
+    // its target and judged by it). identity, when given, receives the status
+    // of the file as opened.
+    ReadResult readRegularFile (const juce::File& file, int64_t maxFileBytes, std::vector<char>& text,
+                                struct stat* identity = nullptr);
 
     // How many times a file's text has been handed to the XML reader since
     // start-up; lets tests see that a known-bad file is not parsed again.
