@@ -180,23 +180,15 @@ void VelkorinTemplateAudioProcessor::processDouble (juce::AudioBuffer<double>& b
         engine.convertStoredAudio (channelDomains[storedMode], channelDomains[mode]);
     storedMode = mode;
 
-    if (engine.usesTwiceRatePath())
-    {
-        if (bypassed)
-            bypassLoop<true> (mode, left, right, numSamples);
-        else
-            processLoop<true> (mode, left, right, numSamples);
-
-        if (mode == modeStereo)
-            engine.restorePassingAudio (left, right, numSamples, ! bypassed);
-    }
+    if (! bypassed)
+        processLoop (mode, left, right, numSamples);
+    else if (engine.usesTwiceRatePath())
+        bypassLoop<true> (mode, left, right, numSamples);
     else
-    {
-        if (bypassed)
-            bypassLoop<false> (mode, left, right, numSamples);
-        else
-            processLoop<false> (mode, left, right, numSamples);
-    }
+        bypassLoop<false> (mode, left, right, numSamples);
+
+    if (mode == modeStereo && engine.usesTwiceRatePath())
+        engine.restorePassingAudio (left, right, numSamples, ! bypassed);
 }
 
 template <typename Segment>
@@ -221,7 +213,6 @@ void VelkorinTemplateAudioProcessor::runWithBlockUpdates (int numSamples, Segmen
     }
 }
 
-template <bool twiceRate>
 void VelkorinTemplateAudioProcessor::processLoop (int mode, double* left, double* right, int numSamples) noexcept
 {
     constexpr int maxSegment = blockUpdateInterval;

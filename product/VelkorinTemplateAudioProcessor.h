@@ -90,7 +90,7 @@ private:
     // rendering offline with "always_highest_quality" set.
     int effectiveQuality (int parameterQuality) const noexcept;
 
-    template <bool twiceRate>
+    // The engine picks its rate path itself, so one loop serves both rates.
     void processLoop (int mode, double* left, double* right, int numSamples) noexcept;
     template <bool twiceRate>
     void bypassLoop (int mode, double* left, double* right, int numSamples) noexcept;
