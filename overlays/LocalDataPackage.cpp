@@ -1,5 +1,6 @@
 #include "overlays/LocalDataPackage.h"
 
+#include "core/parameters/DataFolder.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "overlays/LocalDataFiles.h"
@@ -358,19 +359,12 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
                               timeForZipWriter (f.getLastModificationTime()));
     }
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    const bool written = writeFileAtomically (target, [&builder] (juce::OutputStream& out)
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
+        return builder.writeToStream (out, nullptr);
+    });
 
-        if (! out.openedOk() || ! builder.writeToStream (out, nullptr))
-            return failed;
-
-        out.flush();
-        if (out.getStatus().failed())
-            return failed;
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! written)
         return failed;
 
     return { true, "Local data export complete", "The local data package has been exported." };

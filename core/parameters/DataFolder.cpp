@@ -31,6 +31,15 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
 
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target)
 {
+    return writeFileAtomically (target, [&document] (juce::OutputStream& out)
+    {
+        document.writeTo (out, getSettingsFileFormat());
+        return true;
+    });
+}
+
+bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+{
     // The temporary file is hidden so that one left behind by a crash does not
     // show up beside the settings files.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
@@ -38,10 +47,9 @@ bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File&
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (! out.openedOk())
+        if (! out.openedOk() || ! write (out))
             return false;
 
-        document.writeTo (out, getSettingsFileFormat());
         out.flush();
 
         if (out.getStatus().failed())

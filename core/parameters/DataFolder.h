@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // The path of a file in the maker's data folder: the user's application-data
 // folder, then "Velkorin", then fileName; the folder alone for an empty name.
 // Pure path arithmetic: nothing is created or checked. On Linux JUCE takes the
@@ -17,3 +19,7 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat();
 // renames it over the target, so a crash or another process writing at the same
 // time never leaves a half-written file: readers see the old or the new one.
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target);
+
+// The same for any content: write fills the stream and returns false when it
+// could not. The target is left as it was unless everything was written.
+bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write);
