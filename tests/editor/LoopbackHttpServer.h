@@ -41,6 +41,18 @@ public:
         listener.close();
     }
 
+    // A handler that gives every request the same status and body.
+    static Handler answering (int status, const juce::String& body)
+    {
+        return [status, body] (const juce::String&)
+        {
+            Reply r;
+            r.status = status;
+            r.body = body;
+            return r;
+        };
+    }
+
     bool isListening() const  { return listening; }
     int port() const          { return listener.getBoundPort(); }
 

@@ -70,6 +70,14 @@ namespace
             UiTestWindow::pump (30);
         }
 
+        // A case of its own: an empty home and a new editor.
+        void reopenInFreshHome()
+        {
+            closeEditor();
+            freshHome();
+            openEditor();
+        }
+
         StateManager& states()  { return processor->getStateManager(); }
         ParamManager& params()  { return processor->getParamManager(); }
         int userSlot (int k)    { return params().factoryPresetCount + k; }
@@ -355,9 +363,7 @@ TEST_F (ActionsTest, OverlayActionsWithAndWithoutTheirDialog)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        closeEditor();
-        freshHome();
-        openEditor();
+        reopenInFreshHome();
 
         // A user preset "Lead" in the first user slot, current, and an edit.
         ASSERT_TRUE (states().storePreset (userSlot (0), "Lead"));
@@ -514,9 +520,7 @@ TEST_F (ActionsTest, DeleteAndOverwriteActOnThePresetTheDialogNamed)
     for (const bool overwriting : { false, true })
     {
         SCOPED_TRACE (overwriting ? "overwrite" : "delete");
-        closeEditor();
-        freshHome();
-        openEditor();
+        reopenInFreshHome();
 
         ASSERT_TRUE (states().storePreset (userSlot (1), "Keep"));
         setValue ("thresholdParam", -31.0);
@@ -560,9 +564,7 @@ TEST_F (ActionsTest, APresetNoLongerInItsSlotIsLeftAloneAndTheUserIsTold)
     for (const bool overwriting : { false, true })
     {
         SCOPED_TRACE (overwriting ? "overwrite" : "delete");
-        closeEditor();
-        freshHome();
-        openEditor();
+        reopenInFreshHome();
 
         ASSERT_TRUE (states().storePreset (userSlot (0), "Lead"));
         menu (overwriting ? Command::overwriteUserPreset : Command::deleteUserPreset);
@@ -651,9 +653,7 @@ TEST_F (ActionsTest, ConfirmedOperationsThatFailAreTold)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        closeEditor();
-        freshHome();
-        openEditor();
+        reopenInFreshHome();
 
         ASSERT_TRUE (states().storePreset (userSlot (0), "Lead"));
         menu (c.opens);

@@ -115,13 +115,7 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
         SCOPED_TRACE (c.what);
         freshHome();
 
-        LoopbackHttpServer server ([&c] (const juce::String&)
-        {
-            LoopbackHttpServer::Reply r;
-            r.status = c.status;
-            r.body = c.reply;
-            return r;
-        });
+        LoopbackHttpServer server (LoopbackHttpServer::answering (c.status, c.reply));
         ASSERT_TRUE (server.isListening());
 
         auto processor = makeCheckingProcessor();
@@ -152,7 +146,7 @@ TEST_F (VelkorinEditorUpdate, WithCheckingOffNoRequestIsMade)
     if (! UiTestWindow::displayAvailable())
         GTEST_SKIP() << "needs a display";
 
-    LoopbackHttpServer server ([] (const juce::String&) { LoopbackHttpServer::Reply r; r.body = "1.7.0"; return r; });
+    LoopbackHttpServer server (LoopbackHttpServer::answering (200, "1.7.0"));
     auto processor = makeCheckingProcessor (false);
     CheckingEditor editor (*processor, server.url ({}));
     UiTestWindow window (editor);
@@ -177,7 +171,7 @@ TEST_F (VelkorinEditorUpdate, TheBannerOpensTheProductPageAndStays)
         freshHome();
         xdgOpen.forget();
 
-        LoopbackHttpServer server ([] (const juce::String&) { LoopbackHttpServer::Reply r; r.body = "1.7.0"; return r; });
+        LoopbackHttpServer server (LoopbackHttpServer::answering (200, "1.7.0"));
         auto processor = makeCheckingProcessor (true, scale);
         CheckingEditor editor (*processor, server.url ({}));
         UiTestWindow window (editor);

@@ -2,6 +2,7 @@
 // tips show, what hides them, and what they look like.
 
 #include "core/parameters/DataFolder.h"
+#include "overlays/AlertTestSupport.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "overlays/EditorWindowTestSupport.h"
 
@@ -100,26 +101,7 @@ namespace
 
         static juce::StringArray closeAlerts()
         {
-            UiTestWindow::pump (30);
-            juce::StringArray found;
-            auto& desktop = juce::Desktop::getInstance();
-
-            for (int i = desktop.getNumComponents(); --i >= 0;)
-            {
-                if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-                {
-                    juce::String buttons;
-                    for (auto* child : alert->getChildren())
-                        if (auto* b = dynamic_cast<juce::TextButton*> (child))
-                            buttons << "[" << b->getButtonText() << "]";
-
-                    found.add (alert->getName() + buttons);
-                    alert->exitModalState (0);
-                }
-            }
-
-            UiTestWindow::pump (30);
-            return found;
+            return takeAlerts ("");
         }
 
         DynamicHelpOverlay* layer = nullptr;

@@ -2,6 +2,7 @@
 // user's JSON file, which overrides or adds entries and is outside input.
 
 #include "core/parameters/DataFolder.h"
+#include "overlays/AlertTestSupport.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
@@ -22,29 +23,10 @@ namespace
         ASSERT_TRUE (f.replaceWithText (text, false, false, "\n"));
     }
 
-    // Titles of the message boxes now open; they are closed.
+    // Titles and buttons of the message boxes now open; they are closed.
     juce::StringArray takeAlerts()
     {
-        UiTestWindow::pump (50);
-        juce::StringArray titles;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-        {
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            {
-                juce::String buttons;
-                for (auto* child : alert->getChildren())
-                    if (auto* b = dynamic_cast<juce::TextButton*> (child))
-                        buttons << "[" << b->getButtonText() << "]";
-
-                titles.add (alert->getName() + "|" + buttons);
-                alert->exitModalState (0);
-            }
-        }
-
-        UiTestWindow::pump (50);
-        return titles;
+        return OverlayTest::takeAlerts ("|");
     }
 
     juce::String repeated (const char* s, int n)

@@ -3,6 +3,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "editor/FakeXdgOpen.h"
+#include "overlays/AlertTestSupport.h"
 #include "overlays/LocalDataPackage.h"
 #include "overlays/UserAccount.h"
 #include "overlays/UserDataFolderCheck.h"
@@ -54,14 +55,7 @@ namespace
         return findChild<juce::Button> (root, [&] (juce::Button& b) { return b.getButtonText() == text && b.isShowing(); });
     }
 
-    juce::String alertText (juce::AlertWindow& box)
-    {
-        juce::String text;
-        for (auto* c : box.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (c))
-                text << label->getText();
-        return text;
-    }
+    using OverlayTest::alertText;
 
     // Clicks a button of a window the code under test opened.
     void clickIn (juce::Component& window, juce::Button& button)

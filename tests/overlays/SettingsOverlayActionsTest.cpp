@@ -2,6 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "editor/FakeXdgOpen.h"
+#include "overlays/AlertTestSupport.h"
 
 namespace
 {
@@ -14,15 +15,7 @@ namespace
         return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
     }
 
-    // JUCE keeps an alert's message in a label for screen readers.
-    juce::String alertText (juce::AlertWindow& box)
-    {
-        juce::String text;
-        for (auto* c : box.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (c))
-                text << label->getText();
-        return text;
-    }
+    using OverlayTest::alertText;
 
     bool samePicture (const juce::Image& a, const juce::Image& b)
     {
@@ -245,13 +238,7 @@ TEST_F (SettingsActions, LegacyIdFlagIsStoredAndItsBoxTellsTheTruth)
         EXPECT_EQ (setting (*processor, "on_load", "AAX_useLegacyPluginID"), c.stored);
         EXPECT_TRUE (takeActions().empty());
 
-        juce::AlertWindow* box = nullptr;
-        UiTestWindow::pumpUntil ([&box] {
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-                if ((box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i))) != nullptr)
-                    return true;
-            return false;
-        });
+        auto* box = OverlayTest::waitForAlert();
         ASSERT_NE (box, nullptr);
         EXPECT_EQ (box->getName(), "Flag updated");
         EXPECT_TRUE (alertText (*box).contains (c.says));
@@ -274,13 +261,7 @@ TEST_F (SettingsActions, LegacyIdFlagThatCannotBeStoredIsNotReportedAsActive)
 
     click (dialog->legacyPluginIdToggle);
 
-    juce::AlertWindow* box = nullptr;
-    UiTestWindow::pumpUntil ([&box] {
-        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-            if ((box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i))) != nullptr)
-                return true;
-        return false;
-    });
+    auto* box = OverlayTest::waitForAlert();
 
     productFile.deleteRecursively();
 

@@ -112,13 +112,7 @@ TEST_F (SettingsUpdateStatus, ManualCheckAgainstAServerNeverEndsOnSearching)
         SCOPED_TRACE (c.name);
         freshHome();
 
-        LoopbackHttpServer server ([&c] (const juce::String&)
-        {
-            LoopbackHttpServer::Reply r;
-            r.status = c.status;
-            r.body = c.body;
-            return r;
-        });
+        LoopbackHttpServer server (LoopbackHttpServer::answering (c.status, c.body));
         ASSERT_TRUE (server.isListening());
         const auto origin = "http://127.0.0.1:" + juce::String (c.serverUp ? server.port() : LoopbackHttpServer::closedPort());
 

@@ -2,6 +2,7 @@
 // a code that cannot be used changes nothing and says why.
 
 #include "overlays/AddUserPresetOverlay.h"
+#include "overlays/AlertTestSupport.h"
 #include "overlays/EditorWindowTestSupport.h"
 #include "overlays/SharePresetOverlay.h"
 #include "editor/StateCode.h"
@@ -17,26 +18,6 @@ namespace
         for (int i = 0; i < params.getCount(); ++i)
             texts.push_back (params.getParameter (i)->getText());
         return texts;
-    }
-
-    // Names of the message boxes now open; they are closed.
-    juce::StringArray takeAlerts()
-    {
-        UiTestWindow::pump (50);
-        juce::StringArray names;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-        {
-            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            {
-                names.add (alert->getName());
-                alert->exitModalState (0);
-            }
-        }
-
-        UiTestWindow::pump (50);
-        return names;
     }
 
     using SharedCodeRoundTrip = EditorWindowFixture;

@@ -209,18 +209,8 @@ namespace ProductTest
         }
 
         // One block as a plug-in client calls it: under the callback lock.
-        static void render (juce::AudioProcessor& processor, juce::AudioBuffer<double>& buffer, bool bypassed = false)
-        {
-            juce::MidiBuffer midi;
-            const juce::ScopedLock lock (processor.getCallbackLock());
-
-            if (bypassed)
-                processor.processBlockBypassed (buffer, midi);
-            else
-                processor.processBlock (buffer, midi);
-        }
-
-        static void render (juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, bool bypassed = false)
+        template <typename Sample>
+        static void render (juce::AudioProcessor& processor, juce::AudioBuffer<Sample>& buffer, bool bypassed = false)
         {
             juce::MidiBuffer midi;
             const juce::ScopedLock lock (processor.getCallbackLock());

@@ -58,25 +58,11 @@ namespace HostStateTest
         {
             using namespace StateTest;
             auto sm = makeStateManager();
-            sm->selectPreset (user1);
-            step (*sm, threshold, -33.0);
-            sm->renamePreset (user1, "Vocal");
-            sm->selectPreset (glueSlot);
-            step (*sm, softKnee, 9.0);
-            sm->copyAToB();
-            sm->switchToB();
-            step (*sm, releaseRms, 500.0);
-            step (*sm, keyHPSlope, 3.0);
+            editPresetsAndAB (*sm);
             advance (10);
             edit (*sm, attack, 20.0);   // merges with the step before into a multi-parameter step
             sm->undo();
             return sm;
-        }
-
-        void step (StateManager& sm, int index, double v)
-        {
-            advance (5000);
-            edit (sm, index, v);
         }
 
         bool restore (StateManager& sm, const Bytes& bytes)

@@ -74,13 +74,6 @@ namespace
             return fresh;
         }
 
-        // Separate undo steps: edits far enough apart never merge.
-        void step (StateManager& sm, int index, double v)
-        {
-            advance (5000);
-            edit (sm, index, v);
-        }
-
         // Undoes, then redoes, both managers in lock step and compares what a
         // user sees after every step.
         static void expectSameHistory (StateManager& original, StateManager& restored)
@@ -122,15 +115,7 @@ TEST_F (StateManagerHostStateTest, RoundTripRestoresPresetsABAndAWorkingHistory)
 
     // User slot 1 edited and left, Glue current and edited, A and B unlinked
     // with B active, one step undone.
-    sm->selectPreset (user1);
-    step (*sm, threshold, -33.0);
-    sm->renamePreset (user1, "Vocal");
-    sm->selectPreset (glueSlot);
-    step (*sm, softKnee, 9.0);
-    sm->copyAToB();
-    sm->switchToB();
-    step (*sm, releaseRms, 500.0);
-    step (*sm, keyHPSlope, 3.0);
+    editPresetsAndAB (*sm);
     ASSERT_TRUE (sm->undo());
 
     auto restored = restoreInto (saveText (*sm));

@@ -89,6 +89,28 @@ namespace StateTest
             sm.setParameter (index, sm.getParamManager()->getParameter (index)->valueToNormalised (v));
         }
 
+        // Separate undo steps: edits far enough apart never merge.
+        void step (StateManager& sm, int index, double v)
+        {
+            advance (5000);
+            edit (sm, index, v);
+        }
+
+        // User slot 1 edited and left, Glue current and edited, A and B
+        // unlinked with B active.
+        void editPresetsAndAB (StateManager& sm)
+        {
+            sm.selectPreset (user1);
+            step (sm, threshold, -33.0);
+            sm.renamePreset (user1, "Vocal");
+            sm.selectPreset (glueSlot);
+            step (sm, softKnee, 9.0);
+            sm.copyAToB();
+            sm.switchToB();
+            step (sm, releaseRms, 500.0);
+            step (sm, keyHPSlope, 3.0);
+        }
+
         uint32_t nowMs = 1000000;
     };
 
