@@ -347,6 +347,7 @@ private:
     // Overlay hosting steps.
     void closeDialog();
     void removeBanner();
+    void removeHelpOverlay();
     void closeOverlays();
     void layOutOverlays();
 
