@@ -216,7 +216,7 @@ public:
     // Preset and instance dialogs: what their confirmations do. The settings
     // steps take the value the settings dialog shows.
 
-    // Says in a message box why a confirmed operation did not happen.
+    // Says in a message box why a confirmed operation or a paste did not happen.
     virtual void tellUser (const juce::String& message);
 
     // The frame rate (5..100, from the slider's value) and a restarted clock.
@@ -347,6 +347,7 @@ private:
     // Overlay hosting steps.
     void closeDialog();
     void removeBanner();
+    void removeHelpOverlay();
     void closeOverlays();
     void layOutOverlays();
 

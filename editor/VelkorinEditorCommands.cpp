@@ -168,13 +168,7 @@ void VelkorinEditor::pasteStateFromText (const juce::String& text)
     {
         // A code was there but not usable: saying nothing would look like a
         // paste that worked. Nothing has changed at this point.
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                          .withTitle (velkorinProcessor.getName())
-                                          .withMessage (reading.message)
-                                          .withButton ("OK")
-                                          .withAssociatedComponent (this),
-                                      nullptr);
+        tellUser (reading.message);
         return;
     }
 

@@ -8,25 +8,14 @@ void VelkorinEditor::setHelpMode (bool on)
 {
     if (! on)
     {
-        if (helpOverlay != nullptr)
-        {
-            removeChildComponent (helpOverlay.get());
-            helpOverlay.reset();
-            tooltipWindow.setEnabled (true);
-        }
+        removeHelpOverlay();
         return;
     }
 
     std::unique_ptr<DynamicHelpOverlay, HelpOverlayDeleter> layer (new DynamicHelpOverlay (velkorinProcessor.getName()));
     registerHelpRegions (layer.get());
-    layer->setScale (scale);
 
-    if (helpOverlay != nullptr)
-    {
-        removeChildComponent (helpOverlay.get());
-        helpOverlay.reset();
-        tooltipWindow.setEnabled (true);
-    }
+    removeHelpOverlay();
 
     helpOverlay = std::move (layer);
     helpOverlay->addChangeListener (this);

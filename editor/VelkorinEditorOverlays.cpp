@@ -107,15 +107,18 @@ void VelkorinEditor::removeBanner()
 void VelkorinEditor::closeOverlays()
 {
     closeDialog();
-
-    if (helpOverlay != nullptr)
-    {
-        removeChildComponent (helpOverlay.get());
-        helpOverlay.reset();
-        tooltipWindow.setEnabled (true);
-    }
-
+    removeHelpOverlay();
     removeBanner();
+}
+
+void VelkorinEditor::removeHelpOverlay()
+{
+    if (helpOverlay == nullptr)
+        return;
+
+    removeChildComponent (helpOverlay.get());
+    helpOverlay.reset();
+    tooltipWindow.setEnabled (true);
 }
 
 void VelkorinEditor::layOutOverlays()

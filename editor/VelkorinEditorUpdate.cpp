@@ -54,7 +54,7 @@ void VelkorinEditor::startUpdateCheck()
 
 bool VelkorinEditor::isVersionText (const juce::String& text)
 {
-    const auto fields = juce::StringArray::fromTokens (text, ".", "");
+    const auto fields = versionFields (text);
     if (text.isEmpty() || fields.size() > 4)
         return false;
 
