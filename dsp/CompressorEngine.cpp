@@ -110,14 +110,6 @@ double CompressorEngine::mix (double dry, double deltaValue) const noexcept
     return (dry * dryFraction + (1.0 - dryFraction) * wet * makeupGain) * outputGain;
 }
 
-void CompressorEngine::updateMeters (const DetectorTrace& t) noexcept
-{
-    peakGainMeter.process (t.peakPathGainDb);
-    rmsGainMeter.process (t.rmsPathGainDb);
-    peakLevelMeter.process (t.peakLevelDb);
-    rmsLevelMeter.process (t.rmsLevelDb);
-}
-
 void CompressorEngine::detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept
 {
     double keyA[2 * maxBlock], keyB[2 * maxBlock];
@@ -131,6 +123,38 @@ void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsign
     for (unsigned i = 0; i < count; ++i)
         k[i] = keyFilterMid.processSample (key[i]);
     detector.processBlock (gains, k, nullptr, count, quality == 0 ? 2 : 4, trace);
+}
+
+void CompressorEngine::mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept
+{
+    // The same arithmetic as mix(), with the mode chosen once per block.
+    if (bypass)
+    {
+        std::copy (dry, dry + count, out);
+    }
+    else if (delta)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            out[i] = deltas[i] * outputGain * makeupGain;
+    }
+    else if (dryMixMode == 0)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            out[i] = (dry[i] * dryGain + (dry[i] + deltas[i]) * makeupGain) * outputGain;
+    }
+    else
+    {
+        for (unsigned i = 0; i < count; ++i)
+            out[i] = (dry[i] * dryFraction + (1.0 - dryFraction) * (dry[i] + deltas[i]) * makeupGain) * outputGain;
+    }
+}
+
+void CompressorEngine::updateMeters (const DetectorTrace* first, std::size_t stride, unsigned count) noexcept
+{
+    // In the trace's field order.
+    MeterSmoother* const meters[4] = { &peakLevelMeter, &rmsLevelMeter, &peakGainMeter, &rmsGainMeter };
+    static_assert (sizeof (DetectorTrace) == 4 * sizeof (double), "four plain doubles");
+    MeterSmoother::processFour (meters, &first->peakLevelDb, 4 * stride, count);
 }
 
 void CompressorEngine::processStereoBlock (double* left, double* right, unsigned count) noexcept
@@ -173,11 +197,14 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         detectStereo (gains, l, r, internal);
 
         // The gain as a delta, (g - 1) x, on the audio delayed as long as the detector.
-        for (unsigned i = 0; i < internal; ++i)
         {
-            const auto delayed = audioDelay->push (l[i], r[i]);
-            l[i] = gains[i] * delayed.first - delayed.first;
-            r[i] = gains[i] * delayed.second - delayed.second;
+            double delayedL[2 * maxBlock], delayedR[2 * maxBlock];
+            audioDelay->pushBlock (l, r, delayedL, delayedR, internal);
+            for (unsigned i = 0; i < internal; ++i)
+            {
+                l[i] = gains[i] * delayedL[i] - delayedL[i];
+                r[i] = gains[i] * delayedR[i] - delayedR[i];
+            }
         }
 
         double dL[maxBlock], dR[maxBlock];
@@ -207,14 +234,15 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
             std::copy (r, r + n, dR);
         }
 
-        for (unsigned f = 0; f < n; ++f)
-        {
-            const StereoSample d { dL[f], dR[f] };
-            const auto dry = twice ? dryDelay->push (left[f], right[f]) : highRateLatency->push (left[f], right[f]);
-            left[f] = mix (dry.first, d.left);
-            right[f] = mix (dry.second, d.right);
-            updateMeters (trace[twice ? 2 * f + 1 : f]);
-        }
+        double dryL[maxBlock], dryR[maxBlock];
+        (twice ? dryDelay : highRateLatency)->pushBlock (left, right, dryL, dryR, n);
+        mixBlock (dryL, dL, left, n);
+        mixBlock (dryR, dR, right, n);
+        // The meters see the last sub-sample of each frame.
+        if (twice)
+            updateMeters (trace + 1, 2, n);
+        else
+            updateMeters (trace, 1, n);
 
         left += n;
         right += n;
@@ -253,41 +281,34 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
         detectMonoBlock (gains, x, internal);
         lastGain = gains[internal - 1];
 
+        const bool silenceOther = delta && ! bypass;
+        double deltas[maxBlock], dryA[maxBlock], dryB[maxBlock];
         if (! twice)
         {
             // One push delays by the detector's 16 samples; the delayed sample is
             // both the audio the gain applies to and the dry signal.
+            audioDelay->pushBlock (processed, other, dryA, dryB, n);
             for (unsigned f = 0; f < n; ++f)
-            {
-                const auto delayed = audioDelay->push (processed[f], other[f]);
-                const double dry = delayed.first;
-                processed[f] = mix (dry, gains[f] * dry - dry);
-                other[f] = (delta && ! bypass) ? 0.0 : delayed.second;
-                updateMeters (trace[f]);
-            }
+                deltas[f] = gains[f] * dryA[f] - dryA[f];
+            updateMeters (trace, 1, n);
         }
         else
         {
+            double delayed[2 * maxBlock], unused[2 * maxBlock];
+            const double silence[2 * maxBlock] {};
+            audioDelay->pushBlock (x, silence, delayed, unused, internal);
             for (unsigned i = 0; i < internal; ++i)
-            {
-                const double delayed = audioDelay->push (x[i], 0.0).first;
-                const double deltaValue = gains[i] * delayed - delayed;
-                up[i % 2 == 0 ? i / 2 : n + i / 2] = deltaValue;
-            }
-            double deltas[maxBlock];
+                up[i % 2 == 0 ? i / 2 : n + i / 2] = gains[i] * delayed[i] - delayed[i];
             if (quality == 0)
                 floatDownsamplerLeft.downsample (up, up + n, deltas, n);
             else
                 monoDownsampler.downsample (up, up + n, deltas, n);
-            for (unsigned f = 0; f < n; ++f)
-            {
-                const double deltaValue = deltas[f];
-                const auto dry = dryDelay->push (processed[f], other[f]);
-                processed[f] = mix (dry.first, deltaValue);
-                other[f] = (delta && ! bypass) ? 0.0 : dry.second;
-                updateMeters (trace[2 * f + 1]);
-            }
+            dryDelay->pushBlock (processed, other, dryA, dryB, n);
+            updateMeters (trace + 1, 2, n);
         }
+        mixBlock (dryA, deltas, processed, n);
+        for (unsigned f = 0; f < n; ++f)
+            other[f] = silenceOther ? 0.0 : dryB[f];
 
         processed += n;
         other += n;

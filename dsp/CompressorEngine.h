@@ -137,7 +137,10 @@ public:
 
 private:
     double mix (double dry, double deltaValue) const noexcept;
-    void updateMeters (const DetectorTrace& t) noexcept;
+    // count frames' mix: dry and deltas in, out may be either of them.
+    void mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept;
+    // count traces, one every stride entries from first.
+    void updateMeters (const DetectorTrace* first, std::size_t stride, unsigned count) noexcept;
     // count internal-rate samples: key filters, then the detector.
     void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
     void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;

@@ -26,6 +26,39 @@ public:
         return out;
     }
 
+    // count pushes at once: outA/outB receive what each push returns. The
+    // outputs may be the inputs themselves (each value is read before its
+    // slot is written); a block longer than the line reads back this block's
+    // own earlier inputs, as single pushes would.
+    void pushBlock (const double* a, const double* b, double* outA, double* outB, std::size_t count) noexcept
+    {
+        double* ringA = channelA.data();
+        double* ringB = channelB.data();
+        const std::size_t length = channelA.size();
+        auto index = static_cast<std::size_t> (position);
+        while (count > 0)
+        {
+            const std::size_t chunk = std::min (count, length - index);
+            for (std::size_t i = 0; i < chunk; ++i)
+            {
+                const double oldA = ringA[index + i], oldB = ringB[index + i];
+                ringA[index + i] = a[i];
+                ringB[index + i] = b[i];
+                outA[i] = oldA;
+                outB[i] = oldB;
+            }
+            index += chunk;
+            if (index == length)
+                index = 0;
+            a += chunk;
+            b += chunk;
+            outA += chunk;
+            outB += chunk;
+            count -= chunk;
+        }
+        position = index;
+    }
+
     void clear() noexcept
     {
         std::fill (channelA.begin(), channelA.end(), 0.0);

@@ -18,9 +18,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 // section moves on), so each section keeps only its output pair and the
 // input two samples back.
 // On a one-lane target the two lanes run one after the other.
+// ms: count (mid, side) input pairs; the outputs replace them.
 template <int sections>
-void runChain (BiquadPair* chain, const double* left, const double* right, double stereoDiff, double* keyA,
-               double* keyB, std::size_t count)
+void runChain (BiquadPair* chain, double* ms, std::size_t count)
 {
     const hn::CappedTag<double, 2> d;
     using V = hn::Vec<decltype (d)>;
@@ -44,7 +44,6 @@ void runChain (BiquadPair* chain, const double* left, const double* right, doubl
             y2[k] = hn::Load (d, chain[k].y2 + g * n);
         }
 
-        alignas (16) double io[2];
         const auto section = [&] (int k, V x, V previous)
         {
             // Summed in the scalar filter's order; fused where the target
@@ -58,19 +57,10 @@ void runChain (BiquadPair* chain, const double* left, const double* right, doubl
             y2[k] = y1[k];
             y1[k] = y;
         };
-        const auto input = [&] (std::size_t t)
-        {
-            io[0] = (left[t] + right[t]) * 0.5;
-            io[1] = (left[t] - right[t]) * 0.5;
-            return hn::Load (d, io + g * n);
-        };
-        const auto output = [&] (std::size_t i)
-        {
-            alignas (16) double out[2] = {};
-            hn::Store (y1[sections - 1], d, out);
-            for (std::size_t j = 0; j < n; ++j)
-                (g * n + j == 0 ? keyA : keyB)[i] = out[j];
-        };
+        // Step t reads pair t before step t - sections + 1 writes its output
+        // over pair t - sections + 1: the output never lands on an unread input.
+        const auto input = [&] (std::size_t t) { return hn::Load (d, ms + 2 * t + g * n); };
+        const auto output = [&] (std::size_t i) { hn::Store (y1[sections - 1], d, ms + 2 * i + g * n); };
         // Section 0 first-in-order last: every other section reads the
         // outputs its predecessor had before this step.
         const auto step = [&] (std::size_t t, int lowest, int highest)
@@ -119,21 +109,36 @@ void runChain (BiquadPair* chain, const double* left, const double* right, doubl
         }
     }
 
-    // keyA and keyB held m and s; make them the keys.
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        const double m = keyA[i], s = keyB[i];
-        keyA[i] = m + s * stereoDiff;
-        keyB[i] = m - s * stereoDiff;
-    }
 }
 
 void StereoKeyFilters (BiquadPair* chain, int sections, const double* left, const double* right, double stereoDiff,
                        double* keyA, double* keyB, std::size_t count)
 {
     // The key filter's chain is five sections long.
-    if (sections == 5)
-        runChain<5> (chain, left, right, stereoDiff, keyA, keyB, count);
+    if (sections != 5)
+        return;
+    constexpr std::size_t chunk = 64;
+    alignas (16) double ms[2 * chunk];
+    while (count > 0)
+    {
+        const std::size_t m = count < chunk ? count : chunk;
+        for (std::size_t t = 0; t < m; ++t)
+        {
+            ms[2 * t] = (left[t] + right[t]) * 0.5;
+            ms[2 * t + 1] = (left[t] - right[t]) * 0.5;
+        }
+        runChain<5> (chain, ms, m);
+        for (std::size_t i = 0; i < m; ++i)
+        {
+            keyA[i] = ms[2 * i] + ms[2 * i + 1] * stereoDiff;
+            keyB[i] = ms[2 * i] - ms[2 * i + 1] * stereoDiff;
+        }
+        left += m;
+        right += m;
+        keyA += m;
+        keyB += m;
+        count -= m;
+    }
 }
 
 } // namespace vlk::dsp::kernels::HWY_NAMESPACE

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 namespace vlk::dsp
 {
@@ -32,15 +33,42 @@ public:
         output.store (value, std::memory_order_relaxed);
     }
 
+    // A run over a block keeps the state in locals, so that several meters'
+    // recursions overlap in one loop: begin, step per value, end. The same
+    // results as process calls.
+    struct Run
+    {
+        double x1, y1;
+    };
+    Run begin() const noexcept { return { previousInput, previousOutput }; }
+    void step (Run& run, double u) const noexcept
+    {
+        const bool fast = fastDirection == FastDirection::downwards ? u < run.y1 : u > run.y1;
+        const double b0 = fast ? fastSet.b0 : slowSet.b0;
+        const double b1 = fast ? fastSet.b1 : slowSet.b1;
+        const double a1 = fast ? fastSet.a1 : slowSet.a1;
+        run.y1 = b0 * u + b1 * run.x1 + a1 * run.y1;
+        run.x1 = u;
+    }
+    void end (const Run& run) noexcept
+    {
+        previousInput = run.x1;
+        previousOutput = run.y1;
+        output.store (run.y1, std::memory_order_relaxed);
+    }
+
     void process (double u) noexcept
     {
-        const bool fast = fastDirection == FastDirection::downwards ? u < previousOutput : u > previousOutput;
-        const Coefficients& c = fast ? fastSet : slowSet;
-        const double y = c.b0 * u + c.b1 * previousInput + c.a1 * previousOutput;
-        previousInput = u;
-        previousOutput = y;
-        output.store (y, std::memory_order_relaxed);
+        Run run = begin();
+        step (run, u);
+        end (run);
     }
+
+    // Four meters over a block at once, as lanes: meters[j] sees
+    // values[i * stride + j] for i = 0 .. count - 1. The same results as
+    // their process calls.
+    static void processFour (MeterSmoother* const meters[4], const double* values, std::size_t stride,
+                             std::size_t count) noexcept;
 
     // Read from the message thread while the audio thread writes.
     double getOutput() const noexcept { return output.load (std::memory_order_relaxed); }
