@@ -18,6 +18,71 @@ namespace hn = hwy::HWY_NAMESPACE;
 // section moves on), so each section keeps only its output pair and the
 // input two samples back.
 // On a one-lane target the two lanes run one after the other.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+// The steady part with two sections a register: sections 2p and 2p + 1 share
+// pair register p (lower half 2p, upper half 2p + 1; a last odd section gets
+// a silent partner). Each lane does the two-lane step's arithmetic, so the
+// results are the same; the registers per step halve. A pair's input is the
+// upper half of the pair before (or the new sample) beside its own lower
+// half, one block swap. Runs steps t .. count - 1 and returns count.
+template <int sections, class D, class V = hn::Vec<D>>
+HWY_INLINE std::size_t steadyInPairs (D d, const V* b0, const V* b1, const V* b2, const V* a1, const V* a2, V& x1,
+                                      V* x2, V* y1, V* y2, double* ms, std::size_t t, std::size_t count)
+{
+    const hn::CappedTag<double, 4> d4;
+    using V4 = hn::Vec<decltype (d4)>;
+    constexpr int pairs = (sections + 1) / 2;
+    const auto part = [&] (const V* v, int k) { return k < sections ? v[k] : hn::Zero (d); };
+    const auto pack = [&] (const V* v, int p) { return hn::Combine (d4, part (v, 2 * p + 1), part (v, 2 * p)); };
+
+    V4 c0[pairs], c1[pairs], c2[pairs], c3[pairs], c4[pairs], in1[pairs], in2[pairs], out1[pairs], out2[pairs];
+    for (int p = 0; p < pairs; ++p)
+    {
+        c0[p] = pack (b0, p), c1[p] = pack (b1, p), c2[p] = pack (b2, p), c3[p] = pack (a1, p), c4[p] = pack (a2, p);
+        out1[p] = pack (y1, p), out2[p] = pack (y2, p), in2[p] = pack (x2, p);
+        // Each section's previous input: its predecessor's output before the last step.
+        const int a = 2 * p;
+        in1[p] = hn::Combine (d4, y2[a], a == 0 ? x1 : y2[a - 1]);
+    }
+
+    constexpr int last = sections - 1;
+    for (; t < count; ++t)
+    {
+        V4 in[pairs];
+        // Pairs t - 1 and t: the upper half is the new sample.
+        in[0] = hn::ConcatLowerUpper (d4, out1[0], hn::LoadU (d4, ms + 2 * t - 2));
+        for (int p = 1; p < pairs; ++p)
+            in[p] = hn::ConcatLowerUpper (d4, out1[p], out1[p - 1]);
+        for (int p = 0; p < pairs; ++p)
+        {
+            V4 y = hn::Mul (c0[p], in[p]);
+            y = hn::MulAdd (c1[p], in1[p], y);
+            y = hn::MulAdd (c2[p], in2[p], y);
+            y = hn::MulAdd (c3[p], out1[p], y);
+            y = hn::MulAdd (c4[p], out2[p], y);
+            in2[p] = in1[p];
+            in1[p] = in[p];
+            out2[p] = out1[p];
+            out1[p] = y;
+        }
+        const V4 lastPair = out1[last / 2];
+        hn::Store (last % 2 == 0 ? hn::LowerHalf (d, lastPair) : hn::UpperHalf (d, lastPair), d,
+                   ms + 2 * (t - static_cast<std::size_t> (last)));
+    }
+
+    const auto unpack = [&] (const V4* v, V* to)
+    {
+        for (int k = 0; k < sections; ++k)
+            to[k] = k % 2 == 0 ? hn::LowerHalf (d, v[k / 2]) : hn::UpperHalf (d, v[k / 2]);
+    };
+    unpack (out1, y1);
+    unpack (out2, y2);
+    unpack (in2, x2);
+    x1 = hn::LowerHalf (d, in1[0]);
+    return count;
+}
+#endif
+
 // ms: count (mid, side) input pairs; the outputs replace them.
 template <int sections>
 void runChain (BiquadPair* chain, double* ms, std::size_t count)
@@ -90,8 +155,12 @@ void runChain (BiquadPair* chain, double* ms, std::size_t count)
             if (lowest == 0 && highest == sections - 1)
             {
                 // The steady part: all sections busy, the loop fully unrolled.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+                t = steadyInPairs<sections> (d, b0, b1, b2, a1, a2, x1, x2, y1, y2, ms, t, count);
+#else
                 for (; t < count; ++t)
                     step (t, 0, sections - 1);
+#endif
                 --t;
                 continue;
             }
