@@ -95,10 +95,69 @@ HWY_INLINE void partialSums (D d, const T* c, std::size_t taps, std::size_t stri
         }
 }
 
+// The same for one accumulator j when the lanes divide the stride S: the
+// vectors of x one tap further are those of this tap moved by q = S / n
+// registers, so a ring of R loaded vectors serves all taps with q new loads
+// per tap instead of R. The ring's slots are fixed at compile time over a
+// period of R / q taps.
+template <std::size_t S, std::size_t R, class D>
+struct Sliding
+{
+    static constexpr std::size_t n = hn::MaxLanes (D {});
+    static constexpr std::size_t q = S / n;
+    static constexpr std::size_t period = R / q;
+    using V = hn::Vec<D>;
+
+    // Tap g with g % period == u; W_k = x - j + n k sits in ring[k mod R].
+    template <std::size_t u, bool load, class T>
+    static HWY_INLINE void step (D d, T coefficient, const T* newest, V (&ring)[R], V (&s)[R])
+    {
+        if constexpr (load)
+            for (std::size_t t = 0; t < q; ++t)
+                ring[(R - (q * u) % R + t) % R] = hn::LoadU (d, newest + t * n);
+        const V ck = hn::Set (d, coefficient);
+        for (std::size_t r = 0; r < R; ++r)
+            s[r] = accumulate (s[r], ck, ring[(r + R - (q * u) % R) % R]);
+    }
+
+    // Taps g + p, p .. period - 1 (those below `last` unless full); g % period == 1.
+    template <std::size_t p, bool full, class T>
+    static HWY_INLINE void run (D d, const T* cj, const T* w0, std::size_t g, std::size_t last, V (&ring)[R], V (&s)[R])
+    {
+        if constexpr (p < period)
+        {
+            if (! full && g + p >= last)
+                return;
+            step<(1 + p) % period, true> (d, cj[S * (g + p)], w0 - n * q * (g + p), ring, s);
+            run<p + 1, full> (d, cj, w0, g, last, ring, s);
+        }
+    }
+
+    template <class T>
+    static HWY_INLINE void sums (D d, const T* c, std::size_t taps, const T* x, std::size_t j, V (&s)[R])
+    {
+        const T* cj = c + j;
+        const T* w0 = x - j;
+        V ring[R];
+        for (std::size_t r = 0; r < R; ++r)
+        {
+            ring[r] = hn::LoadU (d, w0 + r * n);
+            s[r] = hn::Zero (d);
+        }
+        const std::size_t steps = taps / S;
+        step<0, false> (d, cj[0], w0, ring, s);
+        // Tap 0 needs no new loads; the unrolled periods start at tap 1.
+        std::size_t g = 1;
+        for (; g + period <= steps; g += period)
+            run<0, true> (d, cj, w0, g, steps, ring, s);
+        run<0, false> (d, cj, w0, g, steps, ring, s);
+    }
+};
+
 // R registers of outputs at frame 0 of x and y. All S accumulators at once
 // (J == S) stay in registers; otherwise J at a time go to `part` and are
 // combined afterwards.
-template <std::size_t S, std::size_t J, std::size_t R, class D, class T, class Combine>
+template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
 HWY_INLINE void registersAt (D d, const T* c, std::size_t taps, const T* x, T* y, Combine combine)
 {
     using V = hn::Vec<D>;
@@ -121,7 +180,10 @@ HWY_INLINE void registersAt (D d, const T* c, std::size_t taps, const T* x, T* y
         for (std::size_t j = 0; j < S; j += J)
         {
             V s[J][R];
-            partialSums<J, R> (d, c, taps, S, x, j, s);
+            if constexpr (slide && J == 1 && S % n == 0 && R % (S / n) == 0 && R > S / n)
+                Sliding<S, R, D>::sums (d, c, taps, x, j, s[0]);
+            else
+                partialSums<J, R> (d, c, taps, S, x, j, s);
             for (std::size_t k = 0; k < J; ++k)
                 for (std::size_t r = 0; r < R; ++r)
                     hn::Store (s[k][r], d, part[j + k] + r * n);
@@ -137,18 +199,18 @@ HWY_INLINE void registersAt (D d, const T* c, std::size_t taps, const T* x, T* y
 }
 
 // registersAt for `regs` (1 .. R) registers.
-template <std::size_t S, std::size_t J, std::size_t R, class D, class T, class Combine>
+template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
 HWY_INLINE void registersUpTo (std::size_t regs, D d, const T* c, std::size_t taps, const T* x, T* y, Combine combine)
 {
     if constexpr (R > 1)
         if (regs < R)
-            return registersUpTo<S, J, R - 1> (regs, d, c, taps, x, y, combine);
-    registersAt<S, J, R> (d, c, taps, x, y, combine);
+            return registersUpTo<S, J, R - 1, slide> (regs, d, c, taps, x, y, combine);
+    registersAt<S, J, R, slide> (d, c, taps, x, y, combine);
 }
 
 // The whole registers of outputs, R at a time, J of the S accumulators per
 // pass; returns the frames done.
-template <std::size_t S, std::size_t J, std::size_t R, class D, class T, class Combine>
+template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
 HWY_INLINE std::size_t insideOut (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t count, Combine combine)
 {
     static_assert (S % J == 0, "the passes must cover the accumulators");
@@ -157,7 +219,7 @@ HWY_INLINE std::size_t insideOut (D d, const T* c, std::size_t taps, const T* x,
     while (f + n <= count)
     {
         const std::size_t regs = (count - f) / n < R ? (count - f) / n : R;
-        registersUpTo<S, J, R> (regs, d, c, taps, x + f, y + f, combine);
+        registersUpTo<S, J, R, slide> (regs, d, c, taps, x + f, y + f, combine);
         f += regs * n;
     }
     return f;
@@ -206,10 +268,10 @@ constexpr std::size_t accumulatorsPerPass (std::size_t registers)
 void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
 {
     const hn::ScalableTag<double> d;
-    constexpr bool sse = hn::MaxLanes (d) == 2;
-    constexpr std::size_t R = sse ? 4 : blockRegisters (d);
-    constexpr std::size_t J = sse ? 2 : accumulatorsPerPass (R);
-    std::size_t f = insideOut<4, J, R> (d, c, taps, x, y, count, CombineFour {});
+    // One accumulator at a time slides where the lanes divide four.
+    constexpr std::size_t R = hn::MaxLanes (d) == 2 ? 4 : blockRegisters (d);
+    constexpr std::size_t J = 4 % hn::MaxLanes (d) == 0 ? 1 : accumulatorsPerPass (R);
+    std::size_t f = insideOut<4, J, R, true> (d, c, taps, x, y, count, CombineFour {});
     const hn::CappedTag<double, 1> d1;
     for (; f < count; ++f)
         fourAt (d1, c, taps, x, y, f);
@@ -222,7 +284,7 @@ void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x,
     constexpr bool eightLanes = hn::MaxLanes (d) == 8;
     constexpr std::size_t R = eightLanes ? 1 : blockRegisters (d);
     constexpr std::size_t J = eightLanes ? 4 : accumulatorsPerPass (R);
-    std::size_t f = insideOut<4, J, R> (d, c, taps, x, y, count, CombineFour {});
+    std::size_t f = insideOut<4, J, R, false> (d, c, taps, x, y, count, CombineFour {});
     const hn::CappedTag<float, 1> d1;
     for (; f < count; ++f)
         fourAt (d1, c, taps, x, y, f);
@@ -232,7 +294,7 @@ void FirOneAccumulator (const double* c, std::size_t taps, const double* x, doub
 {
     const hn::ScalableTag<double> d;
     constexpr std::size_t R = hn::MaxLanes (d) == 2 ? 4 : blockRegisters (d);
-    std::size_t f = insideOut<1, 1, R> (d, c, taps, x, y, count, CombineOne {});
+    std::size_t f = insideOut<1, 1, R, false> (d, c, taps, x, y, count, CombineOne {});
     const hn::CappedTag<double, 1> d1;
     for (; f < count; ++f)
         oneAt (d1, c, taps, x, y, f);
@@ -294,8 +356,9 @@ void FirSixteenAccumulators (const float* c, std::size_t taps, const float* x, f
 {
     const hn::ScalableTag<float> d;
     constexpr std::size_t R = blockRegisters (d);
-    constexpr std::size_t J = accumulatorsPerPass (R);
-    std::size_t f = insideOut<16, J, R> (d, c, taps, x, y, count, CombineSixteen {});
+    // Eight lanes: one accumulator at a time, sliding.
+    constexpr std::size_t J = hn::MaxLanes (d) == 8 ? 1 : accumulatorsPerPass (R);
+    std::size_t f = insideOut<16, J, R, true> (d, c, taps, x, y, count, CombineSixteen {});
     const hn::CappedTag<float, 1> d1;
     for (; f < count; ++f)
         sixteenAt (d1, c, taps, x, y, f);
