@@ -300,6 +300,64 @@ void FirOneAccumulator (const double* c, std::size_t taps, const double* x, doub
         oneAt (d1, c, taps, x, y, f);
 }
 
+// Two filters over the same input, R registers of outputs each: twice the
+// independent sums in flight, and each input vector loaded once for both.
+template <std::size_t R, class D>
+HWY_INLINE void twoAt (D d, const double* c0, const double* c1, std::size_t taps, const double* x, double* y0, double* y1)
+{
+    using V = hn::Vec<D>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    V s0[R], s1[R];
+    for (std::size_t r = 0; r < R; ++r)
+        s0[r] = s1[r] = hn::Zero (d);
+    for (std::size_t i = 0; i < taps; ++i)
+    {
+        const V a = hn::Set (d, c0[i]), b = hn::Set (d, c1[i]);
+        for (std::size_t r = 0; r < R; ++r)
+        {
+            const V v = hn::LoadU (d, x + r * n - i);
+            s0[r] = accumulate (s0[r], a, v);
+            s1[r] = accumulate (s1[r], b, v);
+        }
+    }
+    for (std::size_t r = 0; r < R; ++r)
+    {
+        hn::StoreU (s0[r], d, y0 + r * n);
+        hn::StoreU (s1[r], d, y1 + r * n);
+    }
+}
+
+template <std::size_t R, class D>
+HWY_INLINE void twoUpTo (std::size_t regs, D d, const double* c0, const double* c1, std::size_t taps, const double* x,
+                         double* y0, double* y1)
+{
+    if constexpr (R > 1)
+        if (regs < R)
+            return twoUpTo<R - 1> (regs, d, c0, c1, taps, x, y0, y1);
+    twoAt<R> (d, c0, c1, taps, x, y0, y1);
+}
+
+void FirOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
+                             double* y1, std::size_t count)
+{
+    const hn::ScalableTag<double> d;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t R = blockRegisters (d) < 4 ? blockRegisters (d) : 4;
+    std::size_t f = 0;
+    while (f + n <= count)
+    {
+        const std::size_t regs = (count - f) / n < R ? (count - f) / n : R;
+        twoUpTo<R> (regs, d, c0, c1, taps, x + f, y0 + f, y1 + f);
+        f += regs * n;
+    }
+    const hn::CappedTag<double, 1> d1;
+    for (; f < count; ++f)
+    {
+        oneAt (d1, c0, taps, x, y0, f);
+        oneAt (d1, c1, taps, x, y1, f);
+    }
+}
+
 // Lanes are the eight accumulators (in one, two or four registers). The taps
 // come reversed, so the window is read forwards from the oldest input: lane l
 // then holds the accumulator of k = 7 - l (mod 8), and the blocks of eight
@@ -374,6 +432,7 @@ HWY_EXPORT (FirFourAccumulators);
 HWY_EXPORT (FirSixteenAccumulators);
 HWY_EXPORT (FirFourAccumulatorsFloat);
 HWY_EXPORT (FirOneAccumulator);
+HWY_EXPORT (FirOneAccumulatorTwice);
 HWY_EXPORT (DecimateEightAccumulators);
 
 void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
@@ -384,6 +443,12 @@ void firFourAccumulators (const float* c, std::size_t taps, const float* x, floa
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FirOneAccumulator) (c, taps, x, y, count);
+}
+
+void firOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
+                             double* y1, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirOneAccumulatorTwice) (c0, c1, taps, x, y0, y1, count);
 }
 
 void decimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
