@@ -386,6 +386,35 @@ HWY_INLINE void decimateAt (const double* reversedTaps, std::size_t taps, const 
                 acc[o][g] = hn::Add (acc[o][g], hn::Mul (cg, hn::LoadU (d, oldest + o * factor + j + g * n)));
         }
     }
+    // The sums ((7 + 5) + (3 + 1)) + ((6 + 4) + (2 + 0)) of several outputs
+    // at once with shuffles (an addition's operands may swap: the same bits).
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (n == 4 && M == 4)
+    {
+        V c[2];
+        for (std::size_t o = 0; o < 2; ++o)
+        {
+            // Outputs o and o + 2: lanes [0 + 2, 1 + 3 | 0 + 2, 1 + 3] of each half.
+            const V& a = acc[o][0];
+            const V& aq = acc[o + 2][0];
+            const V& b = acc[o][1];
+            const V& bq = acc[o + 2][1];
+            const V low = hn::Add (hn::ConcatLowerLower (d, aq, a), hn::ConcatUpperUpper (d, aq, a));
+            const V high = hn::Add (hn::ConcatLowerLower (d, bq, b), hn::ConcatUpperUpper (d, bq, b));
+            c[o] = hn::Add (high, low); // [right, left] of o, then of o + 2
+        }
+        hn::StoreU (hn::Add (hn::InterleaveUpper (d, c[0], c[1]), hn::InterleaveLower (d, c[0], c[1])), d, y + m);
+        return;
+    }
+    if constexpr (n == 2 && M == 2)
+    {
+        V c[2];
+        for (std::size_t o = 0; o < 2; ++o)
+            c[o] = hn::Add (hn::Add (acc[o][3], acc[o][2]), hn::Add (acc[o][1], acc[o][0])); // [right, left]
+        hn::StoreU (hn::Add (hn::InterleaveUpper (d, c[0], c[1]), hn::InterleaveLower (d, c[0], c[1])), d, y + m);
+        return;
+    }
+#endif
     alignas (64) double lanes[8];
     for (std::size_t o = 0; o < M; ++o)
     {
