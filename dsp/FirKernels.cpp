@@ -280,11 +280,16 @@ void FirFourAccumulators (const double* c, std::size_t taps, const double* x, do
 void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
 {
     const hn::ScalableTag<float> d;
-    // With eight lanes (16 taps) one register at a time measures as fast.
-    constexpr bool eightLanes = hn::MaxLanes (d) == 8;
-    constexpr std::size_t R = eightLanes ? 1 : blockRegisters (d);
-    constexpr std::size_t J = eightLanes ? 4 : accumulatorsPerPass (R);
-    std::size_t f = insideOut<4, J, R, false> (d, c, taps, x, y, count, CombineFour {});
+    constexpr std::size_t n = hn::MaxLanes (d);
+    std::size_t f = 0;
+    // With eight lanes (16 taps) one register at a time measures as fast as
+    // the inside-out passes.
+    if constexpr (n == 8)
+        for (; f + n <= count; f += n)
+            fourAt (d, c, taps, x, y, f);
+    else
+        f = insideOut<4, accumulatorsPerPass (blockRegisters (d)), blockRegisters (d), false> (d, c, taps, x, y, count,
+                                                                                            CombineFour {});
     const hn::CappedTag<float, 1> d1;
     for (; f < count; ++f)
         fourAt (d1, c, taps, x, y, f);
