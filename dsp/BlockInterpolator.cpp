@@ -36,18 +36,33 @@ void BlockPolyphase::process (const double* x, double* out, unsigned count) noex
 {
     double* now = history.data() + kept;
     std::copy (x, x + count, now);
-    double sums[maxBlock];
-    for (unsigned k = 0; k < phases; ++k)
+    double sums[maxBlock], moreSums[maxBlock];
+    for (unsigned k = 0; k < phases;)
     {
         if (k == 0 && phaseZeroIsDelay)
         {
             for (unsigned m = 0; m < count; ++m)
                 out[phases * m] = centreValue * now[static_cast<std::ptrdiff_t> (m) - static_cast<std::ptrdiff_t> (centreOffset)];
+            ++k;
+            continue;
+        }
+        // Two phases of one length run together.
+        if (k + 1 < phases && lengths[k + 1] == lengths[k])
+        {
+            kernels::firOneAccumulatorTwice (coefficients[k].data(), coefficients[k + 1].data(), lengths[k], now, sums,
+                                             moreSums, count);
+            for (unsigned m = 0; m < count; ++m)
+            {
+                out[phases * m + k] = sums[m];
+                out[phases * m + k + 1] = moreSums[m];
+            }
+            k += 2;
             continue;
         }
         kernels::firOneAccumulator (coefficients[k].data(), lengths[k], now, sums, count);
         for (unsigned m = 0; m < count; ++m)
             out[phases * m + k] = sums[m];
+        ++k;
     }
     std::copy (history.data() + count, history.data() + count + kept, history.data());
 }

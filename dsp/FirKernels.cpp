@@ -27,7 +27,8 @@ HWY_INLINE V accumulate (V acc, V c, V x)
         return hn::Add (acc, hn::Mul (c, x));
 }
 
-// Lanes are consecutive outputs.
+// Lanes are consecutive outputs. One output register at a time: the tails
+// (one lane) take this path.
 template <class D, class T>
 HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t f)
 {
@@ -44,59 +45,6 @@ HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std
     hn::StoreU (hn::Add (hn::Add (s0, s1), hn::Add (s2, s3)), d, y + f);
 }
 
-// Two registers of outputs at once share each tap's broadcast: fewer loads
-// per multiply-add, and the same operations per output.
-template <class D>
-HWY_INLINE void fourAtTwice (D d, const double* c, std::size_t taps, const double* x, double* y, std::size_t f)
-{
-    using V = hn::Vec<D>;
-    const std::size_t n = hn::Lanes (d);
-    V s0 = hn::Zero (d), s1 = hn::Zero (d), s2 = hn::Zero (d), s3 = hn::Zero (d);
-    V t0 = hn::Zero (d), t1 = hn::Zero (d), t2 = hn::Zero (d), t3 = hn::Zero (d);
-    const double* p = x + f;
-    const double* q = p + n;
-    for (std::size_t i = 0; i < taps; i += 4)
-    {
-        const V c0 = hn::Set (d, c[i]), c1 = hn::Set (d, c[i + 1]), c2 = hn::Set (d, c[i + 2]), c3 = hn::Set (d, c[i + 3]);
-        s0 = accumulate (s0, c0, hn::LoadU (d, p - i));
-        t0 = accumulate (t0, c0, hn::LoadU (d, q - i));
-        s1 = accumulate (s1, c1, hn::LoadU (d, p - i - 1));
-        t1 = accumulate (t1, c1, hn::LoadU (d, q - i - 1));
-        s2 = accumulate (s2, c2, hn::LoadU (d, p - i - 2));
-        t2 = accumulate (t2, c2, hn::LoadU (d, q - i - 2));
-        s3 = accumulate (s3, c3, hn::LoadU (d, p - i - 3));
-        t3 = accumulate (t3, c3, hn::LoadU (d, q - i - 3));
-    }
-    hn::StoreU (hn::Add (hn::Add (s0, s1), hn::Add (s2, s3)), d, y + f);
-    hn::StoreU (hn::Add (hn::Add (t0, t1), hn::Add (t2, t3)), d, y + f + n);
-}
-
-void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
-{
-    const hn::ScalableTag<double> d;
-    const std::size_t n = hn::Lanes (d);
-    std::size_t f = 0;
-    for (; f + 2 * n <= count; f += 2 * n)
-        fourAtTwice (d, c, taps, x, y, f);
-    for (; f + n <= count; f += n)
-        fourAt (d, c, taps, x, y, f);
-    const hn::CappedTag<double, 1> d1;
-    for (; f < count; ++f)
-        fourAt (d1, c, taps, x, y, f);
-}
-
-void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
-{
-    const hn::ScalableTag<float> d;
-    const std::size_t n = hn::Lanes (d);
-    std::size_t f = 0;
-    for (; f + n <= count; f += n)
-        fourAt (d, c, taps, x, y, f);
-    const hn::CappedTag<float, 1> d1;
-    for (; f < count; ++f)
-        fourAt (d1, c, taps, x, y, f);
-}
-
 template <class D>
 HWY_INLINE void oneAt (D d, const double* c, std::size_t taps, const double* x, double* y, std::size_t f)
 {
@@ -105,71 +53,6 @@ HWY_INLINE void oneAt (D d, const double* c, std::size_t taps, const double* x, 
     for (std::size_t i = 0; i < taps; ++i)
         s = accumulate (s, hn::Set (d, c[i]), hn::LoadU (d, p - i));
     hn::StoreU (s, d, y + f);
-}
-
-// Four registers of outputs at once share each tap's broadcast, and their
-// four recursions overlap.
-template <class D>
-HWY_INLINE void oneAtFourTimes (D d, const double* c, std::size_t taps, const double* x, double* y, std::size_t f)
-{
-    using V = hn::Vec<D>;
-    const std::size_t n = hn::Lanes (d);
-    V s[4] = { hn::Zero (d), hn::Zero (d), hn::Zero (d), hn::Zero (d) };
-    const double* p = x + f;
-    for (std::size_t i = 0; i < taps; ++i)
-    {
-        const V ci = hn::Set (d, c[i]);
-        for (std::size_t r = 0; r < 4; ++r)
-            s[r] = accumulate (s[r], ci, hn::LoadU (d, p + r * n - i));
-    }
-    for (std::size_t r = 0; r < 4; ++r)
-        hn::StoreU (s[r], d, y + f + r * n);
-}
-
-void FirOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
-{
-    const hn::ScalableTag<double> d;
-    const std::size_t n = hn::Lanes (d);
-    std::size_t f = 0;
-    for (; f + 4 * n <= count; f += 4 * n)
-        oneAtFourTimes (d, c, taps, x, y, f);
-    for (; f + n <= count; f += n)
-        oneAt (d, c, taps, x, y, f);
-    const hn::CappedTag<double, 1> d1;
-    for (; f < count; ++f)
-        oneAt (d1, c, taps, x, y, f);
-}
-
-// Lanes are the eight accumulators (in one, two or four registers). The taps
-// come reversed, so the window is read forwards from the oldest input: lane l
-// then holds the accumulator of k = 7 - l (mod 8), and the blocks of eight
-// run from the newest input back, in the scalar sum's order.
-void DecimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
-                                double* y, std::size_t count)
-{
-    const hn::CappedTag<double, 8> d;
-    using V = hn::Vec<decltype (d)>;
-    constexpr std::size_t n = hn::MaxLanes (d);
-    constexpr std::size_t groups = 8 / n;
-    alignas (64) double lanes[8];
-    for (std::size_t m = 0; m < count; ++m)
-    {
-        const double* oldest = x + factor * m - (taps - 1);
-        V acc[groups];
-        for (auto& a : acc)
-            a = hn::Zero (d);
-        for (std::size_t j = taps; j >= 8;)
-        {
-            j -= 8;
-            for (std::size_t g = 0; g < groups; ++g)
-                acc[g] = hn::Add (acc[g], hn::Mul (hn::LoadU (d, reversedTaps + j + g * n), hn::LoadU (d, oldest + j + g * n)));
-        }
-        for (std::size_t g = 0; g < groups; ++g)
-            hn::Store (acc[g], d, lanes + g * n);
-        const double left = (lanes[7] + lanes[5]) + (lanes[3] + lanes[1]);
-        const double right = (lanes[6] + lanes[4]) + (lanes[2] + lanes[0]);
-        y[m] = left + right;
-    }
 }
 
 template <class D>
@@ -191,13 +74,383 @@ HWY_INLINE void sixteenAt (D d, const float* c, std::size_t taps, const float* x
     hn::StoreU (hn::Add (hn::Add (lane[0], lane[1]), hn::Add (lane[2], lane[3])), d, y + f);
 }
 
+// The block filters run inside out: accumulators j0 .. j0 + J - 1 (taps
+// j, j + stride, ...) for R registers of outputs at once, so each tap is
+// broadcast once for all R registers instead of once per register. Every
+// accumulator still sums its taps in ascending order from zero.
+template <std::size_t J, std::size_t R, class D, class T>
+HWY_INLINE void partialSums (D d, const T* c, std::size_t taps, std::size_t stride, const T* x, std::size_t j0,
+                             hn::Vec<D> (&s)[J][R])
+{
+    constexpr std::size_t n = hn::MaxLanes (d);
+    for (auto& a : s)
+        for (auto& v : a)
+            v = hn::Zero (d);
+    for (std::size_t i = j0; i < taps; i += stride)
+        for (std::size_t k = 0; k < J; ++k)
+        {
+            const auto ck = hn::Set (d, c[i + k]);
+            for (std::size_t r = 0; r < R; ++r)
+                s[k][r] = accumulate (s[k][r], ck, hn::LoadU (d, x + r * n - i - k));
+        }
+}
+
+// The same for one accumulator j when the lanes divide the stride S: the
+// vectors of x one tap further are those of this tap moved by q = S / n
+// registers, so a ring of R loaded vectors serves all taps with q new loads
+// per tap instead of R. The ring's slots are fixed at compile time over a
+// period of R / q taps.
+template <std::size_t S, std::size_t R, class D>
+struct Sliding
+{
+    static constexpr std::size_t n = hn::MaxLanes (D {});
+    static constexpr std::size_t q = S / n;
+    static constexpr std::size_t period = R / q;
+    using V = hn::Vec<D>;
+
+    // Tap g with g % period == u; W_k = x - j + n k sits in ring[k mod R].
+    template <std::size_t u, bool load, class T>
+    static HWY_INLINE void step (D d, T coefficient, const T* newest, V (&ring)[R], V (&s)[R])
+    {
+        if constexpr (load)
+            for (std::size_t t = 0; t < q; ++t)
+                ring[(R - (q * u) % R + t) % R] = hn::LoadU (d, newest + t * n);
+        const V ck = hn::Set (d, coefficient);
+        for (std::size_t r = 0; r < R; ++r)
+            s[r] = accumulate (s[r], ck, ring[(r + R - (q * u) % R) % R]);
+    }
+
+    // Taps g + p, p .. period - 1 (those below `last` unless full); g % period == 1.
+    template <std::size_t p, bool full, class T>
+    static HWY_INLINE void run (D d, const T* cj, const T* w0, std::size_t g, std::size_t last, V (&ring)[R], V (&s)[R])
+    {
+        if constexpr (p < period)
+        {
+            if (! full && g + p >= last)
+                return;
+            step<(1 + p) % period, true> (d, cj[S * (g + p)], w0 - n * q * (g + p), ring, s);
+            run<p + 1, full> (d, cj, w0, g, last, ring, s);
+        }
+    }
+
+    template <class T>
+    static HWY_INLINE void sums (D d, const T* c, std::size_t taps, const T* x, std::size_t j, V (&s)[R])
+    {
+        const T* cj = c + j;
+        const T* w0 = x - j;
+        V ring[R];
+        for (std::size_t r = 0; r < R; ++r)
+        {
+            ring[r] = hn::LoadU (d, w0 + r * n);
+            s[r] = hn::Zero (d);
+        }
+        const std::size_t steps = taps / S;
+        step<0, false> (d, cj[0], w0, ring, s);
+        // Tap 0 needs no new loads; the unrolled periods start at tap 1.
+        std::size_t g = 1;
+        for (; g + period <= steps; g += period)
+            run<0, true> (d, cj, w0, g, steps, ring, s);
+        run<0, false> (d, cj, w0, g, steps, ring, s);
+    }
+};
+
+// R registers of outputs at frame 0 of x and y. All S accumulators at once
+// (J == S) stay in registers; otherwise J at a time go to `part` and are
+// combined afterwards.
+template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
+HWY_INLINE void registersAt (D d, const T* c, std::size_t taps, const T* x, T* y, Combine combine)
+{
+    using V = hn::Vec<D>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    if constexpr (J == S)
+    {
+        V s[S][R];
+        partialSums<S, R> (d, c, taps, S, x, 0, s);
+        for (std::size_t r = 0; r < R; ++r)
+        {
+            V one[S];
+            for (std::size_t k = 0; k < S; ++k)
+                one[k] = s[k][r];
+            hn::StoreU (combine (one), d, y + r * n);
+        }
+    }
+    else
+    {
+        alignas (64) T part[S][R * n];
+        for (std::size_t j = 0; j < S; j += J)
+        {
+            V s[J][R];
+            if constexpr (slide && J == 1 && S % n == 0 && R % (S / n) == 0 && R > S / n)
+                Sliding<S, R, D>::sums (d, c, taps, x, j, s[0]);
+            else
+                partialSums<J, R> (d, c, taps, S, x, j, s);
+            for (std::size_t k = 0; k < J; ++k)
+                for (std::size_t r = 0; r < R; ++r)
+                    hn::Store (s[k][r], d, part[j + k] + r * n);
+        }
+        for (std::size_t r = 0; r < R; ++r)
+        {
+            V one[S];
+            for (std::size_t k = 0; k < S; ++k)
+                one[k] = hn::Load (d, part[k] + r * n);
+            hn::StoreU (combine (one), d, y + r * n);
+        }
+    }
+}
+
+// registersAt for `regs` (1 .. R) registers.
+template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
+HWY_INLINE void registersUpTo (std::size_t regs, D d, const T* c, std::size_t taps, const T* x, T* y, Combine combine)
+{
+    if constexpr (R > 1)
+        if (regs < R)
+            return registersUpTo<S, J, R - 1, slide> (regs, d, c, taps, x, y, combine);
+    registersAt<S, J, R, slide> (d, c, taps, x, y, combine);
+}
+
+// The whole registers of outputs, R at a time, J of the S accumulators per
+// pass; returns the frames done.
+template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
+HWY_INLINE std::size_t insideOut (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t count, Combine combine)
+{
+    static_assert (S % J == 0, "the passes must cover the accumulators");
+    constexpr std::size_t n = hn::MaxLanes (d);
+    std::size_t f = 0;
+    while (f + n <= count)
+    {
+        const std::size_t regs = (count - f) / n < R ? (count - f) / n : R;
+        registersUpTo<S, J, R, slide> (regs, d, c, taps, x + f, y + f, combine);
+        f += regs * n;
+    }
+    return f;
+}
+
+// The accumulators' final sums, as the one-register filters combine them.
+struct CombineOne
+{
+    template <class V>
+    HWY_INLINE V operator() (const V (&s)[1]) const { return s[0]; }
+};
+
+struct CombineFour
+{
+    template <class V>
+    HWY_INLINE V operator() (const V (&s)[4]) const { return hn::Add (hn::Add (s[0], s[1]), hn::Add (s[2], s[3])); }
+};
+
+struct CombineSixteen
+{
+    template <class V>
+    HWY_INLINE V operator() (const V (&s)[16]) const
+    {
+        V lane[4];
+        for (std::size_t l = 0; l < 4; ++l)
+            lane[l] = hn::Add (hn::Add (s[l], s[4 + l]), hn::Add (s[8 + l], s[12 + l]));
+        return hn::Add (hn::Add (lane[0], lane[1]), hn::Add (lane[2], lane[3]));
+    }
+};
+
+// Registers of outputs per pass (R) and accumulators per pass (J) are
+// chosen per instruction set by measurement: about eight registers of sums
+// in flight, and fewer registers of outputs where two-operand (SSE) code
+// would spill. A block is at most 32 frames.
+template <class D>
+constexpr std::size_t blockRegisters (D d)
+{
+    return 32 / hn::MaxLanes (d) < 8 ? 32 / hn::MaxLanes (d) : 8;
+}
+
+constexpr std::size_t accumulatorsPerPass (std::size_t registers)
+{
+    return registers >= 8 ? 1 : 8 / registers;
+}
+
+void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
+{
+    const hn::ScalableTag<double> d;
+    // One accumulator at a time slides where the lanes divide four.
+    constexpr std::size_t R = hn::MaxLanes (d) == 2 ? 4 : blockRegisters (d);
+    constexpr std::size_t J = 4 % hn::MaxLanes (d) == 0 ? 1 : accumulatorsPerPass (R);
+    std::size_t f = insideOut<4, J, R, true> (d, c, taps, x, y, count, CombineFour {});
+    const hn::CappedTag<double, 1> d1;
+    for (; f < count; ++f)
+        fourAt (d1, c, taps, x, y, f);
+}
+
+void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
+{
+    const hn::ScalableTag<float> d;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    std::size_t f = 0;
+    // With eight lanes (16 taps) one register at a time measures as fast as
+    // the inside-out passes.
+    if constexpr (n == 8)
+        for (; f + n <= count; f += n)
+            fourAt (d, c, taps, x, y, f);
+    else
+        f = insideOut<4, accumulatorsPerPass (blockRegisters (d)), blockRegisters (d), false> (d, c, taps, x, y, count,
+                                                                                            CombineFour {});
+    const hn::CappedTag<float, 1> d1;
+    for (; f < count; ++f)
+        fourAt (d1, c, taps, x, y, f);
+}
+
+void FirOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
+{
+    const hn::ScalableTag<double> d;
+    constexpr std::size_t R = hn::MaxLanes (d) == 2 ? 4 : blockRegisters (d);
+    std::size_t f = insideOut<1, 1, R, false> (d, c, taps, x, y, count, CombineOne {});
+    const hn::CappedTag<double, 1> d1;
+    for (; f < count; ++f)
+        oneAt (d1, c, taps, x, y, f);
+}
+
+// Two filters over the same input, R registers of outputs each: twice the
+// independent sums in flight, and each input vector loaded once for both.
+template <std::size_t R, class D>
+HWY_INLINE void twoAt (D d, const double* c0, const double* c1, std::size_t taps, const double* x, double* y0, double* y1)
+{
+    using V = hn::Vec<D>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    V s0[R], s1[R];
+    for (std::size_t r = 0; r < R; ++r)
+        s0[r] = s1[r] = hn::Zero (d);
+    for (std::size_t i = 0; i < taps; ++i)
+    {
+        const V a = hn::Set (d, c0[i]), b = hn::Set (d, c1[i]);
+        for (std::size_t r = 0; r < R; ++r)
+        {
+            const V v = hn::LoadU (d, x + r * n - i);
+            s0[r] = accumulate (s0[r], a, v);
+            s1[r] = accumulate (s1[r], b, v);
+        }
+    }
+    for (std::size_t r = 0; r < R; ++r)
+    {
+        hn::StoreU (s0[r], d, y0 + r * n);
+        hn::StoreU (s1[r], d, y1 + r * n);
+    }
+}
+
+template <std::size_t R, class D>
+HWY_INLINE void twoUpTo (std::size_t regs, D d, const double* c0, const double* c1, std::size_t taps, const double* x,
+                         double* y0, double* y1)
+{
+    if constexpr (R > 1)
+        if (regs < R)
+            return twoUpTo<R - 1> (regs, d, c0, c1, taps, x, y0, y1);
+    twoAt<R> (d, c0, c1, taps, x, y0, y1);
+}
+
+void FirOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
+                             double* y1, std::size_t count)
+{
+    const hn::ScalableTag<double> d;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t R = blockRegisters (d) < 4 ? blockRegisters (d) : 4;
+    std::size_t f = 0;
+    while (f + n <= count)
+    {
+        const std::size_t regs = (count - f) / n < R ? (count - f) / n : R;
+        twoUpTo<R> (regs, d, c0, c1, taps, x + f, y0 + f, y1 + f);
+        f += regs * n;
+    }
+    const hn::CappedTag<double, 1> d1;
+    for (; f < count; ++f)
+    {
+        oneAt (d1, c0, taps, x, y0, f);
+        oneAt (d1, c1, taps, x, y1, f);
+    }
+}
+
+// Lanes are the eight accumulators (in one, two or four registers). The taps
+// come reversed, so the window is read forwards from the oldest input: lane l
+// then holds the accumulator of k = 7 - l (mod 8), and the blocks of eight
+// run from the newest input back, in the scalar sum's order. Several outputs
+// at once share each load of the taps.
+template <std::size_t M>
+HWY_INLINE void decimateAt (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
+                            double* y, std::size_t m)
+{
+    const hn::CappedTag<double, 8> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t groups = 8 / n;
+    const double* oldest = x + factor * m - (taps - 1);
+    V acc[M][groups];
+    for (auto& a : acc)
+        for (auto& v : a)
+            v = hn::Zero (d);
+    for (std::size_t j = taps; j >= 8;)
+    {
+        j -= 8;
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const V cg = hn::LoadU (d, reversedTaps + j + g * n);
+            for (std::size_t o = 0; o < M; ++o)
+                acc[o][g] = hn::Add (acc[o][g], hn::Mul (cg, hn::LoadU (d, oldest + o * factor + j + g * n)));
+        }
+    }
+    // The sums ((7 + 5) + (3 + 1)) + ((6 + 4) + (2 + 0)) of several outputs
+    // at once with shuffles (an addition's operands may swap: the same bits).
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (n == 4 && M == 4)
+    {
+        V c[2];
+        for (std::size_t o = 0; o < 2; ++o)
+        {
+            // Outputs o and o + 2: lanes [0 + 2, 1 + 3 | 0 + 2, 1 + 3] of each half.
+            const V& a = acc[o][0];
+            const V& aq = acc[o + 2][0];
+            const V& b = acc[o][1];
+            const V& bq = acc[o + 2][1];
+            const V low = hn::Add (hn::ConcatLowerLower (d, aq, a), hn::ConcatUpperUpper (d, aq, a));
+            const V high = hn::Add (hn::ConcatLowerLower (d, bq, b), hn::ConcatUpperUpper (d, bq, b));
+            c[o] = hn::Add (high, low); // [right, left] of o, then of o + 2
+        }
+        hn::StoreU (hn::Add (hn::InterleaveUpper (d, c[0], c[1]), hn::InterleaveLower (d, c[0], c[1])), d, y + m);
+        return;
+    }
+    if constexpr (n == 2 && M == 2)
+    {
+        V c[2];
+        for (std::size_t o = 0; o < 2; ++o)
+            c[o] = hn::Add (hn::Add (acc[o][3], acc[o][2]), hn::Add (acc[o][1], acc[o][0])); // [right, left]
+        hn::StoreU (hn::Add (hn::InterleaveUpper (d, c[0], c[1]), hn::InterleaveLower (d, c[0], c[1])), d, y + m);
+        return;
+    }
+#endif
+    alignas (64) double lanes[8];
+    for (std::size_t o = 0; o < M; ++o)
+    {
+        for (std::size_t g = 0; g < groups; ++g)
+            hn::Store (acc[o][g], d, lanes + g * n);
+        const double left = (lanes[7] + lanes[5]) + (lanes[3] + lanes[1]);
+        const double right = (lanes[6] + lanes[4]) + (lanes[2] + lanes[0]);
+        y[m + o] = left + right;
+    }
+}
+
+void DecimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
+                                double* y, std::size_t count)
+{
+    constexpr std::size_t groups = 8 / hn::MaxLanes (hn::CappedTag<double, 8> {});
+    // About eight registers of sums in flight.
+    constexpr std::size_t outputs = groups >= 8 ? 1 : 8 / groups;
+    std::size_t m = 0;
+    for (; m + outputs <= count; m += outputs)
+        decimateAt<outputs> (reversedTaps, taps, x, factor, y, m);
+    for (; m < count; ++m)
+        decimateAt<1> (reversedTaps, taps, x, factor, y, m);
+}
+
 void FirSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
 {
     const hn::ScalableTag<float> d;
-    const std::size_t n = hn::Lanes (d);
-    std::size_t f = 0;
-    for (; f + n <= count; f += n)
-        sixteenAt (d, c, taps, x, y, f);
+    constexpr std::size_t R = blockRegisters (d);
+    // Eight lanes: one accumulator at a time, sliding.
+    constexpr std::size_t J = hn::MaxLanes (d) == 8 ? 1 : accumulatorsPerPass (R);
+    std::size_t f = insideOut<16, J, R, true> (d, c, taps, x, y, count, CombineSixteen {});
     const hn::CappedTag<float, 1> d1;
     for (; f < count; ++f)
         sixteenAt (d1, c, taps, x, y, f);
@@ -213,6 +466,7 @@ HWY_EXPORT (FirFourAccumulators);
 HWY_EXPORT (FirSixteenAccumulators);
 HWY_EXPORT (FirFourAccumulatorsFloat);
 HWY_EXPORT (FirOneAccumulator);
+HWY_EXPORT (FirOneAccumulatorTwice);
 HWY_EXPORT (DecimateEightAccumulators);
 
 void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
@@ -223,6 +477,12 @@ void firFourAccumulators (const float* c, std::size_t taps, const float* x, floa
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FirOneAccumulator) (c, taps, x, y, count);
+}
+
+void firOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
+                             double* y1, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirOneAccumulatorTwice) (c0, c1, taps, x, y0, y1, count);
 }
 
 void decimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,

@@ -22,6 +22,9 @@ void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, f
 // The same with one accumulator summing i = 0, 1, ... in order; any tap
 // count; fused where the instruction set allows.
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept;
+// Two such filters of the same length over the same input at once.
+void firOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
+                             double* y1, std::size_t count) noexcept;
 
 // Decimation by `factor`: y[m] = sum over k of c[k] * x[factor * m - k],
 // taps a multiple of 8, summed in eight accumulators by k mod 8 over

@@ -23,8 +23,9 @@ std::vector<double> signal (std::size_t n)
     return x;
 }
 
-// Block lengths that cross every register width and the largest block.
-const unsigned blockPattern[] = { 1, 3, 32, 7, 16, 2, 31, 5, 8, 1, 17 };
+// Block lengths that cross every register width, every count of whole
+// registers up to a block, and the largest block.
+const unsigned blockPattern[] = { 1, 3, 32, 7, 16, 2, 31, 5, 8, 1, 17, 12, 20, 24 };
 
 struct Outputs
 {

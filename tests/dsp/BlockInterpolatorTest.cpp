@@ -19,7 +19,8 @@ std::vector<double> keySignal (std::size_t n)
     return x;
 }
 
-const unsigned blockPattern[] = { 1, 16, 3, 32, 7, 2, 31, 9 };
+// Every register width and every count of whole registers up to a block.
+const unsigned blockPattern[] = { 1, 16, 3, 32, 7, 2, 31, 9, 12, 20, 24, 5 };
 } // namespace
 
 // The block interpolators must equal the frame-at-a-time ones for any split
