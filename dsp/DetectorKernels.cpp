@@ -58,6 +58,30 @@ HWY_INLINE V overshootDb (D d, V level, const LevelSettings& s)
     return hn::IfThenElse (hn::Lt (x, hn::Neg (knee)), hn::Zero (d), above);
 }
 
+// Highway's natural logarithm for normal inputs (the level floors cover the
+// rest), step for step, but with the exponent converted through the mantissa
+// of 2^52: exact for the eleven exponent bits, and far cheaper than the
+// general 64-bit integer conversion AVX2 has to emulate.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V logNormal (D d, V x)
+{
+    const hn::RebindToUnsigned<D> du;
+    using VU = hn::Vec<decltype (du)>;
+    const VU magic = hn::Set (du, 0x3FE6A09E00000000ull);
+    const VU expBits = hn::Add (hn::BitCast (du, x), hn::Set (du, 0x3FF0000000000000ull - 0x3FE6A09E00000000ull));
+    const V exponent = hn::Sub (hn::BitCast (d, hn::Or (hn::ShiftRight<52> (expBits), hn::Set (du, 0x4330000000000000ull))),
+                                hn::Set (d, 4503599627370496.0 + 1023.0));
+    const V y = hn::Or (hn::And (x, hn::BitCast (d, hn::Set (du, 0xFFFFFFFFull))),
+                        hn::BitCast (d, hn::Add (hn::And (expBits, hn::Set (du, 0xFFFFF00000000ull)), magic)));
+    const V ym1 = hn::Sub (y, hn::Set (d, 1.0));
+    const V z = hn::Div (ym1, hn::Add (y, hn::Set (d, 1.0)));
+    hn::impl::LogImpl<double> impl;
+    return hn::MulSub (exponent, hn::Set (d, 0.693147180369123816490),
+                       hn::Sub (hn::MulSub (z, hn::Sub (ym1, impl.LogPoly (d, z)),
+                                            hn::Mul (exponent, hn::Set (d, 1.90821492927058770002e-10))),
+                                ym1));
+}
+
 template <class D>
 HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const double* magnitude, const double* meanPower,
                           double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget, double* peakRelease)
@@ -66,9 +90,9 @@ HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const doub
     const V mag = hn::LoadU (d, magnitude + i);
     const V mp = hn::LoadU (d, meanPower + i);
     const V peak = hn::IfThenElse (hn::Lt (mag, hn::Set (d, levelFloor)), hn::Set (d, peakFloorDb),
-                                   hn::Mul (hn::Log (d, mag), hn::Set (d, lnToDb)));
+                                   hn::Mul (logNormal (d, mag), hn::Set (d, lnToDb)));
     const V rms = hn::IfThenElse (hn::Lt (mp, hn::Set (d, levelFloor)), hn::Set (d, rmsFloorDb),
-                                  hn::Mul (hn::Mul (hn::Log (d, mp), hn::Set (d, lnToDb)), hn::Set (d, 0.5)));
+                                  hn::Mul (hn::Mul (logNormal (d, mp), hn::Set (d, lnToDb)), hn::Set (d, 0.5)));
     const V crest = hn::Sub (peak, rms);
 
     const double c = s.peakCrestDb;
@@ -130,13 +154,15 @@ HWY_INLINE void gainAt (D d, std::size_t i, const double* peakGainDb, const doub
     else
     {
         // Smooth minimum: the path demanding more reduction wins, blended
-        // only where the two lie within 0.125 dB of each other.
+        // only where the two lie within 0.125 dB of each other. Whichever is
+        // lower, the blend is min + |a - b| S(0.5 - 4 |a - b|): negating a
+        // difference and adding a negative are exact, so both sides' formulas
+        // round alike.
         const V a = hn::LoadU (d, rmsGainDb + i);
         const V b = hn::LoadU (d, peakGainDb + i);
-        const V fourBa = hn::Mul (hn::Set (d, 4.0), hn::Sub (b, a));
-        const V aAbove = hn::Add (b, hn::Mul (hn::Sub (a, b), smootherStep (d, clamp01 (d, hn::Add (fourBa, hn::Set (d, 0.5))))));
-        const V aBelow = hn::Add (a, hn::Mul (hn::Sub (b, a), smootherStep (d, clamp01 (d, hn::Sub (hn::Set (d, 0.5), fourBa)))));
-        gainDb = hn::IfThenElse (hn::Gt (a, b), aAbove, aBelow);
+        const V distance = hn::Abs (hn::Sub (a, b));
+        const V w = clamp01 (d, hn::Sub (hn::Set (d, 0.5), hn::Mul (hn::Set (d, 4.0), distance)));
+        gainDb = hn::Add (hn::IfThenElse (hn::Gt (a, b), b, a), hn::Mul (distance, smootherStep (d, w)));
     }
     hn::StoreU (hn::Exp (d, hn::Mul (gainDb, hn::Set (d, dbToLn))), d, gains + i);
 }
