@@ -122,10 +122,13 @@ HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const doub
     hn::StoreU (release, d, peakRelease + i);
 }
 
-void LevelsAndTargets (const LevelSettings& s, const double* magnitude, const double* meanPower,
+void LevelsAndTargets (const LevelSettings& settings, const double* magnitude, const double* meanPower,
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
                        double* peakRelease, std::size_t count)
 {
+    // A local copy no output can alias: the settings and what is derived
+    // from them stay in registers instead of being reloaded per vector.
+    const LevelSettings s = settings;
     const hn::ScalableTag<double> d;
     const std::size_t n = hn::Lanes (d);
     std::size_t i = 0;
@@ -275,9 +278,11 @@ HWY_INLINE void integratorInputAt (D d, const PowerSmoothing& ps, const double* 
     hn::StoreU (hn::Max (hn::Abs (left), hn::Abs (right)), d, magnitude + i);
 }
 
-void AnalyticPower (HilbertLanes& st, PowerSmoothing& ps, const double* frames, double* meanPower, double* magnitude,
-                    std::size_t count, double powerScale)
+void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* frames, double* meanPower,
+                    double* magnitude, std::size_t count, double powerScale)
 {
+    // A local copy no output can alias, so the coefficients stay in registers.
+    const PowerSmoothing ps = smoother;
     double y1 = ps.y1;
     // Per frame four lanes: the delayed chain's outputs (left, right), then the direct chain's.
     constexpr std::size_t maxFrames = 64;
@@ -319,8 +324,8 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& ps, const double* frames, 
         magnitude += m;
         count -= m;
     }
-    ps.x1 = power[0];
-    ps.y1 = y1;
+    smoother.x1 = power[0];
+    smoother.y1 = y1;
 }
 
 } // namespace vlk::dsp::kernels::HWY_NAMESPACE
