@@ -188,9 +188,11 @@ void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
 // back: unrolled by two, the even and the odd sample's history each keep
 // their registers. The multiply and subtract fuse where the instruction set
 // has fused multiply-adds: a rounding apart, and a shorter recursion.
-// in: lane g of frame i's input at in[2 i]; out: four values a frame.
-template <class D>
-HWY_INLINE void hilbertChains (D d, HilbertLanes& st, std::size_t g, const double* in, double* out, std::size_t count)
+// in: lane g of frame i's input at in[2 i]; output (i, y) receives the last
+// stage's output of frame i.
+template <class D, class Output>
+HWY_INLINE void hilbertChains (D d, HilbertLanes& st, std::size_t g, const double* in, std::size_t count,
+                               const Output& output)
 {
     using V = hn::Vec<D>;
     static_assert (HilbertLanes::stages == 4, "four stages");
@@ -215,7 +217,7 @@ HWY_INLINE void hilbertChains (D d, HilbertLanes& st, std::size_t g, const doubl
         a = an;
         b = bn;
         e = en;
-        hn::Store (f, d, out + 4 * i);
+        output (i, f);
     };
 
     std::size_t i = 0;
@@ -263,16 +265,21 @@ HWY_INLINE void linkedPowerAt (D d, const double* lanes, double* power, double p
     hn::StoreU (hn::Mul (hn::Set (d, powerScale), hn::Max (left, right)), d, power + i);
 }
 
-// The integrator's input part b0 x + b1 x1 (x: power from index 1 on) and
-// the linked magnitude.
+// The integrator's input part b0 x + b1 x1 (x: power from index 1 on).
 template <class D>
-HWY_INLINE void integratorInputAt (D d, const PowerSmoothing& ps, const double* power, const double* frames,
-                                   double* input, double* magnitude, std::size_t i)
+HWY_INLINE void integratorInputAt (D d, const PowerSmoothing& ps, const double* power, double* input, std::size_t i)
 {
     using V = hn::Vec<D>;
     const V u = hn::Add (hn::Mul (hn::Set (d, ps.b0), hn::LoadU (d, power + 1 + i)),
                          hn::Mul (hn::Set (d, ps.b1), hn::LoadU (d, power + i)));
     hn::StoreU (u, d, input + i);
+}
+
+// The linked magnitude.
+template <class D>
+HWY_INLINE void magnitudeAt (D d, const double* frames, double* magnitude, std::size_t i)
+{
+    using V = hn::Vec<D>;
     V left, right;
     hn::LoadInterleaved2 (d, frames + 2 * i, left, right);
     hn::StoreU (hn::Max (hn::Abs (left), hn::Abs (right)), d, magnitude + i);
@@ -293,31 +300,57 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* fr
     const hn::ScalableTag<double> d;
     const std::size_t n = hn::Lanes (d);
     const hn::CappedTag<double, 1> d1;
+    const hn::CappedTag<double, 4> d4;
+    using V4 = hn::Vec<decltype (d4)>;
     while (count > 0)
     {
         const std::size_t m = std::min (count, maxFrames);
-        // With fewer lanes a register each part is its own set of chains.
-        // Frame i's previous and current pair are the four values from 2i - 2 on.
-        const hn::CappedTag<double, 4> d4;
-        for (std::size_t g = 0; g < 4; g += hn::Lanes (d4))
-            hilbertChains (d4, st, g, frames - 2 + g, lanes + g, m);
-
-        // Everything but the integrator's recursion runs over the block.
         std::size_t i = 0;
-        for (; i + n <= m; i += n)
-            linkedPowerAt (d, lanes, power + 1, powerScale, i);
-        for (; i < m; ++i)
-            linkedPowerAt (d1, lanes, power + 1, powerScale, i);
-        for (i = 0; i + n <= m; i += n)
-            integratorInputAt (d, ps, power, frames, meanPower, magnitude, i);
-        for (; i < m; ++i)
-            integratorInputAt (d1, ps, power, frames, meanPower, magnitude, i);
-
-        for (i = 0; i < m; ++i)
+        // Frame i's previous and current pair are the four values from 2i - 2 on.
+#if HWY_TARGET != HWY_SCALAR
+        if (hn::Lanes (d4) == 4)
         {
-            y1 = meanPower[i] + ps.a1 * y1;
-            meanPower[i] = y1;
+            // One register holds a frame's four outputs: the power and the
+            // integrator's recursion go along with the filter, overlapping it.
+            double x1 = power[0];
+            hilbertChains (d4, st, 0, frames - 2, m, [&] (std::size_t k, V4 out) {
+                const V4 squares = hn::Mul (out, out);
+                const V4 sums = hn::Add (hn::ConcatLowerUpper (d4, squares, squares), squares);
+                const double p = powerScale * hn::GetLane (hn::Max (sums, hn::Shuffle01 (sums)));
+                y1 = ps.b0 * p + ps.b1 * x1 + ps.a1 * y1;
+                x1 = p;
+                meanPower[k] = y1;
+            });
+            power[m] = x1;
         }
+        else
+#endif
+        {
+            // With fewer lanes a register each part is its own set of chains.
+            for (std::size_t g = 0; g < 4; g += hn::Lanes (d4))
+                hilbertChains (d4, st, g, frames - 2 + g, m,
+                               [&] (std::size_t k, V4 out) { hn::Store (out, d4, lanes + g + 4 * k); });
+
+            // Everything but the integrator's recursion runs over the block.
+            for (; i + n <= m; i += n)
+                linkedPowerAt (d, lanes, power + 1, powerScale, i);
+            for (; i < m; ++i)
+                linkedPowerAt (d1, lanes, power + 1, powerScale, i);
+            for (i = 0; i + n <= m; i += n)
+                integratorInputAt (d, ps, power, meanPower, i);
+            for (; i < m; ++i)
+                integratorInputAt (d1, ps, power, meanPower, i);
+            for (i = 0; i < m; ++i)
+            {
+                y1 = meanPower[i] + ps.a1 * y1;
+                meanPower[i] = y1;
+            }
+        }
+        for (i = 0; i + n <= m; i += n)
+            magnitudeAt (d, frames, magnitude, i);
+        for (; i < m; ++i)
+            magnitudeAt (d1, frames, magnitude, i);
+
         power[0] = power[m];
         frames += 2 * m;
         meanPower += m;
