@@ -322,6 +322,10 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* fr
                 meanPower[k] = y1;
             });
             power[m] = x1;
+            for (; i + n <= m; i += n)
+                magnitudeAt (d, frames, magnitude, i);
+            for (; i < m; ++i)
+                magnitudeAt (d1, frames, magnitude, i);
         }
         else
 #endif
@@ -337,19 +341,21 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* fr
             for (; i < m; ++i)
                 linkedPowerAt (d1, lanes, power + 1, powerScale, i);
             for (i = 0; i + n <= m; i += n)
+            {
                 integratorInputAt (d, ps, power, meanPower, i);
+                magnitudeAt (d, frames, magnitude, i);
+            }
             for (; i < m; ++i)
+            {
                 integratorInputAt (d1, ps, power, meanPower, i);
+                magnitudeAt (d1, frames, magnitude, i);
+            }
             for (i = 0; i < m; ++i)
             {
                 y1 = meanPower[i] + ps.a1 * y1;
                 meanPower[i] = y1;
             }
         }
-        for (i = 0; i + n <= m; i += n)
-            magnitudeAt (d, frames, magnitude, i);
-        for (; i < m; ++i)
-            magnitudeAt (d1, frames, magnitude, i);
 
         power[0] = power[m];
         frames += 2 * m;
