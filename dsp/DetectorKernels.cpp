@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 HWY_BEFORE_NAMESPACE();
 namespace vlk::dsp::kernels::HWY_NAMESPACE
@@ -57,6 +58,30 @@ HWY_INLINE V overshootDb (D d, V level, const LevelSettings& s)
     return hn::IfThenElse (hn::Lt (x, hn::Neg (knee)), hn::Zero (d), above);
 }
 
+// Highway's natural logarithm for normal inputs (the level floors cover the
+// rest), step for step, but with the exponent converted through the mantissa
+// of 2^52: exact for the eleven exponent bits, and far cheaper than the
+// general 64-bit integer conversion AVX2 has to emulate.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V logNormal (D d, V x)
+{
+    const hn::RebindToUnsigned<D> du;
+    using VU = hn::Vec<decltype (du)>;
+    const VU magic = hn::Set (du, 0x3FE6A09E00000000ull);
+    const VU expBits = hn::Add (hn::BitCast (du, x), hn::Set (du, 0x3FF0000000000000ull - 0x3FE6A09E00000000ull));
+    const V exponent = hn::Sub (hn::BitCast (d, hn::Or (hn::ShiftRight<52> (expBits), hn::Set (du, 0x4330000000000000ull))),
+                                hn::Set (d, 4503599627370496.0 + 1023.0));
+    const V y = hn::Or (hn::And (x, hn::BitCast (d, hn::Set (du, 0xFFFFFFFFull))),
+                        hn::BitCast (d, hn::Add (hn::And (expBits, hn::Set (du, 0xFFFFF00000000ull)), magic)));
+    const V ym1 = hn::Sub (y, hn::Set (d, 1.0));
+    const V z = hn::Div (ym1, hn::Add (y, hn::Set (d, 1.0)));
+    hn::impl::LogImpl<double> impl;
+    return hn::MulSub (exponent, hn::Set (d, 0.693147180369123816490),
+                       hn::Sub (hn::MulSub (z, hn::Sub (ym1, impl.LogPoly (d, z)),
+                                            hn::Mul (exponent, hn::Set (d, 1.90821492927058770002e-10))),
+                                ym1));
+}
+
 template <class D>
 HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const double* magnitude, const double* meanPower,
                           double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget, double* peakRelease)
@@ -65,9 +90,9 @@ HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const doub
     const V mag = hn::LoadU (d, magnitude + i);
     const V mp = hn::LoadU (d, meanPower + i);
     const V peak = hn::IfThenElse (hn::Lt (mag, hn::Set (d, levelFloor)), hn::Set (d, peakFloorDb),
-                                   hn::Mul (hn::Log (d, mag), hn::Set (d, lnToDb)));
+                                   hn::Mul (logNormal (d, mag), hn::Set (d, lnToDb)));
     const V rms = hn::IfThenElse (hn::Lt (mp, hn::Set (d, levelFloor)), hn::Set (d, rmsFloorDb),
-                                  hn::Mul (hn::Mul (hn::Log (d, mp), hn::Set (d, lnToDb)), hn::Set (d, 0.5)));
+                                  hn::Mul (hn::Mul (logNormal (d, mp), hn::Set (d, lnToDb)), hn::Set (d, 0.5)));
     const V crest = hn::Sub (peak, rms);
 
     const double c = s.peakCrestDb;
@@ -97,10 +122,13 @@ HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const doub
     hn::StoreU (release, d, peakRelease + i);
 }
 
-void LevelsAndTargets (const LevelSettings& s, const double* magnitude, const double* meanPower,
+void LevelsAndTargets (const LevelSettings& settings, const double* magnitude, const double* meanPower,
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
                        double* peakRelease, std::size_t count)
 {
+    // A local copy no output can alias: the settings and what is derived
+    // from them stay in registers instead of being reloaded per vector.
+    const LevelSettings s = settings;
     const hn::ScalableTag<double> d;
     const std::size_t n = hn::Lanes (d);
     std::size_t i = 0;
@@ -129,13 +157,15 @@ HWY_INLINE void gainAt (D d, std::size_t i, const double* peakGainDb, const doub
     else
     {
         // Smooth minimum: the path demanding more reduction wins, blended
-        // only where the two lie within 0.125 dB of each other.
+        // only where the two lie within 0.125 dB of each other. Whichever is
+        // lower, the blend is min + |a - b| S(0.5 - 4 |a - b|): negating a
+        // difference and adding a negative are exact, so both sides' formulas
+        // round alike.
         const V a = hn::LoadU (d, rmsGainDb + i);
         const V b = hn::LoadU (d, peakGainDb + i);
-        const V fourBa = hn::Mul (hn::Set (d, 4.0), hn::Sub (b, a));
-        const V aAbove = hn::Add (b, hn::Mul (hn::Sub (a, b), smootherStep (d, clamp01 (d, hn::Add (fourBa, hn::Set (d, 0.5))))));
-        const V aBelow = hn::Add (a, hn::Mul (hn::Sub (b, a), smootherStep (d, clamp01 (d, hn::Sub (hn::Set (d, 0.5), fourBa)))));
-        gainDb = hn::IfThenElse (hn::Gt (a, b), aAbove, aBelow);
+        const V distance = hn::Abs (hn::Sub (a, b));
+        const V w = clamp01 (d, hn::Sub (hn::Set (d, 0.5), hn::Mul (hn::Set (d, 4.0), distance)));
+        gainDb = hn::Add (hn::IfThenElse (hn::Gt (a, b), b, a), hn::Mul (distance, smootherStep (d, w)));
     }
     hn::StoreU (hn::Exp (d, hn::Mul (gainDb, hn::Set (d, dbToLn))), d, gains + i);
 }
@@ -152,112 +182,189 @@ void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
         gainAt (d1, i, peakGainDb, rmsGainDb, gains, paths);
 }
 
-// Two stages run through the block together as a wavefront: in step i the
-// first works on frame i and the second on frame i - 1 (the first's output
-// of the step before), so their recursions overlap while the state of both
-// stays in registers. The multiply and subtract fuse where the instruction
-// set has fused multiply-adds: a rounding apart, and a shorter recursion.
-// in: the first stage's inputs, one frame every inStride values; a: the
-// outputs, four values a frame.
-template <class D>
-HWY_INLINE void hilbertStagePair (D d, HilbertLanes& st, int k, std::size_t offset, const double* in,
-                                  std::size_t inStride, double* a, std::size_t count)
+// The four all-pass stages run through the block together. Each stage's
+// input history is the previous stage's output history, so only the outputs
+// are kept. The section y[n] = c (x[n] + y[n-2]) - x[n-2] reaches two samples
+// back: unrolled by two, the even and the odd sample's history each keep
+// their registers. The multiply and subtract fuse where the instruction set
+// has fused multiply-adds: a rounding apart, and a shorter recursion.
+// in: lane g of frame i's input at in[2 i]; output (i, y) receives the last
+// stage's output of frame i.
+template <class D, class Output>
+HWY_INLINE void hilbertChains (D d, HilbertLanes& st, std::size_t g, const double* in, std::size_t count,
+                               const Output& output)
 {
     using V = hn::Vec<D>;
-    const V ca = hn::Load (d, st.c[k] + offset), cb = hn::Load (d, st.c[k + 1] + offset);
-    V ax1 = hn::Load (d, st.x1[k] + offset), ax2 = hn::Load (d, st.x2[k] + offset);
-    V ay1 = hn::Load (d, st.y1[k] + offset), ay2 = hn::Load (d, st.y2[k] + offset);
-    V bx1 = hn::Load (d, st.x1[k + 1] + offset), bx2 = hn::Load (d, st.x2[k + 1] + offset);
-    V by1 = hn::Load (d, st.y1[k + 1] + offset), by2 = hn::Load (d, st.y2[k + 1] + offset);
+    static_assert (HilbertLanes::stages == 4, "four stages");
+    const V c0 = hn::Load (d, st.c[0] + g), c1 = hn::Load (d, st.c[1] + g);
+    const V c2 = hn::Load (d, st.c[2] + g), c3 = hn::Load (d, st.c[3] + g);
+    // Odd-named: the newest sample's history, even-named: the one before.
+    V x1 = hn::Load (d, st.x1[0] + g), x2 = hn::Load (d, st.x2[0] + g);
+    V a1 = hn::Load (d, st.y1[0] + g), a2 = hn::Load (d, st.y2[0] + g);
+    V b1 = hn::Load (d, st.y1[1] + g), b2 = hn::Load (d, st.y2[1] + g);
+    V e1 = hn::Load (d, st.y1[2] + g), e2 = hn::Load (d, st.y2[2] + g);
+    V f1 = hn::Load (d, st.y1[3] + g), f2 = hn::Load (d, st.y2[3] + g);
 
-    const auto stageA = [&] (std::size_t i)
+    // One sample over the history two back, which it then replaces.
+    const auto step = [&] (std::size_t i, V& x, V& a, V& b, V& e, V& f)
     {
-        const V x = hn::LoadU (d, in + inStride * i);
-        const V y = hn::MulSub (ca, hn::Add (x, ay2), ax2);
-        hn::Store (y, d, a + 4 * i);
-        ax2 = ax1;
-        ax1 = x;
-        ay2 = ay1;
-        ay1 = y;
-    };
-    const auto stageB = [&] (std::size_t i)
-    {
-        const V x = hn::Load (d, a + 4 * i);
-        const V y = hn::MulSub (cb, hn::Add (x, by2), bx2);
-        hn::Store (y, d, a + 4 * i);
-        bx2 = bx1;
-        bx1 = x;
-        by2 = by1;
-        by1 = y;
+        const V xn = hn::LoadU (d, in + 2 * i);
+        const V an = hn::MulSub (c0, hn::Add (xn, a), x);
+        const V bn = hn::MulSub (c1, hn::Add (an, b), a);
+        const V en = hn::MulSub (c2, hn::Add (bn, e), b);
+        f = hn::MulSub (c3, hn::Add (en, f), e);
+        x = xn;
+        a = an;
+        b = bn;
+        e = en;
+        output (i, f);
     };
 
-    if (count > 0)
+    std::size_t i = 0;
+    for (; i + 2 <= count; i += 2)
     {
-        stageA (0);
-        for (std::size_t i = 1; i < count; ++i)
-        {
-            stageB (i - 1);
-            stageA (i);
-        }
-        stageB (count - 1);
+        step (i, x2, a2, b2, e2, f2);
+        step (i + 1, x1, a1, b1, e1, f1);
+    }
+    if (i < count)
+    {
+        step (i, x2, a2, b2, e2, f2);
+        std::swap (x1, x2);
+        std::swap (a1, a2);
+        std::swap (b1, b2);
+        std::swap (e1, e2);
+        std::swap (f1, f2);
     }
 
-    hn::Store (ax1, d, st.x1[k] + offset);
-    hn::Store (ax2, d, st.x2[k] + offset);
-    hn::Store (ay1, d, st.y1[k] + offset);
-    hn::Store (ay2, d, st.y2[k] + offset);
-    hn::Store (bx1, d, st.x1[k + 1] + offset);
-    hn::Store (bx2, d, st.x2[k + 1] + offset);
-    hn::Store (by1, d, st.y1[k + 1] + offset);
-    hn::Store (by2, d, st.y2[k + 1] + offset);
+    hn::Store (x1, d, st.x1[0] + g);
+    hn::Store (x2, d, st.x2[0] + g);
+    const V* y1[] = { &a1, &b1, &e1, &f1 };
+    const V* y2[] = { &a2, &b2, &e2, &f2 };
+    for (int k = 0; k < HilbertLanes::stages; ++k)
+    {
+        hn::Store (*y1[k], d, st.y1[k] + g);
+        hn::Store (*y2[k], d, st.y2[k] + g);
+        if (k > 0)
+        {
+            hn::Store (*y1[k - 1], d, st.x1[k] + g);
+            hn::Store (*y2[k - 1], d, st.x2[k] + g);
+        }
+    }
 }
 
-void AnalyticPower (HilbertLanes& st, PowerSmoothing& ps, const double* frames, double* meanPower, double* magnitude,
-                    std::size_t count, double powerScale)
+// The louder channel's scaled u^2 + v^2 of frames i on. Scaling after the
+// maximum is exact: rounding a product by a positive factor keeps the order.
+template <class D>
+HWY_INLINE void linkedPowerAt (D d, const double* lanes, double* power, double powerScale, std::size_t i)
 {
-    double x1 = ps.x1, y1 = ps.y1;
+    using V = hn::Vec<D>;
+    V delayedLeft, delayedRight, directLeft, directRight;
+    hn::LoadInterleaved4 (d, lanes + 4 * i, delayedLeft, delayedRight, directLeft, directRight);
+    const V left = hn::Add (hn::Mul (directLeft, directLeft), hn::Mul (delayedLeft, delayedLeft));
+    const V right = hn::Add (hn::Mul (directRight, directRight), hn::Mul (delayedRight, delayedRight));
+    hn::StoreU (hn::Mul (hn::Set (d, powerScale), hn::Max (left, right)), d, power + i);
+}
+
+// The integrator's input part b0 x + b1 x1 (x: power from index 1 on).
+template <class D>
+HWY_INLINE void integratorInputAt (D d, const PowerSmoothing& ps, const double* power, double* input, std::size_t i)
+{
+    using V = hn::Vec<D>;
+    const V u = hn::Add (hn::Mul (hn::Set (d, ps.b0), hn::LoadU (d, power + 1 + i)),
+                         hn::Mul (hn::Set (d, ps.b1), hn::LoadU (d, power + i)));
+    hn::StoreU (u, d, input + i);
+}
+
+// The linked magnitude.
+template <class D>
+HWY_INLINE void magnitudeAt (D d, const double* frames, double* magnitude, std::size_t i)
+{
+    using V = hn::Vec<D>;
+    V left, right;
+    hn::LoadInterleaved2 (d, frames + 2 * i, left, right);
+    hn::StoreU (hn::Max (hn::Abs (left), hn::Abs (right)), d, magnitude + i);
+}
+
+void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* frames, double* meanPower,
+                    double* magnitude, std::size_t count, double powerScale)
+{
+    // A local copy no output can alias, so the coefficients stay in registers.
+    const PowerSmoothing ps = smoother;
+    double y1 = ps.y1;
     // Per frame four lanes: the delayed chain's outputs (left, right), then the direct chain's.
     constexpr std::size_t maxFrames = 64;
     alignas (64) double lanes[4 * maxFrames];
+    // The previous frame's power, then this block's.
+    double power[maxFrames + 1];
+    power[0] = ps.x1;
+    const hn::ScalableTag<double> d;
+    const std::size_t n = hn::Lanes (d);
+    const hn::CappedTag<double, 1> d1;
+    const hn::CappedTag<double, 4> d4;
+    using V4 = hn::Vec<decltype (d4)>;
     while (count > 0)
     {
         const std::size_t m = std::min (count, maxFrames);
-        const hn::CappedTag<double, 4> d;
-        constexpr std::size_t n = hn::MaxLanes (d);
-        static_assert (HilbertLanes::stages % 2 == 0, "the stages run in pairs");
-        for (int k = 0; k < HilbertLanes::stages; k += 2)
+        std::size_t i = 0;
+        // Frame i's previous and current pair are the four values from 2i - 2 on.
+#if HWY_TARGET != HWY_SCALAR
+        if (hn::Lanes (d4) == 4)
+        {
+            // One register holds a frame's four outputs: the power and the
+            // integrator's recursion go along with the filter, overlapping it.
+            double x1 = power[0];
+            hilbertChains (d4, st, 0, frames - 2, m, [&] (std::size_t k, V4 out) {
+                const V4 squares = hn::Mul (out, out);
+                const V4 sums = hn::Add (hn::ConcatLowerUpper (d4, squares, squares), squares);
+                const double p = powerScale * hn::GetLane (hn::Max (sums, hn::Shuffle01 (sums)));
+                y1 = ps.b0 * p + ps.b1 * x1 + ps.a1 * y1;
+                x1 = p;
+                meanPower[k] = y1;
+            });
+            power[m] = x1;
+            for (; i + n <= m; i += n)
+                magnitudeAt (d, frames, magnitude, i);
+            for (; i < m; ++i)
+                magnitudeAt (d1, frames, magnitude, i);
+        }
+        else
+#endif
         {
             // With fewer lanes a register each part is its own set of chains.
-            // The first pair reads the frames in place: frame i's previous
-            // and current pair are the four values from 2i - 2 on.
-            for (std::size_t g = 0; g < 4; g += n)
+            for (std::size_t g = 0; g < 4; g += hn::Lanes (d4))
+                hilbertChains (d4, st, g, frames - 2 + g, m,
+                               [&] (std::size_t k, V4 out) { hn::Store (out, d4, lanes + g + 4 * k); });
+
+            // Everything but the integrator's recursion runs over the block.
+            for (; i + n <= m; i += n)
+                linkedPowerAt (d, lanes, power + 1, powerScale, i);
+            for (; i < m; ++i)
+                linkedPowerAt (d1, lanes, power + 1, powerScale, i);
+            for (i = 0; i + n <= m; i += n)
             {
-                if (k == 0)
-                    hilbertStagePair (d, st, k, g, frames - 2 + g, 2, lanes + g, m);
-                else
-                    hilbertStagePair (d, st, k, g, lanes + g, 4, lanes + g, m);
+                integratorInputAt (d, ps, power, meanPower, i);
+                magnitudeAt (d, frames, magnitude, i);
+            }
+            for (; i < m; ++i)
+            {
+                integratorInputAt (d1, ps, power, meanPower, i);
+                magnitudeAt (d1, frames, magnitude, i);
+            }
+            for (i = 0; i < m; ++i)
+            {
+                y1 = meanPower[i] + ps.a1 * y1;
+                meanPower[i] = y1;
             }
         }
 
-        for (std::size_t i = 0; i < m; ++i)
-        {
-            const double* out = lanes + 4 * i;
-            const double powerLeft = powerScale * (out[2] * out[2] + out[0] * out[0]);
-            const double powerRight = powerScale * (out[3] * out[3] + out[1] * out[1]);
-            const double power = std::max (powerLeft, powerRight);
-            // The integrator's recursion overlaps the rest of this loop.
-            y1 = ps.b0 * power + ps.b1 * x1 + ps.a1 * y1;
-            x1 = power;
-            meanPower[i] = y1;
-            magnitude[i] = std::max (std::abs (frames[2 * i]), std::abs (frames[2 * i + 1]));
-        }
+        power[0] = power[m];
         frames += 2 * m;
         meanPower += m;
         magnitude += m;
         count -= m;
     }
-    ps.x1 = x1;
-    ps.y1 = y1;
+    smoother.x1 = power[0];
+    smoother.y1 = y1;
 }
 
 } // namespace vlk::dsp::kernels::HWY_NAMESPACE

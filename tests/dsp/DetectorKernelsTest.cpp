@@ -48,13 +48,7 @@ TEST (DetectorKernels, AnalyticPowerFollowsTheSectionBySectionFilterAndIntegrato
 {
     const auto left = noise (700, 5u, 0.9);
     const auto right = noise (700, 9u, 0.3);
-    const std::size_t blocks[] = { 1, 64, 7, 2, 33, 3, 63, 5 };
-
-    StereoHilbertTransformer reference;
-    kernels::HilbertLanes lanes;
     const double b0 = 0.002, b1 = 0.002, a1 = 0.996;
-    kernels::PowerSmoothing smoothing { b0, b1, a1, 0.0, 0.0 };
-    double x1 = 0.0, y1 = 0.0;
     std::vector<double> frames (2 * left.size() + 2);
     for (std::size_t i = 0; i < left.size(); ++i)
     {
@@ -62,19 +56,43 @@ TEST (DetectorKernels, AnalyticPowerFollowsTheSectionBySectionFilterAndIntegrato
         frames[2 * i + 3] = right[i];
     }
 
-    std::vector<double> power (left.size()), magnitude (left.size());
-    for (std::size_t start = 0, b = 0; start < left.size(); ++b)
+    // Odd and even block lengths, single frames included.
+    const auto run = [&] (const std::vector<std::size_t>& blocks, std::vector<double>& power, std::vector<double>& magnitude)
     {
-        const std::size_t n = std::min (blocks[b % std::size (blocks)], left.size() - start);
-        double* block = frames.data() + 2 + 2 * start;
-        block[-2] = lanes.previousLeft;
-        block[-1] = lanes.previousRight;
-        lanes.previousLeft = block[2 * n - 2];
-        lanes.previousRight = block[2 * n - 1];
-        kernels::analyticPower (lanes, smoothing, block, power.data() + start, magnitude.data() + start, n, 0.354);
-        start += n;
+        kernels::HilbertLanes lanes;
+        kernels::PowerSmoothing smoothing { b0, b1, a1, 0.0, 0.0 };
+        std::vector<double> scratch (frames);
+        power.assign (left.size(), 0.0);
+        magnitude.assign (left.size(), 0.0);
+        for (std::size_t start = 0, b = 0; start < left.size(); ++b)
+        {
+            const std::size_t n = std::min (blocks[b % blocks.size()], left.size() - start);
+            double* block = scratch.data() + 2 + 2 * start;
+            block[-2] = lanes.previousLeft;
+            block[-1] = lanes.previousRight;
+            lanes.previousLeft = block[2 * n - 2];
+            lanes.previousRight = block[2 * n - 1];
+            kernels::analyticPower (lanes, smoothing, block, power.data() + start, magnitude.data() + start, n, 0.354);
+            start += n;
+        }
+    };
+    std::vector<double> power, magnitude;
+    run ({ 1, 64, 7, 2, 33, 3, 63, 5 }, power, magnitude);
+
+    // Where a block ends must not change a single bit.
+    for (const std::vector<std::size_t>& other : { std::vector<std::size_t> { 64 }, std::vector<std::size_t> { 1 } })
+    {
+        std::vector<double> otherPower, otherMagnitude;
+        run (other, otherPower, otherMagnitude);
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ (otherPower[i], power[i]) << i;
+            ASSERT_EQ (otherMagnitude[i], magnitude[i]) << i;
+        }
     }
 
+    StereoHilbertTransformer reference;
+    double x1 = 0.0, y1 = 0.0;
     for (std::size_t i = 0; i < left.size(); ++i)
     {
         const StereoSample in { left[i], right[i] };
