@@ -18,6 +18,30 @@ namespace hn = hwy::HWY_NAMESPACE;
 // section moves on), so each section keeps only its output pair and the
 // input two samples back.
 // On a one-lane target the two lanes run one after the other.
+// One section's output from its input x, the inputs one and two samples
+// back and its outputs one and two samples back.
+template <class V>
+HWY_INLINE V biquadSum (V b0, V b1, V b2, V a1, V a2, V x, V previous, V x2, V y1, V y2)
+{
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+    // Fused (a rounding apart), the terms known a step ahead first: the new
+    // input and the last output enter last, so the step's recursion is two
+    // fused operations long.
+    V y = hn::Mul (b2, x2);
+    y = hn::MulAdd (a2, y2, y);
+    y = hn::MulAdd (b1, previous, y);
+    y = hn::MulAdd (a1, y1, y);
+    return hn::MulAdd (b0, x, y);
+#else
+    // The scalar filter's order and roundings.
+    V y = hn::Mul (b0, x);
+    y = hn::MulAdd (b1, previous, y);
+    y = hn::MulAdd (b2, x2, y);
+    y = hn::MulAdd (a1, y1, y);
+    return hn::MulAdd (a2, y2, y);
+#endif
+}
+
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
 // The steady part with two sections a register: sections 2p and 2p + 1 share
 // pair register p (lower half 2p, upper half 2p + 1; a last odd section gets
@@ -55,11 +79,7 @@ HWY_INLINE std::size_t steadyInPairs (D d, const V* b0, const V* b1, const V* b2
             in[p] = hn::ConcatLowerUpper (d4, out1[p], out1[p - 1]);
         for (int p = 0; p < pairs; ++p)
         {
-            V4 y = hn::Mul (c0[p], in[p]);
-            y = hn::MulAdd (c1[p], in1[p], y);
-            y = hn::MulAdd (c2[p], in2[p], y);
-            y = hn::MulAdd (c3[p], out1[p], y);
-            y = hn::MulAdd (c4[p], out2[p], y);
+            const V4 y = biquadSum (c0[p], c1[p], c2[p], c3[p], c4[p], in[p], in1[p], in2[p], out1[p], out2[p]);
             in2[p] = in1[p];
             in1[p] = in[p];
             out2[p] = out1[p];
@@ -111,13 +131,7 @@ void runChain (BiquadPair* chain, double* ms, std::size_t count)
 
         const auto section = [&] (int k, V x, V previous)
         {
-            // Summed in the scalar filter's order; fused where the target
-            // allows (a rounding apart), which shortens the recursion.
-            V y = hn::Mul (b0[k], x);
-            y = hn::MulAdd (b1[k], previous, y);
-            y = hn::MulAdd (b2[k], x2[k], y);
-            y = hn::MulAdd (a1[k], y1[k], y);
-            y = hn::MulAdd (a2[k], y2[k], y);
+            const V y = biquadSum (b0[k], b1[k], b2[k], a1[k], a2[k], x, previous, x2[k], y1[k], y2[k]);
             x2[k] = previous;
             y2[k] = y1[k];
             y1[k] = y;
