@@ -97,18 +97,17 @@ HWY_INLINE V overshootDb (D d, V level, const LevelConstants<D>& k)
     V above = x;
     if (softKnee)
     {
-        const V soft = hn::Add (hn::Add (k.kneeQuarter, hn::Mul (x, hn::Set (d, 0.5))), hn::Mul (hn::Mul (x, x), k.kneeCurve));
+        const V soft = hn::Add (hn::Add (k.kneeQuarter, hn::Mul (x, hn::Set (d, 0.5))),
+                                hn::Mul (hn::Mul (x, x), k.kneeCurve));
         above = hn::IfThenElse (hn::Lt (x, k.knee), soft, x);
     }
     return hn::IfThenZeroElse (hn::Lt (x, k.negKnee), above);
 }
 
-// Levels and targets of the sub-samples from i; their crest goes to crest
-// for the release pass.
-template <bool softKnee, bool crestOnPeak, class D>
+// Levels of the sub-samples from i; their crest goes to crest.
+template <bool crestOnPeak, class D>
 HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const double* magnitude,
-                          const double* meanPower, double* peakLevel, double* rmsLevel, double* peakTarget,
-                          double* rmsTarget, double* crest)
+                          const double* meanPower, double* peakLevel, double* rmsLevel, double* crest)
 {
     using V = hn::Vec<D>;
     const V mag = hn::LoadU (d, magnitude + i);
@@ -125,11 +124,17 @@ HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const 
     hn::StoreU (rl, d, rmsLevel + i);
 }
 
-// Transient material (crest 6 dB or more) recovers in 10 ms whatever the setting.
+// Targets and peak release of the sub-samples from i, from their levels and crest.
 template <bool softKnee, bool fastMode, class D>
-HWY_INLINE void releaseAt (D d, const LevelConstants<D>& k, std::size_t i, const double* crest, double* peakRelease, const double* peakLevel, const double* rmsLevel, double* peakTarget, double* rmsTarget)
+HWY_INLINE void targetsAt (D d, const LevelConstants<D>& k, std::size_t i, const double* crest,
+                           const double* peakLevel, const double* rmsLevel, double* peakTarget, double* rmsTarget,
+                           double* peakRelease)
 {
     using V = hn::Vec<D>;
+    hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, peakLevel + i), k), k.slope), d, peakTarget + i);
+    hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, rmsLevel + i), k), k.slope), d, rmsTarget + i);
+
+    // Transient material (crest 6 dB or more) recovers in 10 ms whatever the setting.
     const V w = clamp01 (d, hn::Mul (hn::Sub (hn::Set (d, 6.0), hn::LoadU (d, crest)), hn::Set (d, 0.5)));
     const V releaseMs = hn::Add (hn::Set (d, transientReleaseMs), hn::Mul (k.releaseSpan, smootherStep (d, w)));
     V release;
@@ -144,13 +149,11 @@ HWY_INLINE void releaseAt (D d, const LevelConstants<D>& k, std::size_t i, const
         release = hn::Add (hn::Sub (hn::Set (d, 1.0), r), hn::Mul (hn::Mul (r, r), hn::Set (d, 0.5)));
     }
     hn::StoreU (release, d, peakRelease + i);
-    hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, peakLevel + i), k), k.slope), d, peakTarget + i);
-    hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, rmsLevel + i), k), k.slope), d, rmsTarget + i);
 }
 
-// Two passes over up to 64 sub-samples: the logarithms, then the release's
-// division. One pass chained both per vector, longer than the processor can
-// overlap from one vector to the next.
+// Two passes over up to 64 sub-samples: the logarithms, then the targets and
+// the release's division. One pass chained both per vector, longer than the
+// processor can overlap from one vector to the next.
 template <bool softKnee, bool crestOnPeak, bool fastMode>
 HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* magnitude, const double* meanPower,
                                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
@@ -170,17 +173,17 @@ HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* mag
         const std::size_t end = std::min (count, start + chunk);
         std::size_t i = start;
         for (; i + n <= end; i += n)
-            levelsAt<softKnee, crestOnPeak> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel, peakTarget,
-                                             rmsTarget, crest + (i - start));
+            levelsAt<crestOnPeak> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start));
         // Remainder one lane at a time: the same operations, so a sub-sample's
         // result does not depend on where a block boundary falls.
         for (; i < end; ++i)
-            levelsAt<softKnee, crestOnPeak> (d1, k1, i, magnitude, meanPower, peakLevel, rmsLevel, peakTarget,
-                                             rmsTarget, crest + (i - start));
+            levelsAt<crestOnPeak> (d1, k1, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start));
         for (i = start; i + n <= end; i += n)
-            releaseAt<softKnee, fastMode> (d, k, i, crest + (i - start), peakRelease, peakLevel, rmsLevel, peakTarget, rmsTarget);
+            targetsAt<softKnee, fastMode> (d, k, i, crest + (i - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
+                                           peakRelease);
         for (; i < end; ++i)
-            releaseAt<softKnee, fastMode> (d1, k1, i, crest + (i - start), peakRelease, peakLevel, rmsLevel, peakTarget, rmsTarget);
+            targetsAt<softKnee, fastMode> (d1, k1, i, crest + (i - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
+                                           peakRelease);
     }
 }
 
@@ -208,14 +211,16 @@ void LevelsAndTargets (const LevelSettings& settings, const double* magnitude, c
 // min + |a - b| S(0.5 - 4 |a - b|): negating a difference and adding a
 // negative are exact, so both sides' formulas round alike.
 template <class D>
-HWY_INLINE void smoothMinimumAt (D d, std::size_t i, const double* peakGainDb, const double* rmsGainDb, double* gainDb)
+HWY_INLINE void smoothMinimumAt (D d, std::size_t i, const double* peakGainDb, const double* rmsGainDb,
+                                 double* gainDb)
 {
     using V = hn::Vec<D>;
     const V a = hn::LoadU (d, rmsGainDb + i);
     const V b = hn::LoadU (d, peakGainDb + i);
     const V distance = hn::Abs (hn::Sub (a, b));
     const V w = clamp01 (d, hn::Sub (hn::Set (d, 0.5), hn::Mul (hn::Set (d, 4.0), distance)));
-    hn::StoreU (hn::Add (hn::IfThenElse (hn::Gt (a, b), b, a), hn::Mul (distance, smootherStep (d, w))), d, gainDb + i);
+    hn::StoreU (hn::Add (hn::IfThenElse (hn::Gt (a, b), b, a), hn::Mul (distance, smootherStep (d, w))), d,
+                gainDb + i);
 }
 
 template <class D>
