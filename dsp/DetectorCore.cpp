@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vlk::dsp
 {
@@ -199,18 +200,35 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
                                        : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
             return target + (state - target) * blended;
         };
-        double peakState = peakPathState, rmsState = rmsPathState;
-        for (unsigned i = 0; i < count; ++i)
+        // The settings in locals, which the gain stores cannot alias, and one
+        // loop per set of running paths.
+        const double peakAttack = attackCoef, peakScale = peakBlendScale;
+        const double rmsAttack = rmsAttackCoef, rmsRelease = rmsReleaseCoef, rmsScale = rmsBlendScale;
+        const auto run = [&] (auto runPeak, auto runRms)
         {
-            if (peakPath)
-                peakState = step (peakTarget[i], peakState, attackCoef, peakRelease[i], peakBlendScale);
-            if (rmsPath)
-                rmsState = step (rmsTarget[i], rmsState, rmsAttackCoef, rmsReleaseCoef, rmsBlendScale);
-            peakGain[i] = peakState;
-            rmsGain[i] = rmsState;
-        }
-        peakPathState = peakState;
-        rmsPathState = rmsState;
+            double peakState = peakPathState, rmsState = rmsPathState;
+            for (unsigned i = 0; i < count; ++i)
+            {
+                if (runPeak)
+                    peakState = step (peakTarget[i], peakState, peakAttack, peakRelease[i], peakScale);
+                if (runRms)
+                    rmsState = step (rmsTarget[i], rmsState, rmsAttack, rmsRelease, rmsScale);
+                peakGain[i] = peakState;
+                rmsGain[i] = rmsState;
+            }
+            peakPathState = peakState;
+            rmsPathState = rmsState;
+        };
+        using Yes = std::true_type;
+        using No = std::false_type;
+        if (peakPath && rmsPath)
+            run (Yes {}, Yes {});
+        else if (peakPath)
+            run (Yes {}, No {});
+        else if (rmsPath)
+            run (No {}, Yes {});
+        else
+            run (No {}, No {});
     }
 
     // A path that does not run reads as 0 dB on its meter.

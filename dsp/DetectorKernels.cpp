@@ -41,23 +41,6 @@ HWY_INLINE V smootherStep (D d, V w)
     return hn::Mul (hn::Mul (hn::Mul (w, w), w), inner);
 }
 
-template <class D, class V = hn::Vec<D>>
-HWY_INLINE V overshootDb (D d, V level, const LevelSettings& s)
-{
-    const V knee = hn::Set (d, s.kneeDb);
-    const V x = hn::Sub (hn::Sub (level, hn::Set (d, s.thresholdMinusKneeDb)), knee);
-    // A hard knee has no soft part. A multiply by 1 / 4k stands in for the
-    // division (a rounding apart): divisions hold the whole loop up.
-    V above = x;
-    if (s.kneeDb > 0.0)
-    {
-        const V soft = hn::Add (hn::Add (hn::Mul (knee, hn::Set (d, 0.25)), hn::Mul (x, hn::Set (d, 0.5))),
-                                hn::Mul (hn::Mul (x, x), hn::Set (d, 1.0 / (4.0 * s.kneeDb))));
-        above = hn::IfThenElse (hn::Lt (x, knee), soft, x);
-    }
-    return hn::IfThenElse (hn::Lt (x, hn::Neg (knee)), hn::Zero (d), above);
-}
-
 // Highway's natural logarithm for normal inputs (the level floors cover the
 // rest), step for step, but with the exponent converted through the mantissa
 // of 2^52: exact for the eleven exponent bits, and far cheaper than the
@@ -82,9 +65,49 @@ HWY_INLINE V logNormal (D d, V x)
                                 ym1));
 }
 
+// What the settings fix for a whole call, set up once: inside the loop the
+// compiler would otherwise redo the scalar work (a division among it) per vector.
 template <class D>
-HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const double* magnitude, const double* meanPower,
-                          double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget, double* peakRelease)
+struct LevelConstants
+{
+    using V = hn::Vec<D>;
+    V crest, thresholdMinusKnee, knee, negKnee, kneeQuarter, kneeCurve, slope, releaseSpan, rate;
+
+    LevelConstants (D d, const LevelSettings& s)
+        : crest (hn::Set (d, s.peakCrestDb)),
+          thresholdMinusKnee (hn::Set (d, s.thresholdMinusKneeDb)),
+          knee (hn::Set (d, s.kneeDb)),
+          negKnee (hn::Neg (knee)),
+          kneeQuarter (hn::Mul (knee, hn::Set (d, 0.25))),
+          // A multiply by 1 / 4k stands in for the division (a rounding
+          // apart): divisions hold the whole loop up.
+          kneeCurve (hn::Set (d, s.kneeDb > 0.0 ? 1.0 / (4.0 * s.kneeDb) : 0.0)),
+          slope (hn::Set (d, s.ratioSlope)),
+          releaseSpan (hn::Set (d, s.peakReleaseMs - transientReleaseMs)),
+          rate (hn::Set (d, s.fastMode ? twoPi * s.detectorRate : s.detectorRate))
+    {
+    }
+};
+
+template <bool softKnee, class D, class V = hn::Vec<D>>
+HWY_INLINE V overshootDb (D d, V level, const LevelConstants<D>& k)
+{
+    const V x = hn::Sub (hn::Sub (level, k.thresholdMinusKnee), k.knee);
+    // A hard knee has no soft part.
+    V above = x;
+    if (softKnee)
+    {
+        const V soft = hn::Add (hn::Add (k.kneeQuarter, hn::Mul (x, hn::Set (d, 0.5))),
+                                hn::Mul (hn::Mul (x, x), k.kneeCurve));
+        above = hn::IfThenElse (hn::Lt (x, k.knee), soft, x);
+    }
+    return hn::IfThenZeroElse (hn::Lt (x, k.negKnee), above);
+}
+
+// Levels of the sub-samples from i; their crest goes to crest.
+template <bool crestOnPeak, class D>
+HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const double* magnitude,
+                          const double* meanPower, double* peakLevel, double* rmsLevel, double* crest)
 {
     using V = hn::Vec<D>;
     const V mag = hn::LoadU (d, magnitude + i);
@@ -93,93 +116,143 @@ HWY_INLINE void levelsAt (D d, const LevelSettings& s, std::size_t i, const doub
                                    hn::Mul (logNormal (d, mag), hn::Set (d, lnToDb)));
     const V rms = hn::IfThenElse (hn::Lt (mp, hn::Set (d, levelFloor)), hn::Set (d, rmsFloorDb),
                                   hn::Mul (hn::Mul (logNormal (d, mp), hn::Set (d, lnToDb)), hn::Set (d, 0.5)));
-    const V crest = hn::Sub (peak, rms);
+    hn::StoreU (hn::Sub (peak, rms), d, crest);
 
-    const double c = s.peakCrestDb;
-    const V pl = c >= 0.0 ? hn::Sub (peak, hn::Set (d, c)) : peak;
-    const V rl = c >= 0.0 ? rms : hn::Add (rms, hn::Set (d, c));
+    const V pl = crestOnPeak ? hn::Sub (peak, k.crest) : peak;
+    const V rl = crestOnPeak ? rms : hn::Add (rms, k.crest);
     hn::StoreU (pl, d, peakLevel + i);
     hn::StoreU (rl, d, rmsLevel + i);
-    hn::StoreU (hn::Mul (overshootDb (d, pl, s), hn::Set (d, s.ratioSlope)), d, peakTarget + i);
-    hn::StoreU (hn::Mul (overshootDb (d, rl, s), hn::Set (d, s.ratioSlope)), d, rmsTarget + i);
+}
+
+// Targets and peak release of the sub-samples from i, from their levels and crest.
+template <bool softKnee, bool fastMode, class D>
+HWY_INLINE void targetsAt (D d, const LevelConstants<D>& k, std::size_t i, const double* crest,
+                           const double* peakLevel, const double* rmsLevel, double* peakTarget, double* rmsTarget,
+                           double* peakRelease)
+{
+    using V = hn::Vec<D>;
+    hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, peakLevel + i), k), k.slope), d, peakTarget + i);
+    hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, rmsLevel + i), k), k.slope), d, rmsTarget + i);
 
     // Transient material (crest 6 dB or more) recovers in 10 ms whatever the setting.
-    const V w = clamp01 (d, hn::Mul (hn::Sub (hn::Set (d, 6.0), crest), hn::Set (d, 0.5)));
-    const V releaseMs = hn::Add (hn::Set (d, transientReleaseMs),
-                                 hn::Mul (hn::Set (d, s.peakReleaseMs - transientReleaseMs), smootherStep (d, w)));
-    const double fs = s.detectorRate;
+    const V w = clamp01 (d, hn::Mul (hn::Sub (hn::Set (d, 6.0), hn::LoadU (d, crest)), hn::Set (d, 0.5)));
+    const V releaseMs = hn::Add (hn::Set (d, transientReleaseMs), hn::Mul (k.releaseSpan, smootherStep (d, w)));
     V release;
-    if (s.fastMode)
+    if (fastMode)
     {
-        release = hn::Div (hn::Set (d, 1.0), hn::Div (hn::Mul (hn::Set (d, twoPi * fs), releaseMs), hn::Set (d, 1000.0)));
+        release = hn::Div (hn::Set (d, 1.0), hn::Div (hn::Mul (k.rate, releaseMs), hn::Set (d, 1000.0)));
     }
     else
     {
         // Second-order series of exp(-k): saves an exponential per sub-sample.
-        const V k = hn::Div (hn::Set (d, 1000.0), hn::Mul (releaseMs, hn::Set (d, fs)));
-        release = hn::Add (hn::Sub (hn::Set (d, 1.0), k), hn::Mul (hn::Mul (k, k), hn::Set (d, 0.5)));
+        const V r = hn::Div (hn::Set (d, 1000.0), hn::Mul (releaseMs, k.rate));
+        release = hn::Add (hn::Sub (hn::Set (d, 1.0), r), hn::Mul (hn::Mul (r, r), hn::Set (d, 0.5)));
     }
     hn::StoreU (release, d, peakRelease + i);
+}
+
+// Two passes over up to 64 sub-samples: the logarithms, then the targets and
+// the release's division. One pass chained both per vector, longer than the
+// processor can overlap from one vector to the next.
+template <bool softKnee, bool crestOnPeak, bool fastMode>
+HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* magnitude, const double* meanPower,
+                                       double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
+                                       double* peakRelease, std::size_t count)
+{
+    using D = hn::ScalableTag<double>;
+    using D1 = hn::CappedTag<double, 1>;
+    const D d;
+    const D1 d1;
+    const LevelConstants<D> k (d, s);
+    const LevelConstants<D1> k1 (d1, s);
+    const std::size_t n = hn::Lanes (d);
+    constexpr std::size_t chunk = 64;
+    double crest[chunk];
+    for (std::size_t start = 0; start < count; start += chunk)
+    {
+        const std::size_t end = std::min (count, start + chunk);
+        std::size_t i = start;
+        for (; i + n <= end; i += n)
+            levelsAt<crestOnPeak> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start));
+        // Remainder one lane at a time: the same operations, so a sub-sample's
+        // result does not depend on where a block boundary falls.
+        for (; i < end; ++i)
+            levelsAt<crestOnPeak> (d1, k1, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start));
+        for (i = start; i + n <= end; i += n)
+            targetsAt<softKnee, fastMode> (d, k, i, crest + (i - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
+                                           peakRelease);
+        for (; i < end; ++i)
+            targetsAt<softKnee, fastMode> (d1, k1, i, crest + (i - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
+                                           peakRelease);
+    }
 }
 
 void LevelsAndTargets (const LevelSettings& settings, const double* magnitude, const double* meanPower,
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
                        double* peakRelease, std::size_t count)
 {
-    // A local copy no output can alias: the settings and what is derived
-    // from them stay in registers instead of being reloaded per vector.
+    using Fn = void (*) (const LevelSettings&, const double*, const double*, double*, double*, double*, double*,
+                         double*, std::size_t);
+    // Index: soft knee, crest taken off the peak level, fast mode.
+    static constexpr Fn variants[8] = {
+        &levelsAndTargetsFor<false, false, false>, &levelsAndTargetsFor<false, false, true>,
+        &levelsAndTargetsFor<false, true, false>,  &levelsAndTargetsFor<false, true, true>,
+        &levelsAndTargetsFor<true, false, false>,  &levelsAndTargetsFor<true, false, true>,
+        &levelsAndTargetsFor<true, true, false>,   &levelsAndTargetsFor<true, true, true>,
+    };
+    // A local copy no output can alias.
     const LevelSettings s = settings;
-    const hn::ScalableTag<double> d;
-    const std::size_t n = hn::Lanes (d);
-    std::size_t i = 0;
-    for (; i + n <= count; i += n)
-        levelsAt (d, s, i, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget, peakRelease);
-    // Remainder one lane at a time: the same operations, so a sub-sample's
-    // result does not depend on where a block boundary falls.
-    const hn::CappedTag<double, 1> d1;
-    for (; i < count; ++i)
-        levelsAt (d1, s, i, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget, peakRelease);
+    const int index = (s.kneeDb > 0.0 ? 4 : 0) + (s.peakCrestDb >= 0.0 ? 2 : 0) + (s.fastMode ? 1 : 0);
+    variants[index](s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget, peakRelease, count);
+}
+
+// Smooth minimum: the path demanding more reduction wins, blended only where
+// the two lie within 0.125 dB of each other. Whichever is lower, the blend is
+// min + |a - b| S(0.5 - 4 |a - b|): negating a difference and adding a
+// negative are exact, so both sides' formulas round alike.
+template <class D>
+HWY_INLINE void smoothMinimumAt (D d, std::size_t i, const double* peakGainDb, const double* rmsGainDb,
+                                 double* gainDb)
+{
+    using V = hn::Vec<D>;
+    const V a = hn::LoadU (d, rmsGainDb + i);
+    const V b = hn::LoadU (d, peakGainDb + i);
+    const V distance = hn::Abs (hn::Sub (a, b));
+    const V w = clamp01 (d, hn::Sub (hn::Set (d, 0.5), hn::Mul (hn::Set (d, 4.0), distance)));
+    hn::StoreU (hn::Add (hn::IfThenElse (hn::Gt (a, b), b, a), hn::Mul (distance, smootherStep (d, w))), d,
+                gainDb + i);
 }
 
 template <class D>
-HWY_INLINE void gainAt (D d, std::size_t i, const double* peakGainDb, const double* rmsGainDb, double* gains, int paths)
+HWY_INLINE void linearAt (D d, std::size_t i, const double* gainDb, double* gains)
 {
-    using V = hn::Vec<D>;
-    V gainDb;
-    if (paths == 1)
-    {
-        gainDb = hn::LoadU (d, peakGainDb + i);
-    }
-    else if (paths == 2)
-    {
-        gainDb = hn::LoadU (d, rmsGainDb + i);
-    }
-    else
-    {
-        // Smooth minimum: the path demanding more reduction wins, blended
-        // only where the two lie within 0.125 dB of each other. Whichever is
-        // lower, the blend is min + |a - b| S(0.5 - 4 |a - b|): negating a
-        // difference and adding a negative are exact, so both sides' formulas
-        // round alike.
-        const V a = hn::LoadU (d, rmsGainDb + i);
-        const V b = hn::LoadU (d, peakGainDb + i);
-        const V distance = hn::Abs (hn::Sub (a, b));
-        const V w = clamp01 (d, hn::Sub (hn::Set (d, 0.5), hn::Mul (hn::Set (d, 4.0), distance)));
-        gainDb = hn::Add (hn::IfThenElse (hn::Gt (a, b), b, a), hn::Mul (distance, smootherStep (d, w)));
-    }
-    hn::StoreU (hn::Exp (d, hn::Mul (gainDb, hn::Set (d, dbToLn))), d, gains + i);
+    hn::StoreU (hn::Exp (d, hn::Mul (hn::LoadU (d, gainDb + i), hn::Set (d, dbToLn))), d, gains + i);
 }
 
 void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, double* gains, int paths, std::size_t count)
 {
     const hn::ScalableTag<double> d;
-    const std::size_t n = hn::Lanes (d);
-    std::size_t i = 0;
-    for (; i + n <= count; i += n)
-        gainAt (d, i, peakGainDb, rmsGainDb, gains, paths);
     const hn::CappedTag<double, 1> d1;
+    const std::size_t n = hn::Lanes (d);
+    // The blend and the exponential in separate passes (the blend's result
+    // through gains): one chain of both per vector is longer than the
+    // processor can overlap from one vector to the next.
+    const double* gainDb = paths == 1 ? peakGainDb : rmsGainDb;
+    std::size_t i = 0;
+    if (paths != 1 && paths != 2)
+    {
+        for (; i + n <= count; i += n)
+            smoothMinimumAt (d, i, peakGainDb, rmsGainDb, gains);
+        // Remainders one lane at a time: the same operations, so a
+        // sub-sample's result does not depend on where a block boundary falls.
+        for (; i < count; ++i)
+            smoothMinimumAt (d1, i, peakGainDb, rmsGainDb, gains);
+        gainDb = gains;
+    }
+    for (i = 0; i + n <= count; i += n)
+        linearAt (d, i, gainDb, gains);
     for (; i < count; ++i)
-        gainAt (d1, i, peakGainDb, rmsGainDb, gains, paths);
+        linearAt (d1, i, gainDb, gains);
 }
 
 // The four all-pass stages run through the block together. Each stage's
