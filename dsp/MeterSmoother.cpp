@@ -30,7 +30,7 @@ void MeterSmoother::processFour (MeterSmoother* const meters[4], const double* v
     }
     kernels::meterLanes (lanes, values, stride, count);
     for (int j = 0; j < 4; ++j)
-        meters[j]->end ({ lanes.x1[j], lanes.y1[j] });
+        meters[j]->store (lanes.x1[j], lanes.y1[j]);
 }
 
 void MeterSmoother::prepare (double sampleRate) noexcept

@@ -33,35 +33,11 @@ public:
         output.store (value, std::memory_order_relaxed);
     }
 
-    // A run over a block keeps the state in locals, so that several meters'
-    // recursions overlap in one loop: begin, step per value, end. The same
-    // results as process calls.
-    struct Run
-    {
-        double x1, y1;
-    };
-    Run begin() const noexcept { return { previousInput, previousOutput }; }
-    void step (Run& run, double u) const noexcept
-    {
-        const bool fast = fastDirection == FastDirection::downwards ? u < run.y1 : u > run.y1;
-        const double b0 = fast ? fastSet.b0 : slowSet.b0;
-        const double b1 = fast ? fastSet.b1 : slowSet.b1;
-        const double a1 = fast ? fastSet.a1 : slowSet.a1;
-        run.y1 = b0 * u + b1 * run.x1 + a1 * run.y1;
-        run.x1 = u;
-    }
-    void end (const Run& run) noexcept
-    {
-        previousInput = run.x1;
-        previousOutput = run.y1;
-        output.store (run.y1, std::memory_order_relaxed);
-    }
-
     void process (double u) noexcept
     {
-        Run run = begin();
-        step (run, u);
-        end (run);
+        const bool fast = fastDirection == FastDirection::downwards ? u < previousOutput : u > previousOutput;
+        const Coefficients& c = fast ? fastSet : slowSet;
+        store (u, c.b0 * u + c.b1 * previousInput + c.a1 * previousOutput);
     }
 
     // Four meters over a block at once, as lanes: meters[j] sees
@@ -81,6 +57,13 @@ public:
     static constexpr double slowPeriod = 1.8849555921538759;
 
 private:
+    void store (double x1, double y1) noexcept
+    {
+        previousInput = x1;
+        previousOutput = y1;
+        output.store (y1, std::memory_order_relaxed);
+    }
+
     FastDirection fastDirection;
     Coefficients fastSet;
     double previousInput = 0.0;
