@@ -23,6 +23,15 @@ double clamp01 (double w) noexcept { return std::min (std::max (w, 0.0), 1.0); }
 // Smootherstep: S(0) = 0, S(1) = 1, flat at both ends.
 double smootherStep (double w) noexcept { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
 
+// Attack well below the state, release well above it, blended within
+// 0.5 / blendScale dB so the envelope has no corner where they meet.
+double blendedCoefficient (double target, double state, double attack, double release, double blendScale) noexcept
+{
+    const double d = (target - state) * blendScale;
+    return attack < release ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
+                            : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
+}
+
 } // namespace
 
 namespace kernels
@@ -113,16 +122,7 @@ void DetectorCore::updateTimeConstants() noexcept
 double DetectorCore::smoothPath (double target, double state, double attack, double release, double blendScale,
                                  FastSmoother& smoother, double& cachedCutoff) noexcept
 {
-    // Attack well below the state, release well above it, blended within
-    // 0.5 / blendScale dB so the envelope has no corner where they meet.
-    const double d = (target - state) * blendScale;
-    const double blended = attack < release
-                               ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
-                               : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
-
-    if (! fastMode)
-        return target + (state - target) * blended;
-
+    const double blended = blendedCoefficient (target, state, attack, release, blendScale);
     // The tangent only when the blended cut-off moves.
     if (blended != cachedCutoff)
     {
@@ -190,16 +190,8 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
     }
     else
     {
-        // Attack well below the state, release well above it, blended within
-        // 0.5 / blendScale dB so the envelope has no corner where they meet.
         const auto step = [] (double target, double state, double attack, double release, double blendScale)
-        {
-            const double d = (target - state) * blendScale;
-            const double blended = attack < release
-                                       ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
-                                       : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
-            return target + (state - target) * blended;
-        };
+        { return target + (state - target) * blendedCoefficient (target, state, attack, release, blendScale); };
         // The settings in locals, which the gain stores cannot alias, and one
         // loop per set of running paths.
         const double peakAttack = attackCoef, peakScale = peakBlendScale;

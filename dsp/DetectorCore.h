@@ -134,6 +134,7 @@ public:
 private:
     // frames: interleaved left/right, index -1 readable (the kernel fills it).
     void computeGains (double* gains, double* frames, unsigned count, kernels::HilbertLanes& hilbert) noexcept;
+    // One fast-mode envelope step: the blended cut-off through the path's one-pole.
     double smoothPath (double target, double state, double attack, double release, double blendScale,
                        FastSmoother& smoother, double& cachedCutoff) noexcept;
 
