@@ -27,22 +27,45 @@ HWY_INLINE V accumulate (V acc, V c, V x)
         return hn::Add (acc, hn::Mul (c, x));
 }
 
+// The accumulators' final sums, the same for one register of outputs and for many.
+struct CombineOne
+{
+    template <class V>
+    HWY_INLINE V operator() (const V (&s)[1]) const { return s[0]; }
+};
+
+struct CombineFour
+{
+    template <class V>
+    HWY_INLINE V operator() (const V (&s)[4]) const { return hn::Add (hn::Add (s[0], s[1]), hn::Add (s[2], s[3])); }
+};
+
+struct CombineSixteen
+{
+    template <class V>
+    HWY_INLINE V operator() (const V (&s)[16]) const
+    {
+        // Accumulator 4a + lane: lanes combine (a0 + a1) + (a2 + a3), then the
+        // four lanes (0 + 1) + (2 + 3).
+        V lane[4];
+        for (std::size_t l = 0; l < 4; ++l)
+            lane[l] = hn::Add (hn::Add (s[l], s[4 + l]), hn::Add (s[8 + l], s[12 + l]));
+        return hn::Add (hn::Add (lane[0], lane[1]), hn::Add (lane[2], lane[3]));
+    }
+};
+
 // Lanes are consecutive outputs. One output register at a time: the tails
 // (one lane) take this path.
 template <class D, class T>
 HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t f)
 {
     using V = hn::Vec<D>;
-    V s0 = hn::Zero (d), s1 = hn::Zero (d), s2 = hn::Zero (d), s3 = hn::Zero (d);
+    V s[4] = { hn::Zero (d), hn::Zero (d), hn::Zero (d), hn::Zero (d) };
     const T* p = x + f;
     for (std::size_t i = 0; i < taps; i += 4)
-    {
-        s0 = accumulate (s0, hn::Set (d, c[i]), hn::LoadU (d, p - i));
-        s1 = accumulate (s1, hn::Set (d, c[i + 1]), hn::LoadU (d, p - i - 1));
-        s2 = accumulate (s2, hn::Set (d, c[i + 2]), hn::LoadU (d, p - i - 2));
-        s3 = accumulate (s3, hn::Set (d, c[i + 3]), hn::LoadU (d, p - i - 3));
-    }
-    hn::StoreU (hn::Add (hn::Add (s0, s1), hn::Add (s2, s3)), d, y + f);
+        for (std::size_t j = 0; j < 4; ++j)
+            s[j] = accumulate (s[j], hn::Set (d, c[i + j]), hn::LoadU (d, p - i - j));
+    hn::StoreU (CombineFour {}(s), d, y + f);
 }
 
 template <class D>
@@ -66,12 +89,7 @@ HWY_INLINE void sixteenAt (D d, const float* c, std::size_t taps, const float* x
     for (std::size_t i = 0; i < taps; i += 16)
         for (std::size_t j = 0; j < 16; ++j)
             s[j] = hn::Add (s[j], hn::Mul (hn::Set (d, c[i + j]), hn::LoadU (d, p - i - j)));
-    // Accumulator 4a + lane: lanes combine (a0 + a1) + (a2 + a3), then the
-    // four lanes (0 + 1) + (2 + 3).
-    V lane[4];
-    for (std::size_t l = 0; l < 4; ++l)
-        lane[l] = hn::Add (hn::Add (s[l], s[4 + l]), hn::Add (s[8 + l], s[12 + l]));
-    hn::StoreU (hn::Add (hn::Add (lane[0], lane[1]), hn::Add (lane[2], lane[3])), d, y + f);
+    hn::StoreU (CombineSixteen {}(s), d, y + f);
 }
 
 // The block filters run inside out: accumulators j0 .. j0 + J - 1 (taps
@@ -198,14 +216,30 @@ HWY_INLINE void registersAt (D d, const T* c, std::size_t taps, const T* x, T* y
     }
 }
 
-// registersAt for `regs` (1 .. R) registers.
-template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
-HWY_INLINE void registersUpTo (std::size_t regs, D d, const T* c, std::size_t taps, const T* x, T* y, Combine combine)
+// at (integral_constant<R'>, f) with R' = regs (1 .. R), as a compile-time count.
+template <std::size_t R, class At>
+HWY_INLINE void upTo (std::size_t regs, const At& at, std::size_t f)
 {
     if constexpr (R > 1)
         if (regs < R)
-            return registersUpTo<S, J, R - 1, slide> (regs, d, c, taps, x, y, combine);
-    registersAt<S, J, R, slide> (d, c, taps, x, y, combine);
+            return upTo<R - 1> (regs, at, f);
+    at (std::integral_constant<std::size_t, R> {}, f);
+}
+
+// The whole registers of outputs from frame 0, R at a time (fewer at the
+// end): at (registers, f) for each group; returns the frames done.
+template <std::size_t R, class D, class At>
+HWY_INLINE std::size_t wholeRegisters (D d, std::size_t count, const At& at)
+{
+    constexpr std::size_t n = hn::MaxLanes (d);
+    std::size_t f = 0;
+    while (f + n <= count)
+    {
+        const std::size_t regs = (count - f) / n < R ? (count - f) / n : R;
+        upTo<R> (regs, at, f);
+        f += regs * n;
+    }
+    return f;
 }
 
 // The whole registers of outputs, R at a time, J of the S accumulators per
@@ -214,41 +248,10 @@ template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, clas
 HWY_INLINE std::size_t insideOut (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t count, Combine combine)
 {
     static_assert (S % J == 0, "the passes must cover the accumulators");
-    constexpr std::size_t n = hn::MaxLanes (d);
-    std::size_t f = 0;
-    while (f + n <= count)
-    {
-        const std::size_t regs = (count - f) / n < R ? (count - f) / n : R;
-        registersUpTo<S, J, R, slide> (regs, d, c, taps, x + f, y + f, combine);
-        f += regs * n;
-    }
-    return f;
+    return wholeRegisters<R> (d, count, [&] (auto regs, std::size_t f) {
+        registersAt<S, J, decltype (regs)::value, slide> (d, c, taps, x + f, y + f, combine);
+    });
 }
-
-// The accumulators' final sums, as the one-register filters combine them.
-struct CombineOne
-{
-    template <class V>
-    HWY_INLINE V operator() (const V (&s)[1]) const { return s[0]; }
-};
-
-struct CombineFour
-{
-    template <class V>
-    HWY_INLINE V operator() (const V (&s)[4]) const { return hn::Add (hn::Add (s[0], s[1]), hn::Add (s[2], s[3])); }
-};
-
-struct CombineSixteen
-{
-    template <class V>
-    HWY_INLINE V operator() (const V (&s)[16]) const
-    {
-        V lane[4];
-        for (std::size_t l = 0; l < 4; ++l)
-            lane[l] = hn::Add (hn::Add (s[l], s[4 + l]), hn::Add (s[8 + l], s[12 + l]));
-        return hn::Add (hn::Add (lane[0], lane[1]), hn::Add (lane[2], lane[3]));
-    }
-};
 
 // Registers of outputs per pass (R) and accumulators per pass (J) are
 // chosen per instruction set by measurement: about eight registers of sums
@@ -332,29 +335,14 @@ HWY_INLINE void twoAt (D d, const double* c0, const double* c1, std::size_t taps
     }
 }
 
-template <std::size_t R, class D>
-HWY_INLINE void twoUpTo (std::size_t regs, D d, const double* c0, const double* c1, std::size_t taps, const double* x,
-                         double* y0, double* y1)
-{
-    if constexpr (R > 1)
-        if (regs < R)
-            return twoUpTo<R - 1> (regs, d, c0, c1, taps, x, y0, y1);
-    twoAt<R> (d, c0, c1, taps, x, y0, y1);
-}
-
 void FirOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
                              double* y1, std::size_t count)
 {
     const hn::ScalableTag<double> d;
-    constexpr std::size_t n = hn::MaxLanes (d);
     constexpr std::size_t R = blockRegisters (d) < 4 ? blockRegisters (d) : 4;
-    std::size_t f = 0;
-    while (f + n <= count)
-    {
-        const std::size_t regs = (count - f) / n < R ? (count - f) / n : R;
-        twoUpTo<R> (regs, d, c0, c1, taps, x + f, y0 + f, y1 + f);
-        f += regs * n;
-    }
+    std::size_t f = wholeRegisters<R> (d, count, [&] (auto regs, std::size_t at) {
+        twoAt<decltype (regs)::value> (d, c0, c1, taps, x + at, y0 + at, y1 + at);
+    });
     const hn::CappedTag<double, 1> d1;
     for (; f < count; ++f)
     {
