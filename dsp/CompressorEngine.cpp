@@ -9,6 +9,42 @@
 namespace vlk::dsp
 {
 
+namespace
+{
+    // The up-samplers give each frame's earlier sub-sample in the first half
+    // of their output and the later one in the second; the stages between
+    // them run on the sub-samples in time order.
+    void upsampleInTimeOrder (bool eco, BlockFloatHalfBand& ecoFilter, BlockHalfBand& preciseFilter, const double* x,
+                              double* subSamples, unsigned n) noexcept
+    {
+        double halves[2 * CompressorEngine::maxBlock];
+        if (eco)
+            ecoFilter.upsample (x, halves, halves + n, n);
+        else
+            preciseFilter.upsample (x, halves, halves + n, n);
+        for (unsigned f = 0; f < n; ++f)
+        {
+            subSamples[2 * f] = halves[f];
+            subSamples[2 * f + 1] = halves[n + f];
+        }
+    }
+
+    void downsampleFromTimeOrder (bool eco, BlockFloatHalfBand& ecoFilter, BlockHalfBand& preciseFilter,
+                                  const double* subSamples, double* out, unsigned n) noexcept
+    {
+        double halves[2 * CompressorEngine::maxBlock];
+        for (unsigned f = 0; f < n; ++f)
+        {
+            halves[f] = subSamples[2 * f];
+            halves[n + f] = subSamples[2 * f + 1];
+        }
+        if (eco)
+            ecoFilter.downsample (halves, halves + n, out, n);
+        else
+            preciseFilter.downsample (halves, halves + n, out, n);
+    }
+} // namespace
+
 CompressorEngine::CompressorEngine (const double* prototype)
     : dryDelay (std::make_unique<DelayLine> (oversampledLatency)),
       // At host rates from 70 kHz on the detector's gain belongs to the key
@@ -166,7 +202,6 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         const unsigned internal = twice ? 2 * n : n;
         double l[2 * maxBlock], r[2 * maxBlock], gains[2 * maxBlock];
 
-        double lUp[2 * maxBlock], rUp[2 * maxBlock];
         if (! twice)
         {
             std::copy (left, left + n, l);
@@ -174,24 +209,8 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         }
         else
         {
-            // Earlier sub-samples in the first half, later ones in the second.
-            if (quality == 0)
-            {
-                floatUpsamplerLeft.upsample (left, lUp, lUp + n, n);
-                floatUpsamplerRight.upsample (right, rUp, rUp + n, n);
-            }
-            else
-            {
-                upsamplerLeft.upsample (left, lUp, lUp + n, n);
-                upsamplerRight.upsample (right, rUp, rUp + n, n);
-            }
-            for (unsigned f = 0; f < n; ++f)
-            {
-                l[2 * f] = lUp[f];
-                l[2 * f + 1] = lUp[n + f];
-                r[2 * f] = rUp[f];
-                r[2 * f + 1] = rUp[n + f];
-            }
+            upsampleInTimeOrder (quality == 0, floatUpsamplerLeft, upsamplerLeft, left, l, n);
+            upsampleInTimeOrder (quality == 0, floatUpsamplerRight, upsamplerRight, right, r, n);
         }
 
         detectStereo (gains, l, r, internal);
@@ -210,23 +229,8 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         double dL[maxBlock], dR[maxBlock];
         if (twice)
         {
-            for (unsigned f = 0; f < n; ++f)
-            {
-                lUp[f] = l[2 * f];
-                lUp[n + f] = l[2 * f + 1];
-                rUp[f] = r[2 * f];
-                rUp[n + f] = r[2 * f + 1];
-            }
-            if (quality == 0)
-            {
-                floatDownsamplerLeft.downsample (lUp, lUp + n, dL, n);
-                floatDownsamplerRight.downsample (rUp, rUp + n, dR, n);
-            }
-            else
-            {
-                downsamplerLeft.downsample (lUp, lUp + n, dL, n);
-                downsamplerRight.downsample (rUp, rUp + n, dR, n);
-            }
+            downsampleFromTimeOrder (quality == 0, floatDownsamplerLeft, downsamplerLeft, l, dL, n);
+            downsampleFromTimeOrder (quality == 0, floatDownsamplerRight, downsamplerRight, r, dR, n);
         }
         else
         {
@@ -260,23 +264,10 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
         const unsigned internal = twice ? 2 * n : n;
         double x[2 * maxBlock], gains[2 * maxBlock];
 
-        double up[2 * maxBlock];
         if (! twice)
-        {
             std::copy (processed, processed + n, x);
-        }
         else
-        {
-            if (quality == 0)
-                floatUpsamplerLeft.upsample (processed, up, up + n, n);
-            else
-                monoUpsampler.upsample (processed, up, up + n, n);
-            for (unsigned f = 0; f < n; ++f)
-            {
-                x[2 * f] = up[f];
-                x[2 * f + 1] = up[n + f];
-            }
-        }
+            upsampleInTimeOrder (quality == 0, floatUpsamplerLeft, monoUpsampler, processed, x, n);
 
         detectMonoBlock (gains, x, internal);
         lastGain = gains[internal - 1];
@@ -298,11 +289,8 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
             const double silence[2 * maxBlock] {};
             audioDelay->pushBlock (x, silence, delayed, unused, internal);
             for (unsigned i = 0; i < internal; ++i)
-                up[i % 2 == 0 ? i / 2 : n + i / 2] = gains[i] * delayed[i] - delayed[i];
-            if (quality == 0)
-                floatDownsamplerLeft.downsample (up, up + n, deltas, n);
-            else
-                monoDownsampler.downsample (up, up + n, deltas, n);
+                delayed[i] = gains[i] * delayed[i] - delayed[i];
+            downsampleFromTimeOrder (quality == 0, floatDownsamplerLeft, monoDownsampler, delayed, deltas, n);
             dryDelay->pushBlock (processed, other, dryA, dryB, n);
             updateMeters (trace + 1, 2, n);
         }
