@@ -174,20 +174,9 @@ TEST_P (AudioThreadAllocation, TheCounterSeesThePluginsOwnAllocations)
 
 TEST_P (AudioThreadAllocation, ProcessCallsNeitherAllocateNorFreeAtAnyRateAndBlockSize)
 {
-    struct Case
+    for (const auto& c : HeapAllocationCounter::deviceSettings)
     {
-        double rate;
-        int blockSize;
-    };
-    const Case cases[] = {
-        { 44100.0, 1 }, { 44100.0, 64 }, { 44100.0, 512 }, { 44100.0, 4096 },
-        { 48000.0, 1 }, { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 4096 },
-        { 96000.0, 1 }, { 96000.0, 64 }, { 96000.0, 512 }, { 96000.0, 4096 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, blocks of " + std::to_string (c.blockSize));
+        SCOPED_TRACE (HeapAllocationCounter::describe (c));
         // Enough counted blocks for every parameter to take many values,
         // the switches and choices each of theirs.
         const auto count = run (c.rate, c.blockSize, 16, 150);

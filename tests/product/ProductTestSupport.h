@@ -6,11 +6,11 @@
 // taken from the code under test).
 
 #include "core/state/ProductSettings.h"
+#include "core/state/StateTestSupport.h"
 #include "dsp/CompressorEngine.h"
 #include "dsp/HalfBandPrototype.h"
 #include "product/ProductParameterTable.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
-#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -180,21 +180,11 @@ namespace ProductTest
     }
 
     //==============================================================================
-    // A temporary home for the settings files and a fresh settings cache.
-    class ProcessorFixture : public ::testing::Test
+    // The state tests' temporary home for the settings files and fresh
+    // settings cache, with the product processor.
+    class ProcessorFixture : public StateTest::ProductFileFixture
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
-            ProductSettings::destroySettingsCache();
-        }
-
-        void TearDown() override
-        {
-            ProductSettings::destroySettingsCache();
-        }
-
         static std::unique_ptr<VelkorinTemplateAudioProcessor> makeProcessor()
         {
             return std::make_unique<VelkorinTemplateAudioProcessor>();
@@ -220,10 +210,5 @@ namespace ProductTest
             else
                 processor.processBlock (buffer, midi);
         }
-
-        juce::File dataFolder() const   { return home.getConfigFolder().getChildFile ("Velkorin"); }
-        juce::File productFile() const  { return dataFolder().getChildFile ("VLK Brisemont.conf"); }
-
-        TempHome home;
     };
 }

@@ -10,8 +10,6 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include <string>
-
 using namespace ProductTest;
 
 namespace
@@ -59,25 +57,14 @@ namespace
 
 TEST_F (StandalonePlayerAllocation, DeviceCallbacksNeitherAllocateNorFree)
 {
-    struct Case
-    {
-        double rate;
-        int blockSize;
-    };
-    const Case cases[] = {
-        { 44100.0, 1 }, { 44100.0, 64 }, { 44100.0, 512 }, { 44100.0, 4096 },
-        { 48000.0, 1 }, { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 4096 },
-        { 96000.0, 1 }, { 96000.0, 64 }, { 96000.0, 512 }, { 96000.0, 4096 },
-    };
-
     auto processor = makeProcessor();
     juce::AudioProcessorPlayer player;
     player.setProcessor (processor.get());
     const auto& parameters = processor->getParameters();
 
-    for (const auto& c : cases)
+    for (const auto& c : HeapAllocationCounter::deviceSettings)
     {
-        SCOPED_TRACE (std::to_string ((int) c.rate) + " Hz, blocks of " + std::to_string (c.blockSize));
+        SCOPED_TRACE (HeapAllocationCounter::describe (c));
         StandInDevice device (c.rate, c.blockSize);
         player.audioDeviceAboutToStart (&device);
 

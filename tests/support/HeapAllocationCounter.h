@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string>
 
 // glibc's own allocator entry points, which the replacements forward to.
 extern "C"
@@ -91,6 +92,25 @@ namespace HeapAllocationCounter
         Watch (const Watch&) = delete;
         Watch& operator= (const Watch&) = delete;
     };
+
+    // The rates and block sizes a sound card gives, from one sample to a long
+    // block: every allocation test of an audio callback runs all of them.
+    struct DeviceSetting
+    {
+        double rate;
+        int blockSize;
+    };
+
+    inline constexpr DeviceSetting deviceSettings[] = {
+        { 44100.0, 1 }, { 44100.0, 64 }, { 44100.0, 512 }, { 44100.0, 4096 },
+        { 48000.0, 1 }, { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 4096 },
+        { 96000.0, 1 }, { 96000.0, 64 }, { 96000.0, 512 }, { 96000.0, 4096 },
+    };
+
+    inline std::string describe (const DeviceSetting& s)
+    {
+        return std::to_string ((int) s.rate) + " Hz, blocks of " + std::to_string (s.blockSize);
+    }
 }
 
 #define VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES \

@@ -12,8 +12,8 @@
 #include "core/processor/VelkorinAudioProcessor.h"
 #include "core/state/ProductSettings.h"
 
+#include "core/state/StateTestSupport.h"
 #include "support/HeapAllocationCounter.h"
-#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -223,31 +223,19 @@ namespace ProcessorTest
 
     // A temporary home, a fresh settings cache and an empty instance registry
     // for every test.
-    class ProcessorFixture : public ::testing::Test
+    class ProcessorFixture : public StateTest::ProductFileFixture
     {
     protected:
         void SetUp() override
         {
-            ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
-            ProductSettings::destroySettingsCache();
+            ProductFileFixture::SetUp();
+            if (HasFatalFailure())
+                return;
 
             ASSERT_EQ (InstanceRegistry::getProcessRegistry().getNumMembers(), 0);
         }
 
-        void TearDown() override
-        {
-            ProductSettings::destroySettingsCache();
-        }
-
-        juce::File dataFolder() const   { return home.getConfigFolder().getChildFile ("Velkorin"); }
-        juce::File productFile() const  { return dataFolder().getChildFile ("VLK Brisemont.conf"); }
         juce::File globalFile() const   { return dataFolder().getChildFile ("global.conf"); }
-
-        void writeProductFile (const juce::String& text) const
-        {
-            ASSERT_TRUE (dataFolder().createDirectory().wasOk());
-            ASSERT_TRUE (productFile().replaceWithText (text));
-        }
 
         juce::String fileSetting (const juce::String& element, const juce::String& attribute) const
         {
@@ -269,7 +257,6 @@ namespace ProcessorTest
             p.prepareToPlay (rate, blockSize);
         }
 
-        TempHome home;
     };
 
     // Holds a processor's callback lock on a thread of its own, as an audio

@@ -4,9 +4,9 @@
 // editor with hooks a test can watch.
 
 #include "core/state/ProductSettings.h"
+#include "product/ProductTestSupport.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
-#include "support/TempHome.h"
 #include "editor/widgets/BetterSlider.h"
 #include "support/UiTestWindow.h"
 
@@ -91,20 +91,10 @@ namespace ProductEditorTest
         VelkorinAudioProcessor& processor;
     };
 
-    class ProductEditorFixture : public ::testing::Test
+    // The processor tests' temporary home and settings cache.
+    class ProductEditorFixture : public ProductTest::ProcessorFixture
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
-            ProductSettings::destroySettingsCache();
-        }
-
-        void TearDown() override
-        {
-            ProductSettings::destroySettingsCache();
-        }
-
         // A processor whose product file holds these settings (element,
         // attribute, value) before any editor opens.
         static std::unique_ptr<VelkorinTemplateAudioProcessor> makeProcessor (std::initializer_list<std::array<const char*, 3>> settings = {})
@@ -114,7 +104,5 @@ namespace ProductEditorTest
                 processor->getStateManager().setSetting (s[0], s[1], s[2]);
             return processor;
         }
-
-        TempHome home;
     };
 }
