@@ -116,8 +116,9 @@ void AsyncUrl::runImage()
         return;
 
     juce::Image image;
+    // JUCE tells PNG, JPEG and GIF apart by their contents; anything else is null.
     if (outcome == Outcome::ok && statusCode.load() <= 399)
-        image = decodeImage (body);
+        image = juce::ImageFileFormat::loadFrom (body.getData(), body.getSize());
 
     const juce::MessageManagerLock mml (this);
     if (! mml.lockWasGained() || cancelled)
@@ -255,26 +256,4 @@ void AsyncUrl::callListeners (Call&& call)
 
         call (*listeners.getUnchecked (i));
     }
-}
-
-juce::Image AsyncUrl::decodeImage (const juce::MemoryBlock& data)
-{
-    if (data.getSize() < 5)
-        return {};
-
-    static juce::PNGImageFormat png;
-    static juce::JPEGImageFormat jpeg;
-    static juce::GIFImageFormat gif;
-
-    for (juce::ImageFileFormat* format : { (juce::ImageFileFormat*) &png, (juce::ImageFileFormat*) &jpeg, (juce::ImageFileFormat*) &gif })
-    {
-        juce::MemoryInputStream in (data, false);
-        if (format->canUnderstand (in))
-        {
-            juce::MemoryInputStream decodeFrom (data, false);
-            return format->decodeImage (decodeFrom);
-        }
-    }
-
-    return {};
 }

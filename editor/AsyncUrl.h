@@ -86,8 +86,6 @@ private:
     template <typename Call>
     void callListeners (Call&& call);
 
-    static juce::Image decodeImage (const juce::MemoryBlock&);
-
     juce::Array<Listener*> listeners;
     juce::CriticalSection listenerLock;
 
