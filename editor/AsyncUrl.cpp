@@ -13,14 +13,12 @@ AsyncUrl::~AsyncUrl()
 
 void AsyncUrl::addListener (Listener* listener)
 {
-    const juce::ScopedLock sl (listenerLock);
-    listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void AsyncUrl::removeListener (Listener* listener)
 {
-    const juce::ScopedLock sl (listenerLock);
-    listeners.removeFirstMatchingValue (listener);
+    listeners.remove (listener);
 }
 
 void AsyncUrl::startTextFetch (const juce::URL& address)
@@ -97,11 +95,11 @@ void AsyncUrl::runText()
     const int status = statusCode.load();
 
     if (outcome == Outcome::ok && text.isNotEmpty() && status <= 399)
-        callListeners ([this] (Listener& l) { l.asyncUrlTextLoaded (this, text); });
+        listeners.call ([this] (Listener& l) { l.asyncUrlTextLoaded (this, text); });
     else
     {
         const auto statusText = juce::String (status);
-        callListeners ([this, &statusText] (Listener& l) { l.asyncUrlFailed (this, statusText); });
+        listeners.call ([this, &statusText] (Listener& l) { l.asyncUrlFailed (this, statusText); });
     }
 }
 
@@ -124,7 +122,7 @@ void AsyncUrl::runImage()
     if (! mml.lockWasGained() || cancelled)
         return;
 
-    callListeners ([this, &image] (Listener& l) { l.asyncUrlImageLoaded (this, image); });
+    listeners.call ([this, &image] (Listener& l) { l.asyncUrlImageLoaded (this, image); });
 }
 
 //==============================================================================
@@ -234,26 +232,8 @@ bool AsyncUrl::downloadProgress (juce::int64 done, juce::int64 total)
     if (total > 0)
     {
         const float fraction = (float) done / (float) total;
-        callListeners ([this, fraction] (Listener& l) { l.asyncUrlProgress (this, fraction); });
+        listeners.call ([this, fraction] (Listener& l) { l.asyncUrlProgress (this, fraction); });
     }
 
     return ! cancelled;
-}
-
-template <typename Call>
-void AsyncUrl::callListeners (Call&& call)
-{
-    const juce::ScopedLock sl (listenerLock);
-
-    // Last to first; a listener may remove itself or others meanwhile.
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        if (i >= listeners.size())
-        {
-            i = listeners.size();
-            continue;
-        }
-
-        call (*listeners.getUnchecked (i));
-    }
 }
