@@ -13,14 +13,12 @@ AsyncUrl::~AsyncUrl()
 
 void AsyncUrl::addListener (Listener* listener)
 {
-    const juce::ScopedLock sl (listenerLock);
-    listeners.addIfNotAlreadyThere (listener);
+    listeners.add (listener);
 }
 
 void AsyncUrl::removeListener (Listener* listener)
 {
-    const juce::ScopedLock sl (listenerLock);
-    listeners.removeFirstMatchingValue (listener);
+    listeners.remove (listener);
 }
 
 void AsyncUrl::startTextFetch (const juce::URL& address)
@@ -97,11 +95,11 @@ void AsyncUrl::runText()
     const int status = statusCode.load();
 
     if (outcome == Outcome::ok && text.isNotEmpty() && status <= 399)
-        callListeners ([this] (Listener& l) { l.asyncUrlTextLoaded (this, text); });
+        listeners.call ([this] (Listener& l) { l.asyncUrlTextLoaded (this, text); });
     else
     {
         const auto statusText = juce::String (status);
-        callListeners ([this, &statusText] (Listener& l) { l.asyncUrlFailed (this, statusText); });
+        listeners.call ([this, &statusText] (Listener& l) { l.asyncUrlFailed (this, statusText); });
     }
 }
 
@@ -116,14 +114,15 @@ void AsyncUrl::runImage()
         return;
 
     juce::Image image;
+    // JUCE tells PNG, JPEG and GIF apart by their contents; anything else is null.
     if (outcome == Outcome::ok && statusCode.load() <= 399)
-        image = decodeImage (body);
+        image = juce::ImageFileFormat::loadFrom (body.getData(), body.getSize());
 
     const juce::MessageManagerLock mml (this);
     if (! mml.lockWasGained() || cancelled)
         return;
 
-    callListeners ([this, &image] (Listener& l) { l.asyncUrlImageLoaded (this, image); });
+    listeners.call ([this, &image] (Listener& l) { l.asyncUrlImageLoaded (this, image); });
 }
 
 //==============================================================================
@@ -233,48 +232,8 @@ bool AsyncUrl::downloadProgress (juce::int64 done, juce::int64 total)
     if (total > 0)
     {
         const float fraction = (float) done / (float) total;
-        callListeners ([this, fraction] (Listener& l) { l.asyncUrlProgress (this, fraction); });
+        listeners.call ([this, fraction] (Listener& l) { l.asyncUrlProgress (this, fraction); });
     }
 
     return ! cancelled;
-}
-
-template <typename Call>
-void AsyncUrl::callListeners (Call&& call)
-{
-    const juce::ScopedLock sl (listenerLock);
-
-    // Last to first; a listener may remove itself or others meanwhile.
-    for (int i = listeners.size(); --i >= 0;)
-    {
-        if (i >= listeners.size())
-        {
-            i = listeners.size();
-            continue;
-        }
-
-        call (*listeners.getUnchecked (i));
-    }
-}
-
-juce::Image AsyncUrl::decodeImage (const juce::MemoryBlock& data)
-{
-    if (data.getSize() < 5)
-        return {};
-
-    static juce::PNGImageFormat png;
-    static juce::JPEGImageFormat jpeg;
-    static juce::GIFImageFormat gif;
-
-    for (juce::ImageFileFormat* format : { (juce::ImageFileFormat*) &png, (juce::ImageFileFormat*) &jpeg, (juce::ImageFileFormat*) &gif })
-    {
-        juce::MemoryInputStream in (data, false);
-        if (format->canUnderstand (in))
-        {
-            juce::MemoryInputStream decodeFrom (data, false);
-            return format->decodeImage (decodeFrom);
-        }
-    }
-
-    return {};
 }

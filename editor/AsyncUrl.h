@@ -83,13 +83,9 @@ private:
     // Reports the read progress; false once the fetch is cancelled.
     bool downloadProgress (juce::int64 done, juce::int64 total);
 
-    template <typename Call>
-    void callListeners (Call&& call);
-
-    static juce::Image decodeImage (const juce::MemoryBlock&);
-
-    juce::Array<Listener*> listeners;
-    juce::CriticalSection listenerLock;
+    // Called last to first under the list's lock; a listener may remove
+    // itself or others meanwhile.
+    juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
 
     Mode mode = Mode::text;
     std::atomic<int> statusCode { 0 };

@@ -82,13 +82,9 @@ void VelkorinEditor::showRenameInstanceDialog()
 
 void VelkorinEditor::offerPresetFromPaste (const juce::String& presetName)
 {
-    if (findFreeUserSlot (*stateManager) < 0)
-    {
-        showDialog (new CannotCreatePresetOverlay ("ALL USER PRESET SLOTS IN USE"));
-        return;
-    }
-
-    showDialog (new AddUserPresetOverlay ("CREATE USER PRESET", stateManager));
+    // The menu command's own dialog (this class's, not an override's), with
+    // the pasted name filled in when there is a free slot.
+    VelkorinEditor::showSaveAsNewUserPresetDialog();
 
     if (auto* add = dynamic_cast<AddUserPresetOverlay*> (dialogOverlay))
         add->putName (presetName);

@@ -120,10 +120,9 @@ void VelkorinEditor::openSettingsDialog()
     d.aboutText.setText (makeAboutText (velkorinProcessor.wrapperType), true);
     d.processingText.setText (SettingsOverlay::makeProcessingText (d.latencySamples, d.sampleRate), false);
 
+    // The dialog's constructor has already compared the versions for its
+    // update marker.
     d.refreshUpdateStatus ({});
-
-    compareVersions();
-    d.updateMarker.setVisible (updateAvailable);
 
     showDialog (overlay.release());
 }
