@@ -98,7 +98,7 @@ juce::String SharePresetOverlay::mailUrl (const juce::String& productName, const
 void SharePresetOverlay::textEditorTextChanged (juce::TextEditor&)
 {
     shareCode = buildShareCode();
-    codeDisplay.setText (buildShareCode(), true);
+    codeDisplay.setText (shareCode, true);
 }
 
 void SharePresetOverlay::buttonClicked (juce::Button* button)
