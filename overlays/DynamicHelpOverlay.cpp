@@ -71,12 +71,7 @@ void DynamicHelpOverlay::resized()
 
 void DynamicHelpOverlay::setScale (float newScale)
 {
-    if (newScale != scale)
-    {
-        scale = newScale;
-        resized();
-        repaint();
-    }
+    AbstractOverlay::setScale (newScale);
 
     overlayLookAndFeel.scale = newScale;
     tip.setScale (newScale);

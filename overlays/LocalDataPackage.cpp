@@ -125,10 +125,10 @@ namespace
                 return refuse (entry.filename, reason);
 
             // The staging folder is new and private and only this code writes
-            // there, never a link, so no path below it leads elsewhere.
-            auto target = staging;
-            for (const auto& part : parts)
-                target = target.getChildFile (part);
+            // there, never a link, so no path below it leads elsewhere. The
+            // parts are joined onto its full path: getChildFile would take a
+            // part starting with '~' for a home folder.
+            const juce::File target (staging.getFullPathName() + "/" + parts.joinIntoString ("/"));
 
             if (type == EntryType::folder)
             {

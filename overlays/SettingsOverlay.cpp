@@ -478,17 +478,10 @@ void SettingsOverlay::showPage (int page)
 //==============================================================================
 void SettingsOverlay::setScale (float newScale)
 {
-    if (newScale != scale)
-    {
-        scale = newScale;
-        resized();
-        repaint();
-    }
+    WindowOverlay::setScale (newScale);
 
     overlayLookAndFeel.scale = newScale;
-    buttonLookAndFeel.scale = newScale;
     bigLabelLookAndFeel.scale = newScale;
-    symbolLookAndFeel.scale = newScale;
     checkboxLookAndFeel.scale = newScale;
     glyphButtonLookAndFeel.scale = newScale;
 

@@ -98,7 +98,7 @@ juce::String SharePresetOverlay::mailUrl (const juce::String& productName, const
 void SharePresetOverlay::textEditorTextChanged (juce::TextEditor&)
 {
     shareCode = buildShareCode();
-    codeDisplay.setText (buildShareCode(), true);
+    codeDisplay.setText (shareCode, true);
 }
 
 void SharePresetOverlay::buttonClicked (juce::Button* button)
@@ -117,9 +117,7 @@ void SharePresetOverlay::buttonClicked (juce::Button* button)
 
 void SharePresetOverlay::setScale (float newScale)
 {
-    AbstractOverlay::setScale (newScale);
-    buttonLookAndFeel.scale = newScale;
-    symbolLookAndFeel.scale = newScale;
+    WindowOverlay::setScale (newScale);
     setSize (scaledInt (440.5f, newScale), scaledInt (370.5f, newScale));
     overlayLookAndFeel.scale = newScale;
 }

@@ -160,6 +160,21 @@ TEST_F (LocalDataPackageTest, ImportWithoutDataFolderCreatesItAndNoBackup)
     EXPECT_FALSE (leftoversBesideData());
 }
 
+TEST_F (LocalDataPackageTest, ATildeInAnEntryNameIsAnOrdinaryFolderNameInsideTheDataFolder)
+{
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "g" },
+                                                 { "~/escaped.txt", "top" },
+                                                 { "sub/~/inner.txt", "deep" } })));
+
+    EXPECT_TRUE (LocalDataPackage::importPackage (package, data).succeeded);
+    EXPECT_EQ (readAll (data.getChildFile ("./~/escaped.txt")), "top");
+    EXPECT_EQ (readAll (data.getChildFile ("sub/./~/inner.txt")), "deep");
+    EXPECT_FALSE (inHome ("escaped.txt").exists());
+    EXPECT_FALSE (inHome ("inner.txt").exists());
+    EXPECT_FALSE (leftoversBesideData());
+}
+
 TEST_F (LocalDataPackageTest, ABackupThatCannotBeMadeStopsTheImportWithNothingChanged)
 {
     write (data, "global.conf", "mine");
