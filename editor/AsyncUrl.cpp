@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstring>
+
 AsyncUrl::AsyncUrl() : juce::Thread ("url")
 {
 }
@@ -83,7 +85,10 @@ void AsyncUrl::runText()
     if (outcome == Outcome::cancelled || cancelled)
         return;
 
-    if (outcome == Outcome::ok)
+    // A body holding a NUL byte is no text: the string would end at the NUL
+    // and pass on only the part before it. Such a body counts as empty, so
+    // the fetch fails with its status.
+    if (outcome == Outcome::ok && (body.getSize() == 0 || std::memchr (body.getData(), 0, body.getSize()) == nullptr))
         text = body.toString();
 
     // Given up when the thread is told to stop, so a message thread waiting

@@ -13,9 +13,10 @@
     worker without that lock and must not.
 
     Every fetch is bounded: a connection time-out, a time limit for the whole
-    fetch and a cap on the body. Stopping (stopFetch or the destructor)
-    cancels the transfer and waits for the worker to end; a stopped fetch
-    calls no listener.
+    fetch and a cap on the body. A text body holding a NUL byte fails as an
+    empty one does. Stopping (stopFetch or the destructor) cancels the
+    transfer and waits for the worker to end; a stopped fetch calls no
+    listener.
 */
 class AsyncUrl : public juce::Thread
 {

@@ -66,7 +66,7 @@ namespace
         {
             Reply r;
             r.status = status;
-            r.body = std::move (body);
+            r.body = body.toStdString();
             r.extraHeaders = std::move (headers);
             return r;
         };

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 // A tiny HTTP/1.0 server on 127.0.0.1 for network tests: it answers each
 // request on its own thread with what the test's handler returns, and notes
@@ -16,7 +17,7 @@ public:
     struct Reply
     {
         int status = 200;
-        juce::String body;
+        std::string body;                 // bytes, sent as they are (a NUL included)
         juce::String extraHeaders;        // each ending in "\r\n"
         bool hold = false;                // keep the connection open, say nothing
         bool contentLength = true;        // send a Content-Length header
@@ -42,7 +43,7 @@ public:
     }
 
     // A handler that gives every request the same status and body.
-    static Handler answering (int status, const juce::String& body)
+    static Handler answering (int status, const std::string& body)
     {
         return [status, body] (const juce::String&)
         {
@@ -138,7 +139,7 @@ private:
         for (int waited = 0; waited < reply.delayMs && ! threadShouldExit(); waited += 10)
             juce::Thread::sleep (10);
 
-        const auto body = reply.body.toStdString();
+        const auto& body = reply.body;
         juce::String head;
         head << "HTTP/1.0 " << reply.status << " Status\r\n" << reply.extraHeaders;
         if (reply.contentLength)

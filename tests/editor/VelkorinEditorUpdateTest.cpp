@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 // The update check in the real product editor, against a server the test
 // starts on the loopback interface.
@@ -84,7 +85,7 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
     {
         const char* what;
         int status;
-        juce::String reply;
+        std::string reply;
         bool available;
         juce::String latest;
         juce::String storedVersion;   // "<absent>" never: bookkeeping writes 1.6.6
@@ -103,10 +104,13 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
         { "an older version",          200, "1.5.9",           false, "1.5.9",   "1.5.9",   true,  {}, false },
         { "an unknown product",        200, "Unknown product", false, "1.6.6",   "1.6.6",   false, "the update server knows no version of this product", false },
         { "a trailing line break",     200, "1.7.0\n",         true,  "1.7.0",   "1.7.0",   true,  {}, true },
-        { "a reply past 256 bytes",    200, juce::String::repeatedString ("1", 300), false, "1.6.6", "1.6.6", false, invalid, false },
+        { "a reply past 256 bytes",    200, std::string (300, '1'), false, "1.6.6", "1.6.6", false, invalid, false },
         { "a portal's page",           200, "<html><body>Please log in</body></html>", false, "1.6.6", "1.6.6", false, invalid, false },
         { "five fields",               200, "1.6.6.1.1",       false, "1.6.6",   "1.6.6",   false, invalid, false },
         { "a field of ten digits",     200, "1.6.1234567890",  false, "1.6.6",   "1.6.6",   false, invalid, false },
+        // The whole reply counts, not the text before a NUL.
+        { "a NUL and more",            200, std::string ("2.0\0evil", 8), false, "1.6.6", "1.6.6", false, invalid, false },
+        { "a NUL at the end",          200, std::string ("2.0\0", 4), false, "1.6.6", "1.6.6", false, invalid, false },
         { "no such page",              404, "Not Found",       false, "1.6.6",   "1.6.6",   false, "http error status: 404", false },
     };
 
