@@ -109,7 +109,7 @@ void CompressorEngine::setupKeyFilters() noexcept
 
 void CompressorEngine::reset() noexcept
 {
-    passingRead = passingEnd = 0;
+    correctionRead = correctionEnd = 0;
     dryDelay->clear();
     highRateLatency->clear();
     audioDelay->clear();
@@ -366,7 +366,7 @@ void CompressorEngine::convertStoredAudio (const ChannelDomain& from, const Chan
         return;
 
     const DomainMap map (from, to);
-    passingRead = passingEnd = 0;
+    correctionRead = correctionEnd = 0;
 
     if (! usesTwiceRatePath())
     {
@@ -385,33 +385,68 @@ void CompressorEngine::convertStoredAudio (const ChannelDomain& from, const Chan
         return;
     }
 
-    if (to.bothProcessed)
+    // The frames the held deltas reach are output as the old routing would
+    // have (its deltas, its dry part), fading into the new routing's dry
+    // part as the new deltas take over; without this the new routing would
+    // give audio that was passed, and has no delta waiting, its make-up gain
+    // without its gain reduction, or pass audio that was being compressed.
+    // mix is linear in (dry, delta).
+    const double dryScale = mix (1.0, 0.0), deltaScale = mix (0.0, 1.0);
+    const double passScale = delta && ! bypass ? 0.0 : 1.0;
+
+    const auto output = [] (const ChannelDomain& d, double a, double b) -> StereoSample
     {
-        for (std::size_t k = 0; k < passingAudio.size(); ++k)
-        {
-            const double passing = dryDelay->oldest (k).second;
-            passingAudio[k] = { from.decode[0][1] * passing, from.decode[1][1] * passing };
-        }
-        passingEnd = passingAudio.size();
+        return { d.output[0][0] * a + d.output[0][1] * b, d.output[1][0] * a + d.output[1][1] * b };
+    };
+    const auto dryOutput = [&] (const ChannelDomain& d, double l, double r)
+    {
+        const double a = d.encode[0][0] * l + d.encode[0][1] * r;
+        const double b = d.encode[1][0] * l + d.encode[1][1] * r;
+        return output (d, dryScale * a, (d.bothProcessed ? dryScale : passScale) * b);
+    };
+
+    StereoSample held[switchFrames];
+    flushDeltas (from.bothProcessed, held, switchFrames);
+
+    // The dry part that changes with the switch, for every frame in flight.
+    const std::size_t length = dryDelay->getLength();
+    double change[2][oversampledLatency];
+    for (std::size_t k = 0; k < length; ++k)
+    {
+        const auto stored = dryDelay->oldest (k);
+        const double l = from.decode[0][0] * stored.first + from.decode[0][1] * stored.second;
+        const double r = from.decode[1][0] * stored.first + from.decode[1][1] * stored.second;
+        const auto before = dryOutput (from, l, r);
+        const auto after = dryOutput (to, l, r);
+        change[0][k] = before.left - after.left;
+        change[1][k] = before.right - after.right;
     }
+
+    double heldChange[2][switchFrames];
+    for (int c = 0; c < 2; ++c)
+        heldPartOfChange (change[c], length, heldChange[c]);
+
+    for (std::size_t k = 0; k < switchFrames; ++k)
+    {
+        auto c = output (from, deltaScale * held[k].left, deltaScale * held[k].right);
+        c.left += heldChange[0][k];
+        c.right += heldChange[1][k];
+        switchCorrection[k] = c;
+    }
+    correctionEnd = switchFrames;
 
     dryDelay->transform (map);
     refillOversampledAudio (to.bothProcessed);
-    convertDeltas (from, to);
 }
 
-void CompressorEngine::restorePassingAudio (double* left, double* right, int numSamples, bool processed) noexcept
+void CompressorEngine::addSwitchCorrection (double* left, double* right, int numSamples, bool processed) noexcept
 {
-    // The old routing passed this audio unscaled (silenced with "Delta");
-    // the stereo mix scaled it by mix (1, 0).
-    const double correction = (delta && ! bypass ? 0.0 : 1.0) - mix (1.0, 0.0);
-
-    for (int i = 0; i < numSamples && passingRead < passingEnd; ++i, ++passingRead)
+    for (int i = 0; i < numSamples && correctionRead < correctionEnd; ++i, ++correctionRead)
     {
         if (processed)
         {
-            left[i] += correction * passingAudio[passingRead].left;
-            right[i] += correction * passingAudio[passingRead].right;
+            left[i] += switchCorrection[correctionRead].left;
+            right[i] += switchCorrection[correctionRead].right;
         }
     }
 }
@@ -447,38 +482,91 @@ void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
     }
 }
 
-void CompressorEngine::convertDeltas (const ChannelDomain& from, const ChannelDomain& to) noexcept
+void CompressorEngine::heldPartOfChange (const double* change, std::size_t length, double* held) noexcept
 {
-    // A single-channel routing's second channel was never processed: its delta is 0.
-    const DomainMap map (from, to);
-    const double ka = map.m[0][0], kb = from.bothProcessed ? map.m[0][1] : 0.0;
-    const double kc = map.m[1][0];
+    // The change, up-sampled as the audio path does it, split where the
+    // switch cut the sub-samples (those past the audio line were made into
+    // deltas by the old routing) and each side down-sampled: the old side is
+    // the share of each frame's dry part that belongs to the old routing.
+    // Frames before the cut's centre take it as the whole minus the new side,
+    // those after it as the old side, so that neither needs audio from
+    // outside the lines (zeros there reach only the filters' far tails).
+    // The precise filters serve as scratch: the switch resets or refills them.
+    // The newest eight frames in flight are still in the audio line (16
+    // sub-samples); every older one was made into deltas. The up- and
+    // down-sampler together delay by the rest of the latency.
+    constexpr std::size_t cut = oversampledLatency - detectorDelayInternal / 2;
+    constexpr std::size_t chainLatency = oversampledLatency - detectorDelayInternal / 2;
+    auto& up = upsamplerLeft;
+    auto& oldSide = downsamplerLeft;
+    auto& newSide = downsamplerRight;
+    up.reset();
+    oldSide.reset();
+    newSide.reset();
 
-    if (quality == 0)
+    const std::size_t steps = chainLatency + switchFrames;
+    for (std::size_t s = 0; s < steps; s += maxBlock)
     {
-        // The single-channel paths keep their delta in the left filter.
-        auto& left = floatDownsamplerLeft;
-        auto& right = floatDownsamplerRight;
-
-        if (to.bothProcessed)
-            right.setMemoryToMix (left, (float) kc, left, 0.0f);
-        left.setMemoryToMix (left, (float) ka, right, (float) kb);
-        return;
+        const auto n = (unsigned) std::min<std::size_t> (maxBlock, steps - s);
+        double x[maxBlock], earlier[maxBlock], later[maxBlock];
+        double oldEarlier[maxBlock], oldLater[maxBlock], newEarlier[maxBlock], newLater[maxBlock];
+        double oldOut[maxBlock], newOut[maxBlock];
+        for (unsigned i = 0; i < n; ++i)
+            x[i] = s + i < length ? change[s + i] : 0.0;
+        up.upsample (x, earlier, later, n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const bool before = s + i < cut;
+            oldEarlier[i] = before ? earlier[i] : 0.0;
+            oldLater[i] = before ? later[i] : 0.0;
+            newEarlier[i] = before ? 0.0 : earlier[i];
+            newLater[i] = before ? 0.0 : later[i];
+        }
+        oldSide.downsample (oldEarlier, oldLater, oldOut, n);
+        newSide.downsample (newEarlier, newLater, newOut, n);
+        for (unsigned i = 0; i < n; ++i)
+        {
+            if (s + i < chainLatency)
+                continue;
+            const std::size_t k = s + i - chainLatency;
+            held[k] = k >= BlockHalfBand::centreOffset ? oldOut[i] : change[k] - newOut[i];
+        }
     }
 
-    if (from.bothProcessed)
+    up.reset();
+    oldSide.reset();
+    newSide.reset();
+}
+
+void CompressorEngine::flushDeltas (bool bothProcessed, StereoSample* deltas, std::size_t frames) noexcept
+{
+    // The single-channel paths keep their delta in the left "Eco" filter.
+    const double zeros[maxBlock] {};
+    for (std::size_t f = 0; f < frames; f += maxBlock)
     {
-        monoDownsampler.setMemoryToMix (downsamplerLeft, ka, &downsamplerRight, kb);
+        const auto n = (unsigned) std::min<std::size_t> (maxBlock, frames - f);
+        double a[maxBlock], b[maxBlock] {};
+        if (quality == 0)
+        {
+            floatDownsamplerLeft.downsample (zeros, zeros, a, n);
+            if (bothProcessed)
+                floatDownsamplerRight.downsample (zeros, zeros, b, n);
+        }
+        else
+        {
+            (bothProcessed ? downsamplerLeft : monoDownsampler).downsample (zeros, zeros, a, n);
+            if (bothProcessed)
+                downsamplerRight.downsample (zeros, zeros, b, n);
+        }
+        for (unsigned i = 0; i < n; ++i)
+            deltas[f + i] = { a[i], b[i] };
     }
-    else if (to.bothProcessed)
-    {
-        downsamplerLeft.setMemoryToMix (monoDownsampler, ka, nullptr, 0.0);
-        downsamplerRight.setMemoryToMix (monoDownsampler, kc, nullptr, 0.0);
-    }
-    else
-    {
-        monoDownsampler.setMemoryToMix (monoDownsampler, ka, nullptr, 0.0);
-    }
+
+    // The other routings' filters may hold deltas from long ago.
+    for (auto* d : { &floatDownsamplerLeft, &floatDownsamplerRight })
+        d->reset();
+    for (auto* d : { &downsamplerLeft, &downsamplerRight, &monoDownsampler })
+        d->reset();
 }
 
 } // namespace vlk::dsp

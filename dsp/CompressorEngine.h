@@ -67,31 +67,34 @@ public:
     void processMonoSampleOversampled (double& x, double& other, double* gain) noexcept;
 
     // How a channel routing keeps a stereo signal in the two-channel lines:
-    // stored (a, b) = encode * (left, right), (left, right) = decode * (a, b).
-    // With bothProcessed the stereo frame operations run and both channels
-    // carry a delta; otherwise the single-channel ones, with a delta on a only.
+    // stored (a, b) = encode * (left, right), (left, right) = decode * (a, b),
+    // and the routing's output is output * (a, b) once a is processed. With
+    // bothProcessed the stereo frame operations run and both channels carry
+    // a delta; otherwise the single-channel ones, with a delta on a only.
     struct ChannelDomain
     {
         double encode[2][2];
         double decode[2][2];
         bool bothProcessed;
+        double output[2][2];
     };
 
     // Rewrites the audio in flight from one routing's domain into another's,
     // so that after a routing change every delayed sample is decoded the way
-    // it was stored: the latency lines are converted, the audio-path
+    // it was stored: the latency lines are converted and the audio-path
     // up-samplers and the audio line are refilled from the converted dry
-    // history (it spans their whole memory), and the deltas waiting in the
-    // down-samplers are converted too.
+    // history (it spans their whole memory). Below 70 kHz the deltas already
+    // waiting in the down-samplers belong to the old routing: they are played
+    // out into a correction that addSwitchCorrection adds to the next frames,
+    // as the old routing would have output them, and the dry part of those
+    // frames moves from the old routing's output to the new one's in the
+    // same proportion as their deltas do.
     void convertStoredAudio (const ChannelDomain& from, const ChannelDomain& to) noexcept;
 
-    // Below 70 kHz, after a switch from a single-channel routing to the
-    // stereo frame: the unprocessed channel's audio still in flight has no
-    // delta waiting for it, so the stereo mix would give it the make-up gain
-    // without its gain reduction. This restores it to how the old routing
-    // passed it, for the frames whose deltas were computed before the switch.
-    // Call after every stereo-frame block with its output.
-    void restorePassingAudio (double* left, double* right, int numSamples, bool processed) noexcept;
+    // Below 70 kHz, after every block with its output (whatever the routing):
+    // adds what is left of the last switch's correction. A bypassed block
+    // uses up its frames without adding anything.
+    void addSwitchCorrection (double* left, double* right, int numSamples, bool processed) noexcept;
 
     // Settings (written by the parameter mapping between samples).
     DetectorCore detector;
@@ -145,13 +148,22 @@ private:
     void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
     void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
     void refillOversampledAudio (bool bothProcessed) noexcept;
-    void convertDeltas (const ChannelDomain& from, const ChannelDomain& to) noexcept;
+    // Plays the deltas waiting in the routing's down-samplers out into
+    // deltas (one pair per frame, b's 0 for a single-channel routing) and
+    // leaves every down-sampler empty.
+    void flushDeltas (bool bothProcessed, StereoSample* deltas, std::size_t frames) noexcept;
+    // held[k], k below switchFrames: the part of change[k] (the dry output
+    // the switch changes, one value per frame in flight) that the old
+    // routing's deltas go with.
+    void heldPartOfChange (const double* change, std::size_t length, double* held) noexcept;
 
     DetectorTrace trace[2 * maxBlock] {};
 
-    // The passing channel's in-flight audio, as (left, right), oldest first.
-    std::array<StereoSample, BlockHalfBand::evenTaps> passingAudio {};
-    std::size_t passingRead = 0, passingEnd = 0;
+    static constexpr std::size_t switchFrames = BlockHalfBand::evenTaps;
+
+    // The frames after a routing switch and what is added to them, oldest first.
+    std::array<StereoSample, switchFrames> switchCorrection {};
+    std::size_t correctionRead = 0, correctionEnd = 0;
 };
 
 } // namespace vlk::dsp

@@ -16,19 +16,20 @@ namespace
 
     constexpr int blockUpdateInterval = 32;
 
-    // How each routing keeps (left, right) in the engine's two-channel lines,
-    // in the order Mono, Stereo, Sum, Diff, Left, Right, single channel. The
-    // "Mono" output is the left channel on both sides, so that is what its
-    // lines decode to; its second channel carries nothing.
+    // How each routing keeps (left, right) in the engine's two-channel lines
+    // and forms its output from them, in the order Mono, Stereo, Sum, Diff,
+    // Left, Right, single channel. "Mono" outputs the left channel on both
+    // sides; it carries the right one along unused, so that a switch away
+    // from it still finds the right channel's audio in flight.
     using Domain = vlk::dsp::CompressorEngine::ChannelDomain;
     constexpr Domain channelDomains[] = {
-        { { { 1.0, 0.0 }, { 0.0, 0.0 } }, { { 1.0, 0.0 }, { 1.0, 0.0 } }, false },
-        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, true },
-        { { { 0.5, 0.5 }, { 0.5, -0.5 } }, { { 1.0, 1.0 }, { 1.0, -1.0 } }, false },
-        { { { 0.5, -0.5 }, { 0.5, 0.5 } }, { { 1.0, 1.0 }, { -1.0, 1.0 } }, false },
-        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, false },
-        { { { 0.0, 1.0 }, { 1.0, 0.0 } }, { { 0.0, 1.0 }, { 1.0, 0.0 } }, false },
-        { { { 1.0, 0.0 }, { 0.0, 0.0 } }, { { 1.0, 0.0 }, { 1.0, 0.0 } }, false },
+        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, false, { { 1.0, 0.0 }, { 1.0, 0.0 } } },
+        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, true, { { 1.0, 0.0 }, { 0.0, 1.0 } } },
+        { { { 0.5, 0.5 }, { 0.5, -0.5 } }, { { 1.0, 1.0 }, { 1.0, -1.0 } }, false, { { 1.0, 1.0 }, { 1.0, -1.0 } } },
+        { { { 0.5, -0.5 }, { 0.5, 0.5 } }, { { 1.0, 1.0 }, { -1.0, 1.0 } }, false, { { 1.0, 1.0 }, { -1.0, 1.0 } } },
+        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, false, { { 1.0, 0.0 }, { 0.0, 1.0 } } },
+        { { { 0.0, 1.0 }, { 1.0, 0.0 } }, { { 0.0, 1.0 }, { 1.0, 0.0 } }, false, { { 0.0, 1.0 }, { 1.0, 0.0 } } },
+        { { { 1.0, 0.0 }, { 0.0, 0.0 } }, { { 1.0, 0.0 }, { 1.0, 0.0 } }, false, { { 1.0, 0.0 }, { 1.0, 0.0 } } },
     };
 }
 
@@ -187,8 +188,8 @@ void VelkorinTemplateAudioProcessor::processDouble (juce::AudioBuffer<double>& b
     else
         bypassLoop<false> (mode, left, right, numSamples);
 
-    if (mode == modeStereo && engine.usesTwiceRatePath())
-        engine.restorePassingAudio (left, right, numSamples, ! bypassed);
+    if (right != nullptr && engine.usesTwiceRatePath())
+        engine.addSwitchCorrection (left, right, numSamples, ! bypassed);
 }
 
 template <typename Segment>
@@ -233,7 +234,7 @@ void VelkorinTemplateAudioProcessor::processLoop (int mode, double* left, double
                 for (int i = 0; i < n; ++i)
                 {
                     processed[i] = guardInput (left[start + i]);
-                    other[i] = 0.0; // the right input is not read
+                    other[i] = guardInput (right[start + i]); // carried along, never output
                 }
                 processMono (n);
                 for (int i = 0; i < n; ++i)
@@ -348,11 +349,9 @@ void VelkorinTemplateAudioProcessor::bypassLoop (int mode, double* left, double*
     {
         case modeMono:
         {
-            double other = 0.0;
             for (int i = 0; i < numSamples; ++i)
             {
-                const auto d = delayPair (guardInput (left[i]), other);
-                other = d.second;
+                const auto d = delayPair (guardInput (left[i]), guardInput (right[i]));
                 left[i] = d.first;
                 right[i] = d.first;
             }

@@ -30,21 +30,30 @@ namespace
         static std::vector<std::vector<double>> render (const Settings& s, double rate, bool hostBypassed,
                                                         const std::vector<double>& tone, ModeOfBlock modeOfBlock)
         {
+            return render (s, rate, hostBypassed, { tone, tone }, blockSize, modeOfBlock);
+        }
+
+        template <typename ModeOfBlock>
+        static std::vector<std::vector<double>> render (const Settings& s, double rate, bool hostBypassed,
+                                                        const std::vector<std::vector<double>>& input, int samplesPerBlock,
+                                                        ModeOfBlock modeOfBlock)
+        {
             auto processor = makeProcessor();
             EXPECT_TRUE (setLayout (*processor, juce::AudioChannelSet::stereo()));
             auto first = s;
             first.mode = modeOfBlock (0);
             applySettings (*processor, first);
-            processor->prepareToPlay (rate, blockSize);
+            processor->prepareToPlay (rate, samplesPerBlock);
 
-            std::vector<std::vector<double>> out { tone, tone };
-            for (int start = 0, b = 0; start < (int) tone.size(); start += blockSize, ++b)
+            const int length = (int) input[0].size();
+            auto out = input;
+            for (int start = 0, b = 0; start < length; start += samplesPerBlock, ++b)
             {
                 setParameter (*processor, Table::mode, modeOfBlock (b));
-                const int n = std::min (blockSize, (int) tone.size() - start);
+                const int n = std::min (samplesPerBlock, length - start);
                 juce::AudioBuffer<double> block (2, n);
                 for (int ch = 0; ch < 2; ++ch)
-                    block.copyFrom (ch, 0, tone.data() + start, n);
+                    block.copyFrom (ch, 0, input[(size_t) ch].data() + start, n);
 
                 ProcessorFixture::render (*processor, block, hostBypassed);
 
@@ -73,6 +82,7 @@ TEST_F (ChannelModeSwitch, NeverExceedsTheSteadyLevelOfEitherMode)
         Settings settings;
         bool hostBypassed;
         std::vector<int> partners;
+        double twiceRateToleranceDb = 0.1;
     };
 
     auto plain = Settings {};
@@ -86,16 +96,18 @@ TEST_F (ChannelModeSwitch, NeverExceedsTheSteadyLevelOfEitherMode)
     // With "Delta" from "Left" or "Right", the passing channel's delta starts
     // from nothing at the switch and that onset rings in the down-sampler
     // (about 0.1 dB); it is the new mode's own response, so those pairs are
-    // left out.
+    // left out. Below 70 kHz a switch between "Stereo" and "Left" or
+    // "Right" moves the passed channel between compressed and passed at one
+    // sub-sample of the twice-rate path, and the down-sampler rings on that
+    // cut by a few per cent of the step (about 0.2 dB here).
     const std::vector<Case> cases {
         { "uncompressed", plain, false, { 0, 2, 3, 4, 5 } },
-        { "compressing", compressing(), false, { 0, 2, 4, 5 } },
+        { "compressing", compressing(), false, { 0, 2 } },
+        { "compressing, one channel passed", compressing(), false, { 4, 5 }, 0.25 },
         { "delta", delta, false, { 0, 2 } },
         { "bypass parameter", bypassed, false, { 0, 2, 3, 4, 5 } },
         { "host bypass", compressing(), true, { 0, 2, 3, 4, 5 } },
     };
-
-    const double tolerance = decibelsToGain (0.1);
 
     for (const auto& c : cases)
         for (const double rate : { 44100.0, 96000.0 })
@@ -121,6 +133,7 @@ TEST_F (ChannelModeSwitch, NeverExceedsTheSteadyLevelOfEitherMode)
                         return (b / blocksPerSwitch) % 2 == 0 ? modeStereo : partner;
                     });
 
+                    const double tolerance = decibelsToGain (rate < 70000.0 ? c.twiceRateToleranceDb : 0.1);
                     for (size_t ch = 0; ch < 2; ++ch)
                     {
                         const double limit = std::max (peak (stereo[ch], settled), peak (other[ch], settled));
@@ -157,4 +170,69 @@ TEST_F (ChannelModeSwitch, UncompressedToneCarriesOnSeamlesslyAcrossSwitches)
 
                 EXPECT_LT (worst, 1.0e-6);
             }
+}
+
+TEST_F (ChannelModeSwitch, UnequalChannelsUnderCompressionStayWithinTheLouderSteadyMode)
+{
+    // A loud left and a quiet right channel, so every mode keys on a
+    // different level and passes or compresses different audio. For every
+    // pair of modes the output switching between them may not exceed the
+    // louder of the two modes' steady outputs (peak over both channels).
+    //
+    // At host rates from 70 kHz on the bound is 0.1 dB. Below, the audio
+    // path runs at twice the rate and a switch cuts the gain deltas between
+    // one routing and the next at one sub-sample; the down-sampler's sharp
+    // low-pass rings on that cut by a few per cent of the step between the
+    // two routings' outputs (up to about 0.5 dB when one of them passes a
+    // channel the other compresses hard), so there the bound is 0.6 dB.
+    struct Case
+    {
+        double rate;
+        int samplesPerBlock, blocksPerSwitch;
+        double boundDb;
+    };
+    const std::vector<Case> cases {
+        { 44100.0, 256, 8, 0.6 },
+        { 48000.0, 256, 1, 0.6 },
+        { 88200.0, 256, 8, 0.1 },
+        { 96000.0, 256, 8, 0.1 },
+        { 192000.0, 256, 1, 0.1 },
+    };
+
+    auto s = compressing();
+    s.ratio = 7.0;
+
+    for (const auto& c : cases)
+    {
+        const int length = (int) (c.rate * 1.5);
+        std::vector<std::vector<double>> input (2, std::vector<double> ((size_t) length));
+        for (int i = 0; i < length; ++i)
+        {
+            const double phase = 2.0 * juce::MathConstants<double>::pi * 1000.0 * i / c.rate;
+            input[0][(size_t) i] = 0.8 * std::sin (phase);
+            input[1][(size_t) i] = 0.2 * std::sin (phase);
+        }
+        const auto settled = (size_t) (c.rate * 0.5);
+
+        const auto level = [&] (const std::vector<std::vector<double>>& out)
+        {
+            return std::max (peak (out[0], settled), peak (out[1], settled));
+        };
+
+        double steady[6];
+        for (int mode = 0; mode < 6; ++mode)
+            steady[mode] = level (render (s, c.rate, false, input, c.samplesPerBlock, [mode] (int) { return mode; }));
+
+        for (int a = 0; a < 6; ++a)
+            for (int b = a + 1; b < 6; ++b)
+            {
+                SCOPED_TRACE (juce::String (modeNames[a]) + " and " + modeNames[b] + ", " + juce::String (c.rate));
+                const auto switched = render (s, c.rate, false, input, c.samplesPerBlock, [&] (int block)
+                {
+                    return (block / c.blocksPerSwitch) % 2 == 0 ? a : b;
+                });
+
+                EXPECT_LE (level (switched), std::max (steady[a], steady[b]) * decibelsToGain (c.boundDb));
+            }
+    }
 }
