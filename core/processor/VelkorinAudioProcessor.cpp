@@ -315,10 +315,22 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
     if (selectable)
         stateManager.selectPreset (index);
 
-    const juce::ScopedTryLock tl (getCallbackLock());
+    {
+        const juce::ScopedTryLock tl (getCallbackLock());
 
-    if (tl.isLocked())
-        dispatchParameterChanges();
+        if (tl.isLocked())
+            dispatchParameterChanges();
+    }
+
+    // Also when nothing was selected: the host's program parameter must come
+    // back to the program the plug-in holds.
+    programChangeMessage.triggerAsyncUpdate();
+}
+
+void VelkorinAudioProcessor::tellHostProgramChanged()
+{
+    pushAllParametersToHost();
+    refreshHost();
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
