@@ -1,3 +1,4 @@
+#include "host/FactoryPrograms.h"
 #include "host/HostedPlugin.h"
 #include "support/TempHome.h"
 
@@ -13,33 +14,6 @@ using namespace vlk::test;
 
 namespace
 {
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    const char* unit;
-};
-
-// Table order, as the processor adds them.
-const ExpectedParameter expectedParameters[] = {
-    { "thresholdParam", "Threshold", "dB" },        { "peakCrestParam", "Peak Crest", "dB" },
-    { "softKneeParam", "Soft Knee", "dB" },         { "ratioParam", "Ratio", ":1" },
-    { "attackParam", "Attack", "ms" },              { "releasePeakParam", "Release Peak", "ms" },
-    { "releaseRMSParam", "Release RMS", "ms" },     { "makeUpParam", "Makeup", "dB" },
-    { "dryMixParam", "Dry Mix", "dB" },             { "dryWetParam", "Dry Wet", "%" },
-    { "dryMixModeParam", "Dry Mix Mode", "" },      { "outGainParam", "Out Gain", "dB" },
-    { "keyHPFrequencyParam", "SC HP Freq", "Hz" },  { "keyHPSlopeParam", "SC HP Slope", "" },
-    { "keyStereoDiffParam", "SC Stereo Diff", "%" }, { "deltaParam", "Delta", "" },
-    { "bypassParam", "Bypass", "" },                { "qualityParam", "Quality", "" },
-    { "modeParam", "Mode", "" },                    { "grDispScaleParam", "GR Disp Scale", "" },
-    { "grDispModeParam", "GR Disp Mode", "" },
-};
-
-const char* factoryNames[] = {
-    "Default", "Mastering - Tight", "Mastering - Smooth", "Mastering - Warm", "Mastering - Punchy",
-    "Drum Bus - Deep Control", "Drum Bus - Smasher", "Drum Bus - Ger:Bra 2014", "Vocal Bus - Tight", "Vocal Bus - Warm",
-};
-
 class BuiltPlugin : public ::testing::TestWithParam<Format>
 {
 protected:
