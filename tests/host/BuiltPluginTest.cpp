@@ -1,6 +1,5 @@
 #include "host/FactoryPrograms.h"
-#include "host/HostedPlugin.h"
-#include "support/TempHome.h"
+#include "host/BuiltPluginFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +13,7 @@ using namespace vlk::test;
 
 namespace
 {
-class BuiltPlugin : public ::testing::TestWithParam<Format>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (home.redirectsApplicationData());
-        plugin = loadBuiltPlugin (GetParam());
-        ASSERT_NE (plugin, nullptr) << "the built " << formatName (GetParam()) << " plug-in did not load";
-    }
-
-    TempHome home;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-};
-
-std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
-
+using BuiltPlugin = BuiltPluginFixture;
 } // namespace
 
 TEST_P (BuiltPlugin, ExposesTheParameterTable)

@@ -3,8 +3,7 @@
 // JUCE's hosting, values read back on the host side only.
 
 #include "host/FactoryPrograms.h"
-#include "host/HostedPlugin.h"
-#include "support/TempHome.h"
+#include "host/BuiltPluginFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +14,14 @@ using namespace vlk::test;
 
 namespace
 {
-class HostParameterSync : public ::testing::TestWithParam<Format>
+class HostParameterSync : public BuiltPluginFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (home.redirectsApplicationData());
-        plugin = loadBuiltPlugin (GetParam());
-        ASSERT_NE (plugin, nullptr);
+        BuiltPluginFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         // Value texts come from the VST3 view: JUCE's LV2 hosting shows none.
         view = loadBuiltPlugin (Format::vst3);
         ASSERT_NE (view, nullptr);
@@ -60,7 +59,7 @@ protected:
 
             for (const auto& e : expectedParameters)
             {
-                const auto read = shown (p, e, findParameter (p, e.id, e.name)->getValue());
+                const auto read = shown (e, findParameter (p, e.id, e.name)->getValue());
                 const auto expected = expectedText (e);
 
                 if (read != expected)
@@ -72,7 +71,7 @@ protected:
         return differences;
     }
 
-    juce::String shown (juce::AudioPluginInstance&, const ExpectedParameter& e, float value)
+    juce::String shown (const ExpectedParameter& e, float value)
     {
         return findParameter (*view, e.id, e.name)->getText (value, 64);
     }
@@ -137,11 +136,8 @@ protected:
         runBlock (p);
     }
 
-    TempHome home;
-    std::unique_ptr<juce::AudioPluginInstance> plugin, view;
+    std::unique_ptr<juce::AudioPluginInstance> view;
 };
-
-std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
 } // namespace
 
 TEST_P (HostParameterSync, AfterAProgramChangeTheHostReadsTheProgramsValues)
@@ -191,7 +187,7 @@ TEST_P (HostParameterSync, AfterAStateRestoreTheHostReadsTheStatesValues)
 
     juce::StringPairArray saved;
     for (const auto& e : expectedParameters)
-        saved.set (e.id, shown (*plugin, e, findParameter (*plugin, e.id, e.name)->getValue()));
+        saved.set (e.id, shown (e, findParameter (*plugin, e.id, e.name)->getValue()));
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
 
