@@ -241,8 +241,11 @@ private:
 
     // A host changes the program from inside its own parameter flush (VST3)
     // or state call (LV2); telling it there would re-enter it, so the news
-    // waits for the message loop. Declared last: a pending message is
-    // cancelled before anything it touches goes.
+    // waits for the message loop. Until it is told, a state call from
+    // another thread waits for it (getStateInformation). Declared last: a
+    // pending message is cancelled before anything it touches goes.
+    std::atomic<bool> programChangeUntold { false };
+    juce::WaitableEvent programChangeTold { true };
     struct ProgramChangeMessage : juce::AsyncUpdater
     {
         explicit ProgramChangeMessage (VelkorinAudioProcessor& o) : owner (o) {}

@@ -45,30 +45,39 @@ protected:
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
+    // What the host reads that differs from what it should, one
+    // "name: read, expected" a line.
+    juce::String differences (juce::AudioPluginInstance& p, const std::function<juce::String (const ExpectedParameter&)>& expectedText)
+    {
+        juce::String result;
+
+        for (const auto& e : expectedParameters)
+        {
+            const auto read = shown (e, findParameter (p, e.id, e.name)->getValue());
+            const auto expected = expectedText (e);
+
+            if (read != expected)
+                result << e.name << ": " << read << ", expected " << expected << "\n";
+        }
+
+        return result;
+    }
+
     // Runs blocks and messages until the host reads what it should, or ten
-    // seconds pass; what still differs, one "name: read, expected" a line.
+    // seconds pass; what still differs.
     juce::String waitForHostToRead (juce::AudioPluginInstance& p, const std::function<juce::String (const ExpectedParameter&)>& expectedText)
     {
-        juce::String differences;
+        juce::String result;
         const auto end = juce::Time::getMillisecondCounter() + 10000;
 
         do
         {
             runBlock (p);
-            differences.clear();
-
-            for (const auto& e : expectedParameters)
-            {
-                const auto read = shown (e, findParameter (p, e.id, e.name)->getValue());
-                const auto expected = expectedText (e);
-
-                if (read != expected)
-                    differences << e.name << ": " << read << ", expected " << expected << "\n";
-            }
+            result = differences (p, expectedText);
         }
-        while (differences.isNotEmpty() && juce::Time::getMillisecondCounter() < end);
+        while (result.isNotEmpty() && juce::Time::getMillisecondCounter() < end);
 
-        return differences;
+        return result;
     }
 
     juce::String shown (const ExpectedParameter& e, float value)
@@ -155,8 +164,19 @@ TEST_P (HostParameterSync, AfterAProgramChangeTheHostReadsTheProgramsValues)
         ASSERT_GE (index, 0);
 
         changeProgram (*plugin, index);
+        const auto programText = [&] (const ExpectedParameter& e) { return shownForText (e, program.texts[e.id]); };
 
-        EXPECT_EQ (waitForHostToRead (*plugin, [&] (const ExpectedParameter& e) { return shownForText (e, program.texts[e.id]); }), "");
+        if (GetParam() == Format::vst3 && factory % 2 == 1)
+        {
+            // As a validator does: the host's state call hands the queued
+            // program write over first, and the host reads its parameters as
+            // soon as the call returns.
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            EXPECT_EQ (differences (*plugin, programText), "");
+        }
+
+        EXPECT_EQ (waitForHostToRead (*plugin, programText), "");
 
         if (GetParam() == Format::vst3)
         {

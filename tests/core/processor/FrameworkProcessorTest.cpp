@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace ProcessorTest;
 
@@ -551,6 +553,40 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
     ASSERT_TRUE (p.getStateManager().undo());
     EXPECT_EQ (p.getCurrentProgram(), 0);
     EXPECT_FALSE (p.getStateManager().canUndo());
+    p.removeListener (&wrapper);
+}
+
+TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadReturnsOnceTheHostKnowsTheProgram)
+{
+    struct Wrapper : juce::AudioProcessorListener
+    {
+        std::atomic<int> programChanges { 0 };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override  { programChanges += details.programChanged ? 1 : 0; }
+    };
+
+    TestProcessor p;
+    Wrapper wrapper;
+    p.addListener (&wrapper);
+
+    // A host thread changes the program and saves at once; the message
+    // thread (this one) tells the wrapper meanwhile.
+    std::atomic<bool> done { false };
+    std::atomic<int> toldWhenSaved { -1 };
+    std::thread host ([&] {
+        p.setCurrentProgram (3);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        toldWhenSaved = wrapper.programChanges.load();
+        done = true;
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! done && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+
+    EXPECT_EQ (toldWhenSaved.load(), 1);
     p.removeListener (&wrapper);
 }
 
