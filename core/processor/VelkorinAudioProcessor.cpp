@@ -17,6 +17,11 @@ namespace
     // The counter runs 0, 32, ..., 1000000000 and wraps to 0.
     constexpr int roundRobinWrapBelow = 999999969;
 
+    // How long a state call waits for the message thread to tell the host of
+    // a program change: the message thread needs well under a millisecond; a
+    // host that holds up its own calls from that thread costs no more than this.
+    constexpr int programChangeTellTimeoutMs = 200;
+
     // An "on_load" or "rendering" setting that the product file must hold.
     void ensureSetting (StateManager& sm, const juce::String& element, const juce::String& attribute,
                         const juce::String& defaultValue)
@@ -315,10 +320,26 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
     if (selectable)
         stateManager.selectPreset (index);
 
-    const juce::ScopedTryLock tl (getCallbackLock());
+    {
+        const juce::ScopedTryLock tl (getCallbackLock());
 
-    if (tl.isLocked())
-        dispatchParameterChanges();
+        if (tl.isLocked())
+            dispatchParameterChanges();
+    }
+
+    // Also when nothing was selected: the host's program parameter must come
+    // back to the program the plug-in holds.
+    programChangeTold.reset();
+    programChangeUntold.store (true);
+    programChangeMessage.triggerAsyncUpdate();
+}
+
+void VelkorinAudioProcessor::tellHostProgramChanged()
+{
+    pushAllParametersToHost();
+    refreshHost();
+    programChangeUntold.store (false);
+    programChangeTold.signal();
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -334,6 +355,16 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 //==============================================================================
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A VST3 host flushes its queued parameter writes, the program among
+    // them, at the start of its state call and may read its parameters as
+    // soon as the call returns (validators do): they must hold the program's
+    // values by then. Without an editor JUCE's Linux client runs its message
+    // loop on a thread of its own, which tells the host meanwhile; on that
+    // thread itself nothing can be waited for.
+    if (programChangeUntold.load())
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+            programChangeTold.wait (programChangeTellTimeoutMs);
+
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);
 }

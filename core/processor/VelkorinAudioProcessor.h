@@ -214,6 +214,9 @@ private:
     float toHostValue (int index, float position) const;
     // Tells the host every value whose PendingHost bit is set, clearing it.
     void notifyHostOfPendingValues();
+    // What the editor does after choosing a preset, for a program the host
+    // chose: runs on the message thread once the host's call has returned.
+    void tellHostProgramChanged();
     void sizeWorkBuffer (int numChannels, int numSamples);
 
     StateManager stateManager;
@@ -235,6 +238,22 @@ private:
     std::unique_ptr<juce::ReaperExtensions> reaperExtensions;
     // Declared after reaperExtensions so it goes first: it points into it.
     VelkorinAudioPlayHead playHeadWrapper;
+
+    // A host changes the program from inside its own parameter flush (VST3)
+    // or state call (LV2); telling it there would re-enter it, so the news
+    // waits for the message loop. Until it is told, a state call from
+    // another thread waits for it (getStateInformation). Declared last: a
+    // pending message is cancelled before anything it touches goes.
+    std::atomic<bool> programChangeUntold { false };
+    juce::WaitableEvent programChangeTold { true };
+    struct ProgramChangeMessage : juce::AsyncUpdater
+    {
+        explicit ProgramChangeMessage (VelkorinAudioProcessor& o) : owner (o) {}
+        ~ProgramChangeMessage() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { owner.tellHostProgramChanged(); }
+        VelkorinAudioProcessor& owner;
+    };
+    ProgramChangeMessage programChangeMessage { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinAudioProcessor)
 };

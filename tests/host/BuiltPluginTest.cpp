@@ -1,5 +1,5 @@
-#include "host/HostedPlugin.h"
-#include "support/TempHome.h"
+#include "host/FactoryPrograms.h"
+#include "host/BuiltPluginFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,49 +13,7 @@ using namespace vlk::test;
 
 namespace
 {
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    const char* unit;
-};
-
-// Table order, as the processor adds them.
-const ExpectedParameter expectedParameters[] = {
-    { "thresholdParam", "Threshold", "dB" },        { "peakCrestParam", "Peak Crest", "dB" },
-    { "softKneeParam", "Soft Knee", "dB" },         { "ratioParam", "Ratio", ":1" },
-    { "attackParam", "Attack", "ms" },              { "releasePeakParam", "Release Peak", "ms" },
-    { "releaseRMSParam", "Release RMS", "ms" },     { "makeUpParam", "Makeup", "dB" },
-    { "dryMixParam", "Dry Mix", "dB" },             { "dryWetParam", "Dry Wet", "%" },
-    { "dryMixModeParam", "Dry Mix Mode", "" },      { "outGainParam", "Out Gain", "dB" },
-    { "keyHPFrequencyParam", "SC HP Freq", "Hz" },  { "keyHPSlopeParam", "SC HP Slope", "" },
-    { "keyStereoDiffParam", "SC Stereo Diff", "%" }, { "deltaParam", "Delta", "" },
-    { "bypassParam", "Bypass", "" },                { "qualityParam", "Quality", "" },
-    { "modeParam", "Mode", "" },                    { "grDispScaleParam", "GR Disp Scale", "" },
-    { "grDispModeParam", "GR Disp Mode", "" },
-};
-
-const char* factoryNames[] = {
-    "Default", "Mastering - Tight", "Mastering - Smooth", "Mastering - Warm", "Mastering - Punchy",
-    "Drum Bus - Deep Control", "Drum Bus - Smasher", "Drum Bus - Ger:Bra 2014", "Vocal Bus - Tight", "Vocal Bus - Warm",
-};
-
-class BuiltPlugin : public ::testing::TestWithParam<Format>
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (home.redirectsApplicationData());
-        plugin = loadBuiltPlugin (GetParam());
-        ASSERT_NE (plugin, nullptr) << "the built " << formatName (GetParam()) << " plug-in did not load";
-    }
-
-    TempHome home;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-};
-
-std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
-
+using BuiltPlugin = BuiltPluginFixture;
 } // namespace
 
 TEST_P (BuiltPlugin, ExposesTheParameterTable)

@@ -2,6 +2,7 @@
 // a file played through it at its real pace, every parameter's value text
 // printed at the end.
 
+#include "host/FactoryPrograms.h"
 #include "host/HostedPlugin.h"
 #include "host/SpawnedProcess.h"
 #include "host/X11Windows.h"
@@ -95,4 +96,44 @@ TEST (HostTool, PlaysAFileThroughTheEditorAndPrintsEveryParameter)
     }
     EXPECT_TRUE (printed.contains ("Threshold: -20.0"));
     EXPECT_TRUE (printed.contains ("Mode: Sum"));
+}
+
+TEST (HostTool, PlayPrintsTheValuesOfTheProgramItWasGiven)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    const auto input = home.getFolder().getChildFile ("in.wav");
+    ASSERT_TRUE (writeSine (input, 48000.0, 0.25));
+    auto view = loadBuiltPlugin (Format::vst3);
+    ASSERT_NE (view, nullptr);
+
+    const auto programs = readFactoryPrograms();
+    ASSERT_EQ (programs.size(), 10u);
+
+    for (int n = 0; n < (int) programs.size(); ++n)
+    {
+        SCOPED_TRACE (programs[(size_t) n].name.toStdString());
+        const auto output = home.getFolder().getChildFile ("play" + juce::String (n) + ".txt");
+        SpawnedProcess tool ({ VLK_HOST_TOOL, "play", VLK_BUILT_VST3, input.getFullPathName().toStdString(),
+                               "--program", std::to_string (n) },
+                             output.getFullPathName().toStdString());
+        ASSERT_TRUE (tool.started());
+        ASSERT_EQ (tool.waitForExit (60000), 0) << output.loadFileAsString();
+
+        const auto printed = juce::StringArray::fromLines (output.loadFileAsString());
+        for (const auto& e : expectedParameters)
+        {
+            // The open editor's meter sets its own range.
+            if (juce::String (e.id) == "grDispScaleParam")
+                continue;
+
+            SCOPED_TRACE (e.name);
+            auto* p = findParameter (*view, e.id, e.name);
+            const auto expected = p->getText (p->getValueForText (programs[(size_t) n].texts[e.id]), 256);
+            EXPECT_TRUE (printed.contains (juce::String (e.name) + ": " + expected)) << output.loadFileAsString();
+        }
+    }
 }

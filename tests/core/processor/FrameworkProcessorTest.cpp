@@ -4,9 +4,12 @@
 #include "lookandfeel/SharedFonts.h"
 
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace ProcessorTest;
 
@@ -494,6 +497,97 @@ TEST_F (FrameworkProcessorTest, ProgramChangeWhileAudioRendersWaitsForTheNextBlo
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
     EXPECT_DOUBLE_EQ (p.currentGain, 2.0);
+}
+
+TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasReturned)
+{
+    // What a plug-in wrapper hears: value changes it turns into edits, and the
+    // processor change it turns into a restart of the host's parameter view.
+    struct Wrapper : juce::AudioProcessorListener
+    {
+        std::vector<std::pair<int, float>> values;
+        int programChanges = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override  { values.emplace_back (index, value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override      { programChanges += details.programChanged ? 1 : 0; }
+    };
+
+    TestProcessor p;
+    Wrapper wrapper;
+    p.addListener (&wrapper);
+    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
+    pump();   // nothing left over from construction
+
+    struct Case { const char* name; int program; int selected; double gain; };
+    const Case cases[] = {
+        { "factory preset", 3, 3, 3.0 },
+        { "empty user slot: the host's program comes back to the one held", numFactory + 1, 3, 3.0 },
+        { "back to the first", 0, 0, 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        wrapper.values.clear();
+        wrapper.programChanges = 0;
+        p.setCurrentProgram (c.program);
+        // Nothing re-enters the host from inside its own call.
+        EXPECT_TRUE (wrapper.values.empty());
+        EXPECT_EQ (wrapper.programChanges, 0);
+
+        pump();
+        EXPECT_EQ (p.getCurrentProgram(), c.selected);
+        EXPECT_EQ (wrapper.programChanges, 1);
+        EXPECT_DOUBLE_EQ (p.param (gain).getValue(), c.gain);
+
+        // Each changed value once, as the plug-in holds it.
+        const auto told = std::count_if (wrapper.values.begin(), wrapper.values.end(),
+                                         [] (const auto& v) { return v.first == gain; });
+        EXPECT_EQ (told, c.program == c.selected ? 1 : 0);
+        for (const auto& [index, value] : wrapper.values)
+            EXPECT_FLOAT_EQ (value, (float) p.param (index).getNormalisedValue());
+    }
+
+    // One undo step per program change, as when the editor chooses a preset.
+    ASSERT_TRUE (p.getStateManager().undo());
+    EXPECT_EQ (p.getCurrentProgram(), 3);
+    ASSERT_TRUE (p.getStateManager().undo());
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_FALSE (p.getStateManager().canUndo());
+    p.removeListener (&wrapper);
+}
+
+TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadReturnsOnceTheHostKnowsTheProgram)
+{
+    struct Wrapper : juce::AudioProcessorListener
+    {
+        std::atomic<int> programChanges { 0 };
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override  { programChanges += details.programChanged ? 1 : 0; }
+    };
+
+    TestProcessor p;
+    Wrapper wrapper;
+    p.addListener (&wrapper);
+
+    // A host thread changes the program and saves at once; the message
+    // thread (this one) tells the wrapper meanwhile.
+    std::atomic<bool> done { false };
+    std::atomic<int> toldWhenSaved { -1 };
+    std::thread host ([&] {
+        p.setCurrentProgram (3);
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        toldWhenSaved = wrapper.programChanges.load();
+        done = true;
+    });
+
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! done && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+
+    EXPECT_EQ (toldWhenSaved.load(), 1);
+    p.removeListener (&wrapper);
 }
 
 //==============================================================================
