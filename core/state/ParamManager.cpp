@@ -1,6 +1,7 @@
 #include "core/state/ParamManager.h"
 
 #include "core/parameters/NumberText.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 
 
@@ -462,6 +463,12 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
     const int number = getPresetNumber (slotIndex);
     std::unique_ptr<juce::XmlElement> document;
 
+    // From the read below to the replaced file, no other process may save.
+    const SettingsFile::ScopedLock lock (file);
+
+    if (! lock.isHeld())
+        return false;
+
     if (file.exists())
     {
         // A file that does not parse is left exactly as it is: it may be a
@@ -514,7 +521,7 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
         writeStateToXml (slot, *entry, true);
     }
 
-    return ProductFile::write (*document, file);
+    return ProductFile::write (std::move (document), file);
 }
 
 void ParamManager::reloadPresetFromFile (const juce::String& fileName)
@@ -526,7 +533,7 @@ void ParamManager::reloadPresetFromFile (const juce::String& fileName)
     if (! isValidSlot (currentPreset))
         return;
 
-    const auto document = ProductFile::read (ProductFile::getFile (fileName));
+    const auto document = ProductFile::readShared (ProductFile::getFile (fileName));
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag)
         || document->getNumChildElements() == 0)
@@ -574,11 +581,15 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
         return false;
 
     const auto file = ProductFile::getFile (fileName);
+    const SettingsFile::ScopedLock lock (file);
+
+    if (! lock.isHeld())
+        return false;
 
     if (! file.exists())
         return true;
 
-    const auto document = ProductFile::read (file);
+    auto document = ProductFile::read (file);
 
     if (document == nullptr)
         return false;
@@ -600,7 +611,7 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
         }
     }
 
-    return ProductFile::write (*document, file);
+    return ProductFile::write (std::move (document), file);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
@@ -610,7 +621,7 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
     if (userPresetCount <= 0)
         return -1;
 
-    const auto document = ProductFile::read (ProductFile::getFile (fileName));
+    const auto document = ProductFile::readShared (ProductFile::getFile (fileName));
     const auto* list = document != nullptr ? ProductFile::findChild (*document, ProductFile::presetsTag) : nullptr;
 
     if (list == nullptr)

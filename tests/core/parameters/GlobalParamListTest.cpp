@@ -276,9 +276,9 @@ TEST_F (GlobalParamListTest, ConcurrentSavesNeverShowAHalfWrittenFile)
     EXPECT_GT (reads.load(), 0);
     EXPECT_EQ (badReads.load(), 0);
 
-    // No temporary file is left behind.
+    // No temporary file is left behind: only the file and its hidden lock file.
     EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
 }
 
 //==============================================================================
