@@ -33,17 +33,6 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
 
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target)
 {
-    juce::File destination;
-
-    if (! SettingsFile::resolveWriteTarget (target, destination))
-    {
-        SettingsFile::postNotice ("refused " + target.getFullPathName(),
-                                  "\"" + target.getFileName() + "\" in \"" + target.getParentDirectory().getFullPathName()
-                                  + "\" is a broken link or a folder, not a file. It was left as it is, so settings and "
-                                  "presets changed in this session are kept only until it ends.");
-        return false;
-    }
-
     return writeFileAtomically (target, [&document] (juce::OutputStream& out)
     {
         document.writeTo (out, getSettingsFileFormat());

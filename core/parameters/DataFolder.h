@@ -19,7 +19,7 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat();
 // renames it over the target, so a crash or another process writing at the same
 // time never leaves a half-written file: readers see the old or the new one.
 // A link is written through to the file it names; a broken link or a folder in
-// the target's place is left alone, the write fails and the user is told once.
+// the target's place is left alone and the write fails.
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target);
 
 // The same for any content: write fills the stream and returns false when it

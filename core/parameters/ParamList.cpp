@@ -5,6 +5,7 @@
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -76,13 +77,14 @@ namespace
             return true;
 
         const auto kept = target.getParentDirectory().getNonexistentChildFile (
-            target.getFileName() + "." + juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S") + ".unreadable",
-            {}, false);
+            target.getFileName() + "." + juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S"), ".unreadable", false);
 
         if (! target.moveFileTo (kept))
             return false;
 
-        SettingsFile::postNotice ("unreadable " + file.getFullPathName(),
+        // Every file kept aside is news, even under a name used before.
+        static std::atomic<int> keptCount { 0 };
+        SettingsFile::postNotice ("kept " + juce::String (++keptCount),
                                   "\"" + file.getFileName() + "\" could not be read, so a new one was written with the "
                                   "current settings. The old file is kept as \"" + kept.getFileName() + "\" in \""
                                   + kept.getParentDirectory().getFullPathName() + "\".");
@@ -163,8 +165,9 @@ bool ParamList::saveToFile (const juce::String& fileName) const
         return false;
 
     std::shared_ptr<juce::XmlElement> root;
+    const auto stored = parseListFile (file);
 
-    if (const auto stored = parseListFile (file))
+    if (stored != nullptr)
         root = std::make_shared<juce::XmlElement> (*stored);
     else if (! keepUnreadableFile (file))
         return false;
@@ -172,12 +175,7 @@ bool ParamList::saveToFile (const juce::String& fileName) const
         root = std::make_shared<juce::XmlElement> (rootTag);
 
     writeValuesToXml (*root);
-
-    if (! writeXmlFileAtomically (*root, file))
-        return false;
-
-    SettingsFileReader::rememberWritten (file, std::move (root));
-    return true;
+    return SettingsFile::writeDocument (std::move (root), stored, file);
 }
 
 void ParamList::loadFromFile (const juce::String& fileName)

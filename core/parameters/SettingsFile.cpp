@@ -1,16 +1,22 @@
 #include "core/parameters/SettingsFile.h"
 
+#include "core/parameters/DataFolder.h"
+#include "core/parameters/SettingsFilePatch.h"
+#include "core/parameters/SettingsFileReader.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace SettingsFile
 {
@@ -20,18 +26,6 @@ namespace SettingsFile
         // processes; a process that hangs while holding the lock must not
         // freeze this one for good.
         constexpr int lockWaitMs = 30000;
-
-        // The lock file of a path, beside the file the path finally names, so
-        // two links to one file share it.
-        juce::File lockFileFor (const juce::File& file)
-        {
-            juce::File target;
-
-            if (! resolveWriteTarget (file, target))
-                target = file;
-
-            return target.getSiblingFile ("." + target.getFileName() + ".lock");
-        }
 
         // flock excludes separate open descriptions even within one process,
         // so other threads wait like other processes; a thread that already
@@ -50,8 +44,22 @@ namespace SettingsFile
     }
 
     ScopedLock::ScopedLock (const juce::File& file)
-        : key (lockFileFor (file).getFullPathName().toStdString())
     {
+        juce::File target;
+
+        // Such a path is never replaced: the instance keeps what it has in
+        // memory, and the user learns why nothing is saved.
+        if (! resolveWriteTarget (file, target))
+        {
+            postNotice ("refused " + file.getFullPathName(),
+                        "\"" + file.getFileName() + "\" in \"" + file.getParentDirectory().getFullPathName()
+                        + "\" is a broken link or a folder, not a file. It was left as it is, so settings and presets "
+                        "changed now are kept only until this session ends.");
+            return;
+        }
+
+        // Beside the file the path finally names, so two links to one file share it.
+        key = target.getSiblingFile ("." + target.getFileName() + ".lock").getFullPathName().toStdString();
         auto& entry = heldByThisThread[key];
 
         if (entry.depth > 0)
@@ -136,6 +144,28 @@ namespace SettingsFile
 
         target = juce::File (juce::String::fromUTF8 (resolved));
         return true;
+    }
+
+    bool writeDocument (std::shared_ptr<const juce::XmlElement> changed,
+                        const std::shared_ptr<const juce::XmlElement>& original, const juce::File& file)
+    {
+        if (changed == nullptr)
+            return false;
+
+        std::optional<std::string> patched;
+        std::vector<char> text;
+
+        if (original != nullptr && SettingsFileReader::readSharedWithText (file, text) == original)
+            patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
+
+        const bool written = patched.has_value()
+            ? writeFileAtomically (file, [&patched] (juce::OutputStream& out) { return out.write (patched->data(), patched->size()); })
+            : writeXmlFileAtomically (*changed, file);
+
+        if (written)
+            SettingsFileReader::rememberWritten (file, std::move (changed));
+
+        return written;
     }
 
     void postNotice (const juce::String& key, const juce::String& message)

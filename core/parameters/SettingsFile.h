@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <string>
 
 // What every read-modify-write of a settings file ("global.conf", the product
@@ -23,8 +24,9 @@ namespace SettingsFile
         explicit ScopedLock (const juce::File& file);
         ~ScopedLock();
 
-        // False when the lock file could not be made or the wait ran out; the
-        // caller then writes nothing, as another process may be mid-save.
+        // False when the file may not be replaced (see resolveWriteTarget; the
+        // user is then told once), the lock file could not be made or the wait
+        // ran out; the caller then writes nothing.
         bool isHeld() const noexcept { return held; }
 
     private:
@@ -40,6 +42,13 @@ namespace SettingsFile
     // nowhere or in a loop, and for a folder or anything else that is not a
     // regular file: such a path is never replaced.
     bool resolveWriteTarget (const juce::File& file, juce::File& target);
+
+    // Writes changed over file, keeping bytes: when original is what the file
+    // holds now (read under the caller's ScopedLock), only the elements that
+    // differ are written, everything else is copied from the file as it is;
+    // otherwise the whole document. Readers then get changed without a parse.
+    bool writeDocument (std::shared_ptr<const juce::XmlElement> changed,
+                        const std::shared_ptr<const juce::XmlElement>& original, const juce::File& file);
 
     // Notices for the user, each posted at most once per process under its
     // key, from any thread; an open editor takes them on the message thread

@@ -153,9 +153,20 @@ namespace SettingsFileReader
             return document;
 
         std::vector<char> text;
+        return readSharedWithText (file, text);
+    }
+
+    std::shared_ptr<const juce::XmlElement> readSharedWithText (const juce::File& file, std::vector<char>& text)
+    {
+        const std::string path = file.getFullPathName().toStdString();
+        struct stat info {};
+        std::shared_ptr<const juce::XmlElement> document;
 
         if (readRegularFile (file, maxBytes, text, &info) != ReadResult::read)
             return nullptr;
+
+        if (recall (path, versionOf (info), document))
+            return document;
 
         parseCount.fetch_add (1, std::memory_order_relaxed);
         document = StateXmlReader::parse (text.data(), text.size());

@@ -29,6 +29,9 @@ namespace SettingsFileReader
     // the file was parsed before. For readers that change nothing.
     std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file);
 
+    // The same, with the text it was read from (the file's bytes as read).
+    std::shared_ptr<const juce::XmlElement> readSharedWithText (const juce::File& file, std::vector<char>& text);
+
     // After a write of document to file, made under the file's lock: the
     // version now on disk is known without parsing it again.
     void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document);

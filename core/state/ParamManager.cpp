@@ -461,7 +461,8 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
 
     const auto file = ProductFile::getFile (fileName);
     const int number = getPresetNumber (slotIndex);
-    std::unique_ptr<juce::XmlElement> document;
+    std::shared_ptr<const juce::XmlElement> original;
+    std::shared_ptr<juce::XmlElement> document;
 
     // From the read below to the replaced file, no other process may save.
     const SettingsFile::ScopedLock lock (file);
@@ -473,10 +474,12 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
     {
         // A file that does not parse is left exactly as it is: it may be a
         // user's hand edit with a typo, holding every other preset.
-        document = ProductFile::read (file);
+        original = ProductFile::readShared (file);
 
-        if (document == nullptr)
+        if (original == nullptr)
             return false;
+
+        document = std::make_shared<juce::XmlElement> (*original);
 
         auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
 
@@ -513,7 +516,7 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
     }
     else
     {
-        document = std::make_unique<juce::XmlElement> (ProductFile::rootTag);
+        document = std::make_shared<juce::XmlElement> (ProductFile::rootTag);
         auto* entry = document->createNewChildElement (ProductFile::presetsTag)
                           ->createNewChildElement (ProductFile::presetTag);
         entry->setAttribute (ProductFile::numberAttribute, number);
@@ -521,7 +524,7 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
         writeStateToXml (slot, *entry, true);
     }
 
-    return ProductFile::write (std::move (document), file);
+    return ProductFile::write (std::move (document), original, file);
 }
 
 void ParamManager::reloadPresetFromFile (const juce::String& fileName)
@@ -589,10 +592,12 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
     if (! file.exists())
         return true;
 
-    auto document = ProductFile::read (file);
+    const auto original = ProductFile::readShared (file);
 
-    if (document == nullptr)
+    if (original == nullptr)
         return false;
+
+    auto document = std::make_shared<juce::XmlElement> (*original);
 
     auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
 
@@ -611,7 +616,7 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
         }
     }
 
-    return ProductFile::write (std::move (document), file);
+    return ProductFile::write (std::move (document), original, file);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const

@@ -3,6 +3,7 @@
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/DocumentMemo.h"
 #include "core/parameters/NumberText.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
 
 #include <vector>
@@ -80,14 +81,10 @@ namespace ProductFile
         return SettingsFileReader::readShared (file);
     }
 
-    bool write (std::shared_ptr<const juce::XmlElement> document, const juce::File& target)
+    bool write (std::shared_ptr<const juce::XmlElement> document,
+                const std::shared_ptr<const juce::XmlElement>& original, const juce::File& target)
     {
-        const bool written = document != nullptr && writeXmlFileAtomically (*document, target);
-
-        if (written)
-            SettingsFileReader::rememberWritten (target, std::move (document));
-
-        return written;
+        return SettingsFile::writeDocument (std::move (document), original, target);
     }
 
     std::shared_ptr<const juce::XmlElement> findReadablePresets (const std::shared_ptr<const juce::XmlElement>& document,

@@ -43,11 +43,14 @@ namespace ProductFile
     // The same, shared and read-only: parsed once per version of the file.
     std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file);
 
-    // Writes a document through a temporary file in the same folder renamed
-    // over the target (through a link, to the file it names). True only when
-    // the new file is in place. Callers hold a SettingsFile::ScopedLock on
-    // the target from their read of the file on.
-    bool write (std::shared_ptr<const juce::XmlElement> document, const juce::File& target);
+    // Writes a changed copy of original (the document last read from the
+    // file, null when there was none) through a temporary file in the same
+    // folder renamed over the target (through a link, to the file it names);
+    // only the elements that differ from original are written anew. True only
+    // when the new file is in place. Callers hold a SettingsFile::ScopedLock
+    // on the target from their read of the file on.
+    bool write (std::shared_ptr<const juce::XmlElement> document,
+                const std::shared_ptr<const juce::XmlElement>& original, const juce::File& target);
 
     // The document's first "presets" list (ignoring case) cut down to what a
     // manager with slotCount slots (factoryCount of them factory) reads from

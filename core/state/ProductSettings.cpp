@@ -172,7 +172,7 @@ bool ProductSettings::saveParameterTicks()
 
 bool ProductSettings::writeCache (std::shared_ptr<const juce::XmlElement> changed)
 {
-    if (ProductFile::write (changed, juce::File (productFilePath)))
+    if (ProductFile::write (changed, settingsCacheIsStandIn ? nullptr : settingsCache, juce::File (productFilePath)))
     {
         settingsCache = std::move (changed);
         settingsCacheIsStandIn = false;
