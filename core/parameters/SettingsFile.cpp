@@ -122,9 +122,10 @@ namespace SettingsFile
 
         if (::lstat (path.c_str(), &info) != 0)
         {
-            // Nothing there yet: the write creates the file.
+            // Nothing there yet, or nothing that can be looked at (a folder
+            // without access): the write creates the file or fails on its own.
             target = file;
-            return errno == ENOENT;
+            return true;
         }
 
         if (S_ISREG (info.st_mode))

@@ -71,11 +71,6 @@ namespace ProductFile
         return folder.isDirectory();
     }
 
-    std::unique_ptr<juce::XmlElement> read (const juce::File& file)
-    {
-        return SettingsFileReader::read (file);
-    }
-
     std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file)
     {
         return SettingsFileReader::readShared (file);

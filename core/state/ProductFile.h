@@ -35,12 +35,10 @@ namespace ProductFile
     // Creates the maker's data folder when it is missing; true when it exists.
     bool createFolder();
 
-    // The document element of a file, or null when the file is missing, is not
-    // a file or does not parse. Parsed from the text, so a document type in a
-    // hand-edited file cannot pull in other files.
-    std::unique_ptr<juce::XmlElement> read (const juce::File& file);
-
-    // The same, shared and read-only: parsed once per version of the file.
+    // The document element of a file, shared and read-only, or null when the
+    // file is missing, is not a file or does not parse. Parsed from the text,
+    // so a document type in a hand-edited file cannot pull in other files;
+    // parsed once per version of the file. Writers change a copy.
     std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file);
 
     // Writes a changed copy of original (the document last read from the
