@@ -15,7 +15,9 @@
 // that another instance changed a setting.
 //
 // Locks: settingsCacheLock around every cache access, ProductFile::fileLock
-// (taken after it, never before) around every file read and write.
+// (taken after it, never before) around every file read and write, and the
+// file's SettingsFile::ScopedLock (last) from the reload before a write until
+// the file is replaced, so that other processes' saves are not lost.
 class ProductSettings
 {
 public:
