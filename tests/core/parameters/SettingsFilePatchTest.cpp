@@ -18,6 +18,14 @@ namespace
         std::optional<std::string> expected;   // nothing: the whole document must be written
     };
 
+    // text with its one occurrence of from put as to.
+    std::string replaced (std::string text, const std::string& from, const std::string& to)
+    {
+        const auto at = text.find (from);
+        EXPECT_NE (at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace (at, from.size(), to);
+    }
+
     std::unique_ptr<juce::XmlElement> parse (const std::string& text)
     {
         return StateXmlReader::parse (text.data(), text.size());
@@ -39,15 +47,7 @@ TEST (SettingsFilePatch, WritesOnlyChangedOrNewElements)
     const std::vector<Case> cases = {
         { "a setting changes", file,
           [] (juce::XmlElement& root) { root.getChildByName ("rendering")->setAttribute ("always_highest_quality", "yes"); },
-          "<?xml version=\"1.0\"?>\r\n"
-          "<!-- <not an element/> -->\r\n"
-          "<Velkorin>\r\n"
-          "  <presets>\r\n"
-          "    <preset _No_=\"1000\" _Name_=\"Caf\xe9\" note='a > b'/>\r\n"
-          "    <preset _No_=\"1001\" _Name_=\"Two\"><logical a=\"1\"/></preset>\r\n"
-          "  </presets>\r\n"
-          "  <rendering always_highest_quality=\"yes\"/>\r\n"
-          "</Velkorin>\r\n" },
+          replaced (file, "always_highest_quality=\"no\"", "always_highest_quality=\"yes\"") },
         { "a group and a preset are added", file,
           [] (juce::XmlElement& root)
           {
@@ -56,32 +56,13 @@ TEST (SettingsFilePatch, WritesOnlyChangedOrNewElements)
               preset->setAttribute ("_No_", "1002");
               preset->createNewChildElement ("logical")->setAttribute ("a", "2");
           },
-          "<?xml version=\"1.0\"?>\r\n"
-          "<!-- <not an element/> -->\r\n"
-          "<Velkorin>\r\n"
-          "  <presets>\r\n"
-          "    <preset _No_=\"1000\" _Name_=\"Caf\xe9\" note='a > b'/>\r\n"
-          "    <preset _No_=\"1001\" _Name_=\"Two\"><logical a=\"1\"/></preset>\r\n"
-          "    <preset _No_=\"1002\">\r\n"
-          "      <logical a=\"2\"/>\r\n"
-          "    </preset>\r\n"
-          "  </presets>\r\n"
-          "  <rendering always_highest_quality=\"no\"/>\r\n"
-          "  <snap thresholdParam=\"-20,0\"/>\r\n"
-          "</Velkorin>\r\n" },
+          replaced (replaced (file, "  </presets>\r\n",
+                              "    <preset _No_=\"1002\">\r\n      <logical a=\"2\"/>\r\n    </preset>\r\n  </presets>\r\n"),
+                    "</Velkorin>", "  <snap thresholdParam=\"-20,0\"/>\r\n</Velkorin>") },
         { "one preset changes", file,
           [] (juce::XmlElement& root) { root.getChildByName ("presets")->getChildElement (1)->setAttribute ("_Deleted_", "1"); },
-          "<?xml version=\"1.0\"?>\r\n"
-          "<!-- <not an element/> -->\r\n"
-          "<Velkorin>\r\n"
-          "  <presets>\r\n"
-          "    <preset _No_=\"1000\" _Name_=\"Caf\xe9\" note='a > b'/>\r\n"
-          "    <preset _No_=\"1001\" _Name_=\"Two\" _Deleted_=\"1\">\r\n"
-          "      <logical a=\"1\"/>\r\n"
-          "    </preset>\r\n"
-          "  </presets>\r\n"
-          "  <rendering always_highest_quality=\"no\"/>\r\n"
-          "</Velkorin>\r\n" },
+          replaced (file, "<preset _No_=\"1001\" _Name_=\"Two\"><logical a=\"1\"/></preset>",
+                    "<preset _No_=\"1001\" _Name_=\"Two\" _Deleted_=\"1\">\r\n      <logical a=\"1\"/>\r\n    </preset>") },
         { "a list that closes itself gets its first preset", "<Velkorin><presets/></Velkorin>",
           [] (juce::XmlElement& root) { root.getChildByName ("presets")->createNewChildElement ("preset")->setAttribute ("_No_", "1000"); },
           "<Velkorin><presets>\r\n  <preset _No_=\"1000\"/>\r\n</presets></Velkorin>" },
