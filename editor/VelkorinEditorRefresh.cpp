@@ -1,5 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
+#include "core/parameters/SettingsFile.h"
 #include "editor/widgets/BetterSlider.h"
 
 #include <cstdlib>
@@ -20,6 +21,12 @@ void VelkorinEditor::refresh()
     followSettingsGeneration();
     dispatchPendingChanges();
     checkGlobalSettingsFile();
+
+    // Settings-file troubles are found wherever a file is touched, often on a
+    // host thread that may not show anything; they are told here, once.
+    for (const auto& notice : SettingsFile::takeNotices())
+        tellUser (notice);
+
     followSliderSettings();
     updateToolbarStates();
     updatePresetBoxState();

@@ -1,5 +1,7 @@
 #include "core/parameters/DataFolder.h"
 
+#include "core/parameters/SettingsFile.h"
+
 namespace
 {
     juce::XmlElement::TextFormat makeSettingsFileFormat()
@@ -40,9 +42,16 @@ bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File&
 
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
 {
+    // Through a link to the file it names, so the link stays; beside that
+    // file, so the final rename stays within one file system.
+    juce::File destination;
+
+    if (! SettingsFile::resolveWriteTarget (target, destination))
+        return false;
+
     // The temporary file is hidden so that one left behind by a crash does not
     // show up beside the settings files.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
 
     {
         juce::FileOutputStream out (temporary.getFile());

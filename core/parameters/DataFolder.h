@@ -18,8 +18,11 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat();
 // Writes a document through a hidden temporary file in the target's folder and
 // renames it over the target, so a crash or another process writing at the same
 // time never leaves a half-written file: readers see the old or the new one.
+// A link is written through to the file it names; a broken link or a folder in
+// the target's place is left alone and the write fails.
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target);
 
 // The same for any content: write fills the stream and returns false when it
-// could not. The target is left as it was unless everything was written.
+// could not. The target is left as it was unless everything was written; links
+// are followed as above.
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write);

@@ -1,7 +1,13 @@
 #include "core/parameters/ParamList.h"
 
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/DocumentMemo.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
+
+#include <atomic>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -20,14 +26,69 @@ namespace
 
     // The bounded reader refuses document types, so a hand-edited file cannot
     // pull in other files as external entities either.
-    std::unique_ptr<juce::XmlElement> parseListFile (const juce::File& file)
+    std::shared_ptr<const juce::XmlElement> parseListFile (const juce::File& file)
     {
-        auto root = SettingsFileReader::read (file);
+        auto root = SettingsFileReader::readShared (file);
 
         if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
             return nullptr;
 
         return root;
+    }
+
+    using Texts = std::vector<std::optional<juce::String>>;
+
+    // The text of the first child named by each key (ignoring case), found in
+    // one walk that ends when every key is found, and kept per document: every
+    // instance loads the same file.
+    DocumentMemo<std::vector<juce::String>, Texts> storedTexts;
+
+    Texts findTexts (const juce::XmlElement& root, const std::vector<juce::String>& keys)
+    {
+        Texts texts (keys.size());
+        size_t missing = keys.size();
+
+        for (auto* child = root.getFirstChildElement(); child != nullptr && missing > 0; child = child->getNextElement())
+        {
+            if (child->isTextElement())
+                continue;
+
+            for (size_t i = 0; i < keys.size(); ++i)
+            {
+                if (! texts[i].has_value() && child->getTagName().equalsIgnoreCase (keys[i]))
+                {
+                    texts[i] = child->getAllSubText();
+                    --missing;
+                }
+            }
+        }
+
+        return texts;
+    }
+
+    // A file that is there but cannot be read as a list may hold everything
+    // the user set, for this and other products: it is moved aside under a
+    // dated name before a new one takes its place, and the user is told.
+    bool keepUnreadableFile (const juce::File& file)
+    {
+        juce::File target;
+
+        if (! SettingsFile::resolveWriteTarget (file, target) || ! target.existsAsFile())
+            return true;
+
+        const auto kept = target.getParentDirectory().getNonexistentChildFile (
+            target.getFileName() + "." + juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S"), ".unreadable", false);
+
+        if (! target.moveFileTo (kept))
+            return false;
+
+        // Every file kept aside is news, even under a name used before.
+        static std::atomic<int> keptCount { 0 };
+        SettingsFile::postNotice ("kept " + juce::String (++keptCount),
+                                  "\"" + file.getFileName() + "\" could not be read, so a new one was written with the "
+                                  "current settings. The old file is kept as \"" + kept.getFileName() + "\" in \""
+                                  + kept.getParentDirectory().getFullPathName() + "\".");
+        return true;
     }
 }
 
@@ -95,36 +156,61 @@ bool ParamList::saveToFile (const juce::String& fileName) const
         return false;
 
     const juce::File file (getDataFolderFile (fileName));
-    auto root = parseListFile (file);
 
-    if (root == nullptr)
-        root = std::make_unique<juce::XmlElement> (rootTag);
+    // Read again under the lock, so entries another process wrote since are
+    // kept and its own save is not lost.
+    const SettingsFile::ScopedLock lock (file);
+
+    if (! lock.isHeld())
+        return false;
+
+    std::shared_ptr<juce::XmlElement> root;
+    const auto stored = parseListFile (file);
+
+    if (stored != nullptr)
+        root = std::make_shared<juce::XmlElement> (*stored);
+    else if (! keepUnreadableFile (file))
+        return false;
+    else
+        root = std::make_shared<juce::XmlElement> (rootTag);
 
     writeValuesToXml (*root);
-    return writeXmlFileAtomically (*root, file);
+    return SettingsFile::writeDocument (std::move (root), stored, file);
 }
 
 void ParamList::loadFromFile (const juce::String& fileName)
 {
-    const auto path = getDataFolderFile (fileName);
+    const juce::File file (getDataFolderFile (fileName));
 
-    if (fileName.isEmpty() || ! juce::File (path).existsAsFile())
-    {
-        saveToFile (fileName);
+    if (fileName.isEmpty())
         return;
+
+    if (! file.existsAsFile())
+    {
+        // Another process starting at the same time may write it first: its
+        // values (the random id among them) are then the ones to read.
+        const SettingsFile::ScopedLock lock (file);
+
+        if (! file.existsAsFile())
+        {
+            saveToFile (fileName);
+            return;
+        }
     }
 
-    const auto root = parseListFile (juce::File (path));
+    const auto root = parseListFile (file);
 
     if (root == nullptr || count == 0)
         return;
 
-    for (const auto& p : params)
-    {
-        if (p == nullptr)
-            continue;
+    std::vector<juce::String> keys;
 
-        if (auto* child = findChildIgnoringCase (*root, p->getName()))
-            p->setFromText (child->getAllSubText());
-    }
+    for (const auto& p : params)
+        keys.push_back (p != nullptr ? p->getName() : juce::String());
+
+    const auto texts = storedTexts.get (root, keys, [&keys] (const juce::XmlElement& r) { return findTexts (r, keys); });
+
+    for (size_t i = 0; i < params.size(); ++i)
+        if (params[i] != nullptr && texts[i].has_value())
+            params[i]->setFromText (*texts[i]);
 }

@@ -30,7 +30,10 @@ public:
 
     // Writes the list into the named file of the data folder (creating the
     // folder), keeping what an existing "Velkorin" document holds besides the
-    // entries. True when the file was written.
+    // entries; the file is read again and replaced under a lock shared with
+    // other processes. A file that cannot be read as such a document is moved
+    // aside under a dated name first, and the user told. True when the file
+    // was written.
     bool saveToFile (const juce::String& fileName) const;
 
     // Reads the list from the named file, or writes the current values when the

@@ -36,32 +36,39 @@ namespace SettingsFileReader
                      (int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
         }
 
-        std::mutex failuresLock;
-        std::map<std::string, Version> failures;
+        // One entry per path: the version last read and its document, null
+        // when that version did not parse.
+        struct Remembered
+        {
+            Version version;
+            std::shared_ptr<const juce::XmlElement> document;
+        };
+
+        std::mutex memoryLock;
+        std::map<std::string, Remembered> memory;
         std::atomic<uint64_t> parseCount { 0 };
 
-        bool knownToFail (const std::string& path, const Version& version)
+        bool recall (const std::string& path, const Version& version, std::shared_ptr<const juce::XmlElement>& document)
         {
-            const std::lock_guard<std::mutex> scope (failuresLock);
-            const auto found = failures.find (path);
-            return found != failures.end() && found->second == version;
+            const std::lock_guard<std::mutex> scope (memoryLock);
+            const auto found = memory.find (path);
+
+            if (found == memory.end() || ! (found->second.version == version))
+                return false;
+
+            document = found->second.document;
+            return true;
         }
 
-        void remember (const std::string& path, const Version& version, bool failed)
+        void remember (const std::string& path, const Version& version, std::shared_ptr<const juce::XmlElement> document)
         {
-            const std::lock_guard<std::mutex> scope (failuresLock);
-
-            if (! failed)
-            {
-                failures.erase (path);
-                return;
-            }
+            const std::lock_guard<std::mutex> scope (memoryLock);
 
             // Only a handful of files are ever read; the bound is a guard.
-            if (failures.size() > 64)
-                failures.clear();
+            if (memory.size() > 64)
+                memory.clear();
 
-            failures[path] = version;
+            memory[path] = { version, std::move (document) };
         }
 
         struct FileDescriptor
@@ -134,24 +141,52 @@ namespace SettingsFileReader
         return ReadResult::read;
     }
 
-    std::unique_ptr<juce::XmlElement> read (const juce::File& file)
+    std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file)
     {
         const std::string path = file.getFullPathName().toStdString();
         struct stat info {};
+        std::shared_ptr<const juce::XmlElement> document;
 
-        // A known-bad version is refused before its text is even read again.
-        if (! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode) && knownToFail (path, versionOf (info)))
-            return nullptr;
+        // A known version is answered before its text is even read again.
+        if (! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode)
+            && recall (path, versionOf (info), document))
+            return document;
 
         std::vector<char> text;
+        return readSharedWithText (file, text);
+    }
+
+    std::shared_ptr<const juce::XmlElement> readSharedWithText (const juce::File& file, std::vector<char>& text)
+    {
+        const std::string path = file.getFullPathName().toStdString();
+        struct stat info {};
+        std::shared_ptr<const juce::XmlElement> document;
 
         if (readRegularFile (file, maxBytes, text, &info) != ReadResult::read)
             return nullptr;
 
+        if (recall (path, versionOf (info), document))
+            return document;
+
         parseCount.fetch_add (1, std::memory_order_relaxed);
-        auto document = StateXmlReader::parse (text.data(), text.size());
-        remember (path, versionOf (info), document == nullptr);
+        document = StateXmlReader::parse (text.data(), text.size());
+        remember (path, versionOf (info), document);
         return document;
+    }
+
+    std::unique_ptr<juce::XmlElement> read (const juce::File& file)
+    {
+        const auto document = readShared (file);
+        return document != nullptr ? std::make_unique<juce::XmlElement> (*document) : nullptr;
+    }
+
+    void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document)
+    {
+        const std::string path = file.getFullPathName().toStdString();
+        struct stat info {};
+
+        if (document != nullptr && ! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode))
+            remember (path, versionOf (info), std::move (document));
     }
 
     uint64_t getParseCount() noexcept

@@ -12,8 +12,10 @@ struct stat;
 // in the user's folder where anything may replace them, and every instance a
 // DAW's plug-in scan creates reads them, so a bad file must cost little and
 // never hang or crash: only regular files (no pipe, device or endless link
-// target), a size cap, the bounded non-recursive XML reader, and a failed parse
-// remembered until the file changes.
+// target), a size cap, the bounded non-recursive XML reader, and every parse,
+// failed or good, remembered until the file changes (device, inode, size and
+// modification time), so that a host creating many instances over a large
+// file parses it once.
 namespace SettingsFileReader
 {
     // A product file holding every tick list and all user presets stays far below this.
@@ -22,6 +24,17 @@ namespace SettingsFileReader
     // The document element, or null when the file is missing, not a regular
     // file, too large, unreadable or not well-formed XML.
     std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+
+    // The same document, shared and read-only: no copy when this version of
+    // the file was parsed before. For readers that change nothing.
+    std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file);
+
+    // The same, with the text it was read from (the file's bytes as read).
+    std::shared_ptr<const juce::XmlElement> readSharedWithText (const juce::File& file, std::vector<char>& text);
+
+    // After a write of document to file, made under the file's lock: the
+    // version now on disk is known without parsing it again.
+    void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document);
 
     enum class ReadResult { read, notARegularFile, tooLarge, unreadable };
 

@@ -1,6 +1,7 @@
 #include "core/state/ParamManager.h"
 
 #include "core/parameters/NumberText.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 
 
@@ -460,16 +461,25 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
 
     const auto file = ProductFile::getFile (fileName);
     const int number = getPresetNumber (slotIndex);
-    std::unique_ptr<juce::XmlElement> document;
+    std::shared_ptr<const juce::XmlElement> original;
+    std::shared_ptr<juce::XmlElement> document;
+
+    // From the read below to the replaced file, no other process may save.
+    const SettingsFile::ScopedLock lock (file);
+
+    if (! lock.isHeld())
+        return false;
 
     if (file.exists())
     {
         // A file that does not parse is left exactly as it is: it may be a
         // user's hand edit with a typo, holding every other preset.
-        document = ProductFile::read (file);
+        original = ProductFile::readShared (file);
 
-        if (document == nullptr)
+        if (original == nullptr)
             return false;
+
+        document = std::make_shared<juce::XmlElement> (*original);
 
         auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
 
@@ -506,7 +516,7 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
     }
     else
     {
-        document = std::make_unique<juce::XmlElement> (ProductFile::rootTag);
+        document = std::make_shared<juce::XmlElement> (ProductFile::rootTag);
         auto* entry = document->createNewChildElement (ProductFile::presetsTag)
                           ->createNewChildElement (ProductFile::presetTag);
         entry->setAttribute (ProductFile::numberAttribute, number);
@@ -514,7 +524,7 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
         writeStateToXml (slot, *entry, true);
     }
 
-    return ProductFile::write (*document, file);
+    return ProductFile::write (std::move (document), original, file);
 }
 
 void ParamManager::reloadPresetFromFile (const juce::String& fileName)
@@ -526,7 +536,7 @@ void ParamManager::reloadPresetFromFile (const juce::String& fileName)
     if (! isValidSlot (currentPreset))
         return;
 
-    const auto document = ProductFile::read (ProductFile::getFile (fileName));
+    const auto document = ProductFile::readShared (ProductFile::getFile (fileName));
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag)
         || document->getNumChildElements() == 0)
@@ -574,14 +584,20 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
         return false;
 
     const auto file = ProductFile::getFile (fileName);
+    const SettingsFile::ScopedLock lock (file);
+
+    if (! lock.isHeld())
+        return false;
 
     if (! file.exists())
         return true;
 
-    const auto document = ProductFile::read (file);
+    const auto original = ProductFile::readShared (file);
 
-    if (document == nullptr)
+    if (original == nullptr)
         return false;
+
+    auto document = std::make_shared<juce::XmlElement> (*original);
 
     auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
 
@@ -600,7 +616,7 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
         }
     }
 
-    return ProductFile::write (*document, file);
+    return ProductFile::write (std::move (document), original, file);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
@@ -610,7 +626,7 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
     if (userPresetCount <= 0)
         return -1;
 
-    const auto document = ProductFile::read (ProductFile::getFile (fileName));
+    const auto document = ProductFile::readShared (ProductFile::getFile (fileName));
     const auto* list = document != nullptr ? ProductFile::findChild (*document, ProductFile::presetsTag) : nullptr;
 
     if (list == nullptr)

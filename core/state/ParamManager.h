@@ -16,7 +16,8 @@
 //
 // No lock of its own: the state manager calls everything here under its
 // mutex. The product-file operations also take ProductFile::fileLock (callers
-// normally hold it already; it is recursive). presetListChanged and
+// normally hold it already; it is recursive), and the writing ones the file's
+// SettingsFile::ScopedLock against other processes. presetListChanged and
 // presetChanged are read and cleared by the editor without that mutex, so each
 // raise and each exchange is one atomic operation.
 class ParamManager : public ParamList

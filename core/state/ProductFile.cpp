@@ -1,10 +1,13 @@
 #include "core/state/ProductFile.h"
 
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/DocumentMemo.h"
 #include "core/parameters/NumberText.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
 
-#include <atomic>
+#include <vector>
+
 
 namespace ProductFile
 {
@@ -21,7 +24,36 @@ namespace ProductFile
 
     namespace
     {
-        std::atomic<uint64_t> writeCount { 0 };
+        DocumentMemo<std::pair<int, int>, std::shared_ptr<const juce::XmlElement>> readablePresets;
+
+        std::shared_ptr<const juce::XmlElement> cutDown (const juce::XmlElement& list, int factoryCount, int slotCount)
+        {
+            auto readable = std::make_shared<juce::XmlElement> (list.getTagName());
+
+            for (int i = 0; i < list.getNumAttributes(); ++i)
+                readable->setAttribute (list.getAttributeName (i), list.getAttributeValue (i));
+
+            std::vector<const juce::XmlElement*> kept;
+
+            for (auto* child : list.getChildIterator())
+            {
+                if (child->isTextElement() || ! child->getTagName().equalsIgnoreCase (presetTag) || isDeleted (*child))
+                    continue;
+
+                // Entries without a number take the running count: kept.
+                if (child->hasAttribute (numberAttribute) && slotForNumber (readNumber (*child), factoryCount, slotCount) < 0)
+                    continue;
+
+                kept.push_back (child);
+            }
+
+            // Last first: prepending is the only way to add a child without
+            // walking the list.
+            for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+                readable->prependChildElement (new juce::XmlElement (**it));
+
+            return readable;
+        }
     }
 
     juce::File getFile (const juce::String& fileName)
@@ -39,24 +71,28 @@ namespace ProductFile
         return folder.isDirectory();
     }
 
-    std::unique_ptr<juce::XmlElement> read (const juce::File& file)
+    std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file)
     {
-        return SettingsFileReader::read (file);
+        return SettingsFileReader::readShared (file);
     }
 
-    bool write (const juce::XmlElement& document, const juce::File& target)
+    bool write (std::shared_ptr<const juce::XmlElement> document,
+                const std::shared_ptr<const juce::XmlElement>& original, const juce::File& target)
     {
-        const bool written = writeXmlFileAtomically (document, target);
-
-        // Counted even when the write failed: the rename may have happened, and
-        // a needless reload costs less than a missed one.
-        writeCount.fetch_add (1, std::memory_order_acq_rel);
-        return written;
+        return SettingsFile::writeDocument (std::move (document), original, target);
     }
 
-    uint64_t getWriteCount() noexcept
+    std::shared_ptr<const juce::XmlElement> findReadablePresets (const std::shared_ptr<const juce::XmlElement>& document,
+                                                                 int factoryCount, int slotCount)
     {
-        return writeCount.load (std::memory_order_acquire);
+        if (document == nullptr)
+            return nullptr;
+
+        return readablePresets.get (document, { factoryCount, slotCount }, [&] (const juce::XmlElement& root)
+        {
+            const auto* list = findChild (root, presetsTag);
+            return list != nullptr ? cutDown (*list, factoryCount, slotCount) : nullptr;
+        });
     }
 
     juce::XmlElement* findChild (const juce::XmlElement& parent, const juce::String& tag)

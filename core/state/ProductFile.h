@@ -24,8 +24,9 @@ namespace ProductFile
 
     // Held around every read and every write of the product file, by any
     // instance on any thread. Recursive and priority-inheriting. Lock order:
-    // a state manager's mutex, then the settings-cache lock, then this one;
-    // whoever holds this lock takes neither of the others.
+    // a state manager's mutex, then the settings-cache lock, then this one,
+    // then the file's SettingsFile::ScopedLock (other processes); whoever
+    // holds this lock takes neither of the first two.
     extern juce::CriticalSection fileLock;
 
     // The absolute path of a file in the maker's data folder.
@@ -34,20 +35,28 @@ namespace ProductFile
     // Creates the maker's data folder when it is missing; true when it exists.
     bool createFolder();
 
-    // The document element of a file, or null when the file is missing, is not
-    // a file or does not parse. Parsed from the text, so a document type in a
-    // hand-edited file cannot pull in other files.
-    std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+    // The document element of a file, shared and read-only, or null when the
+    // file is missing, is not a file or does not parse. Parsed from the text,
+    // so a document type in a hand-edited file cannot pull in other files;
+    // parsed once per version of the file. Writers change a copy.
+    std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file);
 
-    // Writes a document through a temporary file in the same folder renamed
-    // over the target. True only when the new file is in place.
-    bool write (const juce::XmlElement& document, const juce::File& target);
+    // Writes a changed copy of original (the document last read from the
+    // file, null when there was none) through a temporary file in the same
+    // folder renamed over the target (through a link, to the file it names);
+    // only the elements that differ from original are written anew. True only
+    // when the new file is in place. Callers hold a SettingsFile::ScopedLock
+    // on the target from their read of the file on.
+    bool write (std::shared_ptr<const juce::XmlElement> document,
+                const std::shared_ptr<const juce::XmlElement>& original, const juce::File& target);
 
-    // Counts the writes this process made to any product file. File times can
-    // be coarse (whole seconds on some file systems) and two writes can fall in
-    // one millisecond, so the settings cache compares this count, not only the
-    // modification time, to learn that a preset was saved behind its back.
-    uint64_t getWriteCount() noexcept;
+    // The document's first "presets" list (ignoring case) cut down to what a
+    // manager with slotCount slots (factoryCount of them factory) reads from
+    // it: deleted entries and numbers outside the slots are left out, so the
+    // result reads the same. Null when there is no list. Derived once per
+    // document, so instances over a file of 100,000 presets stay cheap.
+    std::shared_ptr<const juce::XmlElement> findReadablePresets (const std::shared_ptr<const juce::XmlElement>& document,
+                                                                 int factoryCount, int slotCount);
 
     // The first child element whose tag equals tag ignoring case, or null.
     juce::XmlElement* findChild (const juce::XmlElement& parent, const juce::String& tag);

@@ -1,12 +1,11 @@
 #include "core/state/ProductSettings.h"
 
-#include "core/parameters/GlobalParamList.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 
 juce::CriticalSection ProductSettings::settingsCacheLock;
-std::unique_ptr<juce::XmlElement> ProductSettings::settingsCache;
-int64_t ProductSettings::settingsFileTime = 0;
-uint64_t ProductSettings::settingsWriteCountSeen = 0;
+std::shared_ptr<const juce::XmlElement> ProductSettings::settingsCache;
+bool ProductSettings::settingsCacheIsStandIn = false;
 std::atomic<int> ProductSettings::settingsGeneration { 0 };
 
 ProductSettings::ProductSettings (const juce::String& fileName, ParamList& params)
@@ -20,12 +19,6 @@ ProductSettings::ProductSettings (const juce::String& fileName, ParamList& param
 void ProductSettings::reloadSettingsIfChanged()
 {
     const juce::ScopedLock cacheScope (settingsCacheLock);
-
-    if (settingsCache != nullptr && productFilePath.isNotEmpty() && juce::File (productFilePath).existsAsFile()
-        && GlobalParamList::getFileModificationMs (productFilePath) == settingsFileTime
-        && ProductFile::getWriteCount() == settingsWriteCountSeen)
-        return;
-
     const juce::ScopedLock fileScope (ProductFile::fileLock);
 
     if (! ProductFile::createFolder())
@@ -33,30 +26,30 @@ void ProductSettings::reloadSettingsIfChanged()
 
     productFilePath = ProductFile::getFile (productFileName).getFullPathName();
     const juce::File file (productFilePath);
+    std::shared_ptr<const juce::XmlElement> document;
+    const bool missing = productFileName.isEmpty() || ! file.exists();
 
-    // Taken before the file is read: a change made while reading then shows
-    // as a newer time on the next check instead of hiding behind this one.
-    const auto fileTime = GlobalParamList::getFileModificationMs (productFilePath);
-    const auto writeCount = ProductFile::getWriteCount();
-    bool filled = false;
-
-    if (productFileName.isEmpty() || ! file.exists())
+    if (missing)
     {
-        settingsCache = std::make_unique<juce::XmlElement> (ProductFile::rootTag);
-        filled = true;
+        if (settingsCache != nullptr && settingsCacheIsStandIn)
+            return;
+
+        document = std::make_shared<const juce::XmlElement> (ProductFile::rootTag);
     }
     else
     {
-        settingsCache = ProductFile::read (file);
-        filled = settingsCache != nullptr && settingsCache->getTagName().equalsIgnoreCase (ProductFile::rootTag);
+        // Answered from memory while the file is unchanged: the same document.
+        document = ProductFile::readShared (file);
+
+        if (document != nullptr && document == settingsCache)
+            return;
     }
 
-    if (filled)
-    {
-        settingsFileTime = fileTime;
-        settingsWriteCountSeen = writeCount;
+    settingsCache = std::move (document);
+    settingsCacheIsStandIn = missing;
+
+    if (settingsCache != nullptr && settingsCache->getTagName().equalsIgnoreCase (ProductFile::rootTag))
         settingsGeneration.fetch_add (1);
-    }
 }
 
 bool ProductSettings::getSetting (const juce::String& element, const juce::String& attribute,
@@ -87,17 +80,27 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
             return true;
     }
 
-    // The file lock is held from the reload to the write, so no preset saved
-    // by another instance can land between them and be overwritten by the
-    // cached "presets" element.
+    // Both file locks are held from the reload to the write, so no preset
+    // saved by another instance or process can land between them and be
+    // overwritten by the cached "presets" element.
     const juce::ScopedLock fileScope (ProductFile::fileLock);
+
+    if (! ProductFile::createFolder())
+        return false;
+
+    const SettingsFile::ScopedLock lock (ProductFile::getFile (productFileName));
+
+    if (! lock.isHeld())
+        return false;
+
     reloadSettingsIfChanged();
 
     if (settingsCache == nullptr)
         return false;
 
-    setSettingInXml (*settingsCache, element, attribute, value);
-    return writeCache();
+    auto changed = std::make_shared<juce::XmlElement> (*settingsCache);
+    setSettingInXml (*changed, element, attribute, value);
+    return writeCache (std::move (changed));
 }
 
 void ProductSettings::setParameterTicks (int index, const juce::String& tickText, bool useStored)
@@ -123,12 +126,23 @@ bool ProductSettings::saveParameterTicks()
 {
     const juce::ScopedLock cacheScope (settingsCacheLock);
     const juce::ScopedLock fileScope (ProductFile::fileLock);
+
+    if (! ProductFile::createFolder())
+        return false;
+
+    const SettingsFile::ScopedLock lock (ProductFile::getFile (productFileName));
+
+    if (! lock.isHeld())
+        return false;
+
     reloadSettingsIfChanged();
 
     if (settingsCache == nullptr)
         return false;
 
-    bool added = false;
+    // Copied only when a list is missing: an instance over a file that has
+    // them all neither copies nor rewrites it.
+    std::shared_ptr<juce::XmlElement> changed;
 
     for (int i = 0; i < paramList.getCount(); ++i)
     {
@@ -147,25 +161,28 @@ bool ProductSettings::saveParameterTicks()
         for (const auto tick : ticks)
             text << p->valueToText (tick) << ",";
 
-        setSettingInXml (*settingsCache, ProductFile::snapTag, p->getName(), text.dropLastCharacters (1));
-        added = true;
+        if (changed == nullptr)
+            changed = std::make_shared<juce::XmlElement> (*settingsCache);
+
+        setSettingInXml (*changed, ProductFile::snapTag, p->getName(), text.dropLastCharacters (1));
     }
 
-    return ! added || writeCache();
+    return changed == nullptr || writeCache (std::move (changed));
 }
 
-bool ProductSettings::writeCache()
+bool ProductSettings::writeCache (std::shared_ptr<const juce::XmlElement> changed)
 {
-    if (ProductFile::write (*settingsCache, juce::File (productFilePath)))
+    if (ProductFile::write (changed, settingsCacheIsStandIn ? nullptr : settingsCache, juce::File (productFilePath)))
     {
+        settingsCache = std::move (changed);
+        settingsCacheIsStandIn = false;
         settingsGeneration.fetch_add (1);
         return true;
     }
 
-    // The change did not reach the file: forget it, so the cache keeps
-    // mirroring the file and a repeated write is not skipped as "unchanged".
+    // The change did not reach the file: the cache keeps mirroring the file,
+    // and the next access reads it again.
     settingsCache.reset();
-    settingsFileTime = 0;
     return false;
 }
 

@@ -15,7 +15,9 @@
 // that another instance changed a setting.
 //
 // Locks: settingsCacheLock around every cache access, ProductFile::fileLock
-// (taken after it, never before) around every file read and write.
+// (taken after it, never before) around every file read and write, and the
+// file's SettingsFile::ScopedLock (last) from the reload before a write until
+// the file is replaced, so that other processes' saves are not lost.
 class ProductSettings
 {
 public:
@@ -25,9 +27,10 @@ public:
     ProductSettings (const juce::String& fileName, ParamList& params);
 
     //==============================================================================
-    // Refills the cache unless it is filled and the file is unchanged: same
-    // modification time and no write to it from this process since. Callers
-    // hold settingsCacheLock (it is taken here too).
+    // Refills the cache unless it is filled and the file is unchanged (same
+    // device, inode, size and modification time: every save replaces the
+    // file, so another process's save always shows). Callers hold
+    // settingsCacheLock (it is taken here too).
     void reloadSettingsIfChanged();
 
     // The value of element/attribute (or alternative, when not empty) from the
@@ -67,15 +70,19 @@ public:
     juce::String productFilePath;
 
 private:
-    // Writes the cached document to productFilePath; the caller holds both
-    // locks and the cache is not null.
-    bool writeCache();
+    // Writes a changed copy of the cached document to productFilePath and
+    // makes it the cache; the caller holds both locks and the file's
+    // SettingsFile::ScopedLock from its reload on.
+    bool writeCache (std::shared_ptr<const juce::XmlElement> changed);
 
     ParamList& paramList;
 
-    static std::unique_ptr<juce::XmlElement> settingsCache;
-    static int64_t settingsFileTime;
-    static uint64_t settingsWriteCountSeen;
+    // Read-only and shared with the reader's memory of the file, so another
+    // instance over an unchanged file costs no parse and no copy; a change
+    // is made on a copy.
+    static std::shared_ptr<const juce::XmlElement> settingsCache;
+    // The cache stands for a missing file.
+    static bool settingsCacheIsStandIn;
     static std::atomic<int> settingsGeneration;
 
     JUCE_DECLARE_NON_COPYABLE (ProductSettings)

@@ -23,12 +23,12 @@ StateManager::StateManager (ParamManager* manager, const juce::String& fileName,
 
     // Other instances may be saving presets right now.
     const juce::ScopedLock fileScope (ProductFile::fileLock);
-    const auto document = ProductFile::read (ProductFile::getFile (productFileName));
+    const auto document = ProductFile::readShared (ProductFile::getFile (productFileName));
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag))
         return;
 
-    const auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
+    const auto list = ProductFile::findReadablePresets (document, pm.factoryPresetCount, pm.getPresetCount());
 
     if (list == nullptr)
         return;

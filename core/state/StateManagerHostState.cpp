@@ -239,12 +239,12 @@ void StateManager::readUserPresetsFromFile()
 
     // Other instances may be saving presets right now.
     const juce::ScopedLock fileScope (ProductFile::fileLock);
-    const auto document = ProductFile::read (ProductFile::getFile (productFileName));
+    const auto document = ProductFile::readShared (ProductFile::getFile (productFileName));
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag))
         return;
 
-    if (const auto* list = ProductFile::findChild (*document, ProductFile::presetsTag))
+    if (const auto list = ProductFile::findReadablePresets (document, pm.factoryPresetCount, pm.getPresetCount()))
     {
         pm.readPresets (*list, false);
         pm.markPresetsLoaded();

@@ -1,5 +1,6 @@
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/GlobalParamList.h"
+#include "core/parameters/SettingsFile.h"
 
 #include "support/TempHome.h"
 
@@ -173,7 +174,7 @@ TEST_F (GlobalParamListTest, SavingKeepsUnknownChildrenAndHandEdits)
     EXPECT_EQ (root->getChildElement (7)->getTagName(), "id");
 }
 
-TEST_F (GlobalParamListTest, ForeignOrBrokenFilesAreIgnoredOnLoadAndReplacedOnSave)
+TEST_F (GlobalParamListTest, ForeignOrBrokenFilesAreIgnoredOnLoadAndKeptAsideOnSave)
 {
     struct Case { const char* name; const char* content; };
     const Case cases[] = {
@@ -181,6 +182,8 @@ TEST_F (GlobalParamListTest, ForeignOrBrokenFilesAreIgnoredOnLoadAndReplacedOnSa
         { "not XML",       "sliderMode = linear <<<" },
         { "empty",         "" },
     };
+
+    SettingsFile::takeNotices();
 
     for (const auto& c : cases)
     {
@@ -191,13 +194,30 @@ TEST_F (GlobalParamListTest, ForeignOrBrokenFilesAreIgnoredOnLoadAndReplacedOnSa
         list.initialise();
         EXPECT_EQ (list.getParameter (GlobalParamList::sliderMode)->getIntValue(), 0);
         EXPECT_EQ (globalFile().loadFileAsString(), c.content);   // left as it is
+        EXPECT_TRUE (SettingsFile::takeNotices().isEmpty());
 
+        list.getParameter (GlobalParamList::mouseSensitivity)->setValue (true, 150.0);
         ASSERT_TRUE (list.save());
         const auto root = readGlobalFile();
         ASSERT_NE (root, nullptr);
         EXPECT_EQ (root->getTagName(), "Velkorin");
         EXPECT_EQ (root->getNumChildElements(), 7);
         EXPECT_EQ (textOf (*root, "sliderMode"), "velocity");
+        EXPECT_EQ (textOf (*root, "mouseSensitivity"), "150");
+
+        // What the user had is kept under a dated name, and the user is told once.
+        const auto kept = dataFolder().findChildFiles (juce::File::findFiles, false, "global.conf.*.unreadable");
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_EQ (kept[0].loadFileAsString(), c.content);
+        const auto notices = SettingsFile::takeNotices();
+        ASSERT_EQ (notices.size(), 1);
+        EXPECT_TRUE (notices[0].contains (kept[0].getFileName()));
+
+        // A later save of the mended file keeps nothing more and says nothing.
+        ASSERT_TRUE (list.save());
+        EXPECT_EQ (dataFolder().findChildFiles (juce::File::findFiles, false, "global.conf.*.unreadable").size(), 1);
+        EXPECT_TRUE (SettingsFile::takeNotices().isEmpty());
+        ASSERT_TRUE (kept[0].deleteFile());
     }
 }
 
@@ -276,9 +296,9 @@ TEST_F (GlobalParamListTest, ConcurrentSavesNeverShowAHalfWrittenFile)
     EXPECT_GT (reads.load(), 0);
     EXPECT_EQ (badReads.load(), 0);
 
-    // No temporary file is left behind.
+    // No temporary file is left behind: only the file and its hidden lock file.
     EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
 }
 
 //==============================================================================

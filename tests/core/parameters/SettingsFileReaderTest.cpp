@@ -76,9 +76,9 @@ TEST (SettingsFileReader, AFailedParseIsRememberedUntilTheFileChanges)
         EXPECT_EQ (SettingsFileReader::read (file), nullptr);
     EXPECT_EQ (SettingsFileReader::getParseCount() - before, 1u);
 
-    // Mended by the user: read at once, and every later read parses again.
+    // Mended by the user: read at once, and then parsed no more while unchanged.
     ASSERT_TRUE (file.replaceWithText ("<Velkorin/>"));
     EXPECT_NE (SettingsFileReader::read (file), nullptr);
     EXPECT_NE (SettingsFileReader::read (file), nullptr);
-    EXPECT_EQ (SettingsFileReader::getParseCount() - before, 3u);
+    EXPECT_EQ (SettingsFileReader::getParseCount() - before, 2u);
 }

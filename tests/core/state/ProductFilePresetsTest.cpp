@@ -206,8 +206,9 @@ TEST_F (ProductFilePresetsTest, AFailedWriteIsReportedAndKeepsTheOldFile)
 
     EXPECT_EQ (productFile().loadFileAsString(), before);
     EXPECT_TRUE (manager->presets[3].modified);
-    // Hidden files counted too: no temporary file is left behind.
-    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    // Hidden files counted too: no temporary file is left behind, only the
+    // file and its lock file.
+    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
 }
 
 TEST_F (ProductFilePresetsTest, NoFolderNoSave)

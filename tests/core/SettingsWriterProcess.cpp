@@ -1,0 +1,54 @@
+// A separate process that saves into the shared settings files round after
+// round, as another Standalone or a sandboxing host's plug-in process would.
+// Started many times at once by the product-file process tests.
+//
+// Arguments: process number, rounds. Each round writes, under names no other
+// process uses: a setting "race"/"p<process>r<round>" and a user preset in
+// slot process * rounds + round of the product file, and an entry
+// "g<process>r<round>" of "global.conf".
+
+#include "core/parameters/DiscreteParameter.h"
+#include "core/state/ParamManager.h"
+#include "core/state/ProductSettings.h"
+
+#include <cstdlib>
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+        return 2;
+
+    const int process = std::atoi (argv[1]);
+    const int rounds = std::atoi (argv[2]);
+    const juce::String fileName ("VLK Brisemont.conf");
+    const juce::String tag = "p" + juce::String (process);
+
+    ParamManager manager (1, 0, (process + 1) * rounds);
+    manager.setParameter (0, new Parameter ("thresholdParam", "Threshold", "dB", 1, "", -50.0, 0.0, 0.0, 0));
+    manager.setupPresets (nullptr);
+    ProductSettings settings (fileName, manager);
+    int failures = 0;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const juce::String name = tag + "r" + juce::String (round);
+
+        if (! settings.setSetting ("race", name, "1"))
+            ++failures;
+
+        manager.currentPreset = process * rounds + round;
+        manager.presets[(size_t) manager.currentPreset].name = name;
+        manager.getParameter (0)->setValue (true, -(double) round);
+
+        if (! manager.savePresetToFile (fileName))
+            ++failures;
+
+        ParamList global (1);
+        global.setParameter (0, new DiscreteParameter ("g" + name.substring (1), {}, {}, 0, 9, round % 10, {}, 0));
+
+        if (! global.saveToFile ("global.conf"))
+            ++failures;
+    }
+
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,199 @@
+#include "StateTestSupport.h"
+
+#include "core/parameters/SettingsFile.h"
+#include "core/parameters/SettingsFileReader.h"
+#include "core/state/StateManager.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+using namespace StateTest;
+
+// What an instance does to the user's product file: nothing when nothing in
+// it changes, and otherwise only the change, through a link to the file it
+// names; a path that is no file is left alone and the user is told once.
+namespace
+{
+    class ProductFileKeepsUserFilesTest : public ProductFileFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            ProductFileFixture::SetUp();
+            SettingsFile::takeNotices();
+        }
+
+        // What constructing a processor does with the file: presets read,
+        // default settings ensured, tick lists installed and stored.
+        std::unique_ptr<StateManager> instantiate() const
+        {
+            auto manager = std::make_unique<StateManager> (makeSetUpManager().release(), fileName);
+            juce::String value;
+
+            if (! manager->getSetting ("rendering", "always_highest_quality", {}, value))
+                manager->setSetting ("rendering", "always_highest_quality", "no");
+
+            manager->setParameterTicks (threshold, "-40,-20,0", true);
+            manager->saveParameterTicks();
+            return manager;
+        }
+
+        // The last instance going releases the cache; the reader's memory stays.
+        std::unique_ptr<StateManager> instantiateAfresh() const
+        {
+            ProductSettings::destroySettingsCache();
+            return instantiate();
+        }
+
+        static std::string bytesOf (const juce::File& file)
+        {
+            juce::MemoryBlock block;
+            file.loadFileAsData (block);
+            return { static_cast<const char*> (block.getData()), block.getSize() };
+        }
+
+        static bool makeLink (const juce::File& link, const juce::String& target)
+        {
+            return ::symlink (target.toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+        }
+
+        bool saveUserPreset (StateManager& manager, int slot, const juce::String& name) const
+        {
+            return manager.storePreset (slot, name);
+        }
+    };
+}
+
+TEST_F (ProductFileKeepsUserFilesTest, FurtherInstancesNeitherParseNorRewriteAnUnchangedFile)
+{
+    instantiate();
+    ASSERT_TRUE (productFile().existsAsFile());
+    const auto identity = fileIdentity();
+    const auto bytes = bytesOf (productFile());
+    const auto parses = SettingsFileReader::getParseCount();
+
+    for (int i = 0; i < 3; ++i)
+        instantiateAfresh();
+
+    EXPECT_EQ (fileIdentity(), identity);
+    EXPECT_EQ (bytesOf (productFile()), bytes);
+    EXPECT_EQ (SettingsFileReader::getParseCount(), parses);
+}
+
+TEST_F (ProductFileKeepsUserFilesTest, WritesChangeOnlyWhatChangedAndKeepBytesThatAreNotUtf8)
+{
+    // A hand-formatted file with a preset name in Latin-1 and a comment.
+    const std::string original = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<!-- kept by hand -->\n"
+                                 "<Velkorin>\n"
+                                 "\t<presets>\n"
+                                 "\t\t<preset _No_=\"1000\" _Name_=\"Caf\xe9 cr\xe8me\" thresholdParam=\"-20.0\"/>\n"
+                                 "\t\t<preset _No_=\"5000\" _Name_=\"Far away\"   thresholdParam='-1.0' />\n"
+                                 "\t</presets>\n"
+                                 "</Velkorin>\n";
+    writeProductFile ({});
+    ASSERT_TRUE (productFile().replaceWithData (original.data(), original.size()));
+
+    {
+        auto manager = instantiate();
+        ASSERT_TRUE (saveUserPreset (*manager, 4, "Second"));
+    }
+
+    const auto bytes = bytesOf (productFile());
+    const auto kept = original.substr (original.find ("<!--"), original.find ("\t</presets>") - original.find ("<!--"));
+    EXPECT_NE (bytes.find (kept), std::string::npos) << bytes;
+
+    // The additions are all there and the file reads as before.
+    const auto document = readProductFile();
+    ASSERT_NE (document, nullptr);
+    EXPECT_NE (document->getChildByName ("snap"), nullptr);
+    EXPECT_EQ (document->getChildByName ("rendering")->getStringAttribute ("always_highest_quality"), "no");
+    ASSERT_NE (document->getChildByName ("presets")->getChildByAttribute ("_No_", "1001"), nullptr);
+    EXPECT_EQ (document->getChildByName ("presets")->getChildByAttribute ("_No_", "1001")->getStringAttribute ("_Name_"), "Second");
+    EXPECT_EQ (document->getChildByName ("presets")->getNumChildElements(), 3);
+
+    // Overwriting a preset rewrites that preset alone.
+    {
+        auto manager = instantiateAfresh();
+        ASSERT_TRUE (manager->savePresetToFile (4));
+    }
+
+    EXPECT_NE (bytesOf (productFile()).find (kept), std::string::npos);
+}
+
+TEST_F (ProductFileKeepsUserFilesTest, ALinkedFileIsWrittenThroughTheLink)
+{
+    // Users keep their settings in a synced folder and link them; links may chain.
+    const auto synced = home.getFolder().getChildFile ("Synced");
+    ASSERT_TRUE (synced.createDirectory().wasOk());
+    const auto real = synced.getChildFile ("brisemont.conf");
+    ASSERT_TRUE (real.replaceWithText ("<Velkorin><presets/></Velkorin>"));
+    ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+    const auto middle = synced.getChildFile ("current.conf");
+    ASSERT_TRUE (makeLink (middle, "brisemont.conf"));
+    ASSERT_TRUE (makeLink (productFile(), middle.getFullPathName()));
+
+    {
+        auto manager = instantiate();
+        ASSERT_TRUE (saveUserPreset (*manager, 3, "Synced"));
+        ASSERT_TRUE (manager->setSetting ("ui_scale", "scale", "1.50"));
+    }
+
+    EXPECT_TRUE (productFile().isSymbolicLink());
+    EXPECT_TRUE (middle.isSymbolicLink());
+    const auto document = juce::XmlDocument::parse (real);
+    ASSERT_NE (document, nullptr);
+    EXPECT_NE (document->getChildByName ("presets")->getChildByAttribute ("_Name_", "Synced"), nullptr);
+    EXPECT_EQ (document->getChildByName ("ui_scale")->getStringAttribute ("scale"), "1.50");
+    EXPECT_NE (document->getChildByName ("snap"), nullptr);
+
+    // Nothing but the links and their lock files beside them.
+    for (const auto& f : dataFolder().findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        EXPECT_TRUE (f == productFile() || f.getFileName().endsWith (".lock")) << f.getFullPathName();
+}
+
+TEST_F (ProductFileKeepsUserFilesTest, APathThatIsNoFileIsLeftAloneAndTheUserToldOnce)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> make;
+        std::function<bool (const juce::File&)> stillThere;
+    };
+
+    const auto isLink = [] (const juce::File& f) { return f.isSymbolicLink(); };
+    const std::vector<Case> cases = {
+        { "dangling link", [] (const juce::File& f) { return makeLink (f, "/nonexistent/brisemont.conf"); }, isLink },
+        { "link loop", [] (const juce::File& f) { return makeLink (f, f.getFileName()); }, isLink },
+        { "folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); },
+          [] (const juce::File& f) { return f.isDirectory() && ! f.isSymbolicLink(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempHome caseHome;
+        ProductSettings::destroySettingsCache();
+        ASSERT_TRUE (caseHome.redirectsApplicationData());
+        const auto folder = caseHome.getConfigFolder().getChildFile ("Velkorin");
+        const auto file = folder.getChildFile (fileName);
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (c.make (file));
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto manager = instantiateAfresh();
+            juce::String value;
+            EXPECT_FALSE (manager->setSetting ("ui_scale", "scale", "1.25"));
+            EXPECT_FALSE (saveUserPreset (*manager, 3, "Mine"));
+            // The instance keeps working with what it has in memory.
+            EXPECT_EQ (manager->getPresetName (3), "Mine");
+        }
+
+        EXPECT_TRUE (c.stillThere (file));
+        EXPECT_EQ (SettingsFile::takeNotices().size(), 1);
+        ProductSettings::destroySettingsCache();
+    }
+}
