@@ -1,5 +1,7 @@
 #include "SettingsTestSupport.h"
 
+#include "core/parameters/DataFolder.h"
+
 namespace
 {
     class SettingsTexts : public EditorTest::EditorFixture {};
@@ -98,7 +100,17 @@ TEST_F (SettingsTexts, FrameRateSliderShowsTheRateTheEditorRuns)
     {
         SCOPED_TRACE (c.stored == nullptr ? "absent" : c.stored);
         freshHome();
-        auto processor = makeProcessor ({ { "refreshRate", "fps", c.stored } });
+
+        // Written into the product file before anything of the plug-in runs.
+        juce::String file ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velkorin>\n"
+                           "  <current_version version=\"1.6.6\"/>\n  <ui_scale scale=\"1.0\"/>\n");
+        if (c.stored != nullptr)
+            file << "  <refreshRate fps=\"" << c.stored << "\"/>\n";
+        file << "</Velkorin>\n";
+        const juce::File productFile (getDataFolderFile ("VLK Brisemont.conf"));
+        ASSERT_TRUE (productFile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (productFile.replaceWithText (file));
+        auto processor = makeProcessor();
 
         SettingsTest::EditorHost host (*processor);
         auto* d = host.openSettings();
