@@ -59,6 +59,15 @@ namespace
 
     using OverlayTest::alertText;
 
+    // The data folder with settings and one user preset, as an export finds it.
+    juce::File fillDataFolder()
+    {
+        const auto data = juce::File (getDataFolderFile ({}));
+        EXPECT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global sliderMode=\"1\"/>"));
+        EXPECT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "mine"));
+        return data;
+    }
+
     // Clicks a button of a window the code under test opened.
     void clickIn (juce::Component& window, juce::Button& button)
     {
@@ -202,9 +211,7 @@ TEST_F (LocalDataPage, ExportDeleteImportAndRevealThroughTheirWindows)
     FakeXdgOpen xdgOpen;
     ASSERT_TRUE (xdgOpen.isInstalled());
 
-    const auto data = juce::File (getDataFolderFile ({}));
-    ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global sliderMode=\"1\"/>"));
-    ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "mine"));
+    const auto data = fillDataFolder();
     const auto exported = treeOf (data);
     const auto package = home->getFolder().getChildFile ("my local data.zip");
 
@@ -302,9 +309,7 @@ namespace
 TEST_F (LocalDataPageWithZenity, ExportAndImportThroughTheDesktopChooser)
 {
     open();
-    const auto data = juce::File (getDataFolderFile ({}));
-    ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global sliderMode=\"1\"/>"));
-    ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "mine"));
+    const auto data = fillDataFolder();
     const auto exported = treeOf (data);
     const auto package = home->getFolder().getChildFile ("my local data.zip");
     clickPage (SettingsOverlay::localData);
