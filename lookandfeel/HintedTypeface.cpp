@@ -130,7 +130,7 @@ bool HintedTypeface::getHintedOutline (int glyphNumber, float fontHeight, float 
         face->lastHeight = fontHeight;
     }
 
-    if (FT_Load_Glyph (ft, index, FT_LOAD_TARGET_NORMAL | FT_LOAD_NO_BITMAP) != 0
+    if (FT_Load_Glyph (ft, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0
         || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return false;
 

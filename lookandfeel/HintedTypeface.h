@@ -5,16 +5,15 @@
 #include <memory>
 
 /*  A typeface that measures and lays out text exactly as the JUCE typeface it
-    wraps, but draws small text from outlines FreeType has hinted for the size
-    drawn (the font's own instructions, which FreeType applies vertically).
+    wraps, but draws small text from outlines that FreeType's light hinting has
+    fitted to the pixel rows at the size drawn.
 
     JUCE on Linux draws unhinted outlines, only stretched vertically by its own
-    rough scaling, at any fraction of a pixel along the line: at 14 px Open
-    Sans's i dot lies less than a pixel above the stem, both blur into the row
-    between them and the i reads as an l ("Galn Reductlon"). Hinted, baseline,
-    x-height, dots and caps sit on pixel rows with clear rows between them, and
-    each glyph starts on a whole pixel so its stems are not spread over two
-    columns. Advances stay JUCE's, so no layout changes.
+    rough scaling: at 14 px Open Sans's i dot lies less than a pixel above the
+    stem, both blur into the row between them and the i reads as an l ("Galn
+    Reductlon"). Light hinting moves outlines vertically only: baseline,
+    x-height, dots and caps sit on pixel rows with clear rows between them,
+    while shapes, widths and positions along the line stay as they were.
 */
 class HintedTypeface : public juce::Typeface
 {
@@ -32,10 +31,6 @@ public:
     void getGlyphPositions (const juce::String&, juce::Array<int>& glyphs, juce::Array<float>& xOffsets) override;
     bool getOutlineForGlyph (int glyphNumber, juce::Path&) override;
     juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform&, float fontHeight) override;
-
-    // JUCE then places each glyph on a whole pixel, so that the hinted stems
-    // land on pixel columns instead of spreading grey over two.
-    bool isHinted() const override  { return true; }
 
     /** The outline FreeType's hinting gives the glyph at that font height,
         in pixels with the baseline at y = 0; false when it has none. */

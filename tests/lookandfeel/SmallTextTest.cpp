@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
     struct Face { const char* name; juce::Font (*make) (float); };
@@ -49,14 +51,17 @@ TEST (SmallText, TheIDotStaysApartFromItsStemAtEveryScale)
                     glyphs.draw (g);
                 }
 
-                // From the top: the dot's rows, at least one clear row, the stem's rows.
+                // From the top: the dot's rows, at least one clear row, the stem's
+                // rows; a row counts as inked at half the darkest ink (a stem a
+                // fraction of a pixel off greys two columns).
                 const auto ink = rowInk (image);
+                const auto inked = 0.5f * *std::max_element (ink.begin(), ink.end());
                 size_t y = 0;
-                while (y < ink.size() && ink[y] < 0.5f) ++y;
+                while (y < ink.size() && ink[y] < inked) ++y;
                 const auto dotTop = y;
-                while (y < ink.size() && ink[y] >= 0.5f) ++y;
+                while (y < ink.size() && ink[y] >= inked) ++y;
                 const auto gapTop = y;
-                while (y < ink.size() && ink[y] < 0.5f) ++y;
+                while (y < ink.size() && ink[y] < inked) ++y;
                 const auto stemTop = y;
 
                 ASSERT_LT (dotTop, ink.size()) << "no ink at all";
