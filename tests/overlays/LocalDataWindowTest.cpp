@@ -302,6 +302,20 @@ namespace
         {
             SettingsTest::DialogFixture::SetUp();
             ASSERT_TRUE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity is not installed";
+
+        }
+
+        // Without a session bus GTK would try to start one for its settings
+        // and its accessibility bridge, slowly and in vain, at every chooser.
+        DesktopChooserTest::ScopedVariable settingsBackend { "GSETTINGS_BACKEND", "memory" };
+        DesktopChooserTest::ScopedVariable noAccessibilityBus { "NO_AT_BRIDGE", "1" };
+
+        // The desktop chooser's process ends a while after its window: the
+        // outcome box comes once the dialog has seen that end.
+        static void waitForOutcome (const juce::String& title)
+        {
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return findWindow<juce::AlertWindow> (title) != nullptr; }, 30000))
+                << (findWindow<juce::AlertWindow>() != nullptr ? "another box: " + findWindow<juce::AlertWindow>()->getName() : juce::String ("no box"));
         }
     };
 }
@@ -317,12 +331,14 @@ TEST_F (LocalDataPageWithZenity, ExportAndImportThroughTheDesktopChooser)
     click (dialog->exportButton);
     ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", package, false));
     EXPECT_EQ (findWindow<juce::FileChooserDialogBox>(), nullptr);
+    waitForOutcome ("Local data export complete");
     answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
     ASSERT_TRUE (package.existsAsFile());
 
     ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "changed"));
     click (dialog->importButton);
     ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", package, true));
+    waitForOutcome ("Local data import complete");
     answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
     const auto imported = treeOf (data);
     EXPECT_EQ (imported.at ("global.conf").content, exported.at ("global.conf").content);
