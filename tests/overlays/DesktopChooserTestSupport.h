@@ -5,13 +5,12 @@
 // which only a process whose PATH has neither zenity nor kdialog gets. JUCE
 // decides once per process, so each test chooses before its first chooser.
 
+#include "support/ScopedEnvironment.h"
 #include "support/UiTestWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <optional>
-#include <string>
 
 namespace DesktopChooserTest
 {
@@ -25,32 +24,6 @@ namespace DesktopChooserTest
         child.waitForProcessToFinish (10000);
         return out;
     }
-
-    // An environment variable set while the object lives, then as it was.
-    class ScopedVariable
-    {
-    public:
-        ScopedVariable (const char* variableName, const char* value) : name (variableName)
-        {
-            if (const char* p = std::getenv (name))
-                previous = std::string (p);
-            ::setenv (name, value, 1);
-        }
-
-        ~ScopedVariable()
-        {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-    private:
-        const char* name;
-        std::optional<std::string> previous;
-
-        JUCE_DECLARE_NON_COPYABLE (ScopedVariable)
-    };
 
     // Every program of the current PATH except zenity and kdialog, linked
     // into one folder that is the whole PATH while the object lives.

@@ -307,8 +307,8 @@ namespace
 
         // Without a session bus GTK would try to start one for its settings
         // and its accessibility bridge, slowly and in vain, at every chooser.
-        DesktopChooserTest::ScopedVariable settingsBackend { "GSETTINGS_BACKEND", "memory" };
-        DesktopChooserTest::ScopedVariable noAccessibilityBus { "NO_AT_BRIDGE", "1" };
+        ScopedEnvironment settingsBackend { "GSETTINGS_BACKEND", "memory" };
+        ScopedEnvironment noAccessibilityBus { "NO_AT_BRIDGE", "1" };
 
         // The desktop chooser's process ends a while after its window: the
         // outcome box comes once the dialog has seen that end.
