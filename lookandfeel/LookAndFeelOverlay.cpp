@@ -110,6 +110,14 @@ namespace
         { 0x100ad01, 0xff000000 }, // KeyMappingEditorComponent::textColourId
         { 0x1004100, 0xffffffff }, // FileSearchPathListComponent::backgroundColourId
         { 0x1000850, 0xff000000 }, // FileChooserDialogBox::titleTextColourId
+        // JUCE's own file browser, where the desktop has no chooser: its path
+        // and name fields are drawn on this look's light bodies, so their text
+        // is dark as in every other field here.
+        { 0x1000640, 0xffe0e0e0 }, // FileBrowserComponent::currentPathBoxBackgroundColourId
+        { 0x1000641, 0xff222222 }, // FileBrowserComponent::currentPathBoxTextColourId
+        { 0x1000642, 0x99000000 }, // FileBrowserComponent::currentPathBoxArrowColourId
+        { 0x1000643, 0xffe0e0e0 }, // FileBrowserComponent::filenameBoxBackgroundColourId
+        { 0x1000644, 0xff222222 }, // FileBrowserComponent::filenameBoxTextColourId
     };
 
 

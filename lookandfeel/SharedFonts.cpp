@@ -1,5 +1,7 @@
 #include "lookandfeel/SharedFonts.h"
 
+#include "lookandfeel/HintedTypeface.h"
+
 #include "product/EmbeddedResources.h"
 
 namespace
@@ -12,7 +14,9 @@ namespace
 
     juce::Typeface::Ptr createTypeface (const char* data, int size)
     {
-        return juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size));
+        // Small text drawn from hinted outlines keeps its i dots apart.
+        return HintedTypeface::wrap (juce::Typeface::createSystemTypefaceFor (data, static_cast<size_t> (size)),
+                                     data, static_cast<size_t> (size));
     }
 }
 

@@ -14,6 +14,9 @@ namespace
 
     const juce::String productName ("VLK Brisemont");
 
+    // A name that wraps as one word: its spaces become no-break spaces.
+    juce::String unbroken (const juce::String& text)  { return text.replaceCharacter (' ', (juce::juce_wchar) 0xa0); }
+
     // The maker's logo: a "V" cut into a rounded square, sized to any box.
     juce::Path makeLogo()
     {
@@ -266,7 +269,7 @@ void SettingsOverlay::buildLocalDataPage()
                    "Your preferences and presets are saved on this computer in the form of configuration files. "
                    "The local data manager allows browsing, exporting and importing this data.\n"
                    "\n"
-                   "Important: These operations affect *all* VLK plugins, not just " + productName,
+                   "Important: These operations affect *all* VLK plugins, not just " + unbroken (productName),
                    false);
     setUpHeading (importLabel, "Local Data Import");
     setUpPageText (importText, "Imports a zipped local data package. This operation overwrites any previously present local data.", false);
@@ -418,7 +421,7 @@ void SettingsOverlay::layOutPages (int W, int V)
     setPageTextFont (exportText);
     exportText.setBounds (0, E + T, W, scaled (30.5f, s));
     const int X = E + T + scaled (35.5f, s);
-    exportButton.setBounds (0, X, W - scaled (100.5f, s), H);
+    exportButton.setBounds (0, X, W, H);
     importLabel.setBounds (0, X + R, W, H);
     setPageTextFont (importText);
     importText.setBounds (0, X + R + T, W, scaled (30.5f, s));
@@ -629,19 +632,14 @@ SettingsOverlay::UpdateStatus SettingsOverlay::describeUpdateStatus (const juce:
     if (errorText.isNotEmpty())
     {
         status.text = "Can't check update, " + errorText + "\n";
-        status.changesButtons = true;
         return status;
     }
 
-    if (storedVersion.isEmpty())
-        return status;
-
-    status.changesButtons = true;
-
     // A time that is no positive count of milliseconds is no search at all,
-    // not one made in 1970.
+    // not one made in 1970; without a version no search has told us of one,
+    // so there is nothing to download either.
     const auto timeText = storedTimeMs.trim();
-    const bool searched = timeText.isNotEmpty() && timeText.containsOnly ("0123456789")
+    const bool searched = storedVersion.isNotEmpty() && timeText.isNotEmpty() && timeText.containsOnly ("0123456789")
                        && std::atoll (timeText.toRawUTF8()) > 0;
 
     if (! searched)
@@ -687,11 +685,8 @@ void SettingsOverlay::refreshUpdateStatus (const juce::String& errorText)
     const auto status = describeUpdateStatus (errorText, version, time,
                                               editor != nullptr && editor->updateAvailable, clockMs());
 
-    if (status.changesButtons)
-    {
-        checkForUpdatesButton.setEnabled (status.checkEnabled);
-        downloadButton.setEnabled (status.downloadEnabled);
-    }
+    checkForUpdatesButton.setEnabled (status.checkEnabled);
+    downloadButton.setEnabled (status.downloadEnabled);
 
     updateStatusText.setText (status.text, false);
 }

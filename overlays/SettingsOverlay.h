@@ -70,7 +70,6 @@ public:
     struct UpdateStatus
     {
         juce::String text;
-        bool changesButtons = false; // false: the buttons keep their states
         bool checkEnabled = true;
         bool downloadEnabled = true;
     };

@@ -13,6 +13,13 @@ namespace
     juce::File dataFolder()  { return juce::File (getDataFolderFile ({})); }
 
     juce::File desktop()     { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
+
+    // The desktop's own chooser (JUCE runs zenity or kdialog with an argument
+    // list, no shell); JUCE's browser only where neither is installed.
+    std::unique_ptr<juce::FileChooser> makeChooser (const juce::String& title)
+    {
+        return std::make_unique<juce::FileChooser> (title, desktop(), "*.zip", true);
+    }
 }
 
 void SettingsOverlay::showLocalDataOutcome (const juce::String& title, const juce::String& message, bool tiedToDialog)
@@ -23,8 +30,7 @@ void SettingsOverlay::showLocalDataOutcome (const juce::String& title, const juc
 
 void SettingsOverlay::importLocalData()
 {
-    // JUCE's own chooser: the desktop's would be started through a shell.
-    localDataChooser = std::make_unique<juce::FileChooser> ("Select local data package to be imported", desktop(), "*.zip", false);
+    localDataChooser = makeChooser ("Select local data package to be imported");
 
     juce::Component::SafePointer<SettingsOverlay> self (this);
     localDataChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -48,7 +54,7 @@ void SettingsOverlay::exportLocalData()
         return;
     }
 
-    localDataChooser = std::make_unique<juce::FileChooser> ("File to be exported", desktop(), "*.zip", false);
+    localDataChooser = makeChooser ("File to be exported");
 
     juce::Component::SafePointer<SettingsOverlay> self (this);
     localDataChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

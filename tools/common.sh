@@ -10,6 +10,7 @@ VLK_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
     fonts-open-sans fonts-font-awesome
     xvfb xauth openbox
+    zenity xdotool
     ardour
 )
 

@@ -127,6 +127,28 @@ TEST_F (DynamicHelpTexts, EveryProductAndToolbarIdHasItsHeadline)
     }
 }
 
+TEST_F (DynamicHelpTexts, TipsNameTheGestureThePanelAnswers)
+{
+    DynamicHelpOverlay layer ("VLK Brisemont");
+
+    // The mix captions swap the knob on a double-click only; A and B switch
+    // on a single click.
+    struct Case { const char* id; const char* says; const char* neverSays; };
+    const std::vector<Case> cases {
+        { "dryMix",   "Double-click the DRY MIX caption to switch to the Dry/Wet control.",   "\nClick the DRY MIX caption" },
+        { "dryWet",   "Double-click the WET DRY caption to switch back to the Dry Mix control.", "\nClick the WET DRY caption" },
+        { "abStates", "Click A or B to switch between them", "Double-click A or B" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto text = layer.lookUp (c.id).text;
+        EXPECT_TRUE (text.contains (c.says)) << text;
+        EXPECT_FALSE (text.contains (c.neverSays)) << text;
+    }
+}
+
 TEST_F (DynamicHelpTexts, AnXmlEntryWithoutTitleWarns)
 {
     const char* text = "<?xml version=\"1.0\"?><helpResources><knob><![CDATA[Turn it.]]></knob><bare title=\"Bare\"/></helpResources>";

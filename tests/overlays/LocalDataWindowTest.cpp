@@ -1,3 +1,4 @@
+#include "DesktopChooserTestSupport.h"
 #include "LocalDataTestSupport.h"
 #include "SettingsTestSupport.h"
 
@@ -8,6 +9,7 @@
 #include "overlays/UserAccount.h"
 #include "overlays/UserDataFolderCheck.h"
 
+#include <algorithm>
 #include <csignal>
 
 // The Local Data page and the data folder check as a user meets them: real
@@ -56,6 +58,15 @@ namespace
     }
 
     using OverlayTest::alertText;
+
+    // The data folder with settings and one user preset, as an export finds it.
+    juce::File fillDataFolder()
+    {
+        const auto data = juce::File (getDataFolderFile ({}));
+        EXPECT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global sliderMode=\"1\"/>"));
+        EXPECT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "mine"));
+        return data;
+    }
 
     // Clicks a button of a window the code under test opened.
     void clickIn (juce::Component& window, juce::Button& button)
@@ -115,7 +126,83 @@ namespace
         EXPECT_TRUE (UiTestWindow::pumpUntil ([] { return findWindow<juce::FileChooserDialogBox>() == nullptr; }));
     }
 
-    class LocalDataPage : public SettingsTest::DialogFixture {};
+    // Where the desktop has no chooser of its own: JUCE's browser.
+    class LocalDataPage : public SettingsTest::DialogFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            SettingsTest::DialogFixture::SetUp();
+            path = std::make_unique<DesktopChooserTest::PathWithoutDesktopChooser>();
+            ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable())
+                << "this process already looked for the desktop's chooser: run each test in its own process, as ctest does";
+        }
+
+        void TearDown() override
+        {
+            SettingsTest::DialogFixture::TearDown();
+            path.reset();
+        }
+
+        std::unique_ptr<DesktopChooserTest::PathWithoutDesktopChooser> path;
+    };
+
+    // How far a component's text stands out of its field, as drawn: the
+    // field is the median brightness (text covers the fewer pixels), the text
+    // the pixel furthest from it.
+    float textContrastIn (juce::Component& c)
+    {
+        const auto image = c.createComponentSnapshot (c.getLocalBounds());
+        std::vector<float> brightness;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                brightness.push_back (image.getPixelAt (x, y).getPerceivedBrightness());
+
+        if (brightness.empty())
+            return 0.0f;
+
+        std::sort (brightness.begin(), brightness.end());
+        const auto field = brightness[brightness.size() / 2];
+        return juce::jmax (field - brightness.front(), brightness.back() - field);
+    }
+}
+
+TEST_F (LocalDataPage, JuceBrowserDrawsItsFieldsReadably)
+{
+    // Opened from the editor, whose overlay look is the process's default.
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+    processor = makeProcessor();
+    SettingsTest::EditorHost host (*processor);
+    auto* d = host.openSettings();
+    ASSERT_NE (d, nullptr);
+    host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
+    host.clickInDialog (d->importButton);
+
+    auto* chooser = waitForWindow<juce::FileChooserDialogBox>();
+    ASSERT_NE (chooser, nullptr);
+
+    auto* browser = findChild<juce::FileBrowserComponent> (*chooser, [] (juce::FileBrowserComponent&) { return true; });
+    ASSERT_NE (browser, nullptr);
+    auto* pathBox = findChild<juce::ComboBox> (*browser, [] (juce::ComboBox& b) { return b.isShowing(); });
+    auto* nameBox = findChild<juce::TextEditor> (*browser, [] (juce::TextEditor& t) { return t.isShowing() && ! t.isReadOnly(); });
+    ASSERT_NE (pathBox, nullptr);
+    ASSERT_NE (nameBox, nullptr);
+    nameBox->setText ("my local data.zip", false);
+
+    for (auto* field : { static_cast<juce::Component*> (pathBox), static_cast<juce::Component*> (nameBox) })
+    {
+        SCOPED_TRACE (field == pathBox ? "path" : "name");
+        EXPECT_GT (textContrastIn (*field), 0.5f);
+    }
+
+    EXPECT_TRUE (UiTestWindow::writePng (chooser->createComponentSnapshot (chooser->getLocalBounds()),
+                                         UiTestWindow::buildFolderFile ("screenshots/localdata/juce browser.png")));
+
+    auto* cancel = buttonNamed (*chooser, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    clickIn (*chooser, *cancel);
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([] { return findWindow<juce::FileChooserDialogBox>() == nullptr; }));
 }
 
 TEST_F (LocalDataPage, ExportDeleteImportAndRevealThroughTheirWindows)
@@ -124,9 +211,7 @@ TEST_F (LocalDataPage, ExportDeleteImportAndRevealThroughTheirWindows)
     FakeXdgOpen xdgOpen;
     ASSERT_TRUE (xdgOpen.isInstalled());
 
-    const auto data = juce::File (getDataFolderFile ({}));
-    ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global sliderMode=\"1\"/>"));
-    ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "mine"));
+    const auto data = fillDataFolder();
     const auto exported = treeOf (data);
     const auto package = home->getFolder().getChildFile ("my local data.zip");
 
@@ -203,6 +288,82 @@ TEST_F (LocalDataPage, ExportWithoutGlobalConfSaysSoWithoutAChooser)
     click (dialog->exportButton);
     answerBox ("Can't find local data", "Error: Invalid local data structure.", "Ok");
     EXPECT_EQ (findWindow<juce::FileChooserDialogBox>(), nullptr);
+}
+
+//==============================================================================
+namespace
+{
+    // Where zenity is installed (tools/common.sh installs it for the suite):
+    // the desktop's chooser, driven through its own window.
+    class LocalDataPageWithZenity : public SettingsTest::DialogFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            SettingsTest::DialogFixture::SetUp();
+            ASSERT_TRUE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity is not installed";
+
+        }
+
+        // Without a session bus GTK would try to start one for its settings
+        // and its accessibility bridge, slowly and in vain, at every chooser.
+        ScopedEnvironment settingsBackend { "GSETTINGS_BACKEND", "memory" };
+        ScopedEnvironment noAccessibilityBus { "NO_AT_BRIDGE", "1" };
+
+        // The desktop chooser's process ends a while after its window: the
+        // outcome box comes once the dialog has seen that end.
+        static void waitForOutcome (const juce::String& title)
+        {
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return findWindow<juce::AlertWindow> (title) != nullptr; }, 30000))
+                << (findWindow<juce::AlertWindow>() != nullptr ? "another box: " + findWindow<juce::AlertWindow>()->getName() : juce::String ("no box"));
+        }
+    };
+}
+
+TEST_F (LocalDataPageWithZenity, ExportAndImportThroughTheDesktopChooser)
+{
+    open();
+    const auto data = fillDataFolder();
+    const auto exported = treeOf (data);
+    const auto package = home->getFolder().getChildFile ("my local data.zip");
+    clickPage (SettingsOverlay::localData);
+
+    click (dialog->exportButton);
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", package, false));
+    EXPECT_EQ (findWindow<juce::FileChooserDialogBox>(), nullptr);
+    waitForOutcome ("Local data export complete");
+    answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+    ASSERT_TRUE (package.existsAsFile());
+
+    ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "changed"));
+    click (dialog->importButton);
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", package, true));
+    waitForOutcome ("Local data import complete");
+    answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
+    const auto imported = treeOf (data);
+    EXPECT_EQ (imported.at ("global.conf").content, exported.at ("global.conf").content);
+    EXPECT_EQ (imported.at ("presets/mine.conf").content, "mine");
+}
+
+TEST_F (LocalDataPageWithZenity, CancelledDesktopChooserChangesNothing)
+{
+    open();
+    const auto data = juce::File (getDataFolderFile ({}));
+    ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global/>"));
+    const auto before = treeOf (data);
+    clickPage (SettingsOverlay::localData);
+
+    struct Step { const char* button; const char* title; };
+    for (const auto& s : { Step { "import", "Select local data package to be imported" }, Step { "export", "File to be exported" } })
+    {
+        SCOPED_TRACE (s.button);
+        click (juce::String (s.button) == "import" ? dialog->importButton : dialog->exportButton);
+        ASSERT_TRUE (DesktopChooserTest::cancelZenity (s.title));
+        // The chooser's end reaches the dialog on its next poll.
+        UiTestWindow::pump (300);
+        EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
+        EXPECT_EQ (treeOf (data), before);
+    }
 }
 
 //==============================================================================

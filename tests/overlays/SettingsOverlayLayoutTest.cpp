@@ -186,7 +186,7 @@ TEST_F (SettingsLayout, EveryPageRowAtScaleOne)
         { "localDataText",            d.localDataText,            r (0, 34, 325, 85) },
         { "exportLabel",              d.exportLabel,              r (0, 132, 240, 22) },
         { "exportText",               d.exportText,               r (0, 156, 325, 30) },
-        { "exportButton",             d.exportButton,             r (0, 191, 225, 22) },
+        { "exportButton",             d.exportButton,             r (0, 191, 325, 22) },
         { "importLabel",              d.importLabel,              r (0, 225, 325, 22) },
         { "importText",               d.importText,               r (0, 249, 325, 30) },
         { "importButton",             d.importButton,             r (0, 284, 325, 22) },
@@ -267,5 +267,37 @@ TEST_F (SettingsLayout, ScreenshotsOfEveryPageAtEveryScale)
             EXPECT_GE (shot.getWidth(), d->getWidth());
             EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (name)));
         }
+    }
+}
+
+TEST_F (SettingsLayout, LocalDataButtonsMatchAndTheProductNameStaysOnOneLine)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    auto processor = makeProcessor();
+    EditorHost host (*processor);
+    auto* d = host.openSettings();
+    ASSERT_NE (d, nullptr);
+    host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
+    ASSERT_TRUE (showsPage (*d, SettingsOverlay::localData));
+
+    for (const float scale : { 1.0f, 1.25f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        host.editor->setScale (scale);
+        UiTestWindow::pump (60);
+
+        const int W = d->pageViewport.getWidth();
+        EXPECT_EQ (d->exportButton.getBounds().withY (0), r (0, 0, W, d->importButton.getHeight()));
+        EXPECT_EQ (d->importButton.getBounds().withY (0), r (0, 0, W, d->importButton.getHeight()));
+
+        // The description ends with the product name, which wraps as a whole.
+        const auto text = d->localDataText.getText();
+        const auto name = text.lastIndexOf ("Brisemont") - 4;
+        ASSERT_EQ (text.substring (name).replaceCharacter ((juce::juce_wchar) 0xa0, ' '), "VLK Brisemont");
+        const auto lines = d->localDataText.getTextBounds ({ name, text.length() });
+        EXPECT_EQ (lines.getNumRectangles(), 1) << lines.getBounds().toString();
+        EXPECT_TRUE (d->localDataText.getLocalBounds().contains (lines.getBounds())) << lines.getBounds().toString();
     }
 }

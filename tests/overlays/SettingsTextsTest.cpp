@@ -1,5 +1,7 @@
 #include "SettingsTestSupport.h"
 
+#include "core/parameters/DataFolder.h"
+
 namespace
 {
     class SettingsTexts : public EditorTest::EditorFixture {};
@@ -91,27 +93,42 @@ TEST_F (SettingsTexts, FrameRateSliderShowsTheRateTheEditorRuns)
     struct Case { const char* stored; int fps; };
     const std::vector<Case> cases {
         { nullptr, 25 }, { "", 5 }, { "0", 5 }, { "abc", 5 }, { "250", 100 }, { "-3", 100 }, { "60", 60 }, { "10", 10 },
+        { "40", 40 }, { "100", 100 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stored == nullptr ? "absent" : c.stored);
         freshHome();
-        auto processor = makeProcessor ({ { "refreshRate", "fps", c.stored } });
+
+        // Written into the product file before anything of the plug-in runs.
+        juce::String file ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velkorin>\n"
+                           "  <current_version version=\"1.6.6\"/>\n  <ui_scale scale=\"1.0\"/>\n");
+        if (c.stored != nullptr)
+            file << "  <refreshRate fps=\"" << c.stored << "\"/>\n";
+        file << "</Velkorin>\n";
+        const juce::File productFile (getDataFolderFile ("VLK Brisemont.conf"));
+        ASSERT_TRUE (productFile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (productFile.replaceWithText (file));
+        auto processor = makeProcessor();
 
         SettingsTest::EditorHost host (*processor);
         auto* d = host.openSettings();
         ASSERT_NE (d, nullptr);
-        EXPECT_EQ (d->framerateSlider.getValue(), (double) c.fps);
-        EXPECT_EQ (host.editor->framesPerSecond, c.fps);
+        host.clickInDialog (d->pageButtons[SettingsOverlay::graphics]);
+        ASSERT_TRUE (d->framerateSlider.isShowing());
 
-        // The clock's period, measured: count the ticks over a while.
+        // What the user reads: the bar's own text.
+        auto* valueText = dynamic_cast<juce::Label*> (d->framerateSlider.getChildComponent (0));
+        ASSERT_NE (valueText, nullptr);
+        EXPECT_EQ (valueText->getText(), juce::String (c.fps) + " FPS");
+        EXPECT_EQ (d->framerateSlider.getValue(), (double) c.fps);
+
+        // The rate the clock runs: its period, and ticks still coming.
+        EXPECT_EQ (host.editor->framesPerSecond, c.fps);
+        EXPECT_EQ (host.editor->timerThread.intervalMs, 1000 / c.fps);
         const int before = host.editor->refreshes;
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        UiTestWindow::pump (c.fps < 20 ? 1600 : 800);
-        const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        const double measured = (host.editor->refreshes - before) / seconds;
-        EXPECT_NEAR (measured, c.fps, juce::jmax (2.0, c.fps * 0.2)) << "ticks per second";
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return host.editor->refreshes >= before + 3; }, 10000));
         host.closeSettings();
     }
 }

@@ -44,7 +44,8 @@ TEST_F (SettingsUpdateStatus, TextAndButtonsFollowTheStoredCheck)
         { "45 days",        "1.6.6", ago (45 * day), false, "", "Product is up to date.\nSearched for updates 45 day(s) ago.",     true, false },
         { "2 hours",        "1.6.6", ago (7200000 + 5000), false, "", "Product is up to date.\nSearched for updates 2 hour(s) ago.", true, false },
         { "future",         "1.6.6", ago (-3600000), false, "", "Product is up to date.\nSearched for updates just a moment ago.", true, false },
-        { "no version",     nullptr, ago (90000),    false, "", "",                                                                 false, false },
+        { "no version",     nullptr, ago (90000),    false, "", "Haven't searched for updates yet",                                 true, false },
+        { "nothing stored", nullptr, "-",            false, "", "Haven't searched for updates yet",                                 true, false },
         { "no time",        "1.6.6", "-",            false, "", "Haven't searched for updates yet",                                 true, false },
         { "garbage time",   "1.6.6", "abc",          false, "", "Haven't searched for updates yet",                                 true, false },
         { "zero time",      "1.6.6", "0",            false, "", "Haven't searched for updates yet",                                 true, false },
@@ -82,14 +83,22 @@ TEST_F (SettingsUpdateStatus, TextAndButtonsFollowTheStoredCheck)
     }
 }
 
-TEST_F (SettingsUpdateStatus, ANewDialogWithoutAnyCheckKeepsBothButtonsEnabled)
+TEST_F (SettingsUpdateStatus, APageWithoutAnyCheckSaysSoAndOffersNoDownload)
 {
-    auto processor = makeProcessor();
-    SettingsOverlay d ("SETTINGS", juce::AudioProcessor::wrapperType_VST3, &processor->getStateManager(), nullptr);
-    d.refreshUpdateStatus ({});
-    EXPECT_EQ (d.updateStatusText.getText(), "");
-    EXPECT_TRUE (d.checkForUpdatesButton.isEnabled());
-    EXPECT_TRUE (d.downloadButton.isEnabled());
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    // A product file that met this version but never stored a check.
+    auto processor = makeProcessor ({ { "current_version", "version", "1.6.6" }, { "ui_scale", "scale", "1.0" } });
+    SettingsTest::EditorHost host (*processor);
+    auto* d = host.openSettings();
+    ASSERT_NE (d, nullptr);
+    host.clickInDialog (d->pageButtons[SettingsOverlay::updates]);
+    ASSERT_TRUE (d->updateStatusText.isShowing());
+
+    EXPECT_EQ (d->updateStatusText.getText(), "Haven't searched for updates yet");
+    EXPECT_TRUE (d->checkForUpdatesButton.isEnabled());
+    EXPECT_FALSE (d->downloadButton.isEnabled());
 }
 
 TEST_F (SettingsUpdateStatus, ManualCheckAgainstAServerNeverEndsOnSearching)

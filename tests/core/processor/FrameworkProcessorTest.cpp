@@ -2,6 +2,7 @@
 #include "ReaperTestSupport.h"
 
 #include "lookandfeel/SharedFonts.h"
+#include "support/ScopedEnvironment.h"
 
 #include <unistd.h>
 #include <algorithm>
@@ -15,31 +16,6 @@ using namespace ProcessorTest;
 
 namespace
 {
-    // Points one environment variable elsewhere for a scope.
-    class ScopedEnvironment
-    {
-    public:
-        ScopedEnvironment (const char* variableName, const juce::String& value) : name (variableName)
-        {
-            if (const char* v = std::getenv (name))
-                previous = std::string (v);
-
-            ::setenv (name, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedEnvironment()
-        {
-            if (previous)
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-    private:
-        const char* name;
-        std::optional<std::string> previous;
-    };
-
     juce::AudioBuffer<float> makeRamp (int channels, int samples)
     {
         juce::AudioBuffer<float> buffer (channels, samples);

@@ -1,0 +1,134 @@
+#pragma once
+
+// The two file choosers a user can meet: the desktop's own (zenity, driven
+// through its window with real X events from xdotool) and JUCE's browser,
+// which only a process whose PATH has neither zenity nor kdialog gets. JUCE
+// decides once per process, so each test chooses before its first chooser.
+
+#include "support/ScopedEnvironment.h"
+#include "support/UiTestWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+namespace DesktopChooserTest
+{
+    // Runs a program with an argument list and returns its standard output.
+    inline juce::String run (const juce::StringArray& command)
+    {
+        juce::ChildProcess child;
+        if (! child.start (command, juce::ChildProcess::wantStdOut))
+            return {};
+        auto out = child.readAllProcessOutput();
+        child.waitForProcessToFinish (10000);
+        return out;
+    }
+
+    // Every program of the current PATH except zenity and kdialog, linked
+    // into one folder that is the whole PATH while the object lives.
+    class PathWithoutDesktopChooser
+    {
+    public:
+        PathWithoutDesktopChooser()
+        {
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vlk-path", {}, false);
+            folder.createDirectory();
+
+            if (const char* p = std::getenv ("PATH"))
+                previousPath = p;
+
+            for (const auto& dir : juce::StringArray::fromTokens (previousPath, ":", {}))
+                for (const auto& entry : juce::RangedDirectoryIterator (juce::File (dir), false, "*", juce::File::findFiles))
+                {
+                    const auto name = entry.getFile().getFileName();
+                    auto link = folder.getChildFile (name);
+                    if (name != "zenity" && name != "kdialog" && ! link.exists())
+                        entry.getFile().createSymbolicLink (link, false);
+                }
+
+            ::setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~PathWithoutDesktopChooser()
+        {
+            ::setenv ("PATH", previousPath.toRawUTF8(), 1);
+            folder.deleteRecursively (false);
+        }
+
+    private:
+        juce::File folder;
+        juce::String previousPath;
+
+        JUCE_DECLARE_NON_COPYABLE (PathWithoutDesktopChooser)
+    };
+
+    //==============================================================================
+    // The desktop chooser's window with that title, once it is mapped ("" when
+    // none came); the message loop runs meanwhile.
+    inline juce::String waitForZenity (const juce::String& title, int timeoutMs = 20000)
+    {
+        juce::String id;
+        UiTestWindow::pumpUntil ([&]
+        {
+            id = run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim()
+                     .upToFirstOccurrenceOf ("\n", false, false);
+            return id.isNotEmpty();
+        }, timeoutMs);
+        return id;
+    }
+
+    inline bool zenityIsGone (const juce::String& title, int timeoutMs)
+    {
+        return UiTestWindow::pumpUntil ([&]
+        {
+            return run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim().isEmpty();
+        }, timeoutMs);
+    }
+
+    // Gives the window the keyboard focus and waits until the manager says so.
+    inline bool activate (const juce::String& id)
+    {
+        return UiTestWindow::pumpUntil ([&]
+        {
+            run ({ "xdotool", "windowactivate", id });
+            return run ({ "xdotool", "getactivewindow" }).trim() == id;
+        }, 10000);
+    }
+
+    // Types a full path into the chooser's location field and confirms it, as
+    // a user does; again while the window stays (keys sent before GTK had
+    // its field ready are lost).
+    inline bool chooseInZenity (const juce::String& title, const juce::File& file, bool openDialog)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto id = waitForZenity (title, attempt == 0 ? 20000 : 2000);
+            if (id.isEmpty())
+                return attempt > 0;
+            if (! activate (id))
+                continue;
+
+            // The open dialog shows its location field on Ctrl+L; the save
+            // dialog's name field has the focus already.
+            if (openDialog)
+                run ({ "xdotool", "key", "ctrl+l" });
+            run ({ "xdotool", "key", "ctrl+a" });
+            run ({ "xdotool", "type", "--delay", "15", file.getFullPathName() });
+            run ({ "xdotool", "key", "Return" });
+
+            if (zenityIsGone (title, 5000))
+                return true;
+        }
+        return false;
+    }
+
+    inline bool cancelZenity (const juce::String& title)
+    {
+        const auto id = waitForZenity (title);
+        if (id.isEmpty() || ! activate (id))
+            return false;
+        run ({ "xdotool", "key", "Escape" });
+        return zenityIsGone (title, 10000);
+    }
+}
