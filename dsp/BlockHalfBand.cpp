@@ -25,24 +25,51 @@ void BlockHalfBand::reset() noexcept
 
 void BlockHalfBand::upsample (const double* x, double* earlier, double* later, unsigned count) noexcept
 {
-    constexpr unsigned kept = evenTaps - 1;
-    double* now = history.data() + kept;
-    std::copy (x, x + count, now);
-    kernels::firFourAccumulators (coefficients.data(), evenTaps, now, later, count);
+    std::copy (x, x + count, now());
+    kernels::firFourAccumulators (coefficients.data(), evenTaps, now(), later, count);
+    finishUpsample (earlier, count);
+}
+
+void BlockHalfBand::upsampleTwo (BlockHalfBand& a, BlockHalfBand& b, const double* xa, const double* xb,
+                                 double* earlierA, double* laterA, double* earlierB, double* laterB, unsigned count) noexcept
+{
+    std::copy (xa, xa + count, a.now());
+    std::copy (xb, xb + count, b.now());
+    kernels::firFourAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), laterA, b.now(), laterB, count);
+    a.finishUpsample (earlierA, count);
+    b.finishUpsample (earlierB, count);
+}
+
+void BlockHalfBand::finishUpsample (double* earlier, unsigned count) noexcept
+{
     for (unsigned f = 0; f < count; ++f)
-        earlier[f] = centreTap * now[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)];
+        earlier[f] = centreTap * now()[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)];
     std::copy (history.data() + count, history.data() + count + kept, history.data());
 }
 
 void BlockHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
 {
-    constexpr unsigned kept = evenTaps - 1;
-    constexpr unsigned centreKept = centreOffset - 1;
-    double* now = history.data() + kept;
-    std::copy (later, later + count, now);
+    std::copy (later, later + count, now());
     double sums[maxBlock];
-    kernels::firFourAccumulators (coefficients.data(), evenTaps, now, sums, count);
+    kernels::firFourAccumulators (coefficients.data(), evenTaps, now(), sums, count);
+    finishDownsample (earlier, sums, out, count);
+}
 
+void BlockHalfBand::downsampleTwo (BlockHalfBand& a, BlockHalfBand& b, const double* earlierA, const double* laterA,
+                                   const double* earlierB, const double* laterB, double* outA, double* outB,
+                                   unsigned count) noexcept
+{
+    std::copy (laterA, laterA + count, a.now());
+    std::copy (laterB, laterB + count, b.now());
+    double sumsA[maxBlock], sumsB[maxBlock];
+    kernels::firFourAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
+    a.finishDownsample (earlierA, sumsA, outA, count);
+    b.finishDownsample (earlierB, sumsB, outB, count);
+}
+
+void BlockHalfBand::finishDownsample (const double* earlier, const double* sums, double* out, unsigned count) noexcept
+{
+    constexpr unsigned centreKept = centreOffset - 1;
     // The earlier sub-samples meet the centre tap 87 frames later.
     std::copy (earlier, earlier + count, centreHistory.data() + centreKept);
     for (unsigned f = 0; f < count; ++f)
@@ -86,15 +113,36 @@ void BlockFloatHalfBand::reset() noexcept
 
 void BlockFloatHalfBand::upsample (const double* x, double* earlier, double* later, unsigned count) noexcept
 {
-    constexpr unsigned kept = evenTaps - 1;
-    float* now = history.data() + kept;
-    for (unsigned f = 0; f < count; ++f)
-        now[f] = static_cast<float> (2.0 * x[f]);
+    startUpsample (x, count);
     float sums[maxBlock];
-    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now, sums, count);
+    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now(), sums, count);
+    finishUpsample (sums, earlier, later, count);
+}
+
+void BlockFloatHalfBand::upsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBand& b, const double* xa, const double* xb,
+                                      double* earlierA, double* laterA, double* earlierB, double* laterB,
+                                      unsigned count) noexcept
+{
+    a.startUpsample (xa, count);
+    b.startUpsample (xb, count);
+    float sumsA[maxBlock], sumsB[maxBlock];
+    kernels::firSixteenAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
+    a.finishUpsample (sumsA, earlierA, laterA, count);
+    b.finishUpsample (sumsB, earlierB, laterB, count);
+}
+
+void BlockFloatHalfBand::startUpsample (const double* x, unsigned count) noexcept
+{
+    for (unsigned f = 0; f < count; ++f)
+        now()[f] = static_cast<float> (2.0 * x[f]);
+}
+
+void BlockFloatHalfBand::finishUpsample (const float* sums, double* earlier, double* later, unsigned count) noexcept
+{
+    constexpr unsigned kept = evenTaps - 1;
     for (unsigned f = 0; f < count; ++f)
     {
-        earlier[f] = static_cast<double> (centre * now[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)]);
+        earlier[f] = static_cast<double> (centre * now()[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)]);
         // The centre tap of the later sub-sample falls on an inserted zero.
         later[f] = static_cast<double> (sums[f] + centre * 0.0f);
     }
@@ -104,12 +152,30 @@ void BlockFloatHalfBand::upsample (const double* x, double* earlier, double* lat
 void BlockFloatHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
 {
     // history[evenTaps - 1] holds the previous block's last later sub-sample.
-    float* now = history.data() + evenTaps - 1;
     float sums[maxBlock];
     for (unsigned f = 0; f < count; ++f)
-        now[f + 1] = static_cast<float> (later[f]);
-    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now, sums, count);
+        now()[f + 1] = static_cast<float> (later[f]);
+    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now(), sums, count);
+    finishDownsample (earlier, sums, out, count);
+}
 
+void BlockFloatHalfBand::downsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBand& b, const double* earlierA,
+                                        const double* laterA, const double* earlierB, const double* laterB,
+                                        double* outA, double* outB, unsigned count) noexcept
+{
+    for (unsigned f = 0; f < count; ++f)
+    {
+        a.now()[f + 1] = static_cast<float> (laterA[f]);
+        b.now()[f + 1] = static_cast<float> (laterB[f]);
+    }
+    float sumsA[maxBlock], sumsB[maxBlock];
+    kernels::firSixteenAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
+    a.finishDownsample (earlierA, sumsA, outA, count);
+    b.finishDownsample (earlierB, sumsB, outB, count);
+}
+
+void BlockFloatHalfBand::finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept
+{
     for (unsigned f = 0; f < count; ++f)
         centreHistory[centreOffset + f] = static_cast<float> (earlier[f]);
     for (unsigned f = 0; f < count; ++f)
