@@ -116,34 +116,37 @@ HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* 
 }
 
 // Up to four S-accumulator filters of one length, filter k over input k:
-// `whole (k)` does the whole registers of outputs and returns the frames
-// done. Of the rest, a few outputs go to the accumulator lanes, those of all
-// filters together; more are one whole register computed past the end
-// (`padded (k, out, f)`, reading x up to the next multiple of 32 frames) of
-// which the valid lanes are kept.
+// `whole (k, frames, out)` does the whole registers of outputs for a
+// multiple of the lanes. A tail of more than half a register joins them as
+// one more register computed past the end (reading x up to the next
+// multiple of 32 frames) of which the valid lanes are kept; a shorter one
+// goes to the accumulator lanes, the tails of all filters together.
 constexpr std::size_t maxFilters = 4;
 
-template <std::size_t S, class D, class T, class Whole, class Padded, class Combine>
+template <std::size_t S, class D, class T, class Whole, class Combine>
 HWY_INLINE void filterMany (D, const T* const* c, std::size_t taps, const T* const* x, T* const* y, std::size_t filters,
-                            std::size_t count, const Whole& whole, const Padded& padded, Combine combine)
+                            std::size_t count, const Whole& whole, Combine combine)
 {
     constexpr std::size_t n = hn::MaxLanes (D {});
+    constexpr std::size_t maxPadded = 64;
     const T* jobC[maxFilters * n];
     const T* jobX[maxFilters * n];
     T* jobY[maxFilters * n];
     std::size_t jobs = 0;
     for (std::size_t k = 0; k < filters; ++k)
     {
-        std::size_t f = whole (k);
-        if (2 * (count - f) > n)
+        const std::size_t tail = count % n;
+        const std::size_t padded = count - tail + n;
+        if (2 * tail > n && padded <= maxPadded)
         {
-            alignas (64) T last[n];
-            padded (k, last, f);
-            for (std::size_t i = 0; f + i < count; ++i)
-                y[k][f + i] = last[i];
+            alignas (64) T out[maxPadded];
+            whole (k, padded, out);
+            for (std::size_t i = 0; i < count; ++i)
+                y[k][i] = out[i];
             continue;
         }
-        for (; f < count; ++f)
+        whole (k, count - tail, y[k]);
+        for (std::size_t f = count - tail; f < count; ++f)
         {
             jobC[jobs] = c[k];
             jobX[jobs] = x[k] + f;
@@ -326,14 +329,25 @@ HWY_INLINE std::size_t wholeRegisters (D d, std::size_t count, const At& at)
     return f;
 }
 
+// Accumulators per pass for fewer than R registers of outputs (a short
+// block, or a block's last group): enough for about eight chains of sums.
+constexpr std::size_t accumulatorsForFew (std::size_t S, std::size_t registers)
+{
+    std::size_t j = 1;
+    while (2 * j <= S && 2 * j * registers <= 8)
+        j *= 2;
+    return j;
+}
+
 // The whole registers of outputs, R at a time, J of the S accumulators per
-// pass; returns the frames done.
+// pass (more for fewer registers); returns the frames done.
 template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
 HWY_INLINE std::size_t insideOut (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t count, Combine combine)
 {
     static_assert (S % J == 0, "the passes must cover the accumulators");
     return wholeRegisters<R> (d, count, [&] (auto regs, std::size_t f) {
-        registersAt<S, J, decltype (regs)::value, slide> (d, c, taps, x + f, y + f, combine);
+        constexpr std::size_t r = decltype (regs)::value;
+        registersAt<S, r == R ? J : accumulatorsForFew (S, r), r, slide> (d, c, taps, x + f, y + f, combine);
     });
 }
 
@@ -362,9 +376,8 @@ HWY_INLINE void firFour (const double* c, std::size_t taps, const double* const*
     const double* const taps4[2] = { c, c };
     filterMany<4> (
         d, taps4, taps, x, y, channels, count,
-        [&] (std::size_t ch) { return insideOut<4, J, R, true> (d, c, taps, x[ch], y[ch], count, CombineFour {}); },
-        [&] (std::size_t ch, double* out, std::size_t f) {
-            registersAt<4, J, 1, true> (d, c, taps, x[ch] + f, out, CombineFour {});
+        [&] (std::size_t ch, std::size_t frames, double* out) {
+            insideOut<4, J, R, true> (d, c, taps, x[ch], out, frames, CombineFour {});
         },
         CombineFour {});
 }
@@ -389,23 +402,17 @@ void FirFourAccumulatorsFloatMany (const float* const* c, std::size_t taps, cons
     constexpr std::size_t n = hn::MaxLanes (d);
     filterMany<4> (
         d, c, taps, x, y, filters, count,
-        [&] (std::size_t k) -> std::size_t {
+        [&] (std::size_t k, std::size_t frames, float* out) {
             // With eight lanes (16 taps) one register at a time measures as
             // fast as the inside-out passes.
             if constexpr (n == 8)
-            {
-                std::size_t f = 0;
-                for (; f + n <= count; f += n)
-                    fourAt (d, c[k], taps, x[k], y[k], f);
-                return f;
-            }
+                for (std::size_t f = 0; f < frames; f += n)
+                    fourAt (d, c[k], taps, x[k], out, f);
             else
-            {
-                return insideOut<4, accumulatorsPerPass (blockRegisters (d)), blockRegisters (d), false> (
-                    d, c[k], taps, x[k], y[k], count, CombineFour {});
-            }
+                insideOut<4, accumulatorsPerPass (blockRegisters (d)), blockRegisters (d), false> (
+                    d, c[k], taps, x[k], out, frames, CombineFour {});
         },
-        [&] (std::size_t k, float* out, std::size_t f) { fourAt (d, c[k], taps, x[k] + f, out, 0); }, CombineFour {});
+        CombineFour {});
 }
 
 void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
@@ -631,9 +638,8 @@ HWY_INLINE void firSixteen (const float* c, std::size_t taps, const float* const
     const float* const taps16[2] = { c, c };
     filterMany<16> (
         d, taps16, taps, x, y, channels, count,
-        [&] (std::size_t ch) { return insideOut<16, J, R, true> (d, c, taps, x[ch], y[ch], count, CombineSixteen {}); },
-        [&] (std::size_t ch, float* out, std::size_t f) {
-            registersAt<16, J, 1, true> (d, c, taps, x[ch] + f, out, CombineSixteen {});
+        [&] (std::size_t ch, std::size_t frames, float* out) {
+            insideOut<16, J, R, true> (d, c, taps, x[ch], out, frames, CombineSixteen {});
         },
         CombineSixteen {});
 }
