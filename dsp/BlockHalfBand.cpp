@@ -18,8 +18,8 @@ void BlockHalfBand::init (const double* prototype, double gain) noexcept
 
 void BlockHalfBand::reset() noexcept
 {
-    history.fill (0.0);
-    centreHistory.fill (0.0);
+    history.clear();
+    centreHistory.clear();
     previous = 0.0;
 }
 
@@ -44,7 +44,7 @@ void BlockHalfBand::finishUpsample (double* earlier, unsigned count) noexcept
 {
     for (unsigned f = 0; f < count; ++f)
         earlier[f] = centreTap * now()[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)];
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
+    history.advance (count);
 }
 
 void BlockHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
@@ -69,29 +69,32 @@ void BlockHalfBand::downsampleTwo (BlockHalfBand& a, BlockHalfBand& b, const dou
 
 void BlockHalfBand::finishDownsample (const double* earlier, const double* sums, double* out, unsigned count) noexcept
 {
-    constexpr unsigned centreKept = centreOffset - 1;
     // The earlier sub-samples meet the centre tap 87 frames later.
-    std::copy (earlier, earlier + count, centreHistory.data() + centreKept);
+    double* centre = centreHistory.begin();
+    std::copy (earlier, earlier + count, centre + centreKept);
     for (unsigned f = 0; f < count; ++f)
     {
         double fresh = sums[f];
-        fresh += centreTap * centreHistory[f];
+        fresh += centreTap * centre[f];
         out[f] = previous;
         previous = fresh;
     }
 
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
-    std::copy (centreHistory.data() + count, centreHistory.data() + count + centreKept, centreHistory.data());
+    history.advance (count);
+    centreHistory.advance (count);
 }
 
 void BlockHalfBand::setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept
 {
-    // Every filter keeps the same times at the same indices, so the mix is
-    // taken value by value.
-    for (std::size_t i = 0; i < history.size(); ++i)
-        history[i] = b != nullptr ? ka * a.history[i] + kb * b->history[i] : ka * a.history[i];
-    for (std::size_t i = 0; i < centreHistory.size(); ++i)
-        centreHistory[i] = b != nullptr ? ka * a.centreHistory[i] + kb * b->centreHistory[i] : ka * a.centreHistory[i];
+    // Every filter keeps the same times at the same places of its live
+    // window, so the mix is taken value by value.
+    const auto mixLive = [&] (auto& to, const auto& fromA, const auto* fromB, unsigned live)
+    {
+        for (unsigned i = 0; i < live; ++i)
+            to.begin()[i] = fromB != nullptr ? ka * fromA.begin()[i] + kb * fromB->begin()[i] : ka * fromA.begin()[i];
+    };
+    mixLive (history, a.history, b != nullptr ? &b->history : nullptr, kept);
+    mixLive (centreHistory, a.centreHistory, b != nullptr ? &b->centreHistory : nullptr, centreKept);
     previous = b != nullptr ? ka * a.previous + kb * b->previous : ka * a.previous;
 }
 
@@ -107,8 +110,8 @@ void BlockFloatHalfBand::init (const double* table) noexcept
 
 void BlockFloatHalfBand::reset() noexcept
 {
-    history.fill (0.0f);
-    centreHistory.fill (0.0f);
+    history.clear();
+    centreHistory.clear();
 }
 
 void BlockFloatHalfBand::upsample (const double* x, double* earlier, double* later, unsigned count) noexcept
@@ -139,14 +142,13 @@ void BlockFloatHalfBand::startUpsample (const double* x, unsigned count) noexcep
 
 void BlockFloatHalfBand::finishUpsample (const float* sums, double* earlier, double* later, unsigned count) noexcept
 {
-    constexpr unsigned kept = evenTaps - 1;
     for (unsigned f = 0; f < count; ++f)
     {
         earlier[f] = static_cast<double> (centre * now()[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)]);
         // The centre tap of the later sub-sample falls on an inserted zero.
         later[f] = static_cast<double> (sums[f] + centre * 0.0f);
     }
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
+    history.advance (count);
 }
 
 void BlockFloatHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
@@ -176,13 +178,14 @@ void BlockFloatHalfBand::downsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBan
 
 void BlockFloatHalfBand::finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept
 {
+    float* delayed = centreHistory.begin();
     for (unsigned f = 0; f < count; ++f)
-        centreHistory[centreOffset + f] = static_cast<float> (earlier[f]);
+        delayed[centreOffset + f] = static_cast<float> (earlier[f]);
     for (unsigned f = 0; f < count; ++f)
-        out[f] = static_cast<double> (sums[f] + centre * centreHistory[f]);
+        out[f] = static_cast<double> (sums[f] + centre * delayed[f]);
 
-    std::copy (history.data() + count, history.data() + count + evenTaps, history.data());
-    std::copy (centreHistory.data() + count, centreHistory.data() + count + centreOffset, centreHistory.data());
+    history.advance (count);
+    centreHistory.advance (count);
 }
 
 } // namespace vlk::dsp
@@ -192,10 +195,10 @@ namespace vlk::dsp
 
 void BlockFloatHalfBand::setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept
 {
-    for (std::size_t i = 0; i < history.size(); ++i)
-        history[i] = ka * a.history[i] + kb * b.history[i];
-    for (std::size_t i = 0; i < centreHistory.size(); ++i)
-        centreHistory[i] = ka * a.centreHistory[i] + kb * b.centreHistory[i];
+    for (unsigned i = 0; i < evenTaps; ++i)
+        history.begin()[i] = ka * a.history.begin()[i] + kb * b.history.begin()[i];
+    for (unsigned i = 0; i < centreOffset; ++i)
+        centreHistory.begin()[i] = ka * a.centreHistory.begin()[i] + kb * b.centreHistory.begin()[i];
 }
 
 } // namespace vlk::dsp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalfBandPrototype.h"
+#include "SlidingHistory.h"
 
 #include <array>
 #include <cstdint>
@@ -45,15 +46,16 @@ public:
 
 private:
     static constexpr unsigned kept = evenTaps - 1;
-    double* now() noexcept { return history.data() + kept; }
+    static constexpr unsigned centreKept = centreOffset - 1;
+    double* now() noexcept { return history.begin() + kept; }
     void finishUpsample (double* earlier, unsigned count) noexcept;
     void finishDownsample (const double* earlier, const double* sums, double* out, unsigned count) noexcept;
 
     alignas (64) std::array<double, evenTaps> coefficients {};
     double centreTap = 0.0;
     double previous = 0.0;
-    alignas (64) std::array<double, evenTaps - 1 + maxBlock> history {};
-    alignas (64) std::array<double, centreOffset - 1 + maxBlock> centreHistory {};
+    SlidingHistory<double, kept, maxBlock> history;
+    SlidingHistory<double, centreKept, maxBlock> centreHistory;
 };
 
 // The single-precision ("Eco") half-band, the same way. table: 352 entries,
@@ -83,7 +85,7 @@ public:
     void setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept;
 
 private:
-    float* now() noexcept { return history.data() + evenTaps - 1; }
+    float* now() noexcept { return history.begin() + evenTaps - 1; }
     void startUpsample (const double* x, unsigned count) noexcept;
     void finishUpsample (const float* sums, double* earlier, double* later, unsigned count) noexcept;
     void finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept;
@@ -92,8 +94,8 @@ private:
     float centre = 0.0f;
     // Up-sampling: the scaled inputs; down-sampling: the later sub-samples,
     // one frame behind (the sum of frame f ends at f - 1).
-    alignas (64) std::array<float, evenTaps + maxBlock> history {};
-    alignas (64) std::array<float, centreOffset + maxBlock> centreHistory {};
+    SlidingHistory<float, evenTaps, maxBlock> history;
+    SlidingHistory<float, centreOffset, maxBlock> centreHistory;
 };
 
 } // namespace vlk::dsp
