@@ -366,6 +366,20 @@ constexpr std::size_t accumulatorsPerPass (std::size_t registers)
     return registers >= 8 ? 1 : 8 / registers;
 }
 
+// One filter over one or two channels' inputs.
+template <std::size_t S, std::size_t J, std::size_t R, std::size_t channels, class D, class T, class Combine>
+HWY_INLINE void sameTaps (D d, const T* c, std::size_t taps, const T* const* x, T* const* y, std::size_t count,
+                          Combine combine)
+{
+    const T* const same[2] = { c, c };
+    filterMany<S> (
+        d, same, taps, x, y, channels, count,
+        [&] (std::size_t ch, std::size_t frames, T* out) {
+            insideOut<S, J, R, true> (d, c, taps, x[ch], out, frames, combine);
+        },
+        combine);
+}
+
 template <std::size_t channels>
 HWY_INLINE void firFour (const double* c, std::size_t taps, const double* const* x, double* const* y, std::size_t count)
 {
@@ -373,13 +387,7 @@ HWY_INLINE void firFour (const double* c, std::size_t taps, const double* const*
     // One accumulator at a time slides where the lanes divide four.
     constexpr std::size_t R = hn::MaxLanes (d) == 2 ? 4 : blockRegisters (d);
     constexpr std::size_t J = 4 % hn::MaxLanes (d) == 0 ? 1 : accumulatorsPerPass (R);
-    const double* const taps4[2] = { c, c };
-    filterMany<4> (
-        d, taps4, taps, x, y, channels, count,
-        [&] (std::size_t ch, std::size_t frames, double* out) {
-            insideOut<4, J, R, true> (d, c, taps, x[ch], out, frames, CombineFour {});
-        },
-        CombineFour {});
+    sameTaps<4, J, R, channels> (d, c, taps, x, y, count, CombineFour {});
 }
 
 void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
@@ -635,13 +643,7 @@ HWY_INLINE void firSixteen (const float* c, std::size_t taps, const float* const
     constexpr std::size_t R = blockRegisters (d);
     // Eight lanes: one accumulator at a time, sliding.
     constexpr std::size_t J = hn::MaxLanes (d) == 8 ? 1 : accumulatorsPerPass (R);
-    const float* const taps16[2] = { c, c };
-    filterMany<16> (
-        d, taps16, taps, x, y, channels, count,
-        [&] (std::size_t ch, std::size_t frames, float* out) {
-            insideOut<16, J, R, true> (d, c, taps, x[ch], out, frames, CombineSixteen {});
-        },
-        CombineSixteen {});
+    sameTaps<16, J, R, channels> (d, c, taps, x, y, count, CombineSixteen {});
 }
 
 void FirSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)

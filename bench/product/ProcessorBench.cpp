@@ -48,6 +48,28 @@ struct TargetScope
     ~TargetScope() { vlk::dsp::simd::restrictToTarget (0); }
 };
 
+// The settings every run uses: threshold -30 dB, 4:1, the quality asked for.
+bool prepareCompressing (VelkorinTemplateAudioProcessor& processor, benchmark::State& state,
+                         const juce::AudioChannelSet& set, double quality, double rate, int block)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+    {
+        state.SkipWithError ("layout refused");
+        return false;
+    }
+
+    auto& params = processor.getParamManager();
+    params.getParameter (0)->setValue (false, -30.0);           // threshold
+    params.getParameter (3)->setValue (false, 4.0);             // ratio
+    params.getParameter (17)->setValue (false, quality);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+    return true;
+}
+
 void report (benchmark::State& state, double rate)
 {
     state.SetItemsProcessed (state.iterations() * blockSize);
@@ -64,22 +86,9 @@ void ProcessorFloatBlocks (benchmark::State& state)
     const TargetScope target (state, state.range (3), channels == 1 ? "mono" : "stereo");
 
     VelkorinTemplateAudioProcessor processor;
-    juce::AudioProcessor::BusesLayout layout;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
-    {
-        state.SkipWithError ("layout refused");
+    if (! prepareCompressing (processor, state, set, (double) state.range (0), rate, blockSize))
         return;
-    }
-
-    auto& params = processor.getParamManager();
-    params.getParameter (0)->setValue (false, -30.0);           // threshold
-    params.getParameter (3)->setValue (false, 4.0);             // ratio
-    params.getParameter (17)->setValue (false, (double) state.range (0));
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
@@ -164,21 +173,8 @@ void ProcessorBlockSweep (benchmark::State& state)
     const TargetScope target (state, state.range (2), "stereo block " + std::to_string (block));
 
     VelkorinTemplateAudioProcessor processor;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (! processor.setBusesLayout (layout))
-    {
-        state.SkipWithError ("layout refused");
+    if (! prepareCompressing (processor, state, juce::AudioChannelSet::stereo(), (double) state.range (0), rate, block))
         return;
-    }
-
-    auto& params = processor.getParamManager();
-    params.getParameter (0)->setValue (false, -30.0);           // threshold
-    params.getParameter (3)->setValue (false, 4.0);             // ratio
-    params.getParameter (17)->setValue (false, (double) state.range (0));
-    processor.setRateAndBufferSizeDetails (rate, block);
-    processor.prepareToPlay (rate, block);
 
     const int span = block * ((8192 + block - 1) / block);
     juce::AudioBuffer<float> audio (2, span);
