@@ -66,8 +66,9 @@ struct CombineSixteen
 // S - 1 - n g - l and meets its taps reversed. Each accumulator sums its taps
 // in ascending order from zero and the sums combine as in the register path:
 // the same bits, with a fraction of the instructions of one output per lane.
-// M outputs at once keep M chains of sums in flight.
-template <std::size_t S, std::size_t M, class T, class Combine>
+// M outputs at once keep M chains of sums in flight; when they all have the
+// same taps (`shared`), each reversed tap vector serves all of them.
+template <std::size_t S, std::size_t M, bool shared, class T, class Combine>
 HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* const* x, T* const* y, Combine combine)
 {
     const hn::CappedTag<T, S> d;
@@ -80,12 +81,12 @@ HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* 
             v = hn::Zero (d);
     for (std::size_t i = 0; i < taps; i += S)
         for (std::size_t g = 0; g < groups; ++g)
+        {
+            const auto taps = [&] (std::size_t m) { return hn::Reverse (d, hn::LoadU (d, c[m] + i + S - n * (g + 1))); };
+            const V common = shared ? taps (0) : hn::Zero (d);
             for (std::size_t m = 0; m < M; ++m)
-            {
-                // Jobs of one filter load the same taps: loads are cheap, the sums' chains are not.
-                const V cg = hn::Reverse (d, hn::LoadU (d, c[m] + i + S - n * (g + 1)));
-                s[m][g] = accumulate (s[m][g], cg, hn::LoadU (d, x[m] - (S - 1) - i + n * g));
-            }
+                s[m][g] = accumulate (s[m][g], shared ? common : taps (m), hn::LoadU (d, x[m] - (S - 1) - i + n * g));
+        }
     for (std::size_t m = 0; m < M; ++m)
     {
         alignas (64) T lanes[S];
@@ -105,14 +106,25 @@ HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* 
 {
     constexpr std::size_t groups = S / hn::MaxLanes (hn::CappedTag<T, S> {});
     constexpr std::size_t M = groups >= 8 ? 1 : (8 / groups > 4 ? 4 : 8 / groups);
+    const auto group = [&] (auto size, std::size_t k)
+    {
+        constexpr std::size_t m = decltype (size)::value;
+        bool shared = true;
+        for (std::size_t j = 1; j < m; ++j)
+            shared = shared && c[k + j] == c[k];
+        if (shared)
+            accumulatorLanes<S, m, true> (c + k, taps, x + k, y + k, combine);
+        else
+            accumulatorLanes<S, m, false> (c + k, taps, x + k, y + k, combine);
+    };
     std::size_t k = 0;
     for (; k + M <= jobs; k += M)
-        accumulatorLanes<S, M> (c + k, taps, x + k, y + k, combine);
+        group (std::integral_constant<std::size_t, M> {}, k);
     if constexpr (M > 2)
         for (; k + 2 <= jobs; k += 2)
-            accumulatorLanes<S, 2> (c + k, taps, x + k, y + k, combine);
+            group (std::integral_constant<std::size_t, 2> {}, k);
     for (; k < jobs; ++k)
-        accumulatorLanes<S, 1> (c + k, taps, x + k, y + k, combine);
+        accumulatorLanes<S, 1, true> (c + k, taps, x + k, y + k, combine);
 }
 
 // Up to four S-accumulator filters of one length, filter k over input k:
