@@ -18,53 +18,83 @@ void BlockHalfBand::init (const double* prototype, double gain) noexcept
 
 void BlockHalfBand::reset() noexcept
 {
-    history.fill (0.0);
-    centreHistory.fill (0.0);
+    history.clear();
+    centreHistory.clear();
     previous = 0.0;
 }
 
 void BlockHalfBand::upsample (const double* x, double* earlier, double* later, unsigned count) noexcept
 {
-    constexpr unsigned kept = evenTaps - 1;
-    double* now = history.data() + kept;
-    std::copy (x, x + count, now);
-    kernels::firFourAccumulators (coefficients.data(), evenTaps, now, later, count);
+    std::copy (x, x + count, now());
+    kernels::firFourAccumulators (coefficients.data(), evenTaps, now(), later, count);
+    finishUpsample (earlier, count);
+}
+
+void BlockHalfBand::upsampleTwo (BlockHalfBand& a, BlockHalfBand& b, const double* xa, const double* xb,
+                                 double* earlierA, double* laterA, double* earlierB, double* laterB, unsigned count) noexcept
+{
+    std::copy (xa, xa + count, a.now());
+    std::copy (xb, xb + count, b.now());
+    kernels::firFourAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), laterA, b.now(), laterB, count);
+    a.finishUpsample (earlierA, count);
+    b.finishUpsample (earlierB, count);
+}
+
+void BlockHalfBand::finishUpsample (double* earlier, unsigned count) noexcept
+{
     for (unsigned f = 0; f < count; ++f)
-        earlier[f] = centreTap * now[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)];
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
+        earlier[f] = centreTap * now()[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)];
+    history.advance (count);
 }
 
 void BlockHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
 {
-    constexpr unsigned kept = evenTaps - 1;
-    constexpr unsigned centreKept = centreOffset - 1;
-    double* now = history.data() + kept;
-    std::copy (later, later + count, now);
+    std::copy (later, later + count, now());
     double sums[maxBlock];
-    kernels::firFourAccumulators (coefficients.data(), evenTaps, now, sums, count);
+    kernels::firFourAccumulators (coefficients.data(), evenTaps, now(), sums, count);
+    finishDownsample (earlier, sums, out, count);
+}
 
+void BlockHalfBand::downsampleTwo (BlockHalfBand& a, BlockHalfBand& b, const double* earlierA, const double* laterA,
+                                   const double* earlierB, const double* laterB, double* outA, double* outB,
+                                   unsigned count) noexcept
+{
+    std::copy (laterA, laterA + count, a.now());
+    std::copy (laterB, laterB + count, b.now());
+    double sumsA[maxBlock], sumsB[maxBlock];
+    kernels::firFourAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
+    a.finishDownsample (earlierA, sumsA, outA, count);
+    b.finishDownsample (earlierB, sumsB, outB, count);
+}
+
+void BlockHalfBand::finishDownsample (const double* earlier, const double* sums, double* out, unsigned count) noexcept
+{
     // The earlier sub-samples meet the centre tap 87 frames later.
-    std::copy (earlier, earlier + count, centreHistory.data() + centreKept);
+    double* centre = centreHistory.begin();
+    std::copy (earlier, earlier + count, centre + centreKept);
     for (unsigned f = 0; f < count; ++f)
     {
         double fresh = sums[f];
-        fresh += centreTap * centreHistory[f];
+        fresh += centreTap * centre[f];
         out[f] = previous;
         previous = fresh;
     }
 
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
-    std::copy (centreHistory.data() + count, centreHistory.data() + count + centreKept, centreHistory.data());
+    history.advance (count);
+    centreHistory.advance (count);
 }
 
 void BlockHalfBand::setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept
 {
-    // Every filter keeps the same times at the same indices, so the mix is
-    // taken value by value.
-    for (std::size_t i = 0; i < history.size(); ++i)
-        history[i] = b != nullptr ? ka * a.history[i] + kb * b->history[i] : ka * a.history[i];
-    for (std::size_t i = 0; i < centreHistory.size(); ++i)
-        centreHistory[i] = b != nullptr ? ka * a.centreHistory[i] + kb * b->centreHistory[i] : ka * a.centreHistory[i];
+    // Every filter keeps the same times at the same places of its live
+    // window, so the mix is taken value by value.
+    const auto mixLive = [&] (auto& to, const auto& fromA, const auto* fromB, unsigned live)
+    {
+        for (unsigned i = 0; i < live; ++i)
+            to.begin()[i] = fromB != nullptr ? ka * fromA.begin()[i] + kb * fromB->begin()[i] : ka * fromA.begin()[i];
+    };
+    mixLive (history, a.history, b != nullptr ? &b->history : nullptr, kept);
+    mixLive (centreHistory, a.centreHistory, b != nullptr ? &b->centreHistory : nullptr, centreKept);
     previous = b != nullptr ? ka * a.previous + kb * b->previous : ka * a.previous;
 }
 
@@ -80,43 +110,82 @@ void BlockFloatHalfBand::init (const double* table) noexcept
 
 void BlockFloatHalfBand::reset() noexcept
 {
-    history.fill (0.0f);
-    centreHistory.fill (0.0f);
+    history.clear();
+    centreHistory.clear();
 }
 
 void BlockFloatHalfBand::upsample (const double* x, double* earlier, double* later, unsigned count) noexcept
 {
-    constexpr unsigned kept = evenTaps - 1;
-    float* now = history.data() + kept;
-    for (unsigned f = 0; f < count; ++f)
-        now[f] = static_cast<float> (2.0 * x[f]);
+    startUpsample (x, count);
     float sums[maxBlock];
-    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now, sums, count);
+    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now(), sums, count);
+    finishUpsample (sums, earlier, later, count);
+}
+
+void BlockFloatHalfBand::upsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBand& b, const double* xa, const double* xb,
+                                      double* earlierA, double* laterA, double* earlierB, double* laterB,
+                                      unsigned count) noexcept
+{
+    a.startUpsample (xa, count);
+    b.startUpsample (xb, count);
+    float sumsA[maxBlock], sumsB[maxBlock];
+    kernels::firSixteenAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
+    a.finishUpsample (sumsA, earlierA, laterA, count);
+    b.finishUpsample (sumsB, earlierB, laterB, count);
+}
+
+void BlockFloatHalfBand::startUpsample (const double* x, unsigned count) noexcept
+{
+    for (unsigned f = 0; f < count; ++f)
+        now()[f] = static_cast<float> (2.0 * x[f]);
+}
+
+void BlockFloatHalfBand::finishUpsample (const float* sums, double* earlier, double* later, unsigned count) noexcept
+{
     for (unsigned f = 0; f < count; ++f)
     {
-        earlier[f] = static_cast<double> (centre * now[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)]);
+        earlier[f] = static_cast<double> (centre * now()[static_cast<std::ptrdiff_t> (f) - static_cast<std::ptrdiff_t> (centreOffset)]);
         // The centre tap of the later sub-sample falls on an inserted zero.
         later[f] = static_cast<double> (sums[f] + centre * 0.0f);
     }
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
+    history.advance (count);
 }
 
 void BlockFloatHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
 {
     // history[evenTaps - 1] holds the previous block's last later sub-sample.
-    float* now = history.data() + evenTaps - 1;
     float sums[maxBlock];
     for (unsigned f = 0; f < count; ++f)
-        now[f + 1] = static_cast<float> (later[f]);
-    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now, sums, count);
+        now()[f + 1] = static_cast<float> (later[f]);
+    kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now(), sums, count);
+    finishDownsample (earlier, sums, out, count);
+}
 
+void BlockFloatHalfBand::downsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBand& b, const double* earlierA,
+                                        const double* laterA, const double* earlierB, const double* laterB,
+                                        double* outA, double* outB, unsigned count) noexcept
+{
     for (unsigned f = 0; f < count; ++f)
-        centreHistory[centreOffset + f] = static_cast<float> (earlier[f]);
-    for (unsigned f = 0; f < count; ++f)
-        out[f] = static_cast<double> (sums[f] + centre * centreHistory[f]);
+    {
+        a.now()[f + 1] = static_cast<float> (laterA[f]);
+        b.now()[f + 1] = static_cast<float> (laterB[f]);
+    }
+    float sumsA[maxBlock], sumsB[maxBlock];
+    kernels::firSixteenAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
+    a.finishDownsample (earlierA, sumsA, outA, count);
+    b.finishDownsample (earlierB, sumsB, outB, count);
+}
 
-    std::copy (history.data() + count, history.data() + count + evenTaps, history.data());
-    std::copy (centreHistory.data() + count, centreHistory.data() + count + centreOffset, centreHistory.data());
+void BlockFloatHalfBand::finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept
+{
+    float* delayed = centreHistory.begin();
+    for (unsigned f = 0; f < count; ++f)
+        delayed[centreOffset + f] = static_cast<float> (earlier[f]);
+    for (unsigned f = 0; f < count; ++f)
+        out[f] = static_cast<double> (sums[f] + centre * delayed[f]);
+
+    history.advance (count);
+    centreHistory.advance (count);
 }
 
 } // namespace vlk::dsp
@@ -126,10 +195,10 @@ namespace vlk::dsp
 
 void BlockFloatHalfBand::setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept
 {
-    for (std::size_t i = 0; i < history.size(); ++i)
-        history[i] = ka * a.history[i] + kb * b.history[i];
-    for (std::size_t i = 0; i < centreHistory.size(); ++i)
-        centreHistory[i] = ka * a.centreHistory[i] + kb * b.centreHistory[i];
+    for (unsigned i = 0; i < evenTaps; ++i)
+        history.begin()[i] = ka * a.history.begin()[i] + kb * b.history.begin()[i];
+    for (unsigned i = 0; i < centreOffset; ++i)
+        centreHistory.begin()[i] = ka * a.centreHistory.begin()[i] + kb * b.centreHistory.begin()[i];
 }
 
 } // namespace vlk::dsp

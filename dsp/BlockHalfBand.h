@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalfBandPrototype.h"
+#include "SlidingHistory.h"
 
 #include <array>
 #include <cstdint>
@@ -29,17 +30,32 @@ public:
     // late, as the frame-at-a-time decimator's output register makes it.
     void downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept;
 
+    // Two channels' filters (built with the same prototype and gain) at
+    // once, the same as each on its own: the few outputs of a short block
+    // keep twice the sums in flight.
+    static void upsampleTwo (BlockHalfBand& a, BlockHalfBand& b, const double* xa, const double* xb, double* earlierA,
+                             double* laterA, double* earlierB, double* laterB, unsigned count) noexcept;
+    static void downsampleTwo (BlockHalfBand& a, BlockHalfBand& b, const double* earlierA, const double* laterA,
+                               const double* earlierB, const double* laterB, double* outA, double* outB,
+                               unsigned count) noexcept;
+
     // For down-samplers: makes this filter's memory ka * a's (+ kb * b's when
     // b is given), as if it had been fed that mix of their inputs. Either
     // source may be this filter itself.
     void setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept;
 
 private:
+    static constexpr unsigned kept = evenTaps - 1;
+    static constexpr unsigned centreKept = centreOffset - 1;
+    double* now() noexcept { return history.begin() + kept; }
+    void finishUpsample (double* earlier, unsigned count) noexcept;
+    void finishDownsample (const double* earlier, const double* sums, double* out, unsigned count) noexcept;
+
     alignas (64) std::array<double, evenTaps> coefficients {};
     double centreTap = 0.0;
     double previous = 0.0;
-    alignas (64) std::array<double, evenTaps - 1 + maxBlock> history {};
-    alignas (64) std::array<double, centreOffset - 1 + maxBlock> centreHistory {};
+    SlidingHistory<double, kept, maxBlock> history;
+    SlidingHistory<double, centreKept, maxBlock> centreHistory;
 };
 
 // The single-precision ("Eco") half-band, the same way. table: 352 entries,
@@ -57,17 +73,29 @@ public:
     void upsample (const double* x, double* earlier, double* later, unsigned count) noexcept;
     void downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept;
 
+    // Two channels' filters at once, as BlockHalfBand's.
+    static void upsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBand& b, const double* xa, const double* xb,
+                             double* earlierA, double* laterA, double* earlierB, double* laterB, unsigned count) noexcept;
+    static void downsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBand& b, const double* earlierA,
+                               const double* laterA, const double* earlierB, const double* laterB, double* outA,
+                               double* outB, unsigned count) noexcept;
+
     // For down-samplers: makes this filter's memory ka * a's + kb * b's.
     // Either source may be this filter itself.
     void setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept;
 
 private:
+    float* now() noexcept { return history.begin() + evenTaps - 1; }
+    void startUpsample (const double* x, unsigned count) noexcept;
+    void finishUpsample (const float* sums, double* earlier, double* later, unsigned count) noexcept;
+    void finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept;
+
     alignas (64) std::array<float, evenTaps> coefficients {};
     float centre = 0.0f;
     // Up-sampling: the scaled inputs; down-sampling: the later sub-samples,
     // one frame behind (the sum of frame f ends at f - 1).
-    alignas (64) std::array<float, evenTaps + maxBlock> history {};
-    alignas (64) std::array<float, centreOffset + maxBlock> centreHistory {};
+    SlidingHistory<float, evenTaps, maxBlock> history;
+    SlidingHistory<float, centreOffset, maxBlock> centreHistory;
 };
 
 } // namespace vlk::dsp

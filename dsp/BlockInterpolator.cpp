@@ -24,6 +24,14 @@ void BlockPolyphase::init (const MonoPolyphaseResampler& source) noexcept
     phaseZeroIsDelay = source.isPhaseZeroPureDelay();
     centreValue = source.getCentreValue();
     centreOffset = lengths[0] / 2;
+
+    phasesInLanes = phases == maxPhases && lengths[1] == lengths[2] && lengths[2] == lengths[3]
+                    && (phaseZeroIsDelay || lengths[0] == lengths[1]);
+    interleaved.fill (0.0);
+    if (phasesInLanes)
+        for (unsigned k = 0; k < phases; ++k)
+            for (unsigned j = 0; j < lengths[1] && j < lengths[k]; ++j)
+                interleaved[maxPhases * j + k] = coefficients[k][j];
     reset();
 }
 
@@ -34,18 +42,64 @@ void BlockPolyphase::reset() noexcept
 
 void BlockPolyphase::process (const double* x, double* out, unsigned count) noexcept
 {
-    double* now = history.data() + kept;
-    std::copy (x, x + count, now);
-    double sums[maxBlock], moreSums[maxBlock];
-    for (unsigned k = 0; k < phases;)
+    BlockPolyphase* const self = this;
+    processChannels (&self, &x, &out, 1, count);
+}
+
+void BlockPolyphase::processTwo (BlockPolyphase& a, BlockPolyphase& b, const double* xa, const double* xb,
+                                 double* outA, double* outB, unsigned count) noexcept
+{
+    BlockPolyphase* const channels[2] = { &a, &b };
+    const double* const x[2] = { xa, xb };
+    double* const out[2] = { outA, outB };
+    processChannels (channels, x, out, 2, count);
+}
+
+void BlockPolyphase::processChannels (BlockPolyphase* const* channels, const double* const* x, double* const* out,
+                                      unsigned channelCount, unsigned count) noexcept
+{
+    // The key samples a register of them leaves over, of every channel at once.
+    const double* jobTaps[2 * maxBlock];
+    const double* jobInput[2 * maxBlock];
+    double* jobOutput[2 * maxBlock];
+    std::size_t jobs = 0;
+    for (unsigned c = 0; c < channelCount; ++c)
     {
-        if (k == 0 && phaseZeroIsDelay)
+        auto& p = *channels[c];
+        double* now = p.history.data() + p.kept;
+        std::copy (x[c], x[c] + count, now);
+        const unsigned whole = p.phasesInLanes ? static_cast<unsigned> (kernels::oneAccumulatorRegisterFrames (count))
+                                               : count;
+        for (unsigned m = whole; m < count; ++m)
         {
-            for (unsigned m = 0; m < count; ++m)
-                out[phases * m] = centreValue * now[static_cast<std::ptrdiff_t> (m) - static_cast<std::ptrdiff_t> (centreOffset)];
-            ++k;
-            continue;
+            jobTaps[jobs] = p.interleaved.data();
+            jobInput[jobs] = now + m;
+            jobOutput[jobs++] = out[c] + p.phases * m;
         }
+        p.phaseSums (out[c], whole);
+    }
+    if (jobs > 0)
+        kernels::firOneAccumulatorPhases (jobTaps, channels[0]->lengths[1], jobInput, jobOutput, jobs);
+
+    for (unsigned c = 0; c < channelCount; ++c)
+    {
+        auto& p = *channels[c];
+        const double* now = p.history.data() + p.kept;
+        if (p.phaseZeroIsDelay)
+            for (unsigned m = 0; m < count; ++m)
+                out[c][p.phases * m] = p.centreValue * now[static_cast<std::ptrdiff_t> (m) - static_cast<std::ptrdiff_t> (p.centreOffset)];
+        std::copy (p.history.data() + count, p.history.data() + count + p.kept, p.history.data());
+    }
+}
+
+void BlockPolyphase::phaseSums (double* out, unsigned count) noexcept
+{
+    if (count == 0)
+        return;
+    const double* now = history.data() + kept;
+    double sums[maxBlock], moreSums[maxBlock];
+    for (unsigned k = phaseZeroIsDelay ? 1 : 0; k < phases;)
+    {
         // Two phases of one length run together.
         if (k + 1 < phases && lengths[k + 1] == lengths[k])
         {
@@ -64,7 +118,6 @@ void BlockPolyphase::process (const double* x, double* out, unsigned count) noex
             out[phases * m + k] = sums[m];
         ++k;
     }
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
 }
 
 void BlockFloatInterpolator::init (const double* taps) noexcept
@@ -84,18 +137,51 @@ void BlockFloatInterpolator::reset() noexcept
 
 void BlockFloatInterpolator::process (const float* x, double* out, unsigned count) noexcept
 {
+    BlockFloatInterpolator* const self = this;
+    processChannels (&self, &x, &out, 1, count);
+}
+
+void BlockFloatInterpolator::processTwo (BlockFloatInterpolator& a, BlockFloatInterpolator& b, const float* xa,
+                                         const float* xb, double* outA, double* outB, unsigned count) noexcept
+{
+    BlockFloatInterpolator* const channels[2] = { &a, &b };
+    const float* const x[2] = { xa, xb };
+    double* const out[2] = { outA, outB };
+    processChannels (channels, x, out, 2, count);
+}
+
+void BlockFloatInterpolator::processChannels (BlockFloatInterpolator* const* channels, const float* const* x,
+                                              double* const* out, unsigned channelCount, unsigned count) noexcept
+{
     constexpr unsigned kept = tapsPerPhase - 1;
-    float* now = history.data() + kept;
-    std::copy (x, x + count, now);
-    float even[maxBlock], odd[maxBlock];
-    kernels::firFourAccumulators (phaseZero.data(), tapsPerPhase, now, even, count);
-    kernels::firFourAccumulators (phaseOne.data(), tapsPerPhase, now, odd, count);
-    for (unsigned m = 0; m < count; ++m)
+    // Both phases of every channel in one call: filter 2c + phase.
+    const float* taps[4] {};
+    const float* input[4] {};
+    float sums[4][maxBlock];
+    float* sumsOut[4] {};
+    for (unsigned c = 0; c < channelCount; ++c)
     {
-        out[2 * m] = static_cast<double> (even[m]);
-        out[2 * m + 1] = static_cast<double> (odd[m]);
+        auto& p = *channels[c];
+        float* now = p.history.data() + kept;
+        std::copy (x[c], x[c] + count, now);
+        for (unsigned phase = 0; phase < 2; ++phase)
+        {
+            taps[2 * c + phase] = phase == 0 ? p.phaseZero.data() : p.phaseOne.data();
+            input[2 * c + phase] = now;
+            sumsOut[2 * c + phase] = sums[2 * c + phase];
+        }
     }
-    std::copy (history.data() + count, history.data() + count + kept, history.data());
+    kernels::firFourAccumulators (taps, tapsPerPhase, input, sumsOut, 2 * channelCount, count);
+    for (unsigned c = 0; c < channelCount; ++c)
+    {
+        auto& p = *channels[c];
+        for (unsigned m = 0; m < count; ++m)
+        {
+            out[c][2 * m] = static_cast<double> (sums[2 * c][m]);
+            out[c][2 * m + 1] = static_cast<double> (sums[2 * c + 1][m]);
+        }
+        std::copy (p.history.data() + count, p.history.data() + count + kept, p.history.data());
+    }
 }
 
 } // namespace vlk::dsp

@@ -23,8 +23,16 @@ public:
 
     // out receives phases values per key sample, in time order.
     void process (const double* x, double* out, unsigned count) noexcept;
+    // Two channels' interpolators (built alike) at once, the same as each on
+    // its own: a short block's few key samples of both run together.
+    static void processTwo (BlockPolyphase& a, BlockPolyphase& b, const double* xa, const double* xb, double* outA,
+                            double* outB, unsigned count) noexcept;
 
 private:
+    static void processChannels (BlockPolyphase* const* channels, const double* const* x, double* const* out,
+                                 unsigned channelCount, unsigned count) noexcept;
+    void phaseSums (double* out, unsigned count) noexcept;
+
     unsigned phases = 0;
     unsigned kept = 0;
     bool phaseZeroIsDelay = false;
@@ -32,6 +40,11 @@ private:
     unsigned centreOffset = 0;
     std::array<unsigned, maxPhases> lengths {};
     alignas (64) std::array<std::array<double, maxTaps>, maxPhases> coefficients {};
+    // With four phases of one length: tap j of phase k at [maxPhases j + k],
+    // for the few key samples a register of them leaves over (phase zero's
+    // lane is not used when it is a pure delay).
+    bool phasesInLanes = false;
+    alignas (64) std::array<double, maxTaps * maxPhases> interleaved {};
     alignas (64) std::array<double, maxTaps - 1 + maxBlock> history {};
 };
 
@@ -48,8 +61,14 @@ public:
 
     // x: the key already scaled by two; out receives sub-samples 2m and 2m + 1.
     void process (const float* x, double* out, unsigned count) noexcept;
+    // Two channels' interpolators at once, the same as each on its own.
+    static void processTwo (BlockFloatInterpolator& a, BlockFloatInterpolator& b, const float* xa, const float* xb,
+                            double* outA, double* outB, unsigned count) noexcept;
 
 private:
+    static void processChannels (BlockFloatInterpolator* const* channels, const float* const* x, double* const* out,
+                                 unsigned channelCount, unsigned count) noexcept;
+
     alignas (64) std::array<float, tapsPerPhase> phaseZero {};
     alignas (64) std::array<float, tapsPerPhase> phaseOne {};
     alignas (64) std::array<float, tapsPerPhase - 1 + maxBlock> history {};

@@ -14,6 +14,24 @@ namespace
     // The up-samplers give each frame's earlier sub-sample in the first half
     // of their output and the later one in the second; the stages between
     // them run on the sub-samples in time order.
+    void toTimeOrder (const double* halves, double* subSamples, unsigned n) noexcept
+    {
+        for (unsigned f = 0; f < n; ++f)
+        {
+            subSamples[2 * f] = halves[f];
+            subSamples[2 * f + 1] = halves[n + f];
+        }
+    }
+
+    void fromTimeOrder (const double* subSamples, double* halves, unsigned n) noexcept
+    {
+        for (unsigned f = 0; f < n; ++f)
+        {
+            halves[f] = subSamples[2 * f];
+            halves[n + f] = subSamples[2 * f + 1];
+        }
+    }
+
     void upsampleInTimeOrder (bool eco, BlockFloatHalfBand& ecoFilter, BlockHalfBand& preciseFilter, const double* x,
                               double* subSamples, unsigned n) noexcept
     {
@@ -22,26 +40,52 @@ namespace
             ecoFilter.upsample (x, halves, halves + n, n);
         else
             preciseFilter.upsample (x, halves, halves + n, n);
-        for (unsigned f = 0; f < n; ++f)
-        {
-            subSamples[2 * f] = halves[f];
-            subSamples[2 * f + 1] = halves[n + f];
-        }
+        toTimeOrder (halves, subSamples, n);
     }
 
     void downsampleFromTimeOrder (bool eco, BlockFloatHalfBand& ecoFilter, BlockHalfBand& preciseFilter,
                                   const double* subSamples, double* out, unsigned n) noexcept
     {
         double halves[2 * CompressorEngine::maxBlock];
-        for (unsigned f = 0; f < n; ++f)
-        {
-            halves[f] = subSamples[2 * f];
-            halves[n + f] = subSamples[2 * f + 1];
-        }
+        fromTimeOrder (subSamples, halves, n);
         if (eco)
             ecoFilter.downsample (halves, halves + n, out, n);
         else
             preciseFilter.downsample (halves, halves + n, out, n);
+    }
+
+    // Both channels' filters in one call each: the same results, and the few
+    // outputs of a short block keep twice the sums in flight.
+    struct StereoFilters
+    {
+        BlockFloatHalfBand& ecoLeft;
+        BlockFloatHalfBand& ecoRight;
+        BlockHalfBand& preciseLeft;
+        BlockHalfBand& preciseRight;
+    };
+
+    void upsampleInTimeOrder (bool eco, StereoFilters filters, const double* left, const double* right,
+                              double* subLeft, double* subRight, unsigned n) noexcept
+    {
+        double l[2 * CompressorEngine::maxBlock], r[2 * CompressorEngine::maxBlock];
+        if (eco)
+            BlockFloatHalfBand::upsampleTwo (filters.ecoLeft, filters.ecoRight, left, right, l, l + n, r, r + n, n);
+        else
+            BlockHalfBand::upsampleTwo (filters.preciseLeft, filters.preciseRight, left, right, l, l + n, r, r + n, n);
+        toTimeOrder (l, subLeft, n);
+        toTimeOrder (r, subRight, n);
+    }
+
+    void downsampleFromTimeOrder (bool eco, StereoFilters filters, const double* subLeft, const double* subRight,
+                                  double* left, double* right, unsigned n) noexcept
+    {
+        double l[2 * CompressorEngine::maxBlock], r[2 * CompressorEngine::maxBlock];
+        fromTimeOrder (subLeft, l, n);
+        fromTimeOrder (subRight, r, n);
+        if (eco)
+            BlockFloatHalfBand::downsampleTwo (filters.ecoLeft, filters.ecoRight, l, l + n, r, r + n, left, right, n);
+        else
+            BlockHalfBand::downsampleTwo (filters.preciseLeft, filters.preciseRight, l, l + n, r, r + n, left, right, n);
     }
 } // namespace
 
@@ -209,8 +253,8 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         }
         else
         {
-            upsampleInTimeOrder (quality == 0, floatUpsamplerLeft, upsamplerLeft, left, l, n);
-            upsampleInTimeOrder (quality == 0, floatUpsamplerRight, upsamplerRight, right, r, n);
+            upsampleInTimeOrder (quality == 0, { floatUpsamplerLeft, floatUpsamplerRight, upsamplerLeft, upsamplerRight },
+                                 left, right, l, r, n);
         }
 
         detectStereo (gains, l, r, internal);
@@ -229,8 +273,9 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         double dL[maxBlock], dR[maxBlock];
         if (twice)
         {
-            downsampleFromTimeOrder (quality == 0, floatDownsamplerLeft, downsamplerLeft, l, dL, n);
-            downsampleFromTimeOrder (quality == 0, floatDownsamplerRight, downsamplerRight, r, dR, n);
+            downsampleFromTimeOrder (quality == 0,
+                                     { floatDownsamplerLeft, floatDownsamplerRight, downsamplerLeft, downsamplerRight },
+                                     l, r, dL, dR, n);
         }
         else
         {

@@ -18,14 +18,16 @@ constexpr double powerScale = 0.354;
 // The Eco decimator's fixed-order sum of unity gains is one ulp short of 1.
 constexpr double ecoUnityCorrection = 1.0000000000000002;
 
-double clamp01 (double w) noexcept { return std::min (std::max (w, 0.0), 1.0); }
+[[gnu::always_inline]] inline double clamp01 (double w) noexcept { return std::min (std::max (w, 0.0), 1.0); }
 
 // Smootherstep: S(0) = 0, S(1) = 1, flat at both ends.
-double smootherStep (double w) noexcept { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
+[[gnu::always_inline]] inline double smootherStep (double w) noexcept { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
 
 // Attack well below the state, release well above it, blended within
-// 0.5 / blendScale dB so the envelope has no corner where they meet.
-double blendedCoefficient (double target, double state, double attack, double release, double blendScale) noexcept
+// 0.5 / blendScale dB so the envelope has no corner where they meet. Forced
+// inline: it sits on the envelopes' serial recursion, once per sub-sample,
+// where a real call costs more than the blend itself.
+[[gnu::always_inline]] inline double blendedCoefficient (double target, double state, double attack, double release, double blendScale) noexcept
 {
     const double d = (target - state) * blendScale;
     return attack < release ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
@@ -290,22 +292,24 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
         double upLeft[maxSubSamples], upRight[maxSubSamples];
         if (factor == 2)
         {
-            float scaled[maxSubSamples / 2];
+            float scaled[maxSubSamples / 2], scaledRight[maxSubSamples / 2];
             for (unsigned k = 0; k < m; ++k)
                 scaled[k] = static_cast<float> (keyLeft[k]) * 2.0f;
             // The mono detector shares the left history.
-            ecoLeft.process (scaled, upLeft, m);
             if (stereo)
             {
                 for (unsigned k = 0; k < m; ++k)
-                    scaled[k] = static_cast<float> (keyRight[k]) * 2.0f;
-                ecoRight.process (scaled, upRight, m);
+                    scaledRight[k] = static_cast<float> (keyRight[k]) * 2.0f;
+                BlockFloatInterpolator::processTwo (ecoLeft, ecoRight, scaled, scaledRight, upLeft, upRight, m);
+            }
+            else
+            {
+                ecoLeft.process (scaled, upLeft, m);
             }
         }
         else if (stereo)
         {
-            preciseLeft.process (keyLeft, upLeft, m);
-            preciseRight.process (keyRight, upRight, m);
+            BlockPolyphase::processTwo (preciseLeft, preciseRight, keyLeft, keyRight, upLeft, upRight, m);
         }
         else
         {

@@ -27,6 +27,12 @@ HWY_INLINE V accumulate (V acc, V c, V x)
         return hn::Add (acc, hn::Mul (c, x));
 }
 
+// Sums of vectors, and of single values where one output's accumulators sit in lanes.
+template <class V>
+HWY_INLINE V add (V a, V b) { return hn::Add (a, b); }
+HWY_INLINE float add (float a, float b) { return a + b; }
+HWY_INLINE double add (double a, double b) { return a + b; }
+
 // The accumulators' final sums, the same for one register of outputs and for many.
 struct CombineOne
 {
@@ -37,7 +43,7 @@ struct CombineOne
 struct CombineFour
 {
     template <class V>
-    HWY_INLINE V operator() (const V (&s)[4]) const { return hn::Add (hn::Add (s[0], s[1]), hn::Add (s[2], s[3])); }
+    HWY_INLINE V operator() (const V (&s)[4]) const { return add (add (s[0], s[1]), add (s[2], s[3])); }
 };
 
 struct CombineSixteen
@@ -49,13 +55,120 @@ struct CombineSixteen
         // four lanes (0 + 1) + (2 + 3).
         V lane[4];
         for (std::size_t l = 0; l < 4; ++l)
-            lane[l] = hn::Add (hn::Add (s[l], s[4 + l]), hn::Add (s[8 + l], s[12 + l]));
-        return hn::Add (hn::Add (lane[0], lane[1]), hn::Add (lane[2], lane[3]));
+            lane[l] = add (add (s[l], s[4 + l]), add (s[8 + l], s[12 + l]));
+        return add (add (lane[0], lane[1]), add (lane[2], lane[3]));
     }
 };
 
-// Lanes are consecutive outputs. One output register at a time: the tails
-// (one lane) take this path.
+// Outputs with their S accumulators in lanes, for the few outputs a block
+// leaves over: output k's newest input is x[k]. Each S inputs are read
+// forwards from the oldest, so lane l of register g holds accumulator
+// S - 1 - n g - l and meets its taps reversed. Each accumulator sums its taps
+// in ascending order from zero and the sums combine as in the register path:
+// the same bits, with a fraction of the instructions of one output per lane.
+// M outputs at once keep M chains of sums in flight; when they all have the
+// same taps (`shared`), each reversed tap vector serves all of them.
+template <std::size_t S, std::size_t M, bool shared, class T, class Combine>
+HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* const* x, T* const* y, Combine combine)
+{
+    const hn::CappedTag<T, S> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t groups = S / n;
+    V s[M][groups];
+    for (auto& a : s)
+        for (auto& v : a)
+            v = hn::Zero (d);
+    for (std::size_t i = 0; i < taps; i += S)
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const auto taps = [&] (std::size_t m) { return hn::Reverse (d, hn::LoadU (d, c[m] + i + S - n * (g + 1))); };
+            const V common = shared ? taps (0) : hn::Zero (d);
+            for (std::size_t m = 0; m < M; ++m)
+                s[m][g] = accumulate (s[m][g], shared ? common : taps (m), hn::LoadU (d, x[m] - (S - 1) - i + n * g));
+        }
+    for (std::size_t m = 0; m < M; ++m)
+    {
+        alignas (64) T lanes[S];
+        for (std::size_t g = 0; g < groups; ++g)
+            hn::Store (s[m][g], d, lanes + n * g);
+        T one[S];
+        for (std::size_t j = 0; j < S; ++j)
+            one[j] = lanes[S - 1 - j];
+        *y[m] = combine (one);
+    }
+}
+
+// `jobs` such outputs, as many at once as about eight registers of sums allow.
+template <std::size_t S, class T, class Combine>
+HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* const* x, T* const* y,
+                                  std::size_t jobs, Combine combine)
+{
+    constexpr std::size_t groups = S / hn::MaxLanes (hn::CappedTag<T, S> {});
+    constexpr std::size_t M = groups >= 8 ? 1 : (8 / groups > 4 ? 4 : 8 / groups);
+    const auto group = [&] (auto size, std::size_t k)
+    {
+        constexpr std::size_t m = decltype (size)::value;
+        bool shared = true;
+        for (std::size_t j = 1; j < m; ++j)
+            shared = shared && c[k + j] == c[k];
+        if (shared)
+            accumulatorLanes<S, m, true> (c + k, taps, x + k, y + k, combine);
+        else
+            accumulatorLanes<S, m, false> (c + k, taps, x + k, y + k, combine);
+    };
+    std::size_t k = 0;
+    for (; k + M <= jobs; k += M)
+        group (std::integral_constant<std::size_t, M> {}, k);
+    if constexpr (M > 2)
+        for (; k + 2 <= jobs; k += 2)
+            group (std::integral_constant<std::size_t, 2> {}, k);
+    for (; k < jobs; ++k)
+        accumulatorLanes<S, 1, true> (c + k, taps, x + k, y + k, combine);
+}
+
+// Up to four S-accumulator filters of one length, filter k over input k:
+// `whole (k, frames, out)` does the whole registers of outputs for a
+// multiple of the lanes. A tail of more than half a register joins them as
+// one more register computed past the end (reading x up to the next
+// multiple of 32 frames) of which the valid lanes are kept; a shorter one
+// goes to the accumulator lanes, the tails of all filters together.
+constexpr std::size_t maxFilters = 4;
+
+template <std::size_t S, class D, class T, class Whole, class Combine>
+HWY_INLINE void filterMany (D, const T* const* c, std::size_t taps, const T* const* x, T* const* y, std::size_t filters,
+                            std::size_t count, const Whole& whole, Combine combine)
+{
+    constexpr std::size_t n = hn::MaxLanes (D {});
+    constexpr std::size_t maxPadded = 64;
+    const T* jobC[maxFilters * n];
+    const T* jobX[maxFilters * n];
+    T* jobY[maxFilters * n];
+    std::size_t jobs = 0;
+    for (std::size_t k = 0; k < filters; ++k)
+    {
+        const std::size_t tail = count % n;
+        const std::size_t padded = count - tail + n;
+        if (2 * tail > n && padded <= maxPadded)
+        {
+            alignas (64) T out[maxPadded];
+            whole (k, padded, out);
+            for (std::size_t i = 0; i < count; ++i)
+                y[k][i] = out[i];
+            continue;
+        }
+        whole (k, count - tail, y[k]);
+        for (std::size_t f = count - tail; f < count; ++f)
+        {
+            jobC[jobs] = c[k];
+            jobX[jobs] = x[k] + f;
+            jobY[jobs++] = y[k] + f;
+        }
+    }
+    accumulatorLanes<S> (jobC, taps, jobX, jobY, jobs, combine);
+}
+
+// Lanes are consecutive outputs. One output register at a time.
 template <class D, class T>
 HWY_INLINE void fourAt (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t f)
 {
@@ -76,20 +189,6 @@ HWY_INLINE void oneAt (D d, const double* c, std::size_t taps, const double* x, 
     for (std::size_t i = 0; i < taps; ++i)
         s = accumulate (s, hn::Set (d, c[i]), hn::LoadU (d, p - i));
     hn::StoreU (s, d, y + f);
-}
-
-template <class D>
-HWY_INLINE void sixteenAt (D d, const float* c, std::size_t taps, const float* x, float* y, std::size_t f)
-{
-    using V = hn::Vec<D>;
-    V s[16];
-    for (auto& v : s)
-        v = hn::Zero (d);
-    const float* p = x + f;
-    for (std::size_t i = 0; i < taps; i += 16)
-        for (std::size_t j = 0; j < 16; ++j)
-            s[j] = hn::Add (s[j], hn::Mul (hn::Set (d, c[i + j]), hn::LoadU (d, p - i - j)));
-    hn::StoreU (CombineSixteen {}(s), d, y + f);
 }
 
 // The block filters run inside out: accumulators j0 .. j0 + J - 1 (taps
@@ -242,14 +341,25 @@ HWY_INLINE std::size_t wholeRegisters (D d, std::size_t count, const At& at)
     return f;
 }
 
+// Accumulators per pass for fewer than R registers of outputs (a short
+// block, or a block's last group): enough for about eight chains of sums.
+constexpr std::size_t accumulatorsForFew (std::size_t S, std::size_t registers)
+{
+    std::size_t j = 1;
+    while (2 * j <= S && 2 * j * registers <= 8)
+        j *= 2;
+    return j;
+}
+
 // The whole registers of outputs, R at a time, J of the S accumulators per
-// pass; returns the frames done.
+// pass (more for fewer registers); returns the frames done.
 template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, class T, class Combine>
 HWY_INLINE std::size_t insideOut (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t count, Combine combine)
 {
     static_assert (S % J == 0, "the passes must cover the accumulators");
     return wholeRegisters<R> (d, count, [&] (auto regs, std::size_t f) {
-        registersAt<S, J, decltype (regs)::value, slide> (d, c, taps, x + f, y + f, combine);
+        constexpr std::size_t r = decltype (regs)::value;
+        registersAt<S, r == R ? J : accumulatorsForFew (S, r), r, slide> (d, c, taps, x + f, y + f, combine);
     });
 }
 
@@ -268,34 +378,66 @@ constexpr std::size_t accumulatorsPerPass (std::size_t registers)
     return registers >= 8 ? 1 : 8 / registers;
 }
 
-void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
+// One filter over one or two channels' inputs.
+template <std::size_t S, std::size_t J, std::size_t R, std::size_t channels, class D, class T, class Combine>
+HWY_INLINE void sameTaps (D d, const T* c, std::size_t taps, const T* const* x, T* const* y, std::size_t count,
+                          Combine combine)
+{
+    const T* const same[2] = { c, c };
+    filterMany<S> (
+        d, same, taps, x, y, channels, count,
+        [&] (std::size_t ch, std::size_t frames, T* out) {
+            insideOut<S, J, R, true> (d, c, taps, x[ch], out, frames, combine);
+        },
+        combine);
+}
+
+template <std::size_t channels>
+HWY_INLINE void firFour (const double* c, std::size_t taps, const double* const* x, double* const* y, std::size_t count)
 {
     const hn::ScalableTag<double> d;
     // One accumulator at a time slides where the lanes divide four.
     constexpr std::size_t R = hn::MaxLanes (d) == 2 ? 4 : blockRegisters (d);
     constexpr std::size_t J = 4 % hn::MaxLanes (d) == 0 ? 1 : accumulatorsPerPass (R);
-    std::size_t f = insideOut<4, J, R, true> (d, c, taps, x, y, count, CombineFour {});
-    const hn::CappedTag<double, 1> d1;
-    for (; f < count; ++f)
-        fourAt (d1, c, taps, x, y, f);
+    sameTaps<4, J, R, channels> (d, c, taps, x, y, count, CombineFour {});
+}
+
+void FirFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
+{
+    firFour<1> (c, taps, &x, &y, count);
+}
+
+void FirFourAccumulatorsTwo (const double* c, std::size_t taps, const double* x0, double* y0, const double* x1,
+                             double* y1, std::size_t count)
+{
+    const double* const x[2] = { x0, x1 };
+    double* const y[2] = { y0, y1 };
+    firFour<2> (c, taps, x, y, count);
+}
+
+void FirFourAccumulatorsFloatMany (const float* const* c, std::size_t taps, const float* const* x, float* const* y,
+                                   std::size_t filters, std::size_t count)
+{
+    const hn::ScalableTag<float> d;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    filterMany<4> (
+        d, c, taps, x, y, filters, count,
+        [&] (std::size_t k, std::size_t frames, float* out) {
+            // With eight lanes (16 taps) one register at a time measures as
+            // fast as the inside-out passes.
+            if constexpr (n == 8)
+                for (std::size_t f = 0; f < frames; f += n)
+                    fourAt (d, c[k], taps, x[k], out, f);
+            else
+                insideOut<4, accumulatorsPerPass (blockRegisters (d)), blockRegisters (d), false> (
+                    d, c[k], taps, x[k], out, frames, CombineFour {});
+        },
+        CombineFour {});
 }
 
 void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
 {
-    const hn::ScalableTag<float> d;
-    constexpr std::size_t n = hn::MaxLanes (d);
-    std::size_t f = 0;
-    // With eight lanes (16 taps) one register at a time measures as fast as
-    // the inside-out passes.
-    if constexpr (n == 8)
-        for (; f + n <= count; f += n)
-            fourAt (d, c, taps, x, y, f);
-    else
-        f = insideOut<4, accumulatorsPerPass (blockRegisters (d)), blockRegisters (d), false> (d, c, taps, x, y, count,
-                                                                                            CombineFour {});
-    const hn::CappedTag<float, 1> d1;
-    for (; f < count; ++f)
-        fourAt (d1, c, taps, x, y, f);
+    FirFourAccumulatorsFloatMany (&c, taps, &x, &y, 1, count);
 }
 
 void FirOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count)
@@ -303,6 +445,17 @@ void FirOneAccumulator (const double* c, std::size_t taps, const double* x, doub
     const hn::ScalableTag<double> d;
     constexpr std::size_t R = hn::MaxLanes (d) == 2 ? 4 : blockRegisters (d);
     std::size_t f = insideOut<1, 1, R, false> (d, c, taps, x, y, count, CombineOne {});
+    constexpr std::size_t n = hn::MaxLanes (d);
+    if (2 * (count - f) > n)
+    {
+        // One whole register past the end (x is readable up to the next
+        // multiple of 32 frames), its valid lanes kept.
+        alignas (64) double last[n];
+        oneAt (d, c, taps, x + f, last, 0);
+        for (; f < count; ++f)
+            y[f] = last[f % n];
+        return;
+    }
     const hn::CappedTag<double, 1> d1;
     for (; f < count; ++f)
         oneAt (d1, c, taps, x, y, f);
@@ -343,12 +496,75 @@ void FirOneAccumulatorTwice (const double* c0, const double* c1, std::size_t tap
     std::size_t f = wholeRegisters<R> (d, count, [&] (auto regs, std::size_t at) {
         twoAt<decltype (regs)::value> (d, c0, c1, taps, x + at, y0 + at, y1 + at);
     });
+    if (f >= count)
+        return;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    if (2 * (count - f) > n)
+    {
+        // One whole register past the end, as FirOneAccumulator does, for both filters.
+        alignas (64) double last0[n], last1[n];
+        twoAt<1> (d, c0, c1, taps, x + f, last0, last1);
+        for (std::size_t k = 0; f + k < count; ++k)
+        {
+            y0[f + k] = last0[k];
+            y1[f + k] = last1[k];
+        }
+        return;
+    }
     const hn::CappedTag<double, 1> d1;
     for (; f < count; ++f)
     {
         oneAt (d1, c0, taps, x, y0, f);
         oneAt (d1, c1, taps, x, y1, f);
     }
+}
+
+// Four filters of one length over one input, with one accumulator each and
+// the filters in lanes: y[k][p] = sum over ascending i of c[k][4 i + p] *
+// x[k][-i]. The same products and sums as the one-accumulator filters, so
+// the same bits; for a short block's few outputs, whose single chains of
+// sums would otherwise run one lane at a time. M outputs at once.
+template <std::size_t M>
+HWY_INLINE void phasesAt (const double* const* c, std::size_t taps, const double* const* x, double* const* y)
+{
+    const hn::CappedTag<double, 4> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t groups = 4 / n;
+    V s[M][groups];
+    for (auto& a : s)
+        for (auto& v : a)
+            v = hn::Zero (d);
+    for (std::size_t i = 0; i < taps; ++i)
+        for (std::size_t m = 0; m < M; ++m)
+        {
+            const V xm = hn::Set (d, x[m][-static_cast<std::ptrdiff_t> (i)]);
+            for (std::size_t g = 0; g < groups; ++g)
+                s[m][g] = accumulate (s[m][g], hn::LoadU (d, c[m] + 4 * i + n * g), xm);
+        }
+    for (std::size_t m = 0; m < M; ++m)
+        for (std::size_t g = 0; g < groups; ++g)
+            hn::StoreU (s[m][g], d, y[m] + n * g);
+}
+
+void FirOneAccumulatorPhases (const double* const* c, std::size_t taps, const double* const* x, double* const* y,
+                              std::size_t jobs)
+{
+    std::size_t k = 0;
+    for (; k + 4 <= jobs; k += 4)
+        phasesAt<4> (c + k, taps, x + k, y + k);
+    for (; k + 2 <= jobs; k += 2)
+        phasesAt<2> (c + k, taps, x + k, y + k);
+    for (; k < jobs; ++k)
+        phasesAt<1> (c + k, taps, x + k, y + k);
+}
+
+std::size_t RegisterFrames (std::size_t count)
+{
+    // As FirOneAccumulator and FirOneAccumulatorTwice split a block.
+    constexpr std::size_t n = hn::MaxLanes (hn::ScalableTag<double> {});
+    const std::size_t whole = count - count % n;
+    return 2 * (count - whole) > n ? count : whole;
 }
 
 // Lanes are the eight accumulators (in one, two or four registers). The taps
@@ -432,16 +648,27 @@ void DecimateEightAccumulators (const double* reversedTaps, std::size_t taps, co
         decimateAt<1> (reversedTaps, taps, x, factor, y, m);
 }
 
-void FirSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
+template <std::size_t channels>
+HWY_INLINE void firSixteen (const float* c, std::size_t taps, const float* const* x, float* const* y, std::size_t count)
 {
     const hn::ScalableTag<float> d;
     constexpr std::size_t R = blockRegisters (d);
     // Eight lanes: one accumulator at a time, sliding.
     constexpr std::size_t J = hn::MaxLanes (d) == 8 ? 1 : accumulatorsPerPass (R);
-    std::size_t f = insideOut<16, J, R, true> (d, c, taps, x, y, count, CombineSixteen {});
-    const hn::CappedTag<float, 1> d1;
-    for (; f < count; ++f)
-        sixteenAt (d1, c, taps, x, y, f);
+    sameTaps<16, J, R, channels> (d, c, taps, x, y, count, CombineSixteen {});
+}
+
+void FirSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
+{
+    firSixteen<1> (c, taps, &x, &y, count);
+}
+
+void FirSixteenAccumulatorsTwo (const float* c, std::size_t taps, const float* x0, float* y0, const float* x1, float* y1,
+                                std::size_t count)
+{
+    const float* const x[2] = { x0, x1 };
+    float* const y[2] = { y0, y1 };
+    firSixteen<2> (c, taps, x, y, count);
 }
 
 } // namespace vlk::dsp::kernels::HWY_NAMESPACE
@@ -452,14 +679,25 @@ namespace vlk::dsp::kernels
 {
 HWY_EXPORT (FirFourAccumulators);
 HWY_EXPORT (FirSixteenAccumulators);
+HWY_EXPORT (FirFourAccumulatorsTwo);
+HWY_EXPORT (FirSixteenAccumulatorsTwo);
 HWY_EXPORT (FirFourAccumulatorsFloat);
+HWY_EXPORT (FirFourAccumulatorsFloatMany);
 HWY_EXPORT (FirOneAccumulator);
 HWY_EXPORT (FirOneAccumulatorTwice);
+HWY_EXPORT (FirOneAccumulatorPhases);
+HWY_EXPORT (RegisterFrames);
 HWY_EXPORT (DecimateEightAccumulators);
 
 void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FirFourAccumulatorsFloat) (c, taps, x, y, count);
+}
+
+void firFourAccumulators (const float* const* c, std::size_t taps, const float* const* x, float* const* y,
+                          std::size_t filters, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirFourAccumulatorsFloatMany) (c, taps, x, y, filters, count);
 }
 
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
@@ -471,6 +709,17 @@ void firOneAccumulatorTwice (const double* c0, const double* c1, std::size_t tap
                              double* y1, std::size_t count) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FirOneAccumulatorTwice) (c0, c1, taps, x, y0, y1, count);
+}
+
+void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const double* const* x, double* const* y,
+                              std::size_t jobs) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirOneAccumulatorPhases) (c, taps, x, y, jobs);
+}
+
+std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept
+{
+    return HWY_DYNAMIC_DISPATCH (RegisterFrames) (count);
 }
 
 void decimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
@@ -487,6 +736,18 @@ void firFourAccumulators (const double* c, std::size_t taps, const double* x, do
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
 {
     HWY_DYNAMIC_DISPATCH (FirSixteenAccumulators) (c, taps, x, y, count);
+}
+
+void firFourAccumulatorsTwo (const double* c, std::size_t taps, const double* x0, double* y0, const double* x1,
+                             double* y1, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirFourAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
+}
+
+void firSixteenAccumulatorsTwo (const float* c, std::size_t taps, const float* x0, float* y0, const float* x1,
+                                float* y1, std::size_t count) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FirSixteenAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
 }
 } // namespace vlk::dsp::kernels
 #endif

@@ -6,7 +6,9 @@ namespace vlk::dsp::kernels
 {
 
 // y[f] = sum over i of c[i] * x[f - i] for f = 0 .. count - 1 (x[-taps + 1]
-// must be readable). Several outputs share a register; each output is summed
+// must be readable, and x[f] up to the next multiple of 32 frames: a short
+// tail may be computed as a whole register whose extra lanes are dropped).
+// Several outputs share a register; each output is summed
 // in one fixed order whatever the block length, so the result does not
 // depend on where blocks end:
 // - double: four accumulators by i mod 4, combined (0 + 1) + (2 + 3); taps
@@ -17,7 +19,17 @@ namespace vlk::dsp::kernels
 //   one-output-at-a-time filters bit for bit.
 void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept;
 void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
+// Up to four such float filters of one length at once, filter k over input
+// k into output k (two phases of two channels).
+void firFourAccumulators (const float* const* c, std::size_t taps, const float* const* x, float* const* y,
+                          std::size_t filters, std::size_t count) noexcept;
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
+// The same filter over two inputs at once (a block's two channels): a short
+// block's few outputs of both keep twice the sums in flight.
+void firFourAccumulatorsTwo (const double* c, std::size_t taps, const double* x0, double* y0, const double* x1,
+                             double* y1, std::size_t count) noexcept;
+void firSixteenAccumulatorsTwo (const float* c, std::size_t taps, const float* x0, float* y0, const float* x1,
+                                float* y1, std::size_t count) noexcept;
 
 // The same with one accumulator summing i = 0, 1, ... in order; any tap
 // count; fused where the instruction set allows.
@@ -25,6 +37,17 @@ void firOneAccumulator (const double* c, std::size_t taps, const double* x, doub
 // Two such filters of the same length over the same input at once.
 void firOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
                              double* y1, std::size_t count) noexcept;
+
+// The frames of a block of count that firOneAccumulator and
+// firOneAccumulatorTwice give whole registers; the rest they would sum one
+// lane at a time.
+std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept;
+// Four one-accumulator filters of one length over one input, interleaved
+// (c[k][4 i + p] is tap i of filter p), for `jobs` outputs at once: y[k][p] =
+// sum over ascending i of c[k][4 i + p] * x[k][-i], equal to
+// firOneAccumulator's sums bit for bit.
+void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const double* const* x, double* const* y,
+                              std::size_t jobs) noexcept;
 
 // Decimation by `factor`: y[m] = sum over k of c[k] * x[factor * m - k],
 // taps a multiple of 8, summed in eight accumulators by k mod 8 over

@@ -103,10 +103,61 @@ HWY_INLINE std::size_t steadyInPairs (D d, const V* b0, const V* b1, const V* b2
 }
 #endif
 
+// A few samples each through the whole chain in turn: the same sums as the
+// wavefront below (each section's step depends only on its own inputs and
+// state), without its filling and draining, which cost more than a short
+// block's filtering. The processor overlaps the samples' chains itself.
+template <int sections>
+void runChainSampleBySample (BiquadPair* chain, double* ms, std::size_t count)
+{
+    const hn::CappedTag<double, 2> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t groups = 2 / n;
+    for (std::size_t g = 0; g < groups; ++g)
+    {
+        V x1[sections], x2[sections], y1[sections], y2[sections];
+        for (int k = 0; k < sections; ++k)
+        {
+            x1[k] = hn::Load (d, chain[k].x1 + g * n);
+            x2[k] = hn::Load (d, chain[k].x2 + g * n);
+            y1[k] = hn::Load (d, chain[k].y1 + g * n);
+            y2[k] = hn::Load (d, chain[k].y2 + g * n);
+        }
+        for (std::size_t t = 0; t < count; ++t)
+        {
+            V x = hn::Load (d, ms + 2 * t + g * n);
+            for (int k = 0; k < sections; ++k)
+            {
+                const auto& c = chain[k];
+                const V y = biquadSum (hn::Load (d, c.b0 + g * n), hn::Load (d, c.b1 + g * n), hn::Load (d, c.b2 + g * n),
+                                       hn::Load (d, c.a1 + g * n), hn::Load (d, c.a2 + g * n), x, x1[k], x2[k], y1[k],
+                                       y2[k]);
+                x2[k] = x1[k];
+                x1[k] = x;
+                y2[k] = y1[k];
+                y1[k] = y;
+                x = y;
+            }
+            hn::Store (x, d, ms + 2 * t + g * n);
+        }
+        for (int k = 0; k < sections; ++k)
+        {
+            hn::Store (x1[k], d, chain[k].x1 + g * n);
+            hn::Store (x2[k], d, chain[k].x2 + g * n);
+            hn::Store (y1[k], d, chain[k].y1 + g * n);
+            hn::Store (y2[k], d, chain[k].y2 + g * n);
+        }
+    }
+}
+
 // ms: count (mid, side) input pairs; the outputs replace them.
 template <int sections>
 void runChain (BiquadPair* chain, double* ms, std::size_t count)
 {
+    if (count <= static_cast<std::size_t> (2 * sections))
+        return runChainSampleBySample<sections> (chain, ms, count);
+
     const hn::CappedTag<double, 2> d;
     using V = hn::Vec<decltype (d)>;
     constexpr std::size_t n = hn::MaxLanes (d);

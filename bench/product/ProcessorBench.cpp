@@ -48,6 +48,28 @@ struct TargetScope
     ~TargetScope() { vlk::dsp::simd::restrictToTarget (0); }
 };
 
+// The settings every run uses: threshold -30 dB, 4:1, the quality asked for.
+bool prepareCompressing (VelkorinTemplateAudioProcessor& processor, benchmark::State& state,
+                         const juce::AudioChannelSet& set, double quality, double rate, int block)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+    {
+        state.SkipWithError ("layout refused");
+        return false;
+    }
+
+    auto& params = processor.getParamManager();
+    params.getParameter (0)->setValue (false, -30.0);           // threshold
+    params.getParameter (3)->setValue (false, 4.0);             // ratio
+    params.getParameter (17)->setValue (false, quality);
+    processor.setRateAndBufferSizeDetails (rate, block);
+    processor.prepareToPlay (rate, block);
+    return true;
+}
+
 void report (benchmark::State& state, double rate)
 {
     state.SetItemsProcessed (state.iterations() * blockSize);
@@ -64,22 +86,9 @@ void ProcessorFloatBlocks (benchmark::State& state)
     const TargetScope target (state, state.range (3), channels == 1 ? "mono" : "stereo");
 
     VelkorinTemplateAudioProcessor processor;
-    juce::AudioProcessor::BusesLayout layout;
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
-    {
-        state.SkipWithError ("layout refused");
+    if (! prepareCompressing (processor, state, set, (double) state.range (0), rate, blockSize))
         return;
-    }
-
-    auto& params = processor.getParamManager();
-    params.getParameter (0)->setValue (false, -30.0);           // threshold
-    params.getParameter (3)->setValue (false, 4.0);             // ratio
-    params.getParameter (17)->setValue (false, (double) state.range (0));
-    processor.setRateAndBufferSizeDetails (rate, blockSize);
-    processor.prepareToPlay (rate, blockSize);
 
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
@@ -152,6 +161,54 @@ void EngineAlone (benchmark::State& state)
     report (state, rate);
 }
 
+// args: quality, host block size, target. Float stereo at 44.1 kHz, while
+// compressing: the block lengths hosts send at low latency and when they split
+// blocks at automation points. Each iteration runs one span of at least 8192
+// frames, cut into blocks of the given size.
+void ProcessorBlockSweep (benchmark::State& state)
+{
+    benchmarkHome();
+    const double rate = 44100.0;
+    const int block = (int) state.range (1);
+    const TargetScope target (state, state.range (2), "stereo block " + std::to_string (block));
+
+    VelkorinTemplateAudioProcessor processor;
+    if (! prepareCompressing (processor, state, juce::AudioChannelSet::stereo(), (double) state.range (0), rate, block))
+        return;
+
+    const int span = block * ((8192 + block - 1) / block);
+    juce::AudioBuffer<float> audio (2, span);
+    juce::MidiBuffer midi;
+    int spanIndex = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (int i = 0; i < span; ++i)
+        {
+            const int n = (spanIndex * span + i) % (64 * blockSize);
+            const float v = 0.5f * (float) std::sin (0.05 * n) * ((n % 1024) < 512 ? 1.0f : 0.1f);
+            audio.setSample (0, i, v);
+            audio.setSample (1, i, -0.5f * v);
+        }
+        ++spanIndex;
+        state.ResumeTiming();
+
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        for (int start = 0; start < span; start += block)
+        {
+            // A view of the span: no allocation, as a host's buffer.
+            juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), 2, start, block);
+            processor.processBlock (view, midi);
+        }
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed (state.iterations() * span);
+    state.counters["x_real_time"] = benchmark::Counter ((double) state.iterations() * span / rate,
+                                                        benchmark::Counter::kIsRate);
+}
+
 void everyTarget (benchmark::internal::Benchmark* b)
 {
     b->ArgNames ({ "quality", "rate", "channels", "target" });
@@ -171,7 +228,18 @@ void everyTargetEngine (benchmark::internal::Benchmark* b)
         for (std::int64_t quality : { 1, 0 })
             b->Args ({ quality, t });
 }
+
+void everyTargetSweep (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "quality", "block", "target" });
+    const auto targets = (std::int64_t) vlk::dsp::simd::availableTargets().size();
+    for (std::int64_t t = 0; t < targets; ++t)
+        for (std::int64_t quality : { 1, 0 })
+            for (std::int64_t block : { 1, 2, 3, 4, 7, 8, 12, 15, 16, 24, 31, 32, 33, 64, 100, 512, 4096 })
+                b->Args ({ quality, block, t });
+}
 }
 
 BENCHMARK (ProcessorFloatBlocks)->Apply (everyTarget);
+BENCHMARK (ProcessorBlockSweep)->Apply (everyTargetSweep);
 BENCHMARK (EngineAlone)->Apply (everyTargetEngine);

@@ -453,7 +453,12 @@ bool Parameter::testAndClearChanged (int mask)
 {
     // Acquire pairs with the release in setChanged: a consumer that sees its bit
     // also sees the value written before the bit was raised.
+    // The audio thread asks every parameter in every block, and nearly always
+    // nothing changed: a plain load answers that without the locked
+    // read-modify-write, which costs as much as a small block's filtering.
     const auto bits = (uint32_t) mask;
+    if ((changed.load (std::memory_order_acquire) & bits) == 0)
+        return false;
     return (changed.fetch_and (~bits, std::memory_order_acq_rel) & bits) != 0;
 }
 

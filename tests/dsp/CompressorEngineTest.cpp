@@ -288,12 +288,19 @@ TEST (CompressorEngine, SameOutputForAnySplitIntoBlocks)
         { 44100.0, 1, Path::stereo }, { 44100.0, 0, Path::stereo }, { 96000.0, 1, Path::stereo },
         { 96000.0, 0, Path::stereo }, { 48000.0, 1, Path::mono }, { 48000.0, 0, Path::mono }, { 88200.0, 1, Path::mono },
     };
-    const unsigned splits[] = { 32, 1, 5, 32, 17, 2, 31, 9, 32, 3 };
+    // A mixed split, then every host block length the benchmark sweeps
+    // (each leaves other remainders after the whole vector registers).
+    const std::vector<std::vector<unsigned>> splitPatterns = {
+        { 32, 1, 5, 32, 17, 2, 31, 9, 32, 3 }, { 1 }, { 2 }, { 3 }, { 4 }, { 7 }, { 8 }, { 12 }, { 15 }, { 16 },
+        { 24 }, { 31 }, { 32 }, { 33 }, { 64 }, { 100 }, { 512 }, { 4096 },
+    };
 
     for (const auto& c : cases)
+    for (const auto& splits : splitPatterns)
     {
         SCOPED_TRACE (std::to_string (c.rate) + " quality " + std::to_string (c.quality)
-                      + (c.path == Path::mono ? " mono" : " stereo"));
+                      + (c.path == Path::mono ? " mono" : " stereo") + ", blocks of " + std::to_string (splits[0])
+                      + (splits.size() > 1 ? " and others" : ""));
         const auto inL = testSignal (2500, 0.8), inR = testSignal (2500, 0.3, 11u);
 
         EngineFixture frames (c.rate, c.quality), blocks (c.rate, c.quality);
@@ -310,7 +317,7 @@ TEST (CompressorEngine, SameOutputForAnySplitIntoBlocks)
         auto l2 = inL, r2 = inR;
         for (std::size_t start = 0, b = 0; start < l2.size(); ++b)
         {
-            const auto n = static_cast<unsigned> (std::min<std::size_t> (splits[b % std::size (splits)], l2.size() - start));
+            const auto n = static_cast<unsigned> (std::min<std::size_t> (splits[b % splits.size()], l2.size() - start));
             if (c.path == Path::stereo)
                 blocks.engine->processStereoBlock (l2.data() + start, r2.data() + start, n);
             else

@@ -233,7 +233,7 @@ TEST_F (BlockDriver, EveryFactoryPresetMatchesTheEngineDrivenDirectly)
 
 TEST_F (BlockDriver, BlocksOfAnySizeGiveTheSameOutput)
 {
-    const auto s = compressing();
+    auto s = compressing();
     const auto input = makeInput (2, 9000, 44100.0);
 
     prepare (s, 44100.0, false);
@@ -242,6 +242,21 @@ TEST_F (BlockDriver, BlocksOfAnySizeGiveTheSameOutput)
 
     prepare (s, 44100.0, false);
     expectEqual (process (input, { 1, 7, 32, 100, 513, 31, 4096 }), whole);
+
+    // Every host block length the benchmark sweeps, in both qualities.
+    for (const int quality : { 1, 0 })
+    {
+        s.quality = quality;
+        prepare (s, 44100.0, false);
+        const auto reference = process (input, { 9000 });
+        for (const int blockSize : { 1, 2, 3, 4, 7, 8, 12, 15, 16, 24, 31, 32, 33, 64, 100, 512, 4096 })
+        {
+            SCOPED_TRACE ("quality " + std::to_string (quality) + ", blocks of " + std::to_string (blockSize));
+            prepare (s, 44100.0, false, blockSize);
+            expectEqual (process (input, { blockSize }), reference);
+        }
+    }
+    s.quality = 1;
 
     // Float blocks longer than the prepared block size go through in pieces.
     prepare (s, 44100.0, false, 256);
