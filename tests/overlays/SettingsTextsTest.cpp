@@ -105,13 +105,16 @@ TEST_F (SettingsTexts, FrameRateSliderShowsTheRateTheEditorRuns)
         EXPECT_EQ (d->framerateSlider.getValue(), (double) c.fps);
         EXPECT_EQ (host.editor->framesPerSecond, c.fps);
 
-        // The clock's period, measured: count the ticks over a while.
+        // The clock runs at that rate: its period, and the ticks counted over
+        // a while. A starved machine only slows a clock down, so the count has
+        // a ceiling there but no floor; the ticks must keep coming.
+        EXPECT_EQ (host.editor->timerThread.intervalMs, 1000 / c.fps);
         const int before = host.editor->refreshes;
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        UiTestWindow::pump (c.fps < 20 ? 1600 : 800);
-        const double seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        const double measured = (host.editor->refreshes - before) / seconds;
-        EXPECT_NEAR (measured, c.fps, juce::jmax (2.0, c.fps * 0.2)) << "ticks per second";
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return host.editor->refreshes >= before + 5; }, 10000));
+        const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_LE (host.editor->refreshes - before, (int) (elapsedMs / host.editor->timerThread.intervalMs) + 2)
+            << "ticks in " << elapsedMs << " ms";
         host.closeSettings();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/X11Probe.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -27,8 +29,7 @@ public:
         content.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         content.setVisible (true);
         content.toFront (true);
-        pumpUntil ([this] { return content.isShowing(); }, 3000);
-        pump (150);
+        waitUntilPlaced();
     }
 
     // Drives a window the code under test has put on the desktop itself (a
@@ -39,16 +40,31 @@ public:
     UiTestWindow (juce::Component& windowOnDesktop, Existing)
         : content (windowOnDesktop), ownsPlacement (false)
     {
-        // A slow machine may take a while to map a window it just opened.
-        pumpUntil ([this] { return content.isShowing() && content.getPeer() != nullptr; }, 3000);
-        pump (50);
+        waitUntilPlaced();
     }
 
     ~UiTestWindow()
     {
-        if (ownsPlacement && content.isOnDesktop())
-            content.removeFromDesktop();
+        // A test may delete the content first (closing an editor, say): the
+        // window then went with it.
+        if (ownsPlacement && contentAlive != nullptr && contentAlive->isOnDesktop())
+            contentAlive->removeFromDesktop();
         pump (20);
+    }
+
+    // Until the X server shows the window, the window manager has taken it on
+    // and JUCE knows where the manager put it; a slow machine may take a
+    // while for each.
+    bool waitUntilPlaced (int timeoutMs = 3000)
+    {
+        return pumpUntil ([this]
+        {
+            if (! content.isShowing() || content.getPeer() == nullptr)
+                return false;
+
+            const auto shown = X11Probe::placementOf (content);
+            return shown.viewable && shown.managed && shown.screenBounds == content.getScreenBounds();
+        }, timeoutMs);
     }
 
     // Where a child component's centre is, in the window's coordinates.
@@ -89,9 +105,12 @@ public:
     }
 
     // Pumps until the condition holds or the time-out passes; returns the condition.
+    // The time-out is stretched several times over: a busy two-core machine
+    // maps windows and runs clocks many times slower than an idle one, and a
+    // condition that holds ends the wait at once anyway.
     static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs * slowMachineFactor;
         while (! condition())
         {
             if (juce::Time::getMillisecondCounter() > end)
@@ -100,6 +119,8 @@ public:
         }
         return true;
     }
+
+    static constexpr juce::uint32 slowMachineFactor = 5;
 
     //==============================================================================
     void move (juce::Point<int> p, juce::ModifierKeys mods = {})
@@ -239,6 +260,7 @@ private:
     }
 
     juce::Component& content;
+    juce::Component::SafePointer<juce::Component> contentAlive { &content };
     bool ownsPlacement = true;
     juce::ModifierKeys buttonsHeld;
     juce::int64 time = 0;
