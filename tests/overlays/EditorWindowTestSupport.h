@@ -58,7 +58,7 @@ namespace OverlayTest
         bool takeFocus (int timeoutMs = 2000)
         {
             peer().getComponent().toFront (true);
-            return UiTestWindow::pumpUntil ([this] { return peer().isFocused(); }, timeoutMs);
+            return UiTestWindow::pumpUntil ([this] { return peer().isFocused() && juce::Process::isForegroundProcess(); }, timeoutMs);
         }
 
     private:

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // A real top-level window on the X display (Xvfb + a window manager in the
 // test run), with helpers that drive it as a person does: mouse, wheel and
@@ -30,6 +31,9 @@ public:
         content.setVisible (true);
         content.toFront (true);
         waitUntilPlaced();
+        // JUCE closes a popup menu while none of the process's windows is
+        // active, so menus opened from here need the focus first.
+        pumpUntil ([this] { return hasFocusAndJuceKnows(); });
     }
 
     // Drives a window the code under test has put on the desktop itself (a
@@ -81,7 +85,15 @@ public:
     bool takeFocus (int timeoutMs = 2000)
     {
         content.toFront (true);
-        return pumpUntil ([this] { return hasFocus(); }, timeoutMs);
+        return pumpUntil ([this] { return hasFocusAndJuceKnows(); }, timeoutMs);
+    }
+
+    // The X server gives the focus before JUCE has read the event that says
+    // so; until then JUCE counts the process as inactive and closes any
+    // popup menu it opens.
+    bool hasFocusAndJuceKnows() const
+    {
+        return hasFocus() && juce::Process::isForegroundProcess();
     }
 
     bool hasFocus() const
@@ -98,10 +110,18 @@ public:
     }
 
     // Runs the message loop for a while, so posted messages, async updates,
-    // repaints and timer callbacks happen.
+    // repaints and timer callbacks happen. Every message posted before the
+    // call is handled before it returns, however long a starved machine
+    // keeps the process from running meanwhile.
     static void pump (int milliseconds = 30)
     {
+        auto drained = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([drained] { *drained = true; });
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+
+        const auto end = juce::Time::getMillisecondCounter() + 10000u * slowMachineFactor;
+        while (! *drained && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
     // Pumps until the condition holds or the time-out passes; returns the condition.
