@@ -152,6 +152,11 @@ TEST_F (EditorOverlays, ADialogIsOneModalWindowCentredOnTheEditorAtEveryScale)
 
         const auto name = "screenshots/editor-dialog-" + juce::String (juce::roundToInt (c.scale * 100)) + ".png";
         EXPECT_TRUE (UiTestWindow::writePng (d->createComponentSnapshot (d->getLocalBounds()), UiTestWindow::buildFolderFile (name)));
+
+        // The screen as the user sees it: the dialog over the editor's middle.
+        const auto screenName = "screenshots/editor-dialog-on-screen-" + juce::String (juce::roundToInt (c.scale * 100)) + ".png";
+        EXPECT_TRUE (UiTestWindow::writePng (X11Probe::screenshot (editor->getScreenBounds().expanded (20)),
+                                             UiTestWindow::buildFolderFile (screenName)));
     }
 }
 

@@ -31,9 +31,6 @@ public:
         content.setVisible (true);
         content.toFront (true);
         waitUntilPlaced();
-        // JUCE closes a popup menu while none of the process's windows is
-        // active, so menus opened from here need the focus first.
-        pumpUntil ([this] { return hasFocusAndJuceKnows(); });
     }
 
     // Drives a window the code under test has put on the desktop itself (a
@@ -152,6 +149,14 @@ public:
     {
         if (! mods.isAnyMouseButtonDown())
             mods = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+
+        // A click activates the window it lands in, as the window manager
+        // does with a real one (the events here pass the manager by). JUCE
+        // closes a popup menu while none of the process's windows is
+        // active, so a click that opens one needs this too.
+        if (ownsPlacement && ! hasFocusAndJuceKnows())
+            takeFocus();
+
         send (p, mods.withoutMouseButtons());
         send (p, mods);
         buttonsHeld = mods;

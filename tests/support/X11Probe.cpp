@@ -3,6 +3,7 @@
 // After JUCE: Xlib's macros (None, Bool, Status) clash with its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -159,4 +160,38 @@ void X11Probe::keepAbove (WindowId window)
     e.xclient.data.l[3] = 2; // from a pager or host, as a user's request
 
     XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+juce::Image X11Probe::screenshot (juce::Rectangle<int> area)
+{
+    Connection x;
+
+    if (x.display == nullptr)
+        return {};
+
+    const auto screen = juce::Rectangle<int> (DisplayWidth (x.display, DefaultScreen (x.display)),
+                                              DisplayHeight (x.display, DefaultScreen (x.display)));
+    area = area.getIntersection (screen);
+
+    if (area.isEmpty())
+        return {};
+
+    auto* shot = XGetImage (x.display, DefaultRootWindow (x.display), area.getX(), area.getY(),
+                            (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (shot == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int xPos = 0; xPos < area.getWidth(); ++xPos)
+        {
+            const auto pixel = XGetPixel (shot, xPos, y);
+            image.setPixelAt (xPos, y, juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16),
+                                                     (juce::uint8) ((pixel & shot->green_mask) >> 8),
+                                                     (juce::uint8) (pixel & shot->blue_mask)));
+        }
+
+    XDestroyImage (shot);
+    return image;
 }

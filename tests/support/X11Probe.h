@@ -26,6 +26,9 @@ namespace X11Probe
     // Asks the manager to keep the window above others, as a host does with
     // a floating plug-in window, behind JUCE's back.
     void keepAbove (WindowId window);
+    // What the screen shows in an area, as the X server composes it: every
+    // window where the manager put it, stacked as it stacked them.
+    juce::Image screenshot (juce::Rectangle<int> area);
 
     inline WindowId idOf (const juce::Component& c)
     {
