@@ -154,8 +154,10 @@ public:
         // does with a real one (the events here pass the manager by). JUCE
         // closes a popup menu while none of the process's windows is
         // active, so a click that opens one needs this too.
+        // A window that cannot take the focus (a lone banner, say) costs a
+        // short wait only.
         if (ownsPlacement && ! hasFocusAndJuceKnows())
-            takeFocus();
+            takeFocus (1000);
 
         send (p, mods.withoutMouseButtons());
         send (p, mods);
