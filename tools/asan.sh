@@ -10,6 +10,14 @@ install_dependencies
 configure -DVLK_ADDRESS_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_targets vlk_all_tests
 
+# Left out unless asked for: tests that count heap calls by replacing
+# operator new (the sanitizer owns the heap), the Ardour renders (a host
+# without the sanitizer cannot load a plug-in built with it) and the long
+# VST3 state fuzzing.
+if [ $# -eq 0 ]; then
+    set -- -E 'Allocat|AudioThreadServes|ArdourRender|VST3StateFuzz'
+fi
+
 say "Running under AddressSanitizer and UBSan: $*"
 # A report ends the test's process with an error, so ctest fails it. Leak
 # checking stays off: JUCE's singletons and the X library keep memory to the
