@@ -11,11 +11,11 @@ configure -DVLK_ADDRESS_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TY
 build_targets vlk_all_tests
 
 # Left out unless asked for: tests that count heap calls by replacing
-# operator new (the sanitizer owns the heap), the Ardour renders (a host
+# operator new or measure the heap (the sanitizer owns the heap), the Ardour renders (a host
 # without the sanitizer cannot load a plug-in built with it) and the long
 # VST3 state fuzzing.
 if [ $# -eq 0 ]; then
-    set -- -E 'Allocat|AudioThreadServes|ArdourRender|VST3StateFuzz'
+    set -- -E 'Allocat|AudioThreadServes|WithoutLeavingThreadsOrMemory|ArdourRender|VST3StateFuzz'
 fi
 
 say "Running under AddressSanitizer and UBSan: $*"
