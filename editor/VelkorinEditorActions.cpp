@@ -2,6 +2,7 @@
 
 #include "overlays/AddUserPresetOverlay.h"
 #include "overlays/EditInstanceNameOverlay.h"
+#include "overlays/MessageBoxAbove.h"
 #include "overlays/OverwriteUserPresetOverlay.h"
 #include "overlays/PresetConfirmationOverlays.h"
 #include "overlays/SettingsOverlay.h"
@@ -219,13 +220,12 @@ void VelkorinEditor::deleteUserPreset (int slot, const juce::String& name)
 
 void VelkorinEditor::tellUser (const juce::String& message)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (velkorinProcessor.getName())
-                                      .withMessage (message)
-                                      .withButton ("OK")
-                                      .withAssociatedComponent (this),
-                                  nullptr);
+    MessageBoxAbove::show (juce::MessageBoxOptions()
+                               .withIconType (juce::MessageBoxIconType::WarningIcon)
+                               .withTitle (velkorinProcessor.getName())
+                               .withMessage (message)
+                               .withButton ("OK")
+                               .withAssociatedComponent (this));
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "editor/VelkorinEditor.h"
 
 #include "overlays/DynamicHelpOverlay.h"
+#include "overlays/EditorWindowFocus.h"
 
 #include <cstdlib>
 
@@ -16,7 +17,9 @@ void VelkorinEditor::showDialog (WindowOverlay* overlay)
     if (overlay == nullptr)
         return;
 
-    closeDialog();
+    // Replaced rather than closed: the focus stays where it is.
+    dialogOverlay = nullptr;
+    dialog.reset();
 
     dialogOverlay = overlay;
 
@@ -37,14 +40,14 @@ void VelkorinEditor::showDialog (WindowOverlay* overlay)
     window->setRepaintsOnMouseActivity (false);
     window->setAlwaysOnTop (true);
 
-    window->centreWithSize (window->getWidth(), window->getHeight());
+    // Placed before it is mapped, so the window manager is told where it goes.
+    window->centreOn (*this);
     window->setVisible (true);
     // No modal loop: the call returns at once, and JUCE keeps clicks away from
     // the editor until the window is deleted.
     window->enterModalState (false, nullptr, false);
 
     dialog = std::move (window);
-    dialog->centreAroundComponent (this, dialog->getWidth(), dialog->getHeight());
 
     overlay->addChangeListener (this);
     overlay->addActionListener (this);
@@ -89,9 +92,13 @@ void VelkorinEditor::dialogCloseButtonPressed (VLKDialog* window)
 
 void VelkorinEditor::closeDialog()
 {
+    if (dialog == nullptr)
+        return;
+
     // The overlay goes with its window.
     dialogOverlay = nullptr;
     dialog.reset();
+    EditorWindowFocus::giveBackTo (*this);
 }
 
 void VelkorinEditor::removeBanner()

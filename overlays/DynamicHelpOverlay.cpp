@@ -2,6 +2,7 @@
 
 #include "lookandfeel/SharedFonts.h"
 #include "overlays/EditorWindowFocus.h"
+#include "overlays/MessageBoxAbove.h"
 #include "product/EmbeddedResources.h"
 
 #include <cmath>
@@ -51,13 +52,12 @@ void DynamicHelpOverlay::reportUserFileError()
 
     juce::MessageManager::callAsync ([layer, message]
     {
-        juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                          .withIconType (juce::MessageBoxIconType::NoIcon)
-                                          .withTitle ("Help.json Error")
-                                          .withMessage (message)
-                                          .withButton ("Ok")
-                                          .withAssociatedComponent (layer.getComponent()),
-                                      nullptr);
+        MessageBoxAbove::show (juce::MessageBoxOptions()
+                                   .withIconType (juce::MessageBoxIconType::NoIcon)
+                                   .withTitle ("Help.json Error")
+                                   .withMessage (message)
+                                   .withButton ("Ok")
+                                   .withAssociatedComponent (layer.getComponent()));
     });
 }
 

@@ -41,4 +41,21 @@ bool isFocused (const juce::Component& component)
     return false;
    #endif
 }
+
+void giveBackTo (juce::Component& component)
+{
+    // Later, so the closing window is off the screen first and the manager
+    // does not pass the focus on from it afterwards.
+    juce::Component::SafePointer<juce::Component> target (&component);
+
+    juce::MessageManager::callAsync ([target]
+    {
+        // Another box or dialog opened meanwhile keeps the focus.
+        if (target == nullptr || ! target->isShowing() || juce::Component::getCurrentlyModalComponent() != nullptr)
+            return;
+
+        if (auto* top = target->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
+            top->toFront (true);
+    });
+}
 }

@@ -9,4 +9,9 @@ namespace juce { class Component; }
 namespace EditorWindowFocus
 {
     bool isFocused (const juce::Component& component);
+
+    // Hands the keyboard focus back to the top-level window that shows the
+    // component, once the window that had it (a dialog, a message box) has
+    // gone; the window manager does not always return it there by itself.
+    void giveBackTo (juce::Component& component);
 }

@@ -35,6 +35,15 @@ public:
 
     int getDesktopWindowStyleFlags() const override;
 
+    // Centres the window on a component (the editor) and keeps it on the
+    // display that shows most of that component. A window manager may place
+    // a window again after it was mapped, however late; each such move is
+    // undone, so the window lands where it was asked to. A move the user
+    // makes by dragging the title bar becomes the new place.
+    void centreOn (juce::Component& anchor);
+
+    void moved() override;
+
     // Tells the listeners, last added first, and stops as soon as one of them
     // has deleted the window.
     void closeButtonPressed() override;
@@ -45,5 +54,13 @@ public:
     float scale = std::numeric_limits<float>::quiet_NaN();
 
 private:
+    void keepPlacement();
+
+    // Where the window belongs; empty until centreOn.
+    juce::Rectangle<int> placement;
+    // A manager that insists on its own place wins in the end, instead of a
+    // fight without end.
+    int correctionsLeft = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLKDialog)
 };

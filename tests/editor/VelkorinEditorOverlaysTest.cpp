@@ -1,5 +1,8 @@
 #include "EditorTestSupport.h"
 #include "overlays/OverlayTestSupport.h"
+#include "overlays/AlertTestSupport.h"
+#include "overlays/EditorWindowFocus.h"
+#include "support/X11Probe.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,12 @@ namespace
         return xprop.readAllProcessOutput();
     }
 
+    bool centredOn (juce::Rectangle<int> window, juce::Rectangle<int> anchor)
+    {
+        return std::abs (window.getCentreX() - anchor.getCentreX()) <= 1
+            && std::abs (window.getCentreY() - anchor.getCentreY()) <= 1;
+    }
+
     class EditorOverlays : public EditorTest::EditorFixture
     {
     protected:
@@ -74,6 +83,23 @@ namespace
             editor->showDialog (overlay);
             UiTestWindow::pump (100);
             return overlay;
+        }
+
+        // The dialog shown, taken on by the window manager and centred on
+        // the editor, as the X server has them.
+        bool centredByTheManager (juce::Component& d) const
+        {
+            const auto shown = X11Probe::placementOf (d);
+            return shown.viewable && shown.managed
+                && centredOn (shown.screenBounds, X11Probe::placementOf (*editor).screenBounds);
+        }
+
+        juce::String placementText (juce::Component& d) const
+        {
+            const auto shown = X11Probe::placementOf (d);
+            return "dialog " + shown.screenBounds.toString() + (shown.viewable ? " viewable" : " unmapped")
+                 + (shown.managed ? " managed" : " not managed") + ", editor "
+                 + X11Probe::placementOf (*editor).screenBounds.toString();
         }
 
         std::unique_ptr<VelkorinTemplateAudioProcessor> processor;
@@ -110,10 +136,10 @@ TEST_F (EditorOverlays, ADialogIsOneModalWindowCentredOnTheEditorAtEveryScale)
         EXPECT_EQ (d->getWidth(), second->getWidth() + d->getContentComponentBorder().getLeftAndRight());
         EXPECT_EQ (d->getHeight(), second->getHeight() + d->getContentComponentBorder().getTopAndBottom());
 
-        const auto editorCentre = editor->getScreenBounds().getCentre();
-        const auto dialogCentre = d->getScreenBounds().getCentre();
-        EXPECT_LE (std::abs (editorCentre.x - dialogCentre.x), 1);
-        EXPECT_LE (std::abs (editorCentre.y - dialogCentre.y), 1);
+        // Where the X server has both windows once the manager has taken the
+        // dialog on, however late it places it.
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return centredByTheManager (*d); }, 5000))
+            << placementText (*d);
 
         EXPECT_TRUE (d->isCurrentlyModal (false));
         EXPECT_TRUE (d->isAlwaysOnTop());
@@ -126,7 +152,110 @@ TEST_F (EditorOverlays, ADialogIsOneModalWindowCentredOnTheEditorAtEveryScale)
 
         const auto name = "screenshots/editor-dialog-" + juce::String (juce::roundToInt (c.scale * 100)) + ".png";
         EXPECT_TRUE (UiTestWindow::writePng (d->createComponentSnapshot (d->getLocalBounds()), UiTestWindow::buildFolderFile (name)));
+
+        // The screen as the user sees it: the dialog over the editor's middle.
+        const auto screenName = "screenshots/editor-dialog-on-screen-" + juce::String (juce::roundToInt (c.scale * 100)) + ".png";
+        EXPECT_TRUE (UiTestWindow::writePng (X11Probe::screenshot (editor->getScreenBounds().expanded (20)),
+                                             UiTestWindow::buildFolderFile (screenName)));
     }
+}
+
+TEST_F (EditorOverlays, ADialogStaysOnTheDisplayWhenTheEditorReachesPastIt)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    struct Case { const char* name; juce::Point<int> editorCentre; };
+    const Case cases[] = {
+        { "bottom right", screen.getBottomRight() - juce::Point<int> { 60, 40 } },
+        { "top left",     screen.getTopLeft() + juce::Point<int> { 60, 40 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->setCentrePosition (c.editorCentre);
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return X11Probe::placementOf (*editor).screenBounds.getCentre() == editor->getScreenBounds().getCentre(); }, 5000));
+
+        openSample();
+        auto* d = editor->dialog.get();
+        ASSERT_NE (d, nullptr);
+
+        // Taken on by the manager and whole on the screen, as near the
+        // editor's centre as that allows.
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] {
+            const auto shown = X11Probe::placementOf (*d);
+            return shown.viewable && shown.managed && screen.contains (shown.screenBounds)
+                && shown.screenBounds == d->getBounds().withCentre (editor->getScreenBounds().getCentre()).constrainedWithin (screen);
+        }, 5000)) << placementText (*d);
+
+        editor->dialogCloseButtonPressed (d);
+    }
+}
+
+TEST_F (EditorOverlays, TheEditorWindowHasTheKeyboardFocusAgainWhenADialogCloses)
+{
+    struct Case { const char* name; bool closeButton; };
+    const Case cases[] = { { "close button", true }, { "confirmed", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* sample = openSample();
+        auto* d = editor->dialog.get();
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return centredByTheManager (*d); }, 5000)) << placementText (*d);
+
+        // The user works in the dialog: it has the focus.
+        UiTestWindow dialogWindow (*d, UiTestWindow::Existing {});
+        ASSERT_TRUE (dialogWindow.takeFocus (5000));
+        ASSERT_FALSE (X11Probe::hasInputFocus (*editor));
+
+        if (c.closeButton)
+            dialogWindow.click (dialogWindow.centreOf (*d->getCloseButton()));
+        else
+            dialogWindow.click (dialogWindow.centreOf (sample->confirmButton));
+
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->dialog == nullptr; }));
+
+        // Where dynamic help looks for it, and where the X server has it.
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([this] { return X11Probe::hasInputFocus (*editor); }, 5000));
+        EXPECT_TRUE (EditorWindowFocus::isFocused (*editor));
+        EXPECT_TRUE (window->hasFocus());
+    }
+}
+
+TEST_F (EditorOverlays, AMessageBoxStaysAboveAFloatingEditorAndGivesTheFocusBack)
+{
+    // A host keeps its plug-in window above the others, behind JUCE's back.
+    X11Probe::keepAbove (*editor);
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return windowManagerState (*editor).contains ("_NET_WM_STATE_ABOVE"); }, 5000));
+
+    editor->tellUser ("The preset \"Live\" could not be written to the preset file.");
+    auto* box = OverlayTest::waitForAlert();
+    ASSERT_NE (box, nullptr);
+
+    EXPECT_TRUE (box->isAlwaysOnTop());
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([&] {
+        return X11Probe::placementOf (*box).viewable && X11Probe::isStackedAbove (*box, *editor);
+    }, 5000));
+
+    const auto name = juce::String ("screenshots/editor-message-box.png");
+    EXPECT_TRUE (UiTestWindow::writePng (box->createComponentSnapshot (box->getLocalBounds()), UiTestWindow::buildFolderFile (name)));
+
+    // The user answers the box; the editor has the keys again.
+    UiTestWindow boxWindow (*box, UiTestWindow::Existing {});
+    ASSERT_TRUE (boxWindow.takeFocus (5000));
+    juce::TextButton* ok = nullptr;
+    for (auto* child : box->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child))
+            ok = b;
+    ASSERT_NE (ok, nullptr);
+
+    juce::Component::SafePointer<juce::Component> boxAlive (box);
+    boxWindow.click (boxWindow.centreOf (*ok));
+
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return boxAlive == nullptr; }));
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([this] { return X11Probe::hasInputFocus (*editor); }, 5000));
+    EXPECT_TRUE (EditorWindowFocus::isFocused (*editor));
 }
 
 TEST_F (EditorOverlays, EditorClicksAreBlockedWhileADialogIsOpen)

@@ -81,10 +81,18 @@ namespace
 
             // The first editor starts what lives as long as the plug-in's
             // JUCE (its timer thread); later editors add nothing that stays.
+            // A starved machine may take a while to end the editor's threads.
             if (i == 0)
+            {
                 threadsAfterFirstEditor = threadNames();
-            else if (const auto after = threadNames(); after != threadsAfterFirstEditor)
-                c.threadsLeft << "[" << after.joinIntoString (", ") << "] after, [" << threadsAfterFirstEditor.joinIntoString (", ") << "] before\n";
+            }
+            else
+            {
+                UiTestWindow::pumpUntil ([&] { return threadNames() == threadsAfterFirstEditor; });
+
+                if (const auto after = threadNames(); after != threadsAfterFirstEditor)
+                    c.threadsLeft << "[" << after.joinIntoString (", ") << "] after, [" << threadsAfterFirstEditor.joinIntoString (", ") << "] before\n";
+            }
         }
 
         plugin->releaseResources();

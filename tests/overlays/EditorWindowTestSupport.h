@@ -34,6 +34,13 @@ namespace OverlayTest
 
         void click (juce::Component& c, juce::Point<int> local)
         {
+            // A click activates the window it lands in, as the window manager
+            // does with a real one; JUCE gives a text field the keys only in
+            // an active window. A window that cannot be activated costs a
+            // short wait only.
+            if (! (peer().isFocused() && juce::Process::isForegroundProcess()))
+                takeFocus (1000);
+
             const auto p = peer().getComponent().getLocalPoint (&c, local).toFloat();
             send (p, {});
             send (p, juce::ModifierKeys::leftButtonModifier);
@@ -58,7 +65,7 @@ namespace OverlayTest
         bool takeFocus (int timeoutMs = 2000)
         {
             peer().getComponent().toFront (true);
-            return UiTestWindow::pumpUntil ([this] { return peer().isFocused(); }, timeoutMs);
+            return UiTestWindow::pumpUntil ([this] { return peer().isFocused() && juce::Process::isForegroundProcess(); }, timeoutMs);
         }
 
     private:

@@ -198,7 +198,8 @@ TEST (InfoBanner, CloseButtonIsIgnoredWhileAnAnimationRuns)
 
     juce::Component moving;
     auto& animator = juce::Desktop::getInstance().getAnimator();
-    animator.animateComponent (&moving, { 0, 0, 10, 10 }, 1.0f, 2000, false, 1.0, 1.0);
+    // Long enough that no starved machine sees it end before it is cancelled.
+    animator.animateComponent (&moving, { 0, 0, 10, 10 }, 1.0f, 600000, false, 1.0, 1.0);
     ASSERT_TRUE (animator.isAnimating());
 
     window.click (window.centreOf (banner.closeButton));

@@ -124,11 +124,17 @@ TEST_F (SettingsTexts, FrameRateSliderShowsTheRateTheEditorRuns)
         EXPECT_EQ (valueText->getText(), juce::String (c.fps) + " FPS");
         EXPECT_EQ (d->framerateSlider.getValue(), (double) c.fps);
 
-        // The rate the clock runs: its period, and ticks still coming.
+        // The clock runs at that rate: its period, and the ticks counted over
+        // a while. A starved machine only slows a clock down, so the count has
+        // a ceiling there but no floor; the ticks must keep coming.
         EXPECT_EQ (host.editor->framesPerSecond, c.fps);
         EXPECT_EQ (host.editor->timerThread.intervalMs, 1000 / c.fps);
         const int before = host.editor->refreshes;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return host.editor->refreshes >= before + 3; }, 10000));
+        const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_LE (host.editor->refreshes - before, (int) (elapsedMs / host.editor->timerThread.intervalMs) + 2)
+            << "ticks in " << elapsedMs << " ms";
         host.closeSettings();
     }
 }

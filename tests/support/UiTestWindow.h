@@ -1,8 +1,11 @@
 #pragma once
 
+#include "support/X11Probe.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 // A real top-level window on the X display (Xvfb + a window manager in the
 // test run), with helpers that drive it as a person does: mouse, wheel and
@@ -27,8 +30,7 @@ public:
         content.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         content.setVisible (true);
         content.toFront (true);
-        pumpUntil ([this] { return content.isShowing(); }, 3000);
-        pump (150);
+        waitUntilPlaced();
     }
 
     // Drives a window the code under test has put on the desktop itself (a
@@ -39,16 +41,31 @@ public:
     UiTestWindow (juce::Component& windowOnDesktop, Existing)
         : content (windowOnDesktop), ownsPlacement (false)
     {
-        // A slow machine may take a while to map a window it just opened.
-        pumpUntil ([this] { return content.isShowing() && content.getPeer() != nullptr; }, 3000);
-        pump (50);
+        waitUntilPlaced();
     }
 
     ~UiTestWindow()
     {
-        if (ownsPlacement && content.isOnDesktop())
-            content.removeFromDesktop();
+        // A test may delete the content first (closing an editor, say): the
+        // window then went with it.
+        if (ownsPlacement && contentAlive != nullptr && contentAlive->isOnDesktop())
+            contentAlive->removeFromDesktop();
         pump (20);
+    }
+
+    // Until the X server shows the window, the window manager has taken it on
+    // and JUCE knows where the manager put it; a slow machine may take a
+    // while for each.
+    bool waitUntilPlaced (int timeoutMs = 3000)
+    {
+        return pumpUntil ([this]
+        {
+            if (! content.isShowing() || content.getPeer() == nullptr)
+                return false;
+
+            const auto shown = X11Probe::placementOf (content);
+            return shown.viewable && shown.managed && shown.screenBounds == content.getScreenBounds();
+        }, timeoutMs);
     }
 
     // Where a child component's centre is, in the window's coordinates.
@@ -65,7 +82,15 @@ public:
     bool takeFocus (int timeoutMs = 2000)
     {
         content.toFront (true);
-        return pumpUntil ([this] { return hasFocus(); }, timeoutMs);
+        return pumpUntil ([this] { return hasFocusAndJuceKnows(); }, timeoutMs);
+    }
+
+    // The X server gives the focus before JUCE has read the event that says
+    // so; until then JUCE counts the process as inactive and closes any
+    // popup menu it opens.
+    bool hasFocusAndJuceKnows() const
+    {
+        return hasFocus() && juce::Process::isForegroundProcess();
     }
 
     bool hasFocus() const
@@ -82,16 +107,27 @@ public:
     }
 
     // Runs the message loop for a while, so posted messages, async updates,
-    // repaints and timer callbacks happen.
+    // repaints and timer callbacks happen. Every message posted before the
+    // call is handled before it returns, however long a starved machine
+    // keeps the process from running meanwhile.
     static void pump (int milliseconds = 30)
     {
+        auto drained = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([drained] { *drained = true; });
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+
+        const auto end = juce::Time::getMillisecondCounter() + 10000u * slowMachineFactor;
+        while (! *drained && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
     // Pumps until the condition holds or the time-out passes; returns the condition.
+    // The time-out is stretched several times over: a busy two-core machine
+    // maps windows and runs clocks many times slower than an idle one, and a
+    // condition that holds ends the wait at once anyway.
     static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 2000)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs * slowMachineFactor;
         while (! condition())
         {
             if (juce::Time::getMillisecondCounter() > end)
@@ -100,6 +136,8 @@ public:
         }
         return true;
     }
+
+    static constexpr juce::uint32 slowMachineFactor = 5;
 
     //==============================================================================
     void move (juce::Point<int> p, juce::ModifierKeys mods = {})
@@ -111,6 +149,16 @@ public:
     {
         if (! mods.isAnyMouseButtonDown())
             mods = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+
+        // A click activates the window it lands in, as the window manager
+        // does with a real one (the events here pass the manager by). JUCE
+        // closes a popup menu while none of the process's windows is
+        // active, so a click that opens one needs this too.
+        // A window that cannot take the focus (a lone banner, say) costs a
+        // short wait only.
+        if (ownsPlacement && ! hasFocusAndJuceKnows())
+            takeFocus (1000);
+
         send (p, mods.withoutMouseButtons());
         send (p, mods);
         buttonsHeld = mods;
@@ -239,6 +287,7 @@ private:
     }
 
     juce::Component& content;
+    juce::Component::SafePointer<juce::Component> contentAlive { &content };
     bool ownsPlacement = true;
     juce::ModifierKeys buttonsHeld;
     juce::int64 time = 0;

@@ -224,6 +224,8 @@ TEST (ComboSlider, AClickOpensTheListAndItsDismissingClickDoesNotReopenIt)
         UiTestWindow window (panel);
         const auto where = c.overLabel ? panel.centre() : panel.box.getBounds().getTopLeft().translated (3, 12);
 
+        // A menu stays open only while the window is active.
+        ASSERT_TRUE (window.takeFocus());
         clickAt (window, panel, where);
         ASSERT_TRUE (listOpens());
         auto* menuWindow = menuprobe::openMenuWindow();
@@ -236,9 +238,9 @@ TEST (ComboSlider, AClickOpensTheListAndItsDismissingClickDoesNotReopenIt)
         // so the list has gone before the button comes up.
         UiTestWindow::pump (300);
         menuprobe::movePointerTo (panel.localPointToGlobal (where));
+        ASSERT_TRUE (menuprobe::menuIsOpen());
         window.press (where, leftButton);
-        UiTestWindow::pump (120);
-        EXPECT_FALSE (menuprobe::menuIsOpen());
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([] { return ! menuprobe::menuIsOpen(); }));
         window.release (where);
         UiTestWindow::pump (200);
         EXPECT_FALSE (menuprobe::menuIsOpen());

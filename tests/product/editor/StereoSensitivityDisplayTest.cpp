@@ -276,6 +276,8 @@ TEST (StereoSensitivityDisplayInAWindow, ANewValueRepaintsOnlyThePictureArea)
 
     Panel panel;
     UiTestWindow window (panel);
+    // The window's first picture, whole, before anything changes.
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return panel.paintCount > 0; }));
     UiTestWindow::pump (100);
 
     const auto pictureArea = juce::Rectangle<int> (15, 5, 99 - 30, 48 - 10) + panel.stereo.getPosition();

@@ -1,0 +1,197 @@
+#include "support/X11Probe.h"
+
+// After JUCE: Xlib's macros (None, Bool, Status) clash with its headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace
+{
+    // Windows can vanish while they are asked about: such errors mean "no".
+    int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+
+    struct Connection
+    {
+        Connection()
+        {
+            display = XOpenDisplay (nullptr);
+            previousHandler = XSetErrorHandler (ignoreErrors);
+        }
+
+        ~Connection()
+        {
+            if (display != nullptr)
+            {
+                XSync (display, False);
+                XCloseDisplay (display);
+            }
+            XSetErrorHandler (previousHandler);
+        }
+
+        Display* display = nullptr;
+        int (*previousHandler) (Display*, XErrorEvent*) = nullptr;
+    };
+
+    bool hasProperty (Display* display, Window w, const char* name)
+    {
+        const Atom atom = XInternAtom (display, name, True);
+        if (atom == 0)
+            return false;
+
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+
+        const bool found = XGetWindowProperty (display, w, atom, 0, 1, False, AnyPropertyType, &type, &format,
+                                               &items, &remaining, &data) == Success
+                           && type != 0;
+        if (data != nullptr)
+            XFree (data);
+        return found;
+    }
+
+    Window parentOf (Display* display, Window w)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        return parent == root ? 0 : parent;
+    }
+
+    Window topLevelOf (Display* display, Window w)
+    {
+        for (auto parent = parentOf (display, w); parent != 0; parent = parentOf (display, w))
+            w = parent;
+        return w;
+    }
+}
+
+X11Probe::Placement X11Probe::placementOf (WindowId window)
+{
+    Placement p;
+    Connection x;
+
+    if (x.display == nullptr || window == 0)
+        return p;
+
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (x.display, window, &attributes) == 0)
+        return p;
+
+    Window child = 0;
+    int rootX = 0, rootY = 0;
+    XTranslateCoordinates (x.display, window, DefaultRootWindow (x.display), 0, 0, &rootX, &rootY, &child);
+
+    p.viewable = attributes.map_state == IsViewable;
+    p.managed = hasProperty (x.display, window, "WM_STATE");
+    p.screenBounds = { rootX, rootY, attributes.width, attributes.height };
+    return p;
+}
+
+bool X11Probe::hasInputFocus (WindowId window)
+{
+    Connection x;
+
+    if (x.display == nullptr || window == 0)
+        return false;
+
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (x.display, &focused, &revert);
+
+    for (auto w = focused; w != 0 && w != PointerRoot; w = parentOf (x.display, w))
+        if (w == window)
+            return true;
+
+    return false;
+}
+
+bool X11Probe::isStackedAbove (WindowId upper, WindowId lower)
+{
+    Connection x;
+
+    if (x.display == nullptr || upper == 0 || lower == 0)
+        return false;
+
+    const auto a = topLevelOf (x.display, upper);
+    const auto b = topLevelOf (x.display, lower);
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (x.display, DefaultRootWindow (x.display), &root, &parent, &children, &count) == 0)
+        return false;
+
+    // Bottom first.
+    int indexA = -1, indexB = -1;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        if (children[i] == a) indexA = (int) i;
+        if (children[i] == b) indexB = (int) i;
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return indexA >= 0 && indexB >= 0 && indexA > indexB;
+}
+
+void X11Probe::keepAbove (WindowId window)
+{
+    Connection x;
+
+    if (x.display == nullptr || window == 0)
+        return;
+
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom (x.display, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1; // add
+    e.xclient.data.l[1] = (long) XInternAtom (x.display, "_NET_WM_STATE_ABOVE", False);
+    e.xclient.data.l[3] = 2; // from a pager or host, as a user's request
+
+    XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+juce::Image X11Probe::screenshot (juce::Rectangle<int> area)
+{
+    Connection x;
+
+    if (x.display == nullptr)
+        return {};
+
+    const auto screen = juce::Rectangle<int> (DisplayWidth (x.display, DefaultScreen (x.display)),
+                                              DisplayHeight (x.display, DefaultScreen (x.display)));
+    area = area.getIntersection (screen);
+
+    if (area.isEmpty())
+        return {};
+
+    auto* shot = XGetImage (x.display, DefaultRootWindow (x.display), area.getX(), area.getY(),
+                            (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+    if (shot == nullptr)
+        return {};
+
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int xPos = 0; xPos < area.getWidth(); ++xPos)
+        {
+            const auto pixel = XGetPixel (shot, xPos, y);
+            image.setPixelAt (xPos, y, juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16),
+                                                     (juce::uint8) ((pixel & shot->green_mask) >> 8),
+                                                     (juce::uint8) (pixel & shot->blue_mask)));
+        }
+
+    XDestroyImage (shot);
+    return image;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A window as the X server and the window manager see it, asked over a
+// connection of its own (not through JUCE): where the window really is on the
+// screen, whether the manager has taken it on, whether it holds the keyboard
+// focus and which of two windows is stacked above the other.
+namespace X11Probe
+{
+    using WindowId = unsigned long;
+
+    struct Placement
+    {
+        bool viewable = false;
+        // The manager marks a window it has taken on (WM_STATE).
+        bool managed = false;
+        juce::Rectangle<int> screenBounds;
+    };
+
+    Placement placementOf (WindowId window);
+    bool hasInputFocus (WindowId window);
+    // Compares the two windows' top-level ancestors (the manager's frames)
+    // in the root window's stacking order.
+    bool isStackedAbove (WindowId upper, WindowId lower);
+    // Asks the manager to keep the window above others, as a host does with
+    // a floating plug-in window, behind JUCE's back.
+    void keepAbove (WindowId window);
+    // What the screen shows in an area, as the X server composes it: every
+    // window where the manager put it, stacked as it stacked them.
+    juce::Image screenshot (juce::Rectangle<int> area);
+
+    inline WindowId idOf (const juce::Component& c)
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr ? (WindowId) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+    }
+
+    inline Placement placementOf (const juce::Component& c)  { return placementOf (idOf (c)); }
+    inline bool hasInputFocus (const juce::Component& c)     { return hasInputFocus (idOf (c)); }
+    inline void keepAbove (const juce::Component& c)         { keepAbove (idOf (c)); }
+    inline bool isStackedAbove (const juce::Component& upper, const juce::Component& lower)
+    {
+        return isStackedAbove (idOf (upper), idOf (lower));
+    }
+}

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds every test with AddressSanitizer and UBSan in a build folder of its
+# own and runs the suite under Xvfb and a window manager, as tools/test.sh
+# does. Arguments go to ctest, e.g. tools/asan.sh -R SharedCode
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+BUILD_DIR="${VLK_ASAN_BUILD_DIR:-$REPO_ROOT/build-asan}"
+
+install_dependencies
+configure -DVLK_ADDRESS_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_targets vlk_all_tests
+
+# Left out unless asked for: tests that count heap calls by replacing
+# operator new or measure the heap (the sanitizer owns the heap), the Ardour renders (a host
+# without the sanitizer cannot load a plug-in built with it) and the long
+# VST3 state fuzzing.
+if [ $# -eq 0 ]; then
+    set -- -E 'Allocat|AudioThreadServes|WithoutLeavingThreadsOrMemory|ArdourRender|VST3StateFuzz'
+fi
+
+say "Running under AddressSanitizer and UBSan: $*"
+# A report ends the test's process with an error, so ctest fails it. Leak
+# checking stays off: JUCE's singletons and the X library keep memory to the
+# end on purpose.
+HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
+ASAN_OPTIONS="detect_leaks=0 abort_on_error=0 ${ASAN_OPTIONS:-}" \
+UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}" \
+xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    j=$1
+    shift
+    ctest --test-dir "$0" --output-on-failure -j"$j" "$@"
+    rc=$?
+    kill $wm 2>/dev/null
+    exit $rc' "$BUILD_DIR" "$(jobs)" "$@"
