@@ -52,6 +52,11 @@ namespace OverlayTest
 
         void key (const juce::KeyPress& k)
         {
+            // Keys reach only the focused window; a late activation of the
+            // editor on a starved machine may have taken it meanwhile.
+            if (! (peer().isFocused() && juce::Process::isForegroundProcess()))
+                takeFocus (1000);
+
             peer().handleKeyPress (k);
             UiTestWindow::pump (10);
         }
@@ -64,8 +69,7 @@ namespace OverlayTest
 
         bool takeFocus (int timeoutMs = 2000)
         {
-            peer().getComponent().toFront (true);
-            return UiTestWindow::pumpUntil ([this] { return peer().isFocused() && juce::Process::isForegroundProcess(); }, timeoutMs);
+            return UiTestWindow::focusWindow (peer().getComponent(), timeoutMs);
         }
 
     private:

@@ -81,8 +81,36 @@ public:
     // case when the focus went elsewhere meanwhile.
     bool takeFocus (int timeoutMs = 2000)
     {
-        content.toFront (true);
-        return pumpUntil ([this] { return hasFocusAndJuceKnows(); }, timeoutMs);
+        return focusWindow (content, timeoutMs);
+    }
+
+    // Brings a top-level window to the front with the keyboard focus and
+    // waits until JUCE knows it has it. A starved manager may drop the
+    // activation request or refuse it for an older user time; a user's click
+    // would focus the window all the same, so the X server is asked
+    // directly, again until the focus holds.
+    static bool focusWindow (juce::Component& topLevel, int timeoutMs = 2000)
+    {
+        const auto focused = [&topLevel]
+        {
+            auto* p = topLevel.getPeer();
+            return p != nullptr && p->isFocused() && juce::Process::isForegroundProcess();
+        };
+
+        topLevel.toFront (true);
+        if (pumpUntil (focused, 100))
+            return true;
+
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs * slowMachineFactor;
+        do
+        {
+            X11Probe::giveFocus (topLevel);
+            if (pumpUntil (focused, 100))
+                return true;
+        }
+        while (juce::Time::getMillisecondCounter() < end);
+
+        return false;
     }
 
     // The X server gives the focus before JUCE has read the event that says
@@ -229,6 +257,11 @@ public:
 
     bool key (const juce::KeyPress& k)
     {
+        // Keys reach only the focused window; a late activation of another
+        // window on a starved machine may have taken it meanwhile.
+        if (ownsPlacement && ! hasFocusAndJuceKnows())
+            takeFocus (1000);
+
         const bool used = peer().handleKeyPress (k);
         pump (10);
         return used;

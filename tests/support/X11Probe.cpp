@@ -162,6 +162,17 @@ void X11Probe::keepAbove (WindowId window)
     XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
 }
 
+void X11Probe::giveFocus (WindowId window)
+{
+    Connection x;
+
+    if (x.display == nullptr || window == 0)
+        return;
+
+    XRaiseWindow (x.display, topLevelOf (x.display, window));
+    XSetInputFocus (x.display, window, RevertToParent, CurrentTime);
+}
+
 juce::Image X11Probe::screenshot (juce::Rectangle<int> area)
 {
     Connection x;

@@ -26,6 +26,10 @@ namespace X11Probe
     // Asks the manager to keep the window above others, as a host does with
     // a floating plug-in window, behind JUCE's back.
     void keepAbove (WindowId window);
+    // Raises the window and hands it the keyboard focus at the X server, as
+    // the manager does when a user clicks it; the time is "now", so an older
+    // focus change of another window cannot outrank it.
+    void giveFocus (WindowId window);
     // What the screen shows in an area, as the X server composes it: every
     // window where the manager put it, stacked as it stacked them.
     juce::Image screenshot (juce::Rectangle<int> area);
@@ -39,6 +43,7 @@ namespace X11Probe
     inline Placement placementOf (const juce::Component& c)  { return placementOf (idOf (c)); }
     inline bool hasInputFocus (const juce::Component& c)     { return hasInputFocus (idOf (c)); }
     inline void keepAbove (const juce::Component& c)         { keepAbove (idOf (c)); }
+    inline void giveFocus (const juce::Component& c)         { giveFocus (idOf (c)); }
     inline bool isStackedAbove (const juce::Component& upper, const juce::Component& lower)
     {
         return isStackedAbove (idOf (upper), idOf (lower));
