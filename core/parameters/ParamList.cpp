@@ -188,8 +188,15 @@ void ParamList::loadFromFile (const juce::String& fileName)
     if (! file.existsAsFile())
     {
         // Another process starting at the same time may write it first: its
-        // values (the random id among them) are then the ones to read.
+        // values (the random id among them) are then the ones to read. The
+        // lock file lives in the data folder, so on a first start the folder
+        // is made before the lock is taken, or the lock would not be held.
+        file.getParentDirectory().createDirectory();
         const SettingsFile::ScopedLock lock (file);
+
+        // Not held: saving would be refused or wait out the same lock again.
+        if (! lock.isHeld())
+            return;
 
         if (! file.existsAsFile())
         {
