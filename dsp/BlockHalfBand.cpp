@@ -84,20 +84,6 @@ void BlockHalfBand::finishDownsample (const double* earlier, const double* sums,
     centreHistory.advance (count);
 }
 
-void BlockHalfBand::setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept
-{
-    // Every filter keeps the same times at the same places of its live
-    // window, so the mix is taken value by value.
-    const auto mixLive = [&] (auto& to, const auto& fromA, const auto* fromB, unsigned live)
-    {
-        for (unsigned i = 0; i < live; ++i)
-            to.begin()[i] = fromB != nullptr ? ka * fromA.begin()[i] + kb * fromB->begin()[i] : ka * fromA.begin()[i];
-    };
-    mixLive (history, a.history, b != nullptr ? &b->history : nullptr, kept);
-    mixLive (centreHistory, a.centreHistory, b != nullptr ? &b->centreHistory : nullptr, centreKept);
-    previous = b != nullptr ? ka * a.previous + kb * b->previous : ka * a.previous;
-}
-
 void BlockFloatHalfBand::init (const double* table) noexcept
 {
     // table[0] is the leading zero: h(i) sits at table[i + 1], so the even
@@ -186,19 +172,6 @@ void BlockFloatHalfBand::finishDownsample (const double* earlier, const float* s
 
     history.advance (count);
     centreHistory.advance (count);
-}
-
-} // namespace vlk::dsp
-
-namespace vlk::dsp
-{
-
-void BlockFloatHalfBand::setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept
-{
-    for (unsigned i = 0; i < evenTaps; ++i)
-        history.begin()[i] = ka * a.history.begin()[i] + kb * b.history.begin()[i];
-    for (unsigned i = 0; i < centreOffset; ++i)
-        centreHistory.begin()[i] = ka * a.centreHistory.begin()[i] + kb * b.centreHistory.begin()[i];
 }
 
 } // namespace vlk::dsp

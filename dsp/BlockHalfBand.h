@@ -39,11 +39,6 @@ public:
                                const double* earlierB, const double* laterB, double* outA, double* outB,
                                unsigned count) noexcept;
 
-    // For down-samplers: makes this filter's memory ka * a's (+ kb * b's when
-    // b is given), as if it had been fed that mix of their inputs. Either
-    // source may be this filter itself.
-    void setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept;
-
 private:
     static constexpr unsigned kept = evenTaps - 1;
     static constexpr unsigned centreKept = centreOffset - 1;
@@ -79,10 +74,6 @@ public:
     static void downsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBand& b, const double* earlierA,
                                const double* laterA, const double* earlierB, const double* laterB, double* outA,
                                double* outB, unsigned count) noexcept;
-
-    // For down-samplers: makes this filter's memory ka * a's + kb * b's.
-    // Either source may be this filter itself.
-    void setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept;
 
 private:
     float* now() noexcept { return history.begin() + evenTaps - 1; }
