@@ -139,10 +139,8 @@ void BlockFloatHalfBand::finishUpsample (const float* sums, double* earlier, dou
 
 void BlockFloatHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
 {
-    // history[evenTaps - 1] holds the previous block's last later sub-sample.
+    startDownsample (later, count);
     float sums[maxBlock];
-    for (unsigned f = 0; f < count; ++f)
-        now()[f + 1] = static_cast<float> (later[f]);
     kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now(), sums, count);
     finishDownsample (earlier, sums, out, count);
 }
@@ -151,15 +149,19 @@ void BlockFloatHalfBand::downsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBan
                                         const double* laterA, const double* earlierB, const double* laterB,
                                         double* outA, double* outB, unsigned count) noexcept
 {
-    for (unsigned f = 0; f < count; ++f)
-    {
-        a.now()[f + 1] = static_cast<float> (laterA[f]);
-        b.now()[f + 1] = static_cast<float> (laterB[f]);
-    }
+    a.startDownsample (laterA, count);
+    b.startDownsample (laterB, count);
     float sumsA[maxBlock], sumsB[maxBlock];
     kernels::firSixteenAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
     a.finishDownsample (earlierA, sumsA, outA, count);
     b.finishDownsample (earlierB, sumsB, outB, count);
+}
+
+void BlockFloatHalfBand::startDownsample (const double* later, unsigned count) noexcept
+{
+    // history[evenTaps - 1] holds the previous block's last later sub-sample.
+    for (unsigned f = 0; f < count; ++f)
+        now()[f + 1] = static_cast<float> (later[f]);
 }
 
 void BlockFloatHalfBand::finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept

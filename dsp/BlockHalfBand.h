@@ -79,6 +79,7 @@ private:
     float* now() noexcept { return history.begin() + evenTaps - 1; }
     void startUpsample (const double* x, unsigned count) noexcept;
     void finishUpsample (const float* sums, double* earlier, double* later, unsigned count) noexcept;
+    void startDownsample (const double* later, unsigned count) noexcept;
     void finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept;
 
     alignas (64) std::array<float, evenTaps> coefficients {};
