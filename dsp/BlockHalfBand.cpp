@@ -84,20 +84,6 @@ void BlockHalfBand::finishDownsample (const double* earlier, const double* sums,
     centreHistory.advance (count);
 }
 
-void BlockHalfBand::setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept
-{
-    // Every filter keeps the same times at the same places of its live
-    // window, so the mix is taken value by value.
-    const auto mixLive = [&] (auto& to, const auto& fromA, const auto* fromB, unsigned live)
-    {
-        for (unsigned i = 0; i < live; ++i)
-            to.begin()[i] = fromB != nullptr ? ka * fromA.begin()[i] + kb * fromB->begin()[i] : ka * fromA.begin()[i];
-    };
-    mixLive (history, a.history, b != nullptr ? &b->history : nullptr, kept);
-    mixLive (centreHistory, a.centreHistory, b != nullptr ? &b->centreHistory : nullptr, centreKept);
-    previous = b != nullptr ? ka * a.previous + kb * b->previous : ka * a.previous;
-}
-
 void BlockFloatHalfBand::init (const double* table) noexcept
 {
     // table[0] is the leading zero: h(i) sits at table[i + 1], so the even
@@ -153,10 +139,8 @@ void BlockFloatHalfBand::finishUpsample (const float* sums, double* earlier, dou
 
 void BlockFloatHalfBand::downsample (const double* earlier, const double* later, double* out, unsigned count) noexcept
 {
-    // history[evenTaps - 1] holds the previous block's last later sub-sample.
+    startDownsample (later, count);
     float sums[maxBlock];
-    for (unsigned f = 0; f < count; ++f)
-        now()[f + 1] = static_cast<float> (later[f]);
     kernels::firSixteenAccumulators (coefficients.data(), evenTaps, now(), sums, count);
     finishDownsample (earlier, sums, out, count);
 }
@@ -165,15 +149,19 @@ void BlockFloatHalfBand::downsampleTwo (BlockFloatHalfBand& a, BlockFloatHalfBan
                                         const double* laterA, const double* earlierB, const double* laterB,
                                         double* outA, double* outB, unsigned count) noexcept
 {
-    for (unsigned f = 0; f < count; ++f)
-    {
-        a.now()[f + 1] = static_cast<float> (laterA[f]);
-        b.now()[f + 1] = static_cast<float> (laterB[f]);
-    }
+    a.startDownsample (laterA, count);
+    b.startDownsample (laterB, count);
     float sumsA[maxBlock], sumsB[maxBlock];
     kernels::firSixteenAccumulatorsTwo (a.coefficients.data(), evenTaps, a.now(), sumsA, b.now(), sumsB, count);
     a.finishDownsample (earlierA, sumsA, outA, count);
     b.finishDownsample (earlierB, sumsB, outB, count);
+}
+
+void BlockFloatHalfBand::startDownsample (const double* later, unsigned count) noexcept
+{
+    // history[evenTaps - 1] holds the previous block's last later sub-sample.
+    for (unsigned f = 0; f < count; ++f)
+        now()[f + 1] = static_cast<float> (later[f]);
 }
 
 void BlockFloatHalfBand::finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept
@@ -186,19 +174,6 @@ void BlockFloatHalfBand::finishDownsample (const double* earlier, const float* s
 
     history.advance (count);
     centreHistory.advance (count);
-}
-
-} // namespace vlk::dsp
-
-namespace vlk::dsp
-{
-
-void BlockFloatHalfBand::setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept
-{
-    for (unsigned i = 0; i < evenTaps; ++i)
-        history.begin()[i] = ka * a.history.begin()[i] + kb * b.history.begin()[i];
-    for (unsigned i = 0; i < centreOffset; ++i)
-        centreHistory.begin()[i] = ka * a.centreHistory.begin()[i] + kb * b.centreHistory.begin()[i];
 }
 
 } // namespace vlk::dsp

@@ -39,11 +39,6 @@ public:
                                const double* earlierB, const double* laterB, double* outA, double* outB,
                                unsigned count) noexcept;
 
-    // For down-samplers: makes this filter's memory ka * a's (+ kb * b's when
-    // b is given), as if it had been fed that mix of their inputs. Either
-    // source may be this filter itself.
-    void setMemoryToMix (const BlockHalfBand& a, double ka, const BlockHalfBand* b, double kb) noexcept;
-
 private:
     static constexpr unsigned kept = evenTaps - 1;
     static constexpr unsigned centreKept = centreOffset - 1;
@@ -80,14 +75,11 @@ public:
                                const double* laterA, const double* earlierB, const double* laterB, double* outA,
                                double* outB, unsigned count) noexcept;
 
-    // For down-samplers: makes this filter's memory ka * a's + kb * b's.
-    // Either source may be this filter itself.
-    void setMemoryToMix (const BlockFloatHalfBand& a, float ka, const BlockFloatHalfBand& b, float kb) noexcept;
-
 private:
     float* now() noexcept { return history.begin() + evenTaps - 1; }
     void startUpsample (const double* x, unsigned count) noexcept;
     void finishUpsample (const float* sums, double* earlier, double* later, unsigned count) noexcept;
+    void startDownsample (const double* later, unsigned count) noexcept;
     void finishDownsample (const double* earlier, const float* sums, double* out, unsigned count) noexcept;
 
     alignas (64) std::array<float, evenTaps> coefficients {};
