@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace DesktopChooserTest
 {
@@ -35,6 +36,7 @@ namespace DesktopChooserTest
             folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vlk-path", {}, false);
             folder.createDirectory();
 
+            juce::String previousPath;
             if (const char* p = std::getenv ("PATH"))
                 previousPath = p;
 
@@ -47,18 +49,17 @@ namespace DesktopChooserTest
                         entry.getFile().createSymbolicLink (link, false);
                 }
 
-            ::setenv ("PATH", folder.getFullPathName().toRawUTF8(), 1);
+            path.emplace ("PATH", folder.getFullPathName());
         }
 
         ~PathWithoutDesktopChooser()
         {
-            ::setenv ("PATH", previousPath.toRawUTF8(), 1);
             folder.deleteRecursively (false);
         }
 
     private:
         juce::File folder;
-        juce::String previousPath;
+        std::optional<ScopedEnvironment> path;   // set once the folder is filled
 
         JUCE_DECLARE_NON_COPYABLE (PathWithoutDesktopChooser)
     };
