@@ -330,16 +330,20 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
     // Also when nothing was selected: the host's program parameter must come
     // back to the program the plug-in holds.
     programChangeTold.reset();
-    programChangeUntold.store (true);
+    programChangesAsked.fetch_add (1);
     programChangeMessage.triggerAsyncUpdate();
 }
 
 void VelkorinAudioProcessor::tellHostProgramChanged()
 {
+    // A change asked for after this point brings another notice of its own.
+    const auto asked = programChangesAsked.load();
     pushAllParametersToHost();
     refreshHost();
-    programChangeUntold.store (false);
-    programChangeTold.signal();
+    programChangesToldUpTo.store (asked);
+
+    if (asked == programChangesAsked.load())
+        programChangeTold.signal();
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -361,9 +365,23 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // values by then. Without an editor JUCE's Linux client runs its message
     // loop on a thread of its own, which tells the host meanwhile; on that
     // thread itself nothing can be waited for.
-    if (programChangeUntold.load())
+    // The counters wrap: told has caught up once it is not behind.
+    const auto asked = programChangesAsked.load();
+    const auto toldAll = [this, asked] { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
+
+    if (! toldAll())
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
-            programChangeTold.wait (programChangeTellTimeoutMs);
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
+
+            while (! toldAll())
+            {
+                const auto now = juce::Time::getMillisecondCounter();
+
+                if (now >= end || ! programChangeTold.wait ((int) (end - now)))
+                    break;
+            }
+        }
 
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);

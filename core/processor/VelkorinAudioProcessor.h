@@ -244,7 +244,10 @@ private:
     // waits for the message loop. Until it is told, a state call from
     // another thread waits for it (getStateInformation). Declared last: a
     // pending message is cancelled before anything it touches goes.
-    std::atomic<bool> programChangeUntold { false };
+    // Counted, so a notice still running for an earlier change cannot mark a
+    // later one as told.
+    std::atomic<juce::uint32> programChangesAsked { 0 };
+    std::atomic<juce::uint32> programChangesToldUpTo { 0 };
     juce::WaitableEvent programChangeTold { true };
     struct ProgramChangeMessage : juce::AsyncUpdater
     {

@@ -36,10 +36,8 @@ namespace OverlayTest
         {
             // A click activates the window it lands in, as the window manager
             // does with a real one; JUCE gives a text field the keys only in
-            // an active window. A window that cannot be activated costs a
-            // short wait only.
-            if (! (peer().isFocused() && juce::Process::isForegroundProcess()))
-                takeFocus (1000);
+            // an active window.
+            UiTestWindow::focusForInput (peer().getComponent());
 
             const auto p = peer().getComponent().getLocalPoint (&c, local).toFloat();
             send (p, {});
@@ -54,8 +52,7 @@ namespace OverlayTest
         {
             // Keys reach only the focused window; a late activation of the
             // editor on a starved machine may have taken it meanwhile.
-            if (! (peer().isFocused() && juce::Process::isForegroundProcess()))
-                takeFocus (1000);
+            UiTestWindow::focusForInput (peer().getComponent());
 
             peer().handleKeyPress (k);
             UiTestWindow::pump (10);

@@ -91,11 +91,7 @@ public:
     // directly, again until the focus holds.
     static bool focusWindow (juce::Component& topLevel, int timeoutMs = 2000)
     {
-        const auto focused = [&topLevel]
-        {
-            auto* p = topLevel.getPeer();
-            return p != nullptr && p->isFocused() && juce::Process::isForegroundProcess();
-        };
+        const auto focused = [&topLevel] { return hasFocusAndJuceKnows (topLevel); };
 
         topLevel.toFront (true);
         if (pumpUntil (focused, 100))
@@ -116,9 +112,21 @@ public:
     // The X server gives the focus before JUCE has read the event that says
     // so; until then JUCE counts the process as inactive and closes any
     // popup menu it opens.
-    bool hasFocusAndJuceKnows() const
+    bool hasFocusAndJuceKnows() const  { return hasFocusAndJuceKnows (content); }
+
+    static bool hasFocusAndJuceKnows (const juce::Component& topLevel)
     {
-        return hasFocus() && juce::Process::isForegroundProcess();
+        auto* p = topLevel.getPeer();
+        return p != nullptr && p->isFocused() && juce::Process::isForegroundProcess();
+    }
+
+    // Before a click or a key: focuses the window unless it has the focus
+    // already. A window that cannot take it (a lone banner, say) costs a
+    // short wait only.
+    static void focusForInput (juce::Component& topLevel)
+    {
+        if (! hasFocusAndJuceKnows (topLevel))
+            focusWindow (topLevel, 1000);
     }
 
     bool hasFocus() const
@@ -182,10 +190,8 @@ public:
         // does with a real one (the events here pass the manager by). JUCE
         // closes a popup menu while none of the process's windows is
         // active, so a click that opens one needs this too.
-        // A window that cannot take the focus (a lone banner, say) costs a
-        // short wait only.
-        if (ownsPlacement && ! hasFocusAndJuceKnows())
-            takeFocus (1000);
+        if (ownsPlacement)
+            focusForInput (content);
 
         send (p, mods.withoutMouseButtons());
         send (p, mods);
@@ -259,8 +265,8 @@ public:
     {
         // Keys reach only the focused window; a late activation of another
         // window on a starved machine may have taken it meanwhile.
-        if (ownsPlacement && ! hasFocusAndJuceKnows())
-            takeFocus (1000);
+        if (ownsPlacement)
+            focusForInput (content);
 
         const bool used = peer().handleKeyPress (k);
         pump (10);
