@@ -376,6 +376,13 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
             while (! toldAll())
             {
+                // A signal for an older change may still stand: clear it and
+                // look again, so the wait below sleeps instead of spinning
+                // (the count is stored before each signal).
+                programChangeTold.reset();
+                if (toldAll())
+                    break;
+
                 const auto now = juce::Time::getMillisecondCounter();
 
                 if (now >= end || ! programChangeTold.wait ((int) (end - now)))
