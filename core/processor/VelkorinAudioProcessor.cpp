@@ -317,8 +317,16 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
             selectable = index < pm.factoryPresetCount || pm.presets[(size_t) index].used;
     }
 
-    if (selectable)
-        stateManager.selectPreset (index);
+    // An empty user slot or an index outside the table selects nothing and
+    // tells the host nothing. Bringing the host's program parameter back
+    // would take a restart request, which JUCE's plug-in side sends from its
+    // own message thread and JUCE's VST3 hosting then runs later, even after
+    // the instance is gone; so the host keeps the slot it chose until the
+    // next change, while every other parameter already holds its value.
+    if (! selectable)
+        return;
+
+    stateManager.selectPreset (index);
 
     {
         const juce::ScopedTryLock tl (getCallbackLock());
@@ -327,8 +335,6 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
             dispatchParameterChanges();
     }
 
-    // Also when nothing was selected: the host's program parameter must come
-    // back to the program the plug-in holds.
     programChangeTold.reset();
     programChangesAsked.fetch_add (1);
     programChangeMessage.triggerAsyncUpdate();
@@ -363,30 +369,39 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // them, at the start of its state call and may read its parameters as
     // soon as the call returns (validators do): they must hold the program's
     // values by then. Without an editor JUCE's Linux client runs its message
-    // loop on a thread of its own, which tells the host meanwhile; on that
-    // thread itself nothing can be waited for.
+    // loop on a thread of its own, which tells the host meanwhile. Once an
+    // editor has been open, the host's thread is the message thread and only
+    // the host's run loop, attached while an editor is open, delivers
+    // messages: there the notice is sent now, after the host's flush.
     // The counters wrap: told has caught up once it is not behind.
     const auto asked = programChangesAsked.load();
     const auto toldAll = [this, asked] { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
 
     if (! toldAll())
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
         {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
-
-            while (! toldAll())
+            if (mm->isThisTheMessageThread())
             {
-                // A signal for an older change may still stand: clear it and
-                // look again, so the wait below sleeps instead of spinning
-                // (the count is stored before each signal).
-                programChangeTold.reset();
-                if (toldAll())
-                    break;
+                programChangeMessage.handleUpdateNowIfNeeded();
+            }
+            else
+            {
+                const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
 
-                const auto now = juce::Time::getMillisecondCounter();
+                while (! toldAll())
+                {
+                    // A signal for an older change may still stand: clear it and
+                    // look again, so the wait below sleeps instead of spinning
+                    // (the count is stored before each signal).
+                    programChangeTold.reset();
+                    if (toldAll())
+                        break;
 
-                if (now >= end || ! programChangeTold.wait ((int) (end - now)))
-                    break;
+                    const auto now = juce::Time::getMillisecondCounter();
+
+                    if (now >= end || ! programChangeTold.wait ((int) (end - now)))
+                        break;
+                }
             }
         }
 

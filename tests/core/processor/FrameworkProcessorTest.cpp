@@ -493,11 +493,13 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
     const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
     pump();   // nothing left over from construction
 
-    struct Case { const char* name; int program; int selected; double gain; };
+    struct Case { const char* name; int program; int selected; double gain; int notices; };
     const Case cases[] = {
-        { "factory preset", 3, 3, 3.0 },
-        { "empty user slot: the host's program comes back to the one held", numFactory + 1, 3, 3.0 },
-        { "back to the first", 0, 0, 1.0 },
+        { "factory preset", 3, 3, 3.0, 1 },
+        // A restart request from the plug-in's own thread can reach JUCE's
+        // VST3 hosting after the instance is gone: nothing is sent for it.
+        { "empty user slot: nothing selected, nothing told", numFactory + 1, 3, 3.0, 0 },
+        { "back to the first", 0, 0, 1.0, 1 },
     };
 
     for (const auto& c : cases)
@@ -512,7 +514,7 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
 
         pump();
         EXPECT_EQ (p.getCurrentProgram(), c.selected);
-        EXPECT_EQ (wrapper.programChanges, 1);
+        EXPECT_EQ (wrapper.programChanges, c.notices);
         EXPECT_DOUBLE_EQ (p.param (gain).getValue(), c.gain);
 
         // Each changed value once, as the plug-in holds it.
@@ -563,6 +565,40 @@ TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadReturnsOnceTheHostKnows
     host.join();
 
     EXPECT_EQ (toldWhenSaved.load(), 1);
+    p.removeListener (&wrapper);
+}
+
+TEST_F (FrameworkProcessorTest, AStateCallOnTheMessageThreadTellsTheHostBeforeItReturns)
+{
+    // Once an editor has been open, JUCE's Linux client takes the host's
+    // thread as its message thread and delivers nothing while no editor is
+    // open: the host's state call must still leave its parameters told.
+    struct Wrapper : juce::AudioProcessorListener
+    {
+        std::vector<std::pair<int, float>> values;
+        int programChanges = 0;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override  { values.emplace_back (index, value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override      { programChanges += details.programChanged ? 1 : 0; }
+    };
+
+    TestProcessor p;
+    Wrapper wrapper;
+    p.addListener (&wrapper);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // nothing left over from construction
+
+    p.setCurrentProgram (3);
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+
+    EXPECT_EQ (wrapper.programChanges, 1);
+    const auto told = std::find_if (wrapper.values.begin(), wrapper.values.end(),
+                                    [] (const auto& v) { return v.first == gain; });
+    ASSERT_NE (told, wrapper.values.end());
+    EXPECT_FLOAT_EQ (told->second, (float) p.param (gain).getNormalisedValue());
+
+    // Told once: nothing more arrives later.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (wrapper.programChanges, 1);
     p.removeListener (&wrapper);
 }
 
