@@ -469,7 +469,7 @@ bool VelkorinAudioProcessor::isAudioRunning() const noexcept
 
 void VelkorinAudioProcessor::dispatchParameterChanges()
 {
-    if (hasRemoteEndpoint())
+    if (hasRemoteEndpoint() || ! getParamManager().takeDspChangeSignal())
         return;
 
     const ScopedFlushToZero flushToZero;
@@ -493,7 +493,11 @@ void VelkorinAudioProcessor::dispatchParameterChanges()
                 ++deliveredInPass;
 
                 if (++delivered >= limit)
+                {
+                    // The rest waits for the next block.
+                    getParamManager().raiseDspChangeSignal();
                     return;
+                }
             }
         }
 
