@@ -37,7 +37,7 @@ void BlockPolyphase::init (const MonoPolyphaseResampler& source) noexcept
 
 void BlockPolyphase::reset() noexcept
 {
-    history.fill (0.0);
+    history.clear();
 }
 
 void BlockPolyphase::process (const double* x, double* out, unsigned count) noexcept
@@ -66,7 +66,7 @@ void BlockPolyphase::processChannels (BlockPolyphase* const* channels, const dou
     for (unsigned c = 0; c < channelCount; ++c)
     {
         auto& p = *channels[c];
-        double* now = p.history.data() + p.kept;
+        double* now = p.history.begin() + p.kept;
         std::copy (x[c], x[c] + count, now);
         const unsigned whole = p.phasesInLanes ? static_cast<unsigned> (kernels::oneAccumulatorRegisterFrames (count))
                                                : count;
@@ -84,11 +84,11 @@ void BlockPolyphase::processChannels (BlockPolyphase* const* channels, const dou
     for (unsigned c = 0; c < channelCount; ++c)
     {
         auto& p = *channels[c];
-        const double* now = p.history.data() + p.kept;
+        const double* now = p.history.begin() + p.kept;
         if (p.phaseZeroIsDelay)
             for (unsigned m = 0; m < count; ++m)
                 out[c][p.phases * m] = p.centreValue * now[static_cast<std::ptrdiff_t> (m) - static_cast<std::ptrdiff_t> (p.centreOffset)];
-        std::copy (p.history.data() + count, p.history.data() + count + p.kept, p.history.data());
+        p.history.advance (count);
     }
 }
 
@@ -96,7 +96,7 @@ void BlockPolyphase::phaseSums (double* out, unsigned count) noexcept
 {
     if (count == 0)
         return;
-    const double* now = history.data() + kept;
+    const double* now = history.begin() + kept;
     double sums[maxBlock], moreSums[maxBlock];
     for (unsigned k = phaseZeroIsDelay ? 1 : 0; k < phases;)
     {
@@ -132,7 +132,7 @@ void BlockFloatInterpolator::init (const double* taps) noexcept
 
 void BlockFloatInterpolator::reset() noexcept
 {
-    history.fill (0.0f);
+    history.clear();
 }
 
 void BlockFloatInterpolator::process (const float* x, double* out, unsigned count) noexcept
@@ -162,7 +162,7 @@ void BlockFloatInterpolator::processChannels (BlockFloatInterpolator* const* cha
     for (unsigned c = 0; c < channelCount; ++c)
     {
         auto& p = *channels[c];
-        float* now = p.history.data() + kept;
+        float* now = p.history.begin() + kept;
         std::copy (x[c], x[c] + count, now);
         for (unsigned phase = 0; phase < 2; ++phase)
         {
@@ -180,7 +180,7 @@ void BlockFloatInterpolator::processChannels (BlockFloatInterpolator* const* cha
             out[c][2 * m] = static_cast<double> (sums[2 * c][m]);
             out[c][2 * m + 1] = static_cast<double> (sums[2 * c + 1][m]);
         }
-        std::copy (p.history.data() + count, p.history.data() + count + kept, p.history.data());
+        p.history.advance (count);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PolyphaseResampler.h"
+#include "SlidingHistory.h"
 
 #include <array>
 
@@ -45,7 +46,8 @@ private:
     // lane is not used when it is a pure delay).
     bool phasesInLanes = false;
     alignas (64) std::array<double, maxTaps * maxPhases> interleaved {};
-    alignas (64) std::array<double, maxTaps - 1 + maxBlock> history {};
+    // The last `kept` key samples from begin() on (all maxTaps - 1 are moved back).
+    SlidingHistory<double, maxTaps - 1, maxBlock> history;
 };
 
 // The "Eco" interpolator by two in single precision (16 taps a phase).
@@ -71,7 +73,7 @@ private:
 
     alignas (64) std::array<float, tapsPerPhase> phaseZero {};
     alignas (64) std::array<float, tapsPerPhase> phaseOne {};
-    alignas (64) std::array<float, tapsPerPhase - 1 + maxBlock> history {};
+    SlidingHistory<float, tapsPerPhase - 1, maxBlock> history;
 };
 
 } // namespace vlk::dsp

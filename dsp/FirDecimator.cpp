@@ -17,13 +17,16 @@ FirDecimator::FirDecimator (const double* taps, int tapCountToUse, int factorToU
     const auto n = static_cast<std::size_t> (tapCount);
     coefficients.allocate (n);
     std::reverse_copy (taps, taps + n, coefficients.data());
-    history.allocate (n - 1 + maxSubSamples + static_cast<std::size_t> (factor));
+    // The copy back must not overlap its source.
+    slack = std::max<std::size_t> (256, n);
+    history.allocate (n - 1 + maxSubSamples + static_cast<std::size_t> (factor) + slack);
     reset();
 }
 
 void FirDecimator::reset() noexcept
 {
     std::fill (history.data(), history.data() + history.size(), 1.0);
+    start = 0;
 }
 
 double FirDecimator::process (const double* gains) noexcept
@@ -38,14 +41,19 @@ void FirDecimator::processBlock (const double* gains, double* out, unsigned coun
     const auto f = static_cast<unsigned> (factor);
     const auto kept = static_cast<std::size_t> (tapCount - 1);
     const unsigned perChunk = std::max (1u, maxSubSamples / f);
-    double* now = history.data() + kept;
     while (count > 0)
     {
         const unsigned m = std::min (count, perChunk);
         const std::size_t fresh = static_cast<std::size_t> (m) * f;
+        double* now = history.data() + start + kept;
         std::copy (gains, gains + fresh, now);
         kernels::decimateEightAccumulators (coefficients.data(), static_cast<std::size_t> (tapCount), now, f, out, m);
-        std::copy (history.data() + fresh, history.data() + fresh + kept, history.data());
+        start += fresh;
+        if (start > slack)
+        {
+            std::copy (history.data() + start, history.data() + start + kept, history.data());
+            start = 0;
+        }
         gains += fresh;
         out += m;
         count -= m;

@@ -34,9 +34,13 @@ public:
 
 private:
     // The taps reversed, and the gains in time order: the newest
-    // tapCount - 1 of earlier blocks, then the block's own.
+    // tapCount - 1 of earlier blocks from `start` on, then the block's own.
+    // The window slides along the line and moves back only when the line
+    // runs out: a one-frame block would otherwise move all of it every frame.
     AlignedBuffer<double> coefficients;
     AlignedBuffer<double> history;
+    std::size_t start = 0;
+    std::size_t slack = 0;
     int tapCount;
     int factor;
 };

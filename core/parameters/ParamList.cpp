@@ -114,6 +114,12 @@ void ParamList::setParameter (int index, Parameter* p)
     // Storing the same parameter again must not delete it.
     if (slot.get() != p)
         slot.reset (p);
+
+    if (p != nullptr)
+    {
+        p->attachDspChangeSignal (&dspChangeSignal);
+        raiseDspChangeSignal();
+    }
 }
 
 Parameter* ParamList::getParameter (int index) const noexcept

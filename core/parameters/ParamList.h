@@ -2,6 +2,7 @@
 
 #include "core/parameters/Parameter.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,21 @@ public:
     // outside the list or an empty slot; never null.
     Parameter* getParameter (int index) const noexcept;
     int getCount() const noexcept { return count; }
+
+    // True when some parameter may hold a PendingDsp bit raised since the last
+    // take, which clears the flag; scan the parameters only after it. Nearly
+    // every audio block finds nothing changed, and one load answers that where
+    // asking every parameter costs as much as a short block's filtering. A
+    // consumer that leaves bits pending raises the flag again.
+    bool takeDspChangeSignal() noexcept
+    {
+        if (! dspChangeSignal.load (std::memory_order_relaxed))
+            return false;
+        // Acquire pairs with the release in Parameter::setChanged: the scan
+        // then sees every bit raised before the flag.
+        return dspChangeSignal.exchange (false, std::memory_order_acq_rel);
+    }
+    void raiseDspChangeSignal() noexcept { dspChangeSignal.store (true, std::memory_order_release); }
 
     // Updates a document root with the current texts: an existing child whose
     // tag matches the key (ignoring case) has its text replaced, a missing one
@@ -46,5 +62,8 @@ protected:
     int32_t count = 0;
 
 private:
+    // Raised at the start: parameters may carry bits from before they joined.
+    std::atomic<bool> dspChangeSignal { true };
+
     JUCE_DECLARE_NON_COPYABLE (ParamList)
 };

@@ -468,6 +468,9 @@ void Parameter::setChanged (int mask)
         return;
 
     changed.fetch_or ((uint32_t) mask, std::memory_order_acq_rel);
+
+    if ((mask & ParameterChanges::PendingDsp) != 0 && dspChangeSignal != nullptr)
+        dspChangeSignal->store (true, std::memory_order_release);
 }
 
 bool Parameter::matchEndLabel (const juce::String& text, double& out) const

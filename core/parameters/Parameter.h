@@ -135,6 +135,11 @@ public:
     virtual bool testAndClearChanged (int mask);
     virtual void setChanged (int mask);
 
+    // The owning list's signal-path flag: a PendingDsp raise sets it after the
+    // parameter's own bit, so a dispatch that takes the flag before it scans
+    // cannot miss a change (see ParamList::takeDspChangeSignal).
+    void attachDspChangeSignal (std::atomic<bool>* signal) noexcept { dspChangeSignal = signal; }
+
     virtual void buildDefaultTicks();
     virtual bool hasLinearTicks() const;
 
@@ -212,6 +217,7 @@ private:
     explicit Parameter (SentinelTag);
 
     bool sentinel = false;
+    std::atomic<bool>* dspChangeSignal = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (Parameter)
 };

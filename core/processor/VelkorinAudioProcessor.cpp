@@ -484,7 +484,7 @@ bool VelkorinAudioProcessor::isAudioRunning() const noexcept
 
 void VelkorinAudioProcessor::dispatchParameterChanges()
 {
-    if (hasRemoteEndpoint())
+    if (hasRemoteEndpoint() || ! getParamManager().takeDspChangeSignal())
         return;
 
     const ScopedFlushToZero flushToZero;
@@ -508,7 +508,11 @@ void VelkorinAudioProcessor::dispatchParameterChanges()
                 ++deliveredInPass;
 
                 if (++delivered >= limit)
+                {
+                    // The rest waits for the next block.
+                    getParamManager().raiseDspChangeSignal();
                     return;
+                }
             }
         }
 

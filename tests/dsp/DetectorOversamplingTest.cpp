@@ -45,7 +45,8 @@ TEST (FirDecimator, UnityGainsComeOutAsExactlyOne)
     FirDecimator ecoDecimator (eco.data(), ecoTapCount, 2);
     FirDecimator preciseDecimator (precise.data(), preciseTapCount, 4);
     const double ones[4] = { 1.0, 1.0, 1.0, 1.0 };
-    for (int call = 0; call < 40; ++call) // across the history's copy-back
+    // Across the history's copy-back, which comes after 256 sub-samples.
+    for (int call = 0; call < 300; ++call)
     {
         const double e = ecoDecimator.process (ones);
         ASSERT_EQ (e, std::nextafter (1.0, 0.0)) << call;
@@ -71,7 +72,8 @@ TEST (FirDecimator, SumsTheTapsOverTheNewestGainFirst)
 
         std::vector<double> g; // every sub-sample gain so far, unity before the start
         unsigned seed = 99u;
-        for (int m = 0; m < 100; ++m)
+        // Past the history's copy-back (after 256 sub-samples) at both factors.
+        for (int m = 0; m < 300; ++m)
         {
             std::vector<double> fresh (static_cast<std::size_t> (c.factor));
             for (auto& v : fresh)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <numeric>
+#include <thread>
 
 using namespace ProcessorTest;
 
@@ -240,6 +241,47 @@ TEST_F (ParameterDispatchTest, HostWritesDispatchAtOnceOrAtTheNextBlock)
     p.processBlock (buffer, midi);
     EXPECT_EQ (p.delivered.front(), gain);
     EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 1.0f);   // the first sample already has the new gain
+}
+
+TEST_F (ParameterDispatchTest, TheLastOfManyConcurrentHostWritesReachesTheSignalPath)
+{
+    // The dispatch skips its scan unless the list's change flag is up: a
+    // write racing with a block must leave either its bit seen or the flag
+    // up for the next block, never both missed.
+    TestProcessor p;
+    prepare (p, 44100.0, 32);
+    p.drainPending();
+    auto* adapter = p.getHostParameter (gain);
+    const float one = p.param (gain).valueToNormalised (1.0);
+    const float two = p.param (gain).valueToNormalised (2.0);
+    const float last = p.param (gain).valueToNormalised (3.0);
+
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    const auto block = [&]
+    {
+        // As a wrapper does: the block runs under the callback lock.
+        const juce::ScopedLock sl (p.getCallbackLock());
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    };
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 5000; ++i)
+            adapter->setValue ((i & 1) != 0 ? one : two);
+        adapter->setValue (last);
+        done = true;
+    });
+
+    while (! done)
+        block();
+    host.join();
+
+    block();
+    EXPECT_NEAR (p.currentGain, 3.0, 1e-6);
+    EXPECT_FALSE (p.param (gain).isChanged (ParameterChanges::PendingDsp));
 }
 
 TEST_F (ParameterDispatchTest, HostScaleFactorMapsBothDirections)
