@@ -20,11 +20,12 @@ juce_add_plugin(VLKBrisemont
     FORMATS VST3 LV2 Standalone)
 
 file(GLOB_RECURSE VLK_SHARED_SOURCES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/core/*.cpp
-    ${PROJECT_SOURCE_DIR}/product/*.cpp
+    ${PROJECT_SOURCE_DIR}/resources/*.cpp
     ${PROJECT_SOURCE_DIR}/lookandfeel/*.cpp
+    ${PROJECT_SOURCE_DIR}/core/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp
-    ${PROJECT_SOURCE_DIR}/overlays/*.cpp)
+    ${PROJECT_SOURCE_DIR}/overlays/*.cpp
+    ${PROJECT_SOURCE_DIR}/product/*.cpp)
 
 target_sources(VLKBrisemont PRIVATE ${VLK_SHARED_SOURCES})
 set_source_files_properties(${VLK_SHARED_SOURCES} PROPERTIES COMPILE_OPTIONS "${VLK_WARNINGS};-Werror")

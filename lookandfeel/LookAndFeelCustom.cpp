@@ -3,7 +3,7 @@
 #include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/SharedFonts.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>

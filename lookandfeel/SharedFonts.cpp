@@ -2,7 +2,7 @@
 
 #include "lookandfeel/HintedTypeface.h"
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFileReader.h"
 #include "core/processor/StateXmlReader.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "editor/widgets/LEDComponent.h"
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 LEDComponent::~LEDComponent() = default;
 

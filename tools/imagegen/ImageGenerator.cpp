@@ -10,7 +10,7 @@
 #include "tools/imagegen/Artwork.h"
 
 #include "lookandfeel/SharedFonts.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
 #include "editor/widgets/LEDComponent.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "lookandfeel/LookAndFeelNakedButton.h"
 #include "lookandfeel/LookAndFeelSmallSlider.h"
 #include "lookandfeel/LookAndFeelToolbar.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 #include "product/ProductParameterTable.h"
 #include "support/UiTestWindow.h"
 

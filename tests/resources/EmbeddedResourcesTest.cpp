@@ -1,4 +1,4 @@
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
