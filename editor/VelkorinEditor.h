@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/processor/VelkorinAudioProcessor.h"
-#include "editor/AsyncUrl.h"
+#include "platform/AsyncUrl.h"
 #include "editor/widgets/MenuCommandIds.h"
 #include "editor/widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"

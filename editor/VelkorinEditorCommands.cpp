@@ -1,7 +1,7 @@
 #include "editor/VelkorinEditor.h"
 
 #include "editor/StateCode.h"
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 
 // The toolbar, menu and clipboard commands.
 

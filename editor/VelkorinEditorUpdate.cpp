@@ -1,6 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 
 #include <climits>
 #include <cstdlib>

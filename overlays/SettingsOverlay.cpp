@@ -1,7 +1,7 @@
 #include "overlays/SettingsOverlay.h"
 
 #include "core/state/StateManager.h"
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 #include "editor/VelkorinEditor.h"
 #include "lookandfeel/SharedFonts.h"
 

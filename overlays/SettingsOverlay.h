@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AsyncUrl.h"
+#include "platform/AsyncUrl.h"
 #include "lookandfeel/LfTextEditor.h"
 #include "lookandfeel/LookAndFeelOverlayCheckbox.h"
 #include "lookandfeel/LookAndFeelOverlaySymbol.h"

@@ -1,7 +1,7 @@
 #include "overlays/SettingsOverlay.h"
 
 #include "core/parameters/DataFolder.h"
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 #include "overlays/LocalDataPackage.h"
 #include "overlays/UserAccount.h"
 

@@ -1,5 +1,5 @@
 #include "CommandTestSupport.h"
-#include "FakeXdgOpen.h"
+#include "platform/FakeXdgOpen.h"
 #include "widgets/MenuProbe.h"
 
 #include "editor/StateCode.h"

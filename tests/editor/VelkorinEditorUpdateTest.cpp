@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
-#include "FakeXdgOpen.h"
-#include "LoopbackHttpServer.h"
+#include "platform/FakeXdgOpen.h"
+#include "platform/LoopbackHttpServer.h"
 
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
 

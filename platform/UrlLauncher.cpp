@@ -1,4 +1,4 @@
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "editor/AsyncUrl.h"
+#include "platform/AsyncUrl.h"
 
 #include <juce_events/juce_events.h>
 

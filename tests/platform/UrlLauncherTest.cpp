@@ -1,6 +1,6 @@
 #include "FakeXdgOpen.h"
 
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 
 #include <gtest/gtest.h>
 
