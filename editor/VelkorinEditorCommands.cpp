@@ -1,6 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 #include "platform/UrlLauncher.h"
 
 // The toolbar, menu and clipboard commands.

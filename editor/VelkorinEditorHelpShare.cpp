@@ -1,6 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "overlays/SharePresetOverlay.h"
 

@@ -1,6 +1,6 @@
 #include "overlays/SharePresetOverlay.h"
 
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 #include "platform/UrlLauncher.h"
 #include "lookandfeel/SharedFonts.h"
 

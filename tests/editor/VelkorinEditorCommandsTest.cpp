@@ -2,7 +2,7 @@
 #include "platform/FakeXdgOpen.h"
 #include "widgets/MenuProbe.h"
 
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 
 #include <functional>
 

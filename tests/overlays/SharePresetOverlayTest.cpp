@@ -2,7 +2,7 @@
 // clipboard or handed to a new e-mail, in a real dialog window.
 
 #include "platform/FakeXdgOpen.h"
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 #include "overlays/EditorWindowTestSupport.h"
 #include "overlays/SharePresetOverlay.h"
 

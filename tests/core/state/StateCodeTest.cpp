@@ -1,4 +1,4 @@
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 
 #include "core/state/ProductSettings.h"
 #include "product/VelkorinTemplateAudioProcessor.h"

@@ -1,4 +1,4 @@
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 
 #include "core/processor/StateXmlReader.h"
 #include "core/state/StateManager.h"
