@@ -2,7 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFileReader.h"
-#include "core/processor/StateXmlReader.h"
+#include "core/text/StateXmlReader.h"
 #include "resources/EmbeddedResources.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "core/state/StateCode.h"
 
-#include "core/processor/StateXmlReader.h"
+#include "core/text/StateXmlReader.h"
 #include "core/state/StateManager.h"
 
 namespace

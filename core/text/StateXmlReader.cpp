@@ -1,6 +1,6 @@
-#include "core/processor/StateXmlReader.h"
+#include "core/text/StateXmlReader.h"
 
-#include "core/processor/Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "core/processor/Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The host state's XML reader against JUCE's writer and reader.
 
-#include "core/processor/StateXmlReader.h"
+#include "core/text/StateXmlReader.h"
 
 #include <gtest/gtest.h>
 
