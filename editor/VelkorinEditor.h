@@ -2,8 +2,8 @@
 
 #include "core/processor/VelkorinAudioProcessor.h"
 #include "platform/AsyncUrl.h"
-#include "editor/widgets/MenuCommandIds.h"
-#include "editor/widgets/PresetComboBox.h"
+#include "widgets/MenuCommandIds.h"
+#include "widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/LookAndFeelToolbar.h"

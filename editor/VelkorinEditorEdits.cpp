@@ -1,6 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 
 // Knob edits, UI scale and the knobs' mouse behaviour.
 

@@ -1,7 +1,7 @@
 #include "editor/VelkorinEditor.h"
 
 #include "core/parameters/SettingsFile.h"
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "editor/VelkorinEditor.h"
-#include "editor/widgets/BetterSlider.h"
-#include "editor/widgets/ComboSlider.h"
-#include "editor/widgets/LEDComponent.h"
-#include "editor/widgets/RotaryVUSlider.h"
-#include "editor/widgets/XYSlider.h"
+#include "widgets/BetterSlider.h"
+#include "widgets/ComboSlider.h"
+#include "widgets/LEDComponent.h"
+#include "widgets/RotaryVUSlider.h"
+#include "widgets/XYSlider.h"
 #include "lookandfeel/LookAndFeelBigButton.h"
 #include "lookandfeel/LookAndFeelCustom.h"
 #include "lookandfeel/LookAndFeelNakedButton.h"

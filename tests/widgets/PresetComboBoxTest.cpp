@@ -1,7 +1,7 @@
 #include "MenuProbe.h"
 
-#include "editor/widgets/MenuCommandIds.h"
-#include "editor/widgets/PresetComboBox.h"
+#include "widgets/MenuCommandIds.h"
+#include "widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelToolbar.h"
 #include "support/UiTestWindow.h"
 

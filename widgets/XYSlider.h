@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/ScalableComp.h"
+#include "widgets/ScalableComp.h"
 
 // A control holding two values from 0 to 1 that a drag anywhere on it moves
 // together. The drag is relative: dragPixels of pointer travel cover the whole

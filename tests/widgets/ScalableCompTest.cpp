@@ -1,4 +1,4 @@
-#include "editor/widgets/ScalableComp.h"
+#include "widgets/ScalableComp.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/widgets/LEDComponent.h"
+#include "widgets/LEDComponent.h"
 
 #include "resources/EmbeddedResources.h"
 

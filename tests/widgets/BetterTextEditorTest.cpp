@@ -1,4 +1,4 @@
-#include "editor/widgets/BetterTextEditor.h"
+#include "widgets/BetterTextEditor.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>

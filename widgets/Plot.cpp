@@ -1,4 +1,4 @@
-#include "editor/widgets/Plot.h"
+#include "widgets/Plot.h"
 
 void Plot::resized()
 {

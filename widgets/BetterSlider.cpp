@@ -1,4 +1,4 @@
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 
 #include "core/parameters/Parameter.h"
 

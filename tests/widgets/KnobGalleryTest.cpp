@@ -1,6 +1,6 @@
 #include "KnobTestSupport.h"
 
-#include "editor/widgets/RotaryVUSlider.h"
+#include "widgets/RotaryVUSlider.h"
 #include "lookandfeel/LookAndFeelCustom.h"
 #include "lookandfeel/LookAndFeelSmallSlider.h"
 #include "product/ProductParameterTable.h"

@@ -1,6 +1,6 @@
-#include "editor/widgets/PresetComboBox.h"
+#include "widgets/PresetComboBox.h"
 
-#include "editor/widgets/MenuCommandIds.h"
+#include "widgets/MenuCommandIds.h"
 
 PresetComboBox::PresetComboBox()
     : juce::ComboBox (juce::String())

@@ -1,4 +1,4 @@
-#include "editor/widgets/PlotLayerBase.h"
+#include "widgets/PlotLayerBase.h"
 
 #include <cmath>
 

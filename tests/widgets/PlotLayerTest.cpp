@@ -1,5 +1,5 @@
-#include "editor/widgets/Plot.h"
-#include "editor/widgets/PlotLayer.h"
+#include "widgets/Plot.h"
+#include "widgets/PlotLayer.h"
 #include "support/HeapAllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/widgets/PlotLayer.h"
+#include "widgets/PlotLayer.h"
 
 #include <algorithm>
 #include <cmath>

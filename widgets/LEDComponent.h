@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/ScalableButton.h"
+#include "widgets/ScalableButton.h"
 
 // An indicator lamp drawn from a pre-rendered picture strip, one strip per UI
 // scale: the unlit picture, with the lit picture of the chosen colour faded

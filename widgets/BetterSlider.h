@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/widgets/ParamManagerComponent.h"
-#include "editor/widgets/RotaryRuler.h"
+#include "widgets/ParamManagerComponent.h"
+#include "widgets/RotaryRuler.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

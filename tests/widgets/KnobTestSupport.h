@@ -2,7 +2,7 @@
 
 #include "core/parameters/DiscreteParameter.h"
 #include "core/parameters/Parameter.h"
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/PlotLayerBase.h"
+#include "widgets/PlotLayerBase.h"
 
 // Container of plot layers: keeps every layer the size of itself. The owner
 // adds each layer to `layers` and as a child; the plot owns none of them.

@@ -1,6 +1,6 @@
 #include "KnobTestSupport.h"
 
-#include "editor/widgets/RotaryVUSlider.h"
+#include "widgets/RotaryVUSlider.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/widgets/RotaryVUSlider.h"
+#include "widgets/RotaryVUSlider.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "MenuProbe.h"
 
-#include "editor/widgets/ComboSlider.h"
+#include "widgets/ComboSlider.h"
 #include "lookandfeel/LookAndFeelToolbar.h"
 #include "support/UiTestWindow.h"
 

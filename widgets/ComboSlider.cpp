@@ -1,4 +1,4 @@
-#include "editor/widgets/ComboSlider.h"
+#include "widgets/ComboSlider.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 
 // A knob that also shows a level as a band around its face. The band changes
 // at the refresh rate, so the knob is not buffered and repaints only the

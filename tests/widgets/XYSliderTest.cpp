@@ -1,4 +1,4 @@
-#include "editor/widgets/XYSlider.h"
+#include "widgets/XYSlider.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "editor/widgets/RotaryRuler.h"
+#include "widgets/RotaryRuler.h"
 
 #include "lookandfeel/DrawingHelpers.h"
 

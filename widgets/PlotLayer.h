@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/PlotLayerBase.h"
+#include "widgets/PlotLayerBase.h"
 
 #include <array>
 #include <vector>
