@@ -25,8 +25,8 @@ file(GLOB_RECURSE VLK_SHARED_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/core/*.cpp
     ${PROJECT_SOURCE_DIR}/platform/*.cpp
     ${PROJECT_SOURCE_DIR}/widgets/*.cpp
-    ${PROJECT_SOURCE_DIR}/editor/*.cpp
     ${PROJECT_SOURCE_DIR}/overlays/*.cpp
+    ${PROJECT_SOURCE_DIR}/editor/*.cpp
     ${PROJECT_SOURCE_DIR}/product/*.cpp)
 
 target_sources(VLKBrisemont PRIVATE ${VLK_SHARED_SOURCES})
