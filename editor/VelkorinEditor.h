@@ -11,6 +11,7 @@
 #include "lookandfeel/LookAndFeelToolbarBA.h"
 #include "lookandfeel/LookAndFeelToolbarSymbol.h"
 #include "overlays/InfoBanner.h"
+#include "overlays/SettingsOverlayOwner.h"
 #include "overlays/UserDataFolderCheck.h"
 #include "overlays/VLKDialog.h"
 #include "overlays/WindowOverlay.h"
@@ -47,7 +48,8 @@ class VelkorinEditor : public juce::AudioProcessorEditor,
                        public juce::KeyListener,
                        public juce::ActionListener,
                        public AsyncUrl::Listener,
-                       public VLKDialog::Listener
+                       public VLKDialog::Listener,
+                       public SettingsOverlayOwner
 {
 public:
     // Item ids of the context menu and of the preset box's menu, shared with
@@ -274,6 +276,11 @@ public:
     // updateAvailable and latestVersion from the stored latest version.
     void compareVersions();
 
+    // SettingsOverlayOwner
+    int getFramesPerSecond() const override    { return framesPerSecond; }
+    bool compareUpdateVersions() override      { compareVersions(); return updateAvailable; }
+    bool isUpdateAvailable() const override    { return updateAvailable; }
+
     // The result of the last finished check for the update page: empty after
     // a valid answer, otherwise why it failed. Empty before any check.
     const juce::String& getUpdateCheckError() const noexcept  { return updateCheckError; }
@@ -290,7 +297,6 @@ public:
     static bool isVersionText (const juce::String& text);
 
     static constexpr const char* updateServer = "https://velkorin.example";
-    static constexpr const char* productPageAddress = "https://velkorin.example/vlk-brisemont";
 
 protected:
     // Scheme, host and port the check asks; tests point it at a server of

@@ -1,5 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
+#include "overlays/SettingsOverlay.h"
 #include "platform/UrlLauncher.h"
 
 #include <climits>
@@ -139,5 +140,5 @@ void VelkorinEditor::compareVersions()
 
 void VelkorinEditor::openProductPage()
 {
-    UrlLauncher::openUrl (productPageAddress);
+    UrlLauncher::openUrl (SettingsOverlay::productPageUrl);
 }
