@@ -281,13 +281,10 @@ public:
     bool compareUpdateVersions() override      { compareVersions(); return updateAvailable; }
     bool isUpdateAvailable() const override    { return updateAvailable; }
 
-    // The result of the last finished check for the update page: empty after
-    // a valid answer, otherwise why it failed. Empty before any check.
-    const juce::String& getUpdateCheckError() const noexcept  { return updateCheckError; }
-    bool isUpdateCheckRunning() const                        { return updateFetcher.isThreadRunning(); }
+    bool isUpdateCheckRunning() const  { return updateFetcher.isThreadRunning(); }
 
-    // Runs at the end of every check, with getUpdateCheckError's text: the
-    // settings dialog's update page follows here.
+    // Runs at the end of every check: empty after a valid answer, otherwise
+    // why it failed. The settings dialog's update page follows here.
     virtual void refreshUpdatePage (const juce::String& errorText);
 
     // What the update banner's click opens.
@@ -307,7 +304,6 @@ private:
     void setUpUpdateCheck();
     juce::URL updateCheckUrl() const;
     void finishUpdateCheck (const juce::String& errorText);
-    juce::String updateCheckError;
 
 public:
 

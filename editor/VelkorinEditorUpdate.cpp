@@ -109,7 +109,6 @@ void VelkorinEditor::asyncUrlFailed (AsyncUrl* source, const juce::String& statu
 
 void VelkorinEditor::finishUpdateCheck (const juce::String& errorText)
 {
-    updateCheckError = errorText;
     refreshUpdatePage (errorText);
 }
 
