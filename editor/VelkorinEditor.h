@@ -20,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <set>
 
@@ -130,6 +131,12 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
+
+    // One edit of the given parameters: the host gestures open before the
+    // StateManager's and close after them, so the undo entry the StateManager
+    // records (and drops when nothing changed) lies inside the host's gesture.
+    void beginEditGesture (std::initializer_list<int> parameterIndices);
+    void endEditGesture (std::initializer_list<int> parameterIndices);
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
