@@ -138,6 +138,12 @@ public:
     void beginEditGesture (std::initializer_list<int> parameterIndices);
     void endEditGesture (std::initializer_list<int> parameterIndices);
 
+    // Moves every registered knob whose parameter changed outside the editor
+    // (PendingEditor) to the parameter's position, without notification, and
+    // tells boundKnobFollowed. The product's refresh calls it first.
+    void followBoundKnobs();
+    virtual void boundKnobFollowed (BetterSlider&) {}
+
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
     using juce::Component::keyPressed;

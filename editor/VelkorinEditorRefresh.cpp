@@ -236,6 +236,19 @@ void VelkorinEditor::updatePresetSelection()
         presetBox.setSelectedId (current + 1, juce::dontSendNotification);
 }
 
+void VelkorinEditor::followBoundKnobs()
+{
+    for (auto* knob : registeredSliders)
+    {
+        if (knob->parameter == nullptr || ! knob->parameter->testAndClearChanged (ParameterChanges::PendingEditor))
+            continue;
+
+        const auto position = (double) knob->parameter->getNormalisedValue();
+        knob->setValue (knob->snapValue (position, juce::Slider::notDragging), juce::dontSendNotification);
+        boundKnobFollowed (*knob);
+    }
+}
+
 void VelkorinEditor::rebindChangedKnobs()
 {
     for (auto* knob : registeredSliders)

@@ -126,6 +126,7 @@ private:
     /** Reads the replies of this tick; true when a new key-filter curve came. */
     bool collectPublishedValues (juce::var& curve);
     void followParameters();
+    void boundKnobFollowed (BetterSlider&) override;
     void updateReleaseLights();
     void updateKeyCurve (bool curveArrived, const juce::var& curve);
     void updateLevelRings();
