@@ -64,13 +64,3 @@ add_library(vlk_shared INTERFACE)
 target_link_libraries(vlk_shared INTERFACE VLKBrisemont)
 target_include_directories(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,INCLUDE_DIRECTORIES>)
 target_compile_definitions(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,COMPILE_DEFINITIONS>)
-
-# The format wrappers need the product processor's factory; until it exists
-# only the shared code is built.
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/product/VelkorinTemplateAudioProcessor.cpp)
-    foreach(format_target VLKBrisemont_VST3 VLKBrisemont_LV2 VLKBrisemont_Standalone VLKBrisemont_All)
-        if(TARGET ${format_target})
-            set_target_properties(${format_target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-        endif()
-    endforeach()
-endif()
