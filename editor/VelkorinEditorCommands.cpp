@@ -1,9 +1,9 @@
+// The toolbar, menu and clipboard commands.
+
 #include "editor/VelkorinEditor.h"
 
 #include "core/state/StateCode.h"
 #include "platform/UrlLauncher.h"
-
-// The toolbar, menu and clipboard commands.
 
 namespace
 {

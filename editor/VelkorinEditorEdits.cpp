@@ -1,8 +1,8 @@
+// Knob edits, UI scale and the knobs' mouse behaviour.
+
 #include "editor/VelkorinEditor.h"
 
 #include "widgets/BetterSlider.h"
-
-// Knob edits, UI scale and the knobs' mouse behaviour.
 
 namespace
 {

@@ -1,3 +1,5 @@
+// Dynamic help on and off, and the dialog that shares the state as a code.
+
 #include "editor/VelkorinEditor.h"
 
 #include "core/state/StateCode.h"

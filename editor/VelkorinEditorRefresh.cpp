@@ -1,3 +1,5 @@
+// The framework's share of the per-tick refresh.
+
 #include "editor/VelkorinEditor.h"
 
 #include "core/parameters/SettingsFile.h"

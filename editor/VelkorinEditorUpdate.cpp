@@ -1,3 +1,5 @@
+// The update check: the request, the reply and its comparison with the built-in version.
+
 #include "editor/VelkorinEditor.h"
 
 #include "overlays/SettingsOverlay.h"

@@ -1,3 +1,5 @@
+// The local-data page's import, export, delete and reveal.
+
 #include "overlays/SettingsOverlay.h"
 
 #include "core/parameters/DataFolder.h"
