@@ -2,7 +2,7 @@
 # documents and the factory presets (found by identifier or by name), and the
 # icon font (by identifier only). Each file becomes a char array named after
 # it; a generated header declares them all and lists the named ones for the
-# name lookup in product/EmbeddedResources.cpp.
+# name lookup in resources/EmbeddedResources.cpp.
 
 set(VLK_RESOURCE_DIR ${PROJECT_SOURCE_DIR}/resources)
 set(VLK_EMBED_DIR ${CMAKE_BINARY_DIR}/embedded)

@@ -20,11 +20,14 @@ juce_add_plugin(VLKBrisemont
     FORMATS VST3 LV2 Standalone)
 
 file(GLOB_RECURSE VLK_SHARED_SOURCES CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/core/*.cpp
-    ${PROJECT_SOURCE_DIR}/product/*.cpp
+    ${PROJECT_SOURCE_DIR}/resources/*.cpp
     ${PROJECT_SOURCE_DIR}/lookandfeel/*.cpp
+    ${PROJECT_SOURCE_DIR}/core/*.cpp
+    ${PROJECT_SOURCE_DIR}/platform/*.cpp
+    ${PROJECT_SOURCE_DIR}/widgets/*.cpp
+    ${PROJECT_SOURCE_DIR}/overlays/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp
-    ${PROJECT_SOURCE_DIR}/overlays/*.cpp)
+    ${PROJECT_SOURCE_DIR}/product/*.cpp)
 
 target_sources(VLKBrisemont PRIVATE ${VLK_SHARED_SOURCES})
 set_source_files_properties(${VLK_SHARED_SOURCES} PROPERTIES COMPILE_OPTIONS "${VLK_WARNINGS};-Werror")
@@ -61,13 +64,3 @@ add_library(vlk_shared INTERFACE)
 target_link_libraries(vlk_shared INTERFACE VLKBrisemont)
 target_include_directories(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,INCLUDE_DIRECTORIES>)
 target_compile_definitions(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,COMPILE_DEFINITIONS>)
-
-# The format wrappers need the product processor's factory; until it exists
-# only the shared code is built.
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/product/VelkorinTemplateAudioProcessor.cpp)
-    foreach(format_target VLKBrisemont_VST3 VLKBrisemont_LV2 VLKBrisemont_Standalone VLKBrisemont_All)
-        if(TARGET ${format_target})
-            set_target_properties(${format_target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
-        endif()
-    endforeach()
-endif()

@@ -1,7 +1,7 @@
 #include "editor/VelkorinEditor.h"
 
-#include "editor/widgets/BetterSlider.h"
-#include "editor/widgets/ParamManagerComponent.h"
+#include "widgets/BetterSlider.h"
+#include "widgets/ParamManagerComponent.h"
 
 #include <cstdlib>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/processor/VelkorinAudioProcessor.h"
-#include "editor/AsyncUrl.h"
-#include "editor/widgets/MenuCommandIds.h"
-#include "editor/widgets/PresetComboBox.h"
+#include "platform/AsyncUrl.h"
+#include "widgets/MenuCommandIds.h"
+#include "widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "lookandfeel/LookAndFeelToolbar.h"
@@ -11,6 +11,7 @@
 #include "lookandfeel/LookAndFeelToolbarBA.h"
 #include "lookandfeel/LookAndFeelToolbarSymbol.h"
 #include "overlays/InfoBanner.h"
+#include "overlays/SettingsOverlayOwner.h"
 #include "overlays/UserDataFolderCheck.h"
 #include "overlays/VLKDialog.h"
 #include "overlays/WindowOverlay.h"
@@ -19,6 +20,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 #include <set>
 
@@ -47,7 +49,8 @@ class VelkorinEditor : public juce::AudioProcessorEditor,
                        public juce::KeyListener,
                        public juce::ActionListener,
                        public AsyncUrl::Listener,
-                       public VLKDialog::Listener
+                       public VLKDialog::Listener,
+                       public SettingsOverlayOwner
 {
 public:
     // Item ids of the context menu and of the preset box's menu, shared with
@@ -128,6 +131,18 @@ public:
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
+
+    // One edit of the given parameters: the host gestures open before the
+    // StateManager's and close after them, so the undo entry the StateManager
+    // records (and drops when nothing changed) lies inside the host's gesture.
+    void beginEditGesture (std::initializer_list<int> parameterIndices);
+    void endEditGesture (std::initializer_list<int> parameterIndices);
+
+    // Moves every registered knob whose parameter changed outside the editor
+    // (PendingEditor) to the parameter's position, without notification, and
+    // tells boundKnobFollowed. The product's refresh calls it first.
+    void followBoundKnobs();
+    virtual void boundKnobFollowed (BetterSlider&) {}
 
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
@@ -274,13 +289,15 @@ public:
     // updateAvailable and latestVersion from the stored latest version.
     void compareVersions();
 
-    // The result of the last finished check for the update page: empty after
-    // a valid answer, otherwise why it failed. Empty before any check.
-    const juce::String& getUpdateCheckError() const noexcept  { return updateCheckError; }
-    bool isUpdateCheckRunning() const                        { return updateFetcher.isThreadRunning(); }
+    // SettingsOverlayOwner
+    int getFramesPerSecond() const override    { return framesPerSecond; }
+    bool compareUpdateVersions() override      { compareVersions(); return updateAvailable; }
+    bool isUpdateAvailable() const override    { return updateAvailable; }
 
-    // Runs at the end of every check, with getUpdateCheckError's text: the
-    // settings dialog's update page follows here.
+    bool isUpdateCheckRunning() const  { return updateFetcher.isThreadRunning(); }
+
+    // Runs at the end of every check: empty after a valid answer, otherwise
+    // why it failed. The settings dialog's update page follows here.
     virtual void refreshUpdatePage (const juce::String& errorText);
 
     // What the update banner's click opens.
@@ -290,7 +307,6 @@ public:
     static bool isVersionText (const juce::String& text);
 
     static constexpr const char* updateServer = "https://velkorin.example";
-    static constexpr const char* productPageAddress = "https://velkorin.example/vlk-brisemont";
 
 protected:
     // Scheme, host and port the check asks; tests point it at a server of
@@ -301,7 +317,6 @@ private:
     void setUpUpdateCheck();
     juce::URL updateCheckUrl() const;
     void finishUpdateCheck (const juce::String& errorText);
-    juce::String updateCheckError;
 
 public:
 

@@ -1,3 +1,5 @@
+// What the editor does with the actions its dialogs and banners report.
+
 #include "editor/VelkorinEditor.h"
 
 #include "overlays/AddUserPresetOverlay.h"

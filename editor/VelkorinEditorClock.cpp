@@ -1,3 +1,5 @@
+// The refresh clock: its thread, the tick slots it claims and the tick message.
+
 #include "editor/VelkorinEditor.h"
 
 std::atomic<juce::uint32> VelkorinEditor::TimerThread::lastTickMs { 0 };

@@ -1,9 +1,9 @@
+// The toolbar, menu and clipboard commands.
+
 #include "editor/VelkorinEditor.h"
 
-#include "editor/StateCode.h"
-#include "editor/UrlLauncher.h"
-
-// The toolbar, menu and clipboard commands.
+#include "core/state/StateCode.h"
+#include "platform/UrlLauncher.h"
 
 namespace
 {

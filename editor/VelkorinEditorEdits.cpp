@@ -1,8 +1,8 @@
+// Knob edits, UI scale and the knobs' mouse behaviour.
+
 #include "editor/VelkorinEditor.h"
 
-#include "editor/widgets/BetterSlider.h"
-
-// Knob edits, UI scale and the knobs' mouse behaviour.
+#include "widgets/BetterSlider.h"
 
 namespace
 {
@@ -20,25 +20,34 @@ void VelkorinEditor::sliderValueChanged (juce::Slider* slider)
         velkorinProcessor.setParameterFromEditor (knob->parameterIndex, (float) knob->getValue());
 }
 
-// The host gesture opens before and closes after the StateManager's, so the
-// undo entry the StateManager records (and drops when nothing changed) lies
-// inside the host's gesture.
 void VelkorinEditor::sliderDragStarted (juce::Slider* slider)
 {
     if (auto* knob = boundKnob (slider))
-    {
-        velkorinProcessor.beginParameterGesture (knob->parameterIndex);
-        stateManager->beginParameterChange (knob->parameterIndex);
-    }
+        beginEditGesture ({ knob->parameterIndex });
 }
 
 void VelkorinEditor::sliderDragEnded (juce::Slider* slider)
 {
     if (auto* knob = boundKnob (slider))
-    {
-        stateManager->endParameterChange (knob->parameterIndex);
-        velkorinProcessor.endParameterGesture (knob->parameterIndex);
-    }
+        endEditGesture ({ knob->parameterIndex });
+}
+
+void VelkorinEditor::beginEditGesture (std::initializer_list<int> parameterIndices)
+{
+    for (const int index : parameterIndices)
+        velkorinProcessor.beginParameterGesture (index);
+
+    for (const int index : parameterIndices)
+        stateManager->beginParameterChange (index);
+}
+
+void VelkorinEditor::endEditGesture (std::initializer_list<int> parameterIndices)
+{
+    for (const int index : parameterIndices)
+        stateManager->endParameterChange (index);
+
+    for (const int index : parameterIndices)
+        velkorinProcessor.endParameterGesture (index);
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
+// Dynamic help on and off, and the dialog that shares the state as a code.
+
 #include "editor/VelkorinEditor.h"
 
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 #include "overlays/DynamicHelpOverlay.h"
 #include "overlays/SharePresetOverlay.h"
 

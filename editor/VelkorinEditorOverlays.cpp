@@ -1,3 +1,5 @@
+// Hosting the dialogs and banners over the editor, and the help regions.
+
 #include "editor/VelkorinEditor.h"
 
 #include "overlays/DynamicHelpOverlay.h"

@@ -1,7 +1,9 @@
+// The framework's share of the per-tick refresh.
+
 #include "editor/VelkorinEditor.h"
 
 #include "core/parameters/SettingsFile.h"
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 
 #include <cstdlib>
 
@@ -234,6 +236,19 @@ void VelkorinEditor::updatePresetSelection()
 
     if (changed)
         presetBox.setSelectedId (current + 1, juce::dontSendNotification);
+}
+
+void VelkorinEditor::followBoundKnobs()
+{
+    for (auto* knob : registeredSliders)
+    {
+        if (knob->parameter == nullptr || ! knob->parameter->testAndClearChanged (ParameterChanges::PendingEditor))
+            continue;
+
+        const auto position = (double) knob->parameter->getNormalisedValue();
+        knob->setValue (knob->snapValue (position, juce::Slider::notDragging), juce::dontSendNotification);
+        boundKnobFollowed (*knob);
+    }
 }
 
 void VelkorinEditor::rebindChangedKnobs()

@@ -1,3 +1,5 @@
+// Opening the settings dialog, and what it shows of the editor.
+
 #include "editor/VelkorinEditor.h"
 
 #include "core/parameters/DataFolder.h"

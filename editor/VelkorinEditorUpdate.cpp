@@ -1,6 +1,9 @@
+// The update check: the request, the reply and its comparison with the built-in version.
+
 #include "editor/VelkorinEditor.h"
 
-#include "editor/UrlLauncher.h"
+#include "overlays/SettingsOverlay.h"
+#include "platform/UrlLauncher.h"
 
 #include <climits>
 #include <cstdlib>
@@ -108,7 +111,6 @@ void VelkorinEditor::asyncUrlFailed (AsyncUrl* source, const juce::String& statu
 
 void VelkorinEditor::finishUpdateCheck (const juce::String& errorText)
 {
-    updateCheckError = errorText;
     refreshUpdatePage (errorText);
 }
 
@@ -139,5 +141,5 @@ void VelkorinEditor::compareVersions()
 
 void VelkorinEditor::openProductPage()
 {
-    UrlLauncher::openUrl (productPageAddress);
+    UrlLauncher::openUrl (SettingsOverlay::productPageUrl);
 }

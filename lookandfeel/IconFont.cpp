@@ -1,6 +1,6 @@
 #include "lookandfeel/IconFont.h"
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 juce::Typeface::Ptr IconFont::getTypeface()
 {

@@ -1,6 +1,6 @@
 #include "lookandfeel/LookAndFeelBigButton.h"
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 void LookAndFeelBigButton::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
 {

@@ -3,7 +3,7 @@
 #include "lookandfeel/DrawingHelpers.h"
 
 #include "lookandfeel/SharedFonts.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -42,116 +42,6 @@ namespace
                                      { frame125_png, frame125_pngSize },
                                      { frame150_png, frame150_pngSize });
     }
-
-    // MidiKeyboardComponent's up/down button colours as JUCE 5 numbered them.
-    // JUCE 7 moved them to KeyboardComponentBase (0x1004000 and 0x1004001) and
-    // gave 0x1005006 to the keyboard's shadow; the table keeps the old numbers.
-    constexpr int keyboardUpDownButtonBackgroundId = 0x1005006;
-    constexpr int keyboardUpDownButtonArrowId = 0x1005007;
-
-
-    const ColourEntry colourTable[] = {
-        { juce::TextButton::buttonColourId, 0xffffffff },
-        { juce::TextButton::buttonOnColourId, 0xffffffff },
-        { juce::TextButton::textColourOnId, 0xffffffff },
-        { juce::TextButton::textColourOffId, 0xffffffff },
-        { juce::ToggleButton::textColourId, 0xffffffff },
-        { juce::TextEditor::backgroundColourId, 0xffe0e0e0 },
-        { juce::TextEditor::textColourId, 0xff000000 },
-        { juce::TextEditor::highlightColourId, 0xffaaaaaa },
-        { juce::TextEditor::highlightedTextColourId, 0xff000000 },
-        { juce::TextEditor::outlineColourId, 0x00000000 },
-        { juce::TextEditor::focusedOutlineColourId, 0x00000000 },
-        { juce::TextEditor::shadowColourId, 0x38000000 },
-        { juce::CaretComponent::caretColourId, 0xff000000 },
-        { juce::Label::backgroundColourId, 0x00000000 },
-        { juce::Label::textColourId, 0xffffffff },
-        { juce::Label::outlineColourId, 0x00000000 },
-        { juce::Label::textWhenEditingColourId, 0xff000000 },
-        { juce::ScrollBar::backgroundColourId, 0x00000000 },
-        { juce::ScrollBar::thumbColourId, 0xffffffff },
-        { juce::TreeView::linesColourId, 0x4c000000 },
-        { juce::TreeView::backgroundColourId, 0x00000000 },
-        { juce::TreeView::dragAndDropIndicatorColourId, 0x80ff0000 },
-        { juce::PopupMenu::backgroundColourId, 0xff151515 },
-        { juce::PopupMenu::textColourId, 0xffffffff },
-        { juce::PopupMenu::headerTextColourId, 0x66ffffff },
-        { juce::PopupMenu::highlightedTextColourId, 0xffffffff },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0xff323232 },
-        { juce::ComboBox::buttonColourId, 0xffbbbbff },
-        { juce::ComboBox::outlineColourId, 0xb2808080 },
-        { juce::ComboBox::textColourId, 0xffffffff },
-        { juce::ComboBox::backgroundColourId, 0xff000000 },
-        { juce::ComboBox::arrowColourId, 0x99000000 },
-        { juce::TextPropertyComponent::backgroundColourId, 0xffffffff },
-        { juce::TextPropertyComponent::textColourId, 0xff000000 },
-        { juce::TextPropertyComponent::outlineColourId, 0xb2808080 },
-        { juce::ListBox::backgroundColourId, 0xffffffff },
-        { juce::ListBox::outlineColourId, 0xb2808080 },
-        { juce::ListBox::textColourId, 0xff000000 },
-        { juce::Slider::backgroundColourId, 0x00000000 },
-        { juce::Slider::thumbColourId, 0xffffffff },
-        { juce::Slider::trackColourId, 0x7fffffff },
-        { juce::Slider::rotarySliderFillColourId, 0x7f0000ff },
-        { juce::Slider::rotarySliderOutlineColourId, 0x66000000 },
-        { juce::Slider::textBoxTextColourId, 0xff000000 },
-        { juce::Slider::textBoxBackgroundColourId, 0xffffffff },
-        { juce::Slider::textBoxHighlightColourId, 0xffaaaaaa },
-        { juce::Slider::textBoxOutlineColourId, 0xb2808080 },
-        { juce::ResizableWindow::backgroundColourId, 0xff777777 },
-        { juce::AlertWindow::backgroundColourId, 0xffededed },
-        { juce::AlertWindow::textColourId, 0xff000000 },
-        { juce::AlertWindow::outlineColourId, 0xff666666 },
-        { juce::ProgressBar::backgroundColourId, 0xffeeeeee },
-        { juce::ProgressBar::foregroundColourId, 0xffaaaaee },
-        { juce::TooltipWindow::backgroundColourId, 0xffffffff },
-        { juce::TooltipWindow::textColourId, 0xff000000 },
-        { juce::TooltipWindow::outlineColourId, 0x4c000000 },
-        { juce::TabbedComponent::backgroundColourId, 0x00000000 },
-        { juce::TabbedComponent::outlineColourId, 0xff777777 },
-        { juce::TabbedButtonBar::tabOutlineColourId, 0x80000000 },
-        { juce::TabbedButtonBar::frontOutlineColourId, 0x90000000 },
-        { juce::Toolbar::backgroundColourId, 0xfff6f8f9 },
-        { juce::Toolbar::separatorColourId, 0x4c000000 },
-        { juce::Toolbar::buttonMouseOverBackgroundColourId, 0x4c0000ff },
-        { juce::Toolbar::buttonMouseDownBackgroundColourId, 0x800000ff },
-        { juce::Toolbar::labelTextColourId, 0xff000000 },
-        { juce::Toolbar::editingModeOutlineColourId, 0xffff0000 },
-        { juce::DrawableButton::textColourId, 0xff000000 },
-        { juce::DrawableButton::textColourOnId, 0xff000000 },
-        { juce::DrawableButton::backgroundColourId, 0x00000000 },
-        { juce::DrawableButton::backgroundOnColourId, 0xaabbbbff },
-        { juce::HyperlinkButton::textColourId, 0xcc1111ee },
-        { juce::GroupComponent::outlineColourId, 0x66000000 },
-        { juce::GroupComponent::textColourId, 0xff000000 },
-        { juce::BubbleComponent::backgroundColourId, 0xeeeeeebb },
-        { juce::BubbleComponent::outlineColourId, 0x77000000 },
-        { juce::DirectoryContentsDisplayComponent::highlightColourId, 0xffaaaaaa },
-        { juce::DirectoryContentsDisplayComponent::textColourId, 0xff000000 },
-        { juce::LassoComponent<int>::lassoFillColourId, 0x66dddddd },
-        { juce::LassoComponent<int>::lassoOutlineColourId, 0x99111111 },
-        { juce::MidiKeyboardComponent::whiteNoteColourId, 0xffffffff },
-        { juce::MidiKeyboardComponent::blackNoteColourId, 0xff000000 },
-        { juce::MidiKeyboardComponent::keySeparatorLineColourId, 0x66000000 },
-        { juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, 0x80ffff00 },
-        { juce::MidiKeyboardComponent::keyDownOverlayColourId, 0xffb6b600 },
-        { juce::MidiKeyboardComponent::textLabelColourId, 0xff000000 },
-        { keyboardUpDownButtonBackgroundId, 0xffd3d3d3 },
-        { keyboardUpDownButtonArrowId, 0xff000000 },
-        { juce::CodeEditorComponent::backgroundColourId, 0xffffffff },
-        { juce::CodeEditorComponent::highlightColourId, 0xffaaaaaa },
-        { juce::CodeEditorComponent::defaultTextColourId, 0xff000000 },
-        { juce::CodeEditorComponent::lineNumberBackgroundId, 0x44999999 },
-        { juce::CodeEditorComponent::lineNumberTextId, 0x44000000 },
-        { juce::ColourSelector::backgroundColourId, 0xffe5e5e5 },
-        { juce::ColourSelector::labelTextColourId, 0xffffffff },
-        { juce::KeyMappingEditorComponent::backgroundColourId, 0x00000000 },
-        { juce::KeyMappingEditorComponent::textColourId, 0xff000000 },
-        { juce::FileSearchPathListComponent::backgroundColourId, 0xffffffff },
-        { juce::FileChooserDialogBox::titleTextColourId, 0xff000000 },
-    };
-
-    static_assert (std::size (colourTable) == 98, "the panel look's colour table has 98 entries");
 
     juce::Rectangle<float> circle (float left, float top, float side) noexcept
     {
@@ -201,57 +91,39 @@ void drawThreeSliceImage (juce::Graphics& g, const char* data, int dataSize, int
 }
 
 //==============================================================================
-void drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, juce::Slider& slider, float s)
+namespace
 {
-    // Proportions by size class: the narrower the knob (in panel units), the
-    // fewer ridges and cap points, and the wider the pointer.
-    const auto unitsWide = static_cast<float> (width) / s;
-    const int sizeClass = unitsWide < 67.0f ? 0 : unitsWide < 77.0f ? 1 : unitsWide < 88.0f ? 2 : 3;
-
-    constexpr int ridgeCounts[] = { 43, 63, 71, 83 };
-    constexpr int capPoints[] = { 13, 17, 21, 17 };
-    constexpr float discProportions[] = { 0.26746574f, 0.25141779f, 0.23944552f, 0.23944552f };
-    constexpr float ringProportions[] = { 0.25439408f, 0.23913044f, 0.22774328f, 0.22774328f };
-
-    auto d = static_cast<float> (width);
-
-    // A wide area gets a knob of its height, centred across, at the top.
-    if (width > height)
+    // Where a knob sits in its own coordinates: s the UI scale, S the body's
+    // diameter, (X0, Y0) its top left corner, (cx, cy) its centre, theta the
+    // pointer's angle.
+    struct KnobGeometry
     {
-        d = static_cast<float> (height);
-        x = static_cast<int> ((static_cast<float> (width) + 0.5f - static_cast<float> (height)) * 0.5f);
+        float s, S, X0, Y0, cx, cy, theta;
+        // Narrow (0) to wide (3) in panel units.
+        int sizeClass;
+    };
+
+    void drawKnobShadows (juce::Graphics& g, const KnobGeometry& knob)
+    {
+        const auto s = knob.s, S = knob.S, X0 = knob.X0, Y0 = knob.Y0;
+
+        g.setColour (Colour (0x10000000));
+        g.fillEllipse (circle (X0 - s, Y0 - s, juce::jmax (0.0f, S + 2.0f * s)));
+        g.setColour (Colour (0x25000000));
+        g.fillEllipse (circle (X0 + 3.0f * s, Y0 + 3.0f * s, juce::jmax (0.0f, S - 2.0f * s)));
+        g.fillEllipse (circle (X0 + s, Y0 + s, juce::jmax (0.0f, S + 2.0f * s)));
+        g.fillEllipse (circle (X0 + s, Y0 + s, S));
     }
 
-    // Everything below is drawn in the knob's own coordinates, so that the
-    // gradients and the sheen are placed relative to the knob and it looks
-    // the same wherever it sits in its component.
-    const juce::Graphics::ScopedSaveState knobState (g);
-    g.setOrigin (x, y);
-
-    const auto r = d / 13.2f;
-    const auto S = juce::jmax (0.0f, juce::jmax (0.0f, d - 2.0f * s) - 2.0f * r);
-    const auto X0 = s + r;
-    const auto Y0 = s + r;
-    const auto cx = X0 + S * 0.5f;
-    const auto cy = Y0 + S * 0.5f;
-
-    // Shadows.
-    g.setColour (Colour (0x10000000));
-    g.fillEllipse (circle (X0 - s, Y0 - s, juce::jmax (0.0f, S + 2.0f * s)));
-    g.setColour (Colour (0x25000000));
-    g.fillEllipse (circle (X0 + 3.0f * s, Y0 + 3.0f * s, juce::jmax (0.0f, S - 2.0f * s)));
-    g.fillEllipse (circle (X0 + s, Y0 + s, juce::jmax (0.0f, S + 2.0f * s)));
-    g.fillEllipse (circle (X0 + s, Y0 + s, S));
-
-    if (S <= 0.0f)
-        return;
-
-    // Body.
-    g.setGradientFill (linear (0xffa0a0a0, X0, Y0, 0xff080808, X0 + 0.6f * S, Y0 + 0.6f * S));
-    g.fillEllipse (circle (X0, Y0, S));
-    g.setGradientFill (linear (0xffcacaca, X0, Y0, 0xff1e1e1e, X0 + 0.5f * S, Y0 + 0.5f * S));
-    g.fillEllipse (circle (X0 + 0.5f * s, Y0 + 0.5f * s, juce::jmax (0.0f, S - s)));
+    void drawKnobBody (juce::Graphics& g, const KnobGeometry& knob)
     {
+        const auto s = knob.s, S = knob.S, X0 = knob.X0, Y0 = knob.Y0;
+
+        g.setGradientFill (linear (0xffa0a0a0, X0, Y0, 0xff080808, X0 + 0.6f * S, Y0 + 0.6f * S));
+        g.fillEllipse (circle (X0, Y0, S));
+        g.setGradientFill (linear (0xffcacaca, X0, Y0, 0xff1e1e1e, X0 + 0.5f * S, Y0 + 0.5f * S));
+        g.fillEllipse (circle (X0 + 0.5f * s, Y0 + 0.5f * s, juce::jmax (0.0f, S - s)));
+
         auto rim = linear (0xff7e7e7e, X0, Y0, 0xff262626, X0 + S, Y0 + S);
         rim.addColour (0.5, Colour (0xff262626));
         rim.addColour (0.8, Colour (0xff060606));
@@ -261,53 +133,71 @@ void drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, juc
 
     // The pointer always sweeps -132 to +132 degrees, linear in value; an
     // empty range (minimum equal to maximum) points at the start.
-    const auto minimum = static_cast<float> (slider.getMinimum());
-    const auto maximum = static_cast<float> (slider.getMaximum());
-    auto proportion = (static_cast<float> (slider.getValue()) - minimum) / (maximum - minimum);
-
-    if (! std::isfinite (proportion))
-        proportion = 0.0f;
-
-    const auto theta = 2.0f * pi * (proportion * 264.0f - 132.0f) / 360.0f;
-
+    float pointerAngle (const juce::Slider& slider)
     {
-        const juce::Graphics::ScopedSaveState faceState (g);
+        const auto minimum = static_cast<float> (slider.getMinimum());
+        const auto maximum = static_cast<float> (slider.getMaximum());
+        auto proportion = (static_cast<float> (slider.getValue()) - minimum) / (maximum - minimum);
 
-        // Grip ridges.
-        const auto ridgeCount = ridgeCounts[sizeClass];
+        if (! std::isfinite (proportion))
+            proportion = 0.0f;
+
+        return 2.0f * pi * (proportion * 264.0f - 132.0f) / 360.0f;
+    }
+
+    // Grip ridges, and the pointer cut among them.
+    void drawKnobRidges (juce::Graphics& g, const KnobGeometry& knob)
+    {
+        constexpr int ridgeCounts[] = { 43, 63, 71, 83 };
+
+        const auto s = knob.s, S = knob.S, X0 = knob.X0, Y0 = knob.Y0, theta = knob.theta;
+        const auto ridgeCount = ridgeCounts[knob.sizeClass];
         const auto step = 2.0f * pi / static_cast<float> (ridgeCount);
         const auto X1 = X0 + 1.5f * s;
         const auto Y1 = Y0 + 1.5f * s;
         const auto S1 = juce::jmax (0.0f, S - 3.0f * s);
 
-        if (S1 > 0.0f)
+        if (! (S1 > 0.0f))
+            return;
+
+        juce::Path ridges;
+
+        for (int i = 1; i <= ridgeCount; ++i)
         {
-            juce::Path ridges;
-
-            for (int i = 1; i <= ridgeCount; ++i)
-            {
-                const auto start = theta + static_cast<float> (i - 1) * step;
-                ridges.addPieSegment (X1, Y1, S1, S1, start + 0.24f * step, start + 0.6f * step, 0.4f);
-            }
-
-            g.setGradientFill (linear (0x84101010, X1, Y1, 0x84000000, X1 + S1, Y1 + S1));
-            g.fillPath (ridges);
-
-            const auto halfWidth = sizeClass == 0 ? 0.042f : 0.028f;
-            juce::Path pointer;
-            pointer.addPieSegment (X1, Y1, S1, S1, theta - halfWidth, theta + halfWidth, 0.4f);
-            g.setColour (Colour (0xffffffff));
-            g.fillPath (pointer);
+            const auto start = theta + static_cast<float> (i - 1) * step;
+            ridges.addPieSegment (X1, Y1, S1, S1, start + 0.24f * step, start + 0.6f * step, 0.4f);
         }
 
-        // Star-shaped cap, turning with the value.
-        const auto points = capPoints[sizeClass];
+        g.setGradientFill (linear (0x84101010, X1, Y1, 0x84000000, X1 + S1, Y1 + S1));
+        g.fillPath (ridges);
+
+        const auto halfWidth = knob.sizeClass == 0 ? 0.042f : 0.028f;
+        juce::Path pointer;
+        pointer.addPieSegment (X1, Y1, S1, S1, theta - halfWidth, theta + halfWidth, 0.4f);
+        g.setColour (Colour (0xffffffff));
+        g.fillPath (pointer);
+    }
+
+    // The square the cap's and the centre's gradients run across: corner
+    // (X2, Y2), side S2.
+    struct CapBox { float X2, Y2, S2; };
+
+    CapBox capBox (const KnobGeometry& knob)
+    {
+        const auto k = 0.36f * knob.S * 1.05f * 0.5f;
+        return { knob.X0 + k, knob.Y0 + k, juce::jmax (0.0f, knob.S - 2.0f * k) };
+    }
+
+    // Star-shaped cap, turning with the value.
+    void drawKnobCap (juce::Graphics& g, const KnobGeometry& knob)
+    {
+        constexpr int capPoints[] = { 13, 17, 21, 17 };
+
+        const auto s = knob.s, S = knob.S;
+        const auto points = capPoints[knob.sizeClass];
         const auto half = S * 0.5f;
-        const auto T = juce::AffineTransform::rotation (theta).translated (cx, cy);
-        const auto k = 0.36f * S * 1.05f * 0.5f;
-        const auto X2 = X0 + k;
-        const auto Y2 = Y0 + k;
-        const auto S2 = juce::jmax (0.0f, S - 2.0f * k);
+        const auto T = juce::AffineTransform::rotation (knob.theta).translated (knob.cx, knob.cy);
+        const auto [X2, Y2, S2] = capBox (knob);
 
         const auto starA = star (points, 0.605f * half, 0.64f * half);
         g.setColour (Colour (0x25000000));
@@ -327,10 +217,20 @@ void drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, juc
 
         g.setGradientFill (linear (0x99141414, X2 + 0.6f * S2, Y2 + 0.65f * S2, 0x99ffffff, X2 + S2, Y2 + S2));
         g.fillPath (star (points, 1.01f * 0.935f * 0.92f * 0.605f * half, 0.935f * 0.92f * 0.64f * half), T);
+    }
 
-        // Centre: a dark ring and a grey disc with the spun texture.
-        const auto f = discProportions[sizeClass];
-        const auto ring = ringProportions[sizeClass];
+    // Centre: a dark ring and a grey disc with the spun texture. Leaves the
+    // clip reduced to the disc.
+    void drawKnobCentre (juce::Graphics& g, const KnobGeometry& knob)
+    {
+        constexpr float discProportions[] = { 0.26746574f, 0.25141779f, 0.23944552f, 0.23944552f };
+        constexpr float ringProportions[] = { 0.25439408f, 0.23913044f, 0.22774328f, 0.22774328f };
+
+        const auto s = knob.s, S = knob.S, X0 = knob.X0, Y0 = knob.Y0;
+        const auto [X2, Y2, S2] = capBox (knob);
+
+        const auto f = discProportions[knob.sizeClass];
+        const auto ring = ringProportions[knob.sizeClass];
         g.setGradientFill (linear (0xff000000, X2, Y2, 0xffb3b3b3, X2 + S2, Y2 + S2));
         g.fillEllipse (circle (X0 + ring * S, Y0 + ring * S, juce::jmax (0.0f, S - 2.0f * ring * S)));
 
@@ -357,11 +257,15 @@ void drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, juc
     }
 
     // Sheen: a faint texture turning with the knob over the whole body.
-    const auto sheen = juce::ImageCache::getFromMemory (EmbeddedResources::knobLarge_png, EmbeddedResources::knobLarge_pngSize);
-    const auto sheenSide = juce::jmin (static_cast<int> (10.0f * s + S), sheen.getWidth(), sheen.getHeight());
-
-    if (sheen.isValid() && sheenSide > 0)
+    void drawKnobSheen (juce::Graphics& g, const KnobGeometry& knob)
     {
+        const auto s = knob.s, S = knob.S, X0 = knob.X0, Y0 = knob.Y0;
+        const auto sheen = juce::ImageCache::getFromMemory (EmbeddedResources::knobLarge_png, EmbeddedResources::knobLarge_pngSize);
+        const auto sheenSide = juce::jmin (static_cast<int> (10.0f * s + S), sheen.getWidth(), sheen.getHeight());
+
+        if (! sheen.isValid() || sheenSide <= 0)
+            return;
+
         juce::Path body;
         body.addEllipse (circle (X0, Y0, S));
         g.reduceClipRegion (body);
@@ -370,8 +274,55 @@ void drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, juc
         g.setColour (Colour (0xff000000));
         g.setOpacity (0.14f);
         g.drawImageTransformed (sheen.getClippedImage ({ 0, 0, sheenSide, sheenSide }),
-                                juce::AffineTransform::rotation (theta, cx, cy));
+                                juce::AffineTransform::rotation (knob.theta, knob.cx, knob.cy));
     }
+}
+
+void drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, juce::Slider& slider, float s)
+{
+    // Proportions by size class: the narrower the knob (in panel units), the
+    // fewer ridges and cap points, and the wider the pointer.
+    const auto unitsWide = static_cast<float> (width) / s;
+    const int sizeClass = unitsWide < 67.0f ? 0 : unitsWide < 77.0f ? 1 : unitsWide < 88.0f ? 2 : 3;
+
+    auto d = static_cast<float> (width);
+
+    // A wide area gets a knob of its height, centred across, at the top.
+    if (width > height)
+    {
+        d = static_cast<float> (height);
+        x = static_cast<int> ((static_cast<float> (width) + 0.5f - static_cast<float> (height)) * 0.5f);
+    }
+
+    // Everything below is drawn in the knob's own coordinates, so that the
+    // gradients and the sheen are placed relative to the knob and it looks
+    // the same wherever it sits in its component.
+    const juce::Graphics::ScopedSaveState knobState (g);
+    g.setOrigin (x, y);
+
+    const auto r = d / 13.2f;
+    const auto S = juce::jmax (0.0f, juce::jmax (0.0f, d - 2.0f * s) - 2.0f * r);
+    KnobGeometry knob { s, S, s + r, s + r, 0.0f, 0.0f, 0.0f, sizeClass };
+    knob.cx = knob.X0 + S * 0.5f;
+    knob.cy = knob.Y0 + S * 0.5f;
+
+    drawKnobShadows (g, knob);
+
+    if (S <= 0.0f)
+        return;
+
+    drawKnobBody (g, knob);
+    knob.theta = pointerAngle (slider);
+
+    {
+        // The centre's clip stays inside the face.
+        const juce::Graphics::ScopedSaveState faceState (g);
+        drawKnobRidges (g, knob);
+        drawKnobCap (g, knob);
+        drawKnobCentre (g, knob);
+    }
+
+    drawKnobSheen (g, knob);
 }
 
 //==============================================================================
@@ -380,7 +331,7 @@ LookAndFeelCustom::LookAndFeelCustom()
     scale = 1.0f;
     dropShadow.setShadowProperties (juce::DropShadow (Colour (0x90000000), 4, { 0, 0 }));
 
-    applyColourTable (*this, colourTable);
+    applyColourTable (*this, ColourLook::panel);
 }
 
 juce::Typeface::Ptr LookAndFeelCustom::getTypefaceForFont (const juce::Font& font)

@@ -8,119 +8,6 @@
 
 namespace
 {
-
-    // JUCE colour ids as numbers: the two keyboard ids at 0x1005006/7 name other
-    // colours in JUCE 7, and the table keeps its own meaning for them.
-    const ColourEntry colourTable[] = {
-        { 0x1000100, 0xff111111 }, // TextButton::buttonColourId
-        { 0x1000101, 0xff111111 }, // TextButton::buttonOnColourId
-        { 0x1000103, 0xff111111 }, // TextButton::textColourOnId
-        { 0x1000102, 0xff111111 }, // TextButton::textColourOffId
-        { 0x1006501, 0xff000000 }, // ToggleButton::textColourId
-        { 0x1000200, 0xfff2f2f2 }, // TextEditor::backgroundColourId
-        { 0x1000201, 0xff222222 }, // TextEditor::textColourId
-        { 0x1000202, 0x20000000 }, // TextEditor::highlightColourId
-        { 0x1000203, 0xff000000 }, // TextEditor::highlightedTextColourId
-        { 0x1000205, 0x00000000 }, // TextEditor::outlineColourId
-        { 0x1000206, 0x00000000 }, // TextEditor::focusedOutlineColourId
-        { 0x1000207, 0x30000000 }, // TextEditor::shadowColourId
-        { 0x1000204, 0xff000000 }, // CaretComponent::caretColourId
-        { 0x1000280, 0x00000000 }, // Label::backgroundColourId
-        { 0x1000281, 0xff000000 }, // Label::textColourId
-        { 0x1000282, 0x00000000 }, // Label::outlineColourId
-        { 0x1000300, 0x00000000 }, // ScrollBar::backgroundColourId
-        { 0x1000400, 0xaa222222 }, // ScrollBar::thumbColourId
-        { 0x1000501, 0x4c000000 }, // TreeView::linesColourId
-        { 0x1000500, 0x00000000 }, // TreeView::backgroundColourId
-        { 0x1000502, 0x80ff0000 }, // TreeView::dragAndDropIndicatorColourId
-        { 0x1000700, 0xff383838 }, // PopupMenu::backgroundColourId
-        { 0x1000600, 0xffffffff }, // PopupMenu::textColourId
-        { 0x1000601, 0x66ffffff }, // PopupMenu::headerTextColourId
-        { 0x1000800, 0xffffffff }, // PopupMenu::highlightedTextColourId
-        { 0x1000900, 0x99222222 }, // PopupMenu::highlightedBackgroundColourId
-        { 0x1000d00, 0xffbbbbff }, // ComboBox::buttonColourId
-        { 0x1000c00, 0x00000000 }, // ComboBox::outlineColourId
-        { 0x1000a00, 0xffffffff }, // ComboBox::textColourId
-        { 0x1000b00, 0xff000000 }, // ComboBox::backgroundColourId
-        { 0x1000e00, 0x99000000 }, // ComboBox::arrowColourId
-        { 0x100e401, 0xffffffff }, // TextPropertyComponent::backgroundColourId
-        { 0x100e402, 0xff000000 }, // TextPropertyComponent::textColourId
-        { 0x100e403, 0x00000000 }, // TextPropertyComponent::outlineColourId
-        { 0x1002800, 0xffffffff }, // ListBox::backgroundColourId
-        { 0x1002810, 0x00000000 }, // ListBox::outlineColourId
-        { 0x1002820, 0xff000000 }, // ListBox::textColourId
-        { 0x1001200, 0x00000000 }, // Slider::backgroundColourId
-        { 0x1001300, 0x00000000 }, // Slider::thumbColourId
-        { 0x1001310, 0x00ffffff }, // Slider::trackColourId
-        { 0x1001311, 0x7f0000ff }, // Slider::rotarySliderFillColourId
-        { 0x1001312, 0x00000000 }, // Slider::rotarySliderOutlineColourId
-        { 0x1001400, 0xff000000 }, // Slider::textBoxTextColourId
-        { 0x1001500, 0xffffffff }, // Slider::textBoxBackgroundColourId
-        { 0x1001600, 0x00000000 }, // Slider::textBoxHighlightColourId
-        { 0x1001700, 0x00000000 }, // Slider::textBoxOutlineColourId
-        { 0x1005700, 0xff777777 }, // ResizableWindow::backgroundColourId
-        { 0x1001800, 0xffededed }, // AlertWindow::backgroundColourId
-        { 0x1001810, 0xff111111 }, // AlertWindow::textColourId
-        { 0x1001820, 0xffffffff }, // AlertWindow::outlineColourId
-        { 0x1001900, 0xffeeeeee }, // ProgressBar::backgroundColourId
-        { 0x1001a00, 0xffaaaaee }, // ProgressBar::foregroundColourId
-        { 0x1001b00, 0xffffffff }, // TooltipWindow::backgroundColourId
-        { 0x1001c00, 0xff000000 }, // TooltipWindow::textColourId
-        { 0x1001c10, 0x4c000000 }, // TooltipWindow::outlineColourId
-        { 0x1005800, 0x00000000 }, // TabbedComponent::backgroundColourId
-        { 0x1005801, 0xff777777 }, // TabbedComponent::outlineColourId
-        { 0x1005812, 0x80000000 }, // TabbedButtonBar::tabOutlineColourId
-        { 0x1005814, 0x90000000 }, // TabbedButtonBar::frontOutlineColourId
-        { 0x1003200, 0xfff6f8f9 }, // Toolbar::backgroundColourId
-        { 0x1003210, 0x4c000000 }, // Toolbar::separatorColourId
-        { 0x1003220, 0x4c0000ff }, // Toolbar::buttonMouseOverBackgroundColourId
-        { 0x1003230, 0x800000ff }, // Toolbar::buttonMouseDownBackgroundColourId
-        { 0x1003240, 0xff000000 }, // Toolbar::labelTextColourId
-        { 0x1003250, 0xffff0000 }, // Toolbar::editingModeOutlineColourId
-        { 0x1004010, 0xff000000 }, // DrawableButton::textColourId
-        { 0x1004013, 0xff000000 }, // DrawableButton::textColourOnId
-        { 0x1004011, 0x00000000 }, // DrawableButton::backgroundColourId
-        { 0x1004012, 0xaabbbbff }, // DrawableButton::backgroundOnColourId
-        { 0x1001f00, 0xcc1111ee }, // HyperlinkButton::textColourId
-        { 0x1005400, 0x66000000 }, // GroupComponent::outlineColourId
-        { 0x1005410, 0xff000000 }, // GroupComponent::textColourId
-        { 0x1000af0, 0xeeeeeebb }, // BubbleComponent::backgroundColourId
-        { 0x1000af1, 0x77000000 }, // BubbleComponent::outlineColourId
-        { 0x1000540, 0x20000000 }, // DirectoryContentsDisplayComponent::highlightColourId
-        { 0x1000541, 0xff000000 }, // DirectoryContentsDisplayComponent::textColourId
-        { 0x1000284, 0xff000000 }, // Label::textWhenEditingColourId
-        { 0x1000440, 0x66dddddd }, // LassoComponent::lassoFillColourId
-        { 0x1000441, 0x99111111 }, // LassoComponent::lassoOutlineColourId
-        { 0x1005000, 0xffffffff }, // MidiKeyboardComponent::whiteNoteColourId
-        { 0x1005001, 0xff000000 }, // MidiKeyboardComponent::blackNoteColourId
-        { 0x1005002, 0x66000000 }, // MidiKeyboardComponent::keySeparatorLineColourId
-        { 0x1005003, 0x80ffff00 }, // MidiKeyboardComponent::mouseOverKeyOverlayColourId
-        { 0x1005004, 0xffb6b600 }, // MidiKeyboardComponent::keyDownOverlayColourId
-        { 0x1005005, 0xff000000 }, // MidiKeyboardComponent::textLabelColourId
-        { 0x1005006, 0xffd3d3d3 }, // MidiKeyboardComponent::upDownButtonBackgroundColourId
-        { 0x1005007, 0xff000000 }, // MidiKeyboardComponent::upDownButtonArrowColourId
-        { 0x1004500, 0xffffffff }, // CodeEditorComponent::backgroundColourId
-        { 0x1004502, 0x20000000 }, // CodeEditorComponent::highlightColourId
-        { 0x1004503, 0xff000000 }, // CodeEditorComponent::defaultTextColourId
-        { 0x1004504, 0x44999999 }, // CodeEditorComponent::lineNumberBackgroundId
-        { 0x1004505, 0x44000000 }, // CodeEditorComponent::lineNumberTextId
-        { 0x1007000, 0xffe5e5e5 }, // ColourSelector::backgroundColourId
-        { 0x1007001, 0xffffffff }, // ColourSelector::labelTextColourId
-        { 0x100ad00, 0x00000000 }, // KeyMappingEditorComponent::backgroundColourId
-        { 0x100ad01, 0xff000000 }, // KeyMappingEditorComponent::textColourId
-        { 0x1004100, 0xffffffff }, // FileSearchPathListComponent::backgroundColourId
-        { 0x1000850, 0xff000000 }, // FileChooserDialogBox::titleTextColourId
-        // JUCE's own file browser, where the desktop has no chooser: its path
-        // and name fields are drawn on this look's light bodies, so their text
-        // is dark as in every other field here.
-        { 0x1000640, 0xffe0e0e0 }, // FileBrowserComponent::currentPathBoxBackgroundColourId
-        { 0x1000641, 0xff222222 }, // FileBrowserComponent::currentPathBoxTextColourId
-        { 0x1000642, 0x99000000 }, // FileBrowserComponent::currentPathBoxArrowColourId
-        { 0x1000643, 0xffe0e0e0 }, // FileBrowserComponent::filenameBoxBackgroundColourId
-        { 0x1000644, 0xff222222 }, // FileBrowserComponent::filenameBoxTextColourId
-    };
-
-
     // Loses d on every side around the same centre, never below zero size.
     juce::Rectangle<float> reducedAroundCentre (juce::Rectangle<float> r, float d)
     {
@@ -151,7 +38,16 @@ namespace
 
 LookAndFeelOverlay::LookAndFeelOverlay()
 {
-    applyColourTable (*this, colourTable);
+    applyColourTable (*this, ColourLook::dialog);
+
+    // JUCE's own file browser, where the desktop has no chooser: its path
+    // and name fields are drawn on this look's light bodies, so their text
+    // is dark as in every other field here. No other look sets them.
+    setColour (juce::FileBrowserComponent::currentPathBoxBackgroundColourId, juce::Colour (0xffe0e0e0));
+    setColour (juce::FileBrowserComponent::currentPathBoxTextColourId, juce::Colour (0xff222222));
+    setColour (juce::FileBrowserComponent::currentPathBoxArrowColourId, juce::Colour (0x99000000));
+    setColour (juce::FileBrowserComponent::filenameBoxBackgroundColourId, juce::Colour (0xffe0e0e0));
+    setColour (juce::FileBrowserComponent::filenameBoxTextColourId, juce::Colour (0xff222222));
 }
 
 void LookAndFeelOverlay::applyVariantColours (juce::Colour editorText, juce::Colour labelText)

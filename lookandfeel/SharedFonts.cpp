@@ -2,7 +2,7 @@
 
 #include "lookandfeel/HintedTypeface.h"
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 namespace
 {
@@ -11,6 +11,7 @@ namespace
     juce::CriticalSection holderLock;
     std::atomic<SharedFonts*> instance { nullptr };
     bool isBeingCreated = false; // guarded by holderLock
+    int liveLifetimes = 0;       // guarded by holderLock
 
     juce::Typeface::Ptr createTypeface (const char* data, int size)
     {
@@ -56,6 +57,20 @@ void SharedFonts::deleteInstance()
 {
     const juce::ScopedLock sl (holderLock);
     delete instance.exchange (nullptr, std::memory_order_acq_rel);
+}
+
+SharedFonts::Lifetime::Lifetime()
+{
+    const juce::ScopedLock sl (holderLock);
+    ++liveLifetimes;
+}
+
+SharedFonts::Lifetime::~Lifetime()
+{
+    const juce::ScopedLock sl (holderLock);
+
+    if (--liveLifetimes == 0)
+        deleteInstance();
 }
 
 juce::Typeface::Ptr SharedFonts::takeTypeface (juce::Typeface::Ptr SharedFonts::* which)

@@ -6,7 +6,7 @@
 
 /*  The process-wide holder of the two embedded text typefaces (Open Sans Regular
     and SemiBold). Built on first use; emptied by deleteInstance when the last
-    processor of the process goes, and built again by the next request.
+    Lifetime of the process goes, and built again by the next request.
 
     Fonts handed out hold their own reference to the typeface, so they stay valid
     after the holder is emptied.
@@ -25,8 +25,20 @@ public:
     static SharedFonts* getInstance();
 
     /** Deletes the holder (releasing both typefaces); the next request builds a
-        new one. Called when the last processor of the process is destroyed. */
+        new one. Called when the last Lifetime of the process is destroyed. */
     static void deleteInstance();
+
+    /** Held by whatever the fonts should last for (each processor of the
+        product): the last one to go deletes the holder, so that no typeface
+        outlives the plug-in's last instance. */
+    class Lifetime
+    {
+    public:
+        Lifetime();
+        ~Lifetime();
+
+        JUCE_DECLARE_NON_COPYABLE (Lifetime)
+    };
 
     /** A font on the regular / semi-bold typeface with the given height (JUCE
         limits heights to 0.1 ... 10000). Callers pass heights already multiplied

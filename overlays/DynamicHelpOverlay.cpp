@@ -3,7 +3,7 @@
 #include "lookandfeel/SharedFonts.h"
 #include "overlays/EditorWindowFocus.h"
 #include "overlays/MessageBoxAbove.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFileReader.h"
-#include "core/processor/StateXmlReader.h"
-#include "product/EmbeddedResources.h"
+#include "core/text/StateXmlReader.h"
+#include "resources/EmbeddedResources.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/BetterTextEditor.h"
+#include "widgets/BetterTextEditor.h"
 #include "overlays/WindowOverlay.h"
 
 /*  A dialog that asks for one name: a sentence, a labelled field, and a

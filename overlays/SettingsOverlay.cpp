@@ -1,9 +1,10 @@
 #include "overlays/SettingsOverlay.h"
 
 #include "core/state/StateManager.h"
-#include "editor/UrlLauncher.h"
-#include "editor/VelkorinEditor.h"
+#include "platform/UrlLauncher.h"
 #include "lookandfeel/SharedFonts.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
 
@@ -48,7 +49,7 @@ int SettingsOverlay::lastShownPage = 0;
 
 std::function<juce::int64()> SettingsOverlay::clockMs = [] { return juce::Time::currentTimeMillis(); };
 
-const char* const SettingsOverlay::productPageUrl   = VelkorinEditor::productPageAddress;
+const char* const SettingsOverlay::productPageUrl   = "https://velkorin.example/vlk-brisemont";
 const char* const SettingsOverlay::manualUrl        = "https://docs.velkorin.example/brisemont-manual/";
 const char* const SettingsOverlay::bugReportUrl     = "https://velkorin.example/fill-a-bug-report/";
 const char* const SettingsOverlay::videoTutorialUrl = "https://www.youtube.com/watch?v=vlkBrisemont1";
@@ -63,7 +64,7 @@ juce::String SettingsOverlay::supportMailUrl()
 
 //==============================================================================
 SettingsOverlay::SettingsOverlay (const juce::String& dialogTitle, int hostWrapperType,
-                                  StateManager* sm, VelkorinEditor* ownerEditor)
+                                  StateManager* sm, SettingsOverlayOwner* ownerEditor)
     : WindowOverlay (dialogTitle)
 {
     wrapperType = hostWrapperType;
@@ -198,7 +199,7 @@ void SettingsOverlay::buildGraphicsPage()
     // editor accepts, so the slider never offers a rate that is clamped away.
     setUpBarSlider (framerateSlider, 5.0, 100.0, 25.0, " FPS");
     framerateSlider.setTextBoxIsEditable (false);
-    framerateSlider.setValue (editor != nullptr ? editor->framesPerSecond : 25, juce::dontSendNotification);
+    framerateSlider.setValue (editor != nullptr ? editor->getFramesPerSecond() : 25, juce::dontSendNotification);
 
     for (auto* c : std::initializer_list<juce::Component*> { &uiScaleLabel, &scale100Button, &scale125Button, &scale150Button,
                                                              &framerateLabel, &framerateSlider })
@@ -610,8 +611,7 @@ void SettingsOverlay::refreshUpdateMarker()
     if (editor == nullptr)
         return;
 
-    editor->compareVersions();
-    updateMarker.setVisible (editor->updateAvailable);
+    updateMarker.setVisible (editor->compareUpdateVersions());
 }
 
 void SettingsOverlay::asyncUrlTextLoaded (AsyncUrl*, const juce::String&)
@@ -683,7 +683,7 @@ void SettingsOverlay::refreshUpdateStatus (const juce::String& errorText)
     }
 
     const auto status = describeUpdateStatus (errorText, version, time,
-                                              editor != nullptr && editor->updateAvailable, clockMs());
+                                              editor != nullptr && editor->isUpdateAvailable(), clockMs());
 
     checkForUpdatesButton.setEnabled (status.checkEnabled);
     downloadButton.setEnabled (status.downloadEnabled);

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "editor/AsyncUrl.h"
+#include "platform/AsyncUrl.h"
 #include "lookandfeel/LfTextEditor.h"
 #include "lookandfeel/LookAndFeelOverlayCheckbox.h"
 #include "lookandfeel/LookAndFeelOverlaySymbol.h"
 #include "overlays/MenuMarker.h"
 #include "overlays/MouseToggleButton.h"
+#include "overlays/SettingsOverlayOwner.h"
 #include "overlays/WindowOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,7 +15,6 @@
 #include <functional>
 
 class StateManager;
-class VelkorinEditor;
 
 /*  The settings dialog: a column of page buttons on the left and one page of
     controls on the right (mouse behaviour, scale and frame rate, processing,
@@ -37,7 +37,7 @@ class SettingsOverlay : public WindowOverlay,
 public:
     enum Page { sliders, graphics, processing, aaxConfig, localData, updates, help, about, numPages };
 
-    SettingsOverlay (const juce::String& title, int wrapperType, StateManager*, VelkorinEditor*);
+    SettingsOverlay (const juce::String& title, int wrapperType, StateManager*, SettingsOverlayOwner*);
     ~SettingsOverlay() override = default;
 
     void paint (juce::Graphics&) override;
@@ -98,7 +98,7 @@ public:
     LookAndFeelOverlayCheckbox checkboxLookAndFeel;
     LookAndFeelOverlaySymbol glyphButtonLookAndFeel;
 
-    VelkorinEditor* editor = nullptr;
+    SettingsOverlayOwner* editor = nullptr;
 
     // Sliders
     juce::Label continuousDragLabel;

@@ -1,7 +1,9 @@
+// The local-data page's import, export, delete and reveal.
+
 #include "overlays/SettingsOverlay.h"
 
 #include "core/parameters/DataFolder.h"
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 #include "overlays/LocalDataPackage.h"
 #include "overlays/UserAccount.h"
 

@@ -1,7 +1,7 @@
 #include "overlays/SharePresetOverlay.h"
 
-#include "editor/StateCode.h"
-#include "editor/UrlLauncher.h"
+#include "core/state/StateCode.h"
+#include "platform/UrlLauncher.h"
 #include "lookandfeel/SharedFonts.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/BetterTextEditor.h"
+#include "widgets/BetterTextEditor.h"
 #include "lookandfeel/LfTextEditor.h"
 #include "overlays/WindowOverlay.h"
 

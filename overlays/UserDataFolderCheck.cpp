@@ -1,6 +1,6 @@
 #include "overlays/UserDataFolderCheck.h"
 
-#include "editor/UrlLauncher.h"
+#include "platform/UrlLauncher.h"
 #include "overlays/LocalDataFiles.h"
 #include "overlays/UserAccount.h"
 

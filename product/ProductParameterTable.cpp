@@ -6,7 +6,7 @@
 #include "core/parameters/FrequencyParameter.h"
 #include "core/parameters/RatioParameter.h"
 #include "core/parameters/TimeParameter.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 namespace ProductParameterTable
 {

@@ -2,6 +2,7 @@
 
 #include "core/processor/VelkorinAudioProcessor.h"
 #include "dsp/CompressorEngine.h"
+#include "lookandfeel/SharedFonts.h"
 
 #include <array>
 #include <atomic>
@@ -101,6 +102,9 @@ private:
     void runWithBlockUpdates (int numSamples, Segment&& segment);
 
     juce::var takeKeyFilterCurve() noexcept;
+
+    // The editors' fonts last as long as any processor of the product.
+    SharedFonts::Lifetime sharedFonts;
 
     vlk::dsp::CompressorEngine engine;
     std::atomic<bool> monoBus { false };

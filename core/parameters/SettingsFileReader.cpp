@@ -1,6 +1,6 @@
 #include "core/parameters/SettingsFileReader.h"
 
-#include "core/processor/StateXmlReader.h"
+#include "core/text/StateXmlReader.h"
 
 #include <atomic>
 #include <fcntl.h>

@@ -7,7 +7,8 @@
 #include <memory>
 #include <vector>
 
-// The interface a remote signal path implements; the system calls nothing on it.
+// The base of a signal path that runs outside the processor. Empty: no such
+// path exists yet, and nothing calls through it.
 class AudioProcessorRemoteDSP
 {
 public:

@@ -1,6 +1,6 @@
 #include "core/processor/HostState.h"
 
-#include "core/processor/StateXmlReader.h"
+#include "core/text/StateXmlReader.h"
 #include "core/state/ProductFile.h"
 #include "core/state/StateManager.h"
 

@@ -14,8 +14,7 @@ namespace juce { class ReaperExtensions; }
 // Every access to the set and to the members' names holds the registry's
 // lock: a recursive, priority-inheriting mutex. Construction, destruction,
 // state save and restore and the editor's dialogs can all run at once on
-// different threads. Lock order: this lock before the shared-fonts lock and
-// the settings-cache lock.
+// different threads. Lock order: this lock before the settings-cache lock.
 class InstanceRegistry
 {
 public:

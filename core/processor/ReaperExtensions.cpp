@@ -3,7 +3,7 @@
 #include "core/parameters/NumberText.h"
 #include "core/parameters/ParamList.h"
 #include "core/processor/ReaperHostInterface.h"
-#include "core/processor/Utf8Text.h"
+#include "core/text/Utf8Text.h"
 
 #include <climits>
 #include <cstring>

@@ -2,7 +2,6 @@
 
 #include "core/parameters/DiscreteParameter.h"
 #include "core/processor/FloatingPointMode.h"
-#include "lookandfeel/SharedFonts.h"
 
 #include <algorithm>
 #include <new>
@@ -100,12 +99,10 @@ VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
 
 VelkorinAudioProcessor::~VelkorinAudioProcessor()
 {
-    // The last processor of the process releases what every processor
-    // shared; the next one builds both again on first use.
+    // The last processor of the process releases the settings cache; the
+    // next one builds it again on first use.
     InstanceRegistry::getProcessRegistry().remove (*this, []
     {
-        SharedFonts::deleteInstance();
-
         const juce::ScopedLock cacheLock (StateManager::settingsCacheLock);
         StateManager::destroySettingsCache();
     });

@@ -39,7 +39,7 @@
       prepareToPlay, and a float block longer than the announced block size is
       processed in pieces of that size.
     - The instance registry lock (InstanceRegistry::getProcessRegistry().getLock())
-      comes before the shared-fonts lock and the settings-cache lock.
+      comes before the settings-cache lock.
 */
 class VelkorinAudioProcessor : public juce::AudioProcessor,
                                public DataInterface,

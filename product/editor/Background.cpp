@@ -1,7 +1,7 @@
 #include "product/editor/Background.h"
 
 #include "lookandfeel/DrawingHelpers.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 juce::Image Background::imageForScale (float s)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/ScalableComp.h"
+#include "widgets/ScalableComp.h"
 
 /*  The panel picture below the toolbar, one picture per UI scale, drawn
     unscaled at the component's origin. */

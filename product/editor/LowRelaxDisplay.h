@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/widgets/Plot.h"
-#include "editor/widgets/PlotLayer.h"
-#include "editor/widgets/XYSlider.h"
+#include "widgets/Plot.h"
+#include "widgets/PlotLayer.h"
+#include "widgets/XYSlider.h"
 
 /*  The "LOW FREQ RELAX" control: dragging moves the key high-pass frequency
     (x) and slope (y) at once, and the control shows the filter's magnitude

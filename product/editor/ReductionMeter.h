@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/ScalableComp.h"
+#include "widgets/ScalableComp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

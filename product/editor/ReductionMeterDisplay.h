@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/ScalableComp.h"
+#include "widgets/ScalableComp.h"
 #include "product/editor/ReductionMeter.h"
 #include "product/editor/ReductionMeterScale.h"
 

@@ -1,6 +1,6 @@
 #include "product/editor/StereoSensitivityDisplay.h"
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/widgets/XYSlider.h"
+#include "widgets/XYSlider.h"
 
 #include <array>
 

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "editor/VelkorinEditor.h"
-#include "editor/widgets/BetterSlider.h"
-#include "editor/widgets/ComboSlider.h"
-#include "editor/widgets/LEDComponent.h"
-#include "editor/widgets/RotaryVUSlider.h"
-#include "editor/widgets/XYSlider.h"
+#include "widgets/BetterSlider.h"
+#include "widgets/ComboSlider.h"
+#include "widgets/LEDComponent.h"
+#include "widgets/RotaryVUSlider.h"
+#include "widgets/XYSlider.h"
 #include "lookandfeel/LookAndFeelBigButton.h"
 #include "lookandfeel/LookAndFeelCustom.h"
 #include "lookandfeel/LookAndFeelNakedButton.h"
@@ -126,6 +126,7 @@ private:
     /** Reads the replies of this tick; true when a new key-filter curve came. */
     bool collectPublishedValues (juce::var& curve);
     void followParameters();
+    void boundKnobFollowed (BetterSlider&) override;
     void updateReleaseLights();
     void updateKeyCurve (bool curveArrived, const juce::var& curve);
     void updateLevelRings();

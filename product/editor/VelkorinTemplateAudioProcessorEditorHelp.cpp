@@ -1,3 +1,5 @@
+// The regions of the compressor panel that dynamic help explains.
+
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
 
 #include "overlays/DynamicHelpOverlay.h"

@@ -199,35 +199,18 @@ void VelkorinTemplateAudioProcessorEditor::xySliderValueChanged (XYSlider* slide
 
 void VelkorinTemplateAudioProcessorEditor::xySliderDragStarted (XYSlider* slider)
 {
-    // Host gesture first, so the undo entry is recorded inside it.
     if (slider == &lowRelaxDisplay)
-    {
-        productProcessor.beginParameterGesture (Table::keyHPFrequency);
-        productProcessor.beginParameterGesture (Table::keyHPSlope);
-        stateManager->beginParameterChange (Table::keyHPFrequency);
-        stateManager->beginParameterChange (Table::keyHPSlope);
-    }
+        beginEditGesture ({ Table::keyHPFrequency, Table::keyHPSlope });
     else if (slider == &stereoDisplay)
-    {
-        productProcessor.beginParameterGesture (Table::keyStereoDiff);
-        stateManager->beginParameterChange (Table::keyStereoDiff);
-    }
+        beginEditGesture ({ Table::keyStereoDiff });
 }
 
 void VelkorinTemplateAudioProcessorEditor::xySliderDragEnded (XYSlider* slider)
 {
     if (slider == &lowRelaxDisplay)
-    {
-        stateManager->endParameterChange (Table::keyHPFrequency);
-        stateManager->endParameterChange (Table::keyHPSlope);
-        productProcessor.endParameterGesture (Table::keyHPFrequency);
-        productProcessor.endParameterGesture (Table::keyHPSlope);
-    }
+        endEditGesture ({ Table::keyHPFrequency, Table::keyHPSlope });
     else if (slider == &stereoDisplay)
-    {
-        stateManager->endParameterChange (Table::keyStereoDiff);
-        productProcessor.endParameterGesture (Table::keyStereoDiff);
-    }
+        endEditGesture ({ Table::keyStereoDiff });
 }
 
 //==============================================================================

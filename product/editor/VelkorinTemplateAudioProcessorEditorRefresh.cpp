@@ -82,24 +82,23 @@ bool VelkorinTemplateAudioProcessorEditor::collectPublishedValues (juce::var& cu
     return productProcessor.takeValue (DisplayValueId::keyFilterCurve, curve);
 }
 
+void VelkorinTemplateAudioProcessorEditor::boundKnobFollowed (BetterSlider& knob)
+{
+    // The two displays show what their boxes show.
+    if (&knob == &keyFrequencyBox)
+    {
+        lowRelaxDisplay.setValueX (parameter (Table::keyHPFrequency).getNormalisedValue());
+    }
+    else if (&knob == &stereoDiffBox)
+    {
+        stereoDisplay.setValueY (parameter (Table::keyStereoDiff).getNormalisedValue());
+        stereoDisplay.setValueX (0.5f);
+    }
+}
+
 void VelkorinTemplateAudioProcessorEditor::followParameters()
 {
-    const auto follow = [this] (BetterSlider& slider, int index)
-    {
-        const auto position = (double) parameter (index).getNormalisedValue();
-        slider.setValue (slider.snapValue (position, juce::Slider::notDragging), juce::dontSendNotification);
-    };
-
-    const std::pair<int, BetterSlider*> knobs[] = {
-        { Table::threshold, &thresholdKnob }, { Table::peakCrest, &peakCrestKnob }, { Table::ratio, &ratioKnob },
-        { Table::softKnee, &kneeKnob }, { Table::makeUp, &makeupKnob }, { Table::attack, &attackKnob },
-        { Table::releasePeak, &releasePeakKnob }, { Table::releaseRms, &releaseRmsKnob },
-        { Table::dryMix, &dryMixKnob }, { Table::dryWet, &dryWetKnob }
-    };
-
-    for (const auto& [index, knob] : knobs)
-        if (changed (parameter (index)))
-            follow (*knob, index);
+    followBoundKnobs();
 
     if (auto& p = parameter (Table::dryMixMode); changed (p))
     {
@@ -108,26 +107,10 @@ void VelkorinTemplateAudioProcessorEditor::followParameters()
         dryWetKnob.setVisible (dryWet);
     }
 
-    if (auto& p = parameter (Table::keyHPFrequency); changed (p))
-    {
-        follow (keyFrequencyBox, Table::keyHPFrequency);
-        lowRelaxDisplay.setValueX (p.getNormalisedValue());
-    }
-
     if (auto& p = parameter (Table::keyHPSlope); changed (p))
     {
         slopeBox.setSelectedId (slopeBox.getItemId (p.getIntValue()), juce::dontSendNotification);
         lowRelaxDisplay.setValueY (p.getNormalisedValue());
-    }
-
-    if (changed (parameter (Table::outGain)))
-        follow (outGainKnob, Table::outGain);
-
-    if (auto& p = parameter (Table::keyStereoDiff); changed (p))
-    {
-        follow (stereoDiffBox, Table::keyStereoDiff);
-        stereoDisplay.setValueY (p.getNormalisedValue());
-        stereoDisplay.setValueX (0.5f);
     }
 
     if (auto& p = parameter (Table::quality); changed (p))

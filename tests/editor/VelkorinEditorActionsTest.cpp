@@ -1,5 +1,5 @@
 #include "EditorTestSupport.h"
-#include "FakeXdgOpen.h"
+#include "platform/FakeXdgOpen.h"
 #include "core/state/StateTestSupport.h"
 
 #include "core/parameters/GlobalParamList.h"

@@ -1,8 +1,8 @@
 #include "CommandTestSupport.h"
-#include "FakeXdgOpen.h"
+#include "platform/FakeXdgOpen.h"
 #include "widgets/MenuProbe.h"
 
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 
 #include <functional>
 

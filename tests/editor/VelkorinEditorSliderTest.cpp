@@ -1,5 +1,5 @@
 #include "editor/VelkorinEditor.h"
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 
 #include "EditorTestSupport.h"
 

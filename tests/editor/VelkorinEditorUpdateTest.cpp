@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
-#include "FakeXdgOpen.h"
-#include "LoopbackHttpServer.h"
+#include "platform/FakeXdgOpen.h"
+#include "platform/LoopbackHttpServer.h"
 
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
 
@@ -129,7 +129,6 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
         ASSERT_TRUE (waitForCheck (editor));
         EXPECT_EQ (server.requests(), juce::StringArray ("GET /api/version.php?p=VLK%20Brisemont HTTP/1.1"));
         EXPECT_EQ (editor.pageRefreshes, juce::StringArray (c.error));
-        EXPECT_EQ (editor.getUpdateCheckError(), c.error);
         EXPECT_EQ (editor.updateAvailable, c.available);
         EXPECT_EQ (editor.latestVersion, c.latest);
         EXPECT_EQ (setting (*processor, "last_update_check", "version"), c.storedVersion);
@@ -225,8 +224,22 @@ TEST_F (VelkorinEditorUpdate, ClosingTheEditorDuringACheckReturnsAndLeavesNoThre
 
 TEST_F (VelkorinEditorUpdate, AFailedCheckKeepsWhatTheLastGoodOneFound)
 {
+    // Notes what the update page is told at the end of each check.
+    struct PageProbe : EditorTest::ProbeEditor
+    {
+        using ProbeEditor::ProbeEditor;
+
+        void refreshUpdatePage (const juce::String& errorText) override
+        {
+            pageRefreshes.add (errorText);
+            ProbeEditor::refreshUpdatePage (errorText);
+        }
+
+        juce::StringArray pageRefreshes;
+    };
+
     auto processor = makeProcessor();
-    EditorTest::ProbeEditor editor (*processor);
+    PageProbe editor (*processor);
     editor.stopClock();
 
     editor.asyncUrlTextLoaded (&editor.updateFetcher, "1.7.0");
@@ -244,8 +257,9 @@ TEST_F (VelkorinEditorUpdate, AFailedCheckKeepsWhatTheLastGoodOneFound)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        editor.pageRefreshes.clear();
         c.end();
-        EXPECT_EQ (editor.getUpdateCheckError(), c.error);
+        EXPECT_EQ (editor.pageRefreshes, juce::StringArray (c.error));
         EXPECT_TRUE (editor.updateAvailable);
         EXPECT_EQ (editor.latestVersion, "1.7.0");
         EXPECT_EQ (setting (*processor, "last_update_check", "version"), "1.7.0");

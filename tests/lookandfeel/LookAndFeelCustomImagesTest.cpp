@@ -4,7 +4,7 @@
 #include "lookandfeel/LookAndFeelCustom.h"
 #include "lookandfeel/LookAndFeelCustom3.h"
 #include "lookandfeel/LookAndFeelNakedButton.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "lookandfeel/LookAndFeelCustom3.h"
 #include "lookandfeel/LookAndFeelNakedButton.h"
 #include "lookandfeel/LookAndFeelSmallSlider.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "SettingsTestSupport.h"
 
 #include "core/parameters/DataFolder.h"
-#include "editor/FakeXdgOpen.h"
+#include "platform/FakeXdgOpen.h"
 #include "overlays/AlertTestSupport.h"
 #include "overlays/LocalDataPackage.h"
 #include "overlays/UserAccount.h"

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "core/parameters/DataFolder.h"
-#include "editor/FakeXdgOpen.h"
+#include "platform/FakeXdgOpen.h"
 #include "overlays/AlertTestSupport.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "SettingsTestSupport.h"
 
-#include "editor/LoopbackHttpServer.h"
+#include "platform/LoopbackHttpServer.h"
 
 namespace
 {

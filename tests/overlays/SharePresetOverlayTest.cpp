@@ -1,8 +1,8 @@
 // The share dialog: the code with an optional preset name, copied to the
 // clipboard or handed to a new e-mail, in a real dialog window.
 
-#include "editor/FakeXdgOpen.h"
-#include "editor/StateCode.h"
+#include "platform/FakeXdgOpen.h"
+#include "core/state/StateCode.h"
 #include "overlays/EditorWindowTestSupport.h"
 #include "overlays/SharePresetOverlay.h"
 

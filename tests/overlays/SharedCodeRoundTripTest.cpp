@@ -5,7 +5,7 @@
 #include "overlays/AlertTestSupport.h"
 #include "overlays/EditorWindowTestSupport.h"
 #include "overlays/SharePresetOverlay.h"
-#include "editor/StateCode.h"
+#include "core/state/StateCode.h"
 
 using namespace OverlayTest;
 

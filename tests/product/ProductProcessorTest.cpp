@@ -252,6 +252,22 @@ TEST_F (ProductProcessor, ThePluginFactoryMakesTheProductProcessor)
     EXPECT_EQ (processor->getName(), "VLK Brisemont");
 }
 
+TEST_F (ProductProcessor, TheLastProcessorReleasesTheSharedFonts)
+{
+    auto first = makeProcessor();
+    const auto typefaceWhileAlive = SharedFonts::getRegularTypeface();
+    ASSERT_NE (typefaceWhileAlive, nullptr);
+
+    // Not the last one: the fonts stay.
+    makeProcessor().reset();
+    EXPECT_EQ (SharedFonts::getRegularTypeface(), typefaceWhileAlive);
+
+    first.reset();
+
+    const auto next = makeProcessor();
+    EXPECT_NE (SharedFonts::getRegularTypeface(), typefaceWhileAlive);
+}
+
 TEST_F (ProductProcessor, WorksWhenTheSettingsFolderCannotBeCreated)
 {
     // HOME names a plain file, so nothing below it can be created.

@@ -599,13 +599,13 @@ namespace
         return image;
     }
 
-    ImageSpec spec (const juce::String& identifier, int width, int height, std::function<juce::Image()> draw)
+    ImageRecipe recipe (const juce::String& identifier, int width, int height, std::function<juce::Image()> draw)
     {
         return { identifier, width, height, std::move (draw) };
     }
 }
 
-std::vector<ImageSpec> allImages()
+std::vector<ImageRecipe> allImages()
 {
     struct Scaled { const char* suffix; float scale; };
     const Scaled scales[] = { { "", 1.0f }, { "125", 1.25f }, { "150", 1.5f } };
@@ -623,10 +623,10 @@ std::vector<ImageSpec> allImages()
         { "frame", { { 55, 21 }, { 68, 26 }, { 82, 31 } }, drawFrame },
     };
 
-    std::vector<ImageSpec> images;
-    images.push_back (spec ("shadowTile_png", 50, 50, [] { return drawShadowTile (50); }));
-    images.push_back (spec ("knob_png", 200, 200, [] { return drawSheen (200, 160, 0x6b6e6f62); }));
-    images.push_back (spec ("knobLarge_png", 800, 800, [] { return drawSheen (800, 520, 0x6b6e6f62); }));
+    std::vector<ImageRecipe> images;
+    images.push_back (recipe ("shadowTile_png", 50, 50, [] { return drawShadowTile (50); }));
+    images.push_back (recipe ("knob_png", 200, 200, [] { return drawSheen (200, 160, 0x6b6e6f62); }));
+    images.push_back (recipe ("knobLarge_png", 800, 800, [] { return drawSheen (800, 520, 0x6b6e6f62); }));
 
     for (const auto& set : sets)
     {
@@ -636,7 +636,7 @@ std::vector<ImageSpec> allImages()
             const auto height = set.sizes[i][1];
             const auto scale = scales[i].scale;
             const auto draw = set.draw;
-            images.push_back (spec (juce::String (set.name) + scales[i].suffix + "_png", width, height,
+            images.push_back (recipe (juce::String (set.name) + scales[i].suffix + "_png", width, height,
                                     [draw, width, height, scale] { return draw (width, height, scale); }));
         }
     }

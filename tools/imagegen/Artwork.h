@@ -9,7 +9,7 @@ namespace artwork
 {
     /** One embedded image: its resource identifier, its exact pixel size and the
         drawing that produces it. */
-    struct ImageSpec
+    struct ImageRecipe
     {
         juce::String identifier; // "led125_png"
         int width = 0;
@@ -20,5 +20,5 @@ namespace artwork
     };
 
     /** Every image the product embeds, each scaled set in the order 1.0, 1.25, 1.5. */
-    std::vector<ImageSpec> allImages();
+    std::vector<ImageRecipe> allImages();
 }

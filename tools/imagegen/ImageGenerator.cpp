@@ -10,7 +10,7 @@
 #include "tools/imagegen/Artwork.h"
 
 #include "lookandfeel/SharedFonts.h"
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,18 +44,18 @@ namespace
 
     int writeAll (const juce::File& folder)
     {
-        for (const auto& spec : artwork::allImages())
+        for (const auto& recipe : artwork::allImages())
         {
-            const auto image = spec.draw();
-            const auto file = folder.getChildFile (spec.fileName());
+            const auto image = recipe.draw();
+            const auto file = folder.getChildFile (recipe.fileName());
 
-            if (image.getWidth() != spec.width || image.getHeight() != spec.height || ! writePng (image, file))
+            if (image.getWidth() != recipe.width || image.getHeight() != recipe.height || ! writePng (image, file))
             {
                 std::cerr << "could not write " << file.getFullPathName() << "\n";
                 return 1;
             }
 
-            std::cout << "wrote " << file.getFullPathName() << " (" << spec.width << " x " << spec.height << ")\n";
+            std::cout << "wrote " << file.getFullPathName() << " (" << recipe.width << " x " << recipe.height << ")\n";
         }
 
         return 0;
@@ -68,17 +68,17 @@ namespace
     {
         int passed = 0, failed = 0;
 
-        for (const auto& spec : artwork::allImages())
+        for (const auto& recipe : artwork::allImages())
         {
-            const auto drawn = spec.draw();
-            const auto stored = embeddedImage (spec.identifier);
+            const auto drawn = recipe.draw();
+            const auto stored = embeddedImage (recipe.identifier);
             juce::String problem;
 
             if (! stored.isValid())
             {
                 problem = "not embedded or not a PNG";
             }
-            else if (stored.getWidth() != spec.width || stored.getHeight() != spec.height)
+            else if (stored.getWidth() != recipe.width || stored.getHeight() != recipe.height)
             {
                 problem << "embedded at " << stored.getWidth() << " x " << stored.getHeight();
             }
@@ -88,9 +88,9 @@ namespace
                 const juce::Image::BitmapData b (stored, juce::Image::BitmapData::readOnly);
                 int differing = 0;
 
-                for (int y = 0; y < spec.height; ++y)
+                for (int y = 0; y < recipe.height; ++y)
                 {
-                    for (int x = 0; x < spec.width; ++x)
+                    for (int x = 0; x < recipe.width; ++x)
                     {
                         const auto p = a.getPixelColour (x, y);
                         const auto q = b.getPixelColour (x, y);
@@ -100,7 +100,7 @@ namespace
                     }
                 }
 
-                if (differing * 1000 > spec.width * spec.height)
+                if (differing * 1000 > recipe.width * recipe.height)
                     problem << differing << " pixels differ from the generator: run the vlk_regenerate_images target";
             }
 
@@ -109,7 +109,7 @@ namespace
             else
                 ++failed;
 
-            std::cout << (problem.isEmpty() ? "ok    " : "FAIL  ") << spec.identifier << (problem.isEmpty() ? "" : ": " + problem) << "\n";
+            std::cout << (problem.isEmpty() ? "ok    " : "FAIL  ") << recipe.identifier << (problem.isEmpty() ? "" : ": " + problem) << "\n";
         }
 
         std::cout << passed << " passed, " << failed << " failed\n";
@@ -127,7 +127,7 @@ namespace
     int writeContactSheet (const juce::File& file)
     {
         constexpr int margin = 24, gap = 20, captionHeight = 18, sheetWidth = 2850;
-        const auto specs = artwork::allImages();
+        const auto recipes = artwork::allImages();
 
         // Flow layout: each image with its caption below, left to right, a new
         // line whenever the next image would not fit or a new group begins.
@@ -136,14 +136,14 @@ namespace
         int x = margin, y = margin + 40, lineHeight = 0;
         juce::String previousGroup;
 
-        for (const auto& spec : specs)
+        for (const auto& recipe : recipes)
         {
-            const auto image = embeddedImage (spec.identifier);
-            const auto group = spec.identifier.initialSectionNotContaining ("_").trimCharactersAtEnd ("0123456789");
+            const auto image = embeddedImage (recipe.identifier);
+            const auto group = recipe.identifier.initialSectionNotContaining ("_").trimCharactersAtEnd ("0123456789");
             const auto newGroup = group != previousGroup && juce::StringArray { "knobLarge", "background", "bigToggleOn", "stereoSensitivity" }.contains (group);
             previousGroup = group;
 
-            if (x + spec.width > sheetWidth - margin || (newGroup && x > margin))
+            if (x + recipe.width > sheetWidth - margin || (newGroup && x > margin))
             {
                 x = margin;
                 y += lineHeight + captionHeight + gap;
@@ -151,12 +151,12 @@ namespace
             }
 
             juce::String caption;
-            caption << spec.identifier << "  " << spec.width << " x " << spec.height << (image.isValid() ? "" : "  MISSING");
+            caption << recipe.identifier << "  " << recipe.width << " x " << recipe.height << (image.isValid() ? "" : "  MISSING");
             placed.push_back ({ image, caption, { x, y } });
 
             const auto captionWidth = juce::roundToInt (SharedFonts::getRegularFont (13.0f).getStringWidthFloat (caption));
-            x += juce::jmax (spec.width, captionWidth) + gap;
-            lineHeight = juce::jmax (lineHeight, spec.height);
+            x += juce::jmax (recipe.width, captionWidth) + gap;
+            lineHeight = juce::jmax (lineHeight, recipe.height);
         }
 
         const auto sheetHeight = y + lineHeight + captionHeight + margin;

@@ -1,5 +1,5 @@
 #include "core/parameters/SettingsFilePatch.h"
-#include "core/processor/StateXmlReader.h"
+#include "core/text/StateXmlReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "ProcessorTestSupport.h"
 #include "ReaperTestSupport.h"
 
-#include "lookandfeel/SharedFonts.h"
 #include "support/ScopedEnvironment.h"
 
 #include <unistd.h>
@@ -208,11 +207,9 @@ TEST_F (FrameworkProcessorTest, SetInstanceNameRules)
     }
 }
 
-TEST_F (FrameworkProcessorTest, TheLastProcessorReleasesSharedFontsAndSettingsCache)
+TEST_F (FrameworkProcessorTest, TheLastProcessorReleasesTheSettingsCache)
 {
     auto first = std::make_unique<TestProcessor>();
-    const auto typefaceWhileAlive = SharedFonts::getRegularTypeface();
-    ASSERT_NE (typefaceWhileAlive, nullptr);
     const int generationWhileAlive = StateManager::getSettingsGeneration();
 
     {
@@ -222,13 +219,10 @@ TEST_F (FrameworkProcessorTest, TheLastProcessorReleasesSharedFontsAndSettingsCa
         EXPECT_EQ (StateManager::getSettingsGeneration(), generationWhileAlive);
     }
 
-    EXPECT_EQ (SharedFonts::getRegularTypeface(), typefaceWhileAlive);
-
     first.reset();
 
     TestProcessor next;
     EXPECT_GT (StateManager::getSettingsGeneration(), generationWhileAlive);
-    EXPECT_NE (SharedFonts::getRegularTypeface(), typefaceWhileAlive);
 }
 
 //==============================================================================

@@ -4,7 +4,7 @@
 // panel picture with both displays where the product editor puts them, a
 // listener that records what a display tells its owner, and pixel readers.
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 #include "product/editor/LowRelaxDisplay.h"
 #include "product/editor/StereoSensitivityDisplay.h"
 

@@ -4,7 +4,7 @@
 
 #include "product/editor/EditorTestSupport.h"
 
-#include "editor/widgets/MenuProbe.h"
+#include "widgets/MenuProbe.h"
 #include "product/editor/ProductPanelLayout.h"
 
 using namespace EditorTest;

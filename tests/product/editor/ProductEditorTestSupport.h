@@ -7,7 +7,7 @@
 #include "product/ProductTestSupport.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
 #include "product/editor/VelkorinTemplateAudioProcessorEditor.h"
-#include "editor/widgets/BetterSlider.h"
+#include "widgets/BetterSlider.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>

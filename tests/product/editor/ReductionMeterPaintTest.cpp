@@ -1,6 +1,6 @@
 #include "ReductionMeterTestSupport.h"
 
-#include "product/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>

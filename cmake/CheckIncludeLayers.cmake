@@ -1,0 +1,93 @@
+# Fails when a source file includes from a folder it may not use, so the
+# folders keep depending one way (the README's layout table gives the order).
+#   cmake -DSOURCE_DIR=<tree> -P CheckIncludeLayers.cmake
+# tests/, bench/ and tools/ may include anything and are not read.
+
+if(NOT SOURCE_DIR)
+    message(FATAL_ERROR "SOURCE_DIR is not set")
+endif()
+
+# Each folder, lowest first, and the folders it may include from besides
+# itself. A subfolder not listed belongs to its parent (product/editor).
+set(core_all core/text core/parameters core/state core/processor)
+set(layer_names
+    dsp resources lookandfeel ${core_all} platform widgets overlays editor product)
+set(allowed_dsp "")
+set(allowed_resources "")
+set(allowed_lookandfeel resources)
+set(allowed_core/text "")
+set(allowed_core/parameters core/text resources)
+set(allowed_core/state core/text core/parameters resources)
+set(allowed_core/processor core/text core/parameters core/state resources)
+set(allowed_platform "")
+set(allowed_widgets resources lookandfeel ${core_all})
+set(allowed_overlays resources lookandfeel ${core_all} platform widgets)
+set(allowed_editor dsp resources lookandfeel ${core_all} platform widgets overlays)
+set(allowed_product dsp resources lookandfeel ${core_all} platform widgets overlays editor)
+
+# The listed folder a relative path lies in (the longest match), or "".
+function(vlk_layer_of path out)
+    set(found "")
+    set(found_length 0)
+    foreach(layer ${layer_names})
+        string(LENGTH "${layer}/" length)
+        string(SUBSTRING "${path}" 0 ${length} head)
+        if(head STREQUAL "${layer}/" AND length GREATER found_length)
+            set(found ${layer})
+            set(found_length ${length})
+        endif()
+    endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(violations "")
+set(files_read 0)
+
+foreach(layer ${layer_names})
+    file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
+        ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+
+    foreach(source ${sources})
+        vlk_layer_of("${source}" owner)
+        if(NOT owner STREQUAL layer)
+            continue() # read with its own, deeper folder
+        endif()
+        math(EXPR files_read "${files_read} + 1")
+
+        file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line ${lines})
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
+            if(NOT included MATCHES "/")
+                continue() # beside the file, or generated into the build folder
+            endif()
+            vlk_layer_of("${included}" target)
+            if(target STREQUAL "")
+                # A quoted path into one of our own folders that has no place
+                # in the order (tests/, tools/) is as wrong as an upward one.
+                if(EXISTS ${SOURCE_DIR}/${included})
+                    list(APPEND violations "${source}: ${included} (not a layer folder)")
+                endif()
+                continue()
+            endif()
+            if(target STREQUAL layer)
+                continue()
+            endif()
+            list(FIND allowed_${layer} ${target} position)
+            if(position EQUAL -1)
+                list(APPEND violations "${source}: ${included} (${layer} may not use ${target})")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(files_read EQUAL 0)
+    message(FATAL_ERROR "No source file found under ${SOURCE_DIR}")
+endif()
+
+if(violations)
+    list(LENGTH violations count)
+    string(REPLACE ";" "\n  " listing "${violations}")
+    message(FATAL_ERROR "${count} include(s) against the folder order:\n  ${listing}")
+endif()
+
+message(STATUS "${files_read} files include only from the folders below them")

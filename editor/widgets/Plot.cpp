@@ -1,7 +1,0 @@
-#include "editor/widgets/Plot.h"
-
-void Plot::resized()
-{
-    for (auto* layer : layers)
-        layer->setBounds (0, 0, getWidth(), getHeight());
-}
