@@ -165,6 +165,16 @@ void DataInterface::releaseParkedValues()
         v = juce::var();
 }
 
+juce::uint32 DataInterface::handOverClockMs() const
+{
+    return juce::Time::getMillisecondCounter();
+}
+
+bool DataInterface::hasPassed (juce::uint32 deadlineMs) const
+{
+    return (juce::int32) (handOverClockMs() - deadlineMs) >= 0;
+}
+
 bool DataInterface::enterCallbackLockBefore (juce::uint32 deadlineMs)
 {
     for (;;)
@@ -172,10 +182,25 @@ bool DataInterface::enterCallbackLockBefore (juce::uint32 deadlineMs)
         if (callbackLock.tryEnter())
             return true;
 
-        if ((juce::int32) (juce::Time::getMillisecondCounter() - deadlineMs) >= 0)
+        if (hasPassed (deadlineMs))
             return false;
 
         juce::Thread::sleep (1);
+    }
+}
+
+bool DataInterface::waitBefore (juce::WaitableEvent& event, juce::uint32 deadlineMs)
+{
+    // Short slices, so the clock is looked at again whichever clock it is.
+    for (;;)
+    {
+        const auto remaining = (juce::int32) (deadlineMs - handOverClockMs());
+
+        if (remaining <= 0)
+            return event.wait (0);
+
+        if (event.wait (juce::jmin (remaining, 1)))
+            return true;
     }
 }
 
@@ -204,10 +229,11 @@ void DataInterface::receiveRepliesLocal()
     // Events left over from an earlier hand-over must not count for this one.
     servedStart.reset();
     servedEnd.reset();
-    const auto startMs = juce::Time::getMillisecondCounter();
     handOver.store (waiting, std::memory_order_release);
 
-    servedStart.wait (serveStartTimeoutMs);
+    // Counted from when the audio thread can see the request, not before.
+    const auto startMs = handOverClockMs();
+    waitBefore (servedStart, startMs + (juce::uint32) serveStartTimeoutMs);
 
     int expected = waiting;
 
@@ -227,17 +253,10 @@ void DataInterface::receiveRepliesLocal()
     }
 
     // The audio thread has claimed the hand-over (serving or served).
-    const auto endDeadline = juce::Time::getMillisecondCounter() + (juce::uint32) serveEndTimeoutMs;
+    const auto endDeadline = handOverClockMs() + (juce::uint32) serveEndTimeoutMs;
 
-    while (handOver.load (std::memory_order_acquire) != served)
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if ((juce::int32) (now - endDeadline) >= 0)
-            break;
-
-        servedEnd.wait ((int) (endDeadline - now));
-    }
+    while (handOver.load (std::memory_order_acquire) != served && ! hasPassed (endDeadline))
+        waitBefore (servedEnd, endDeadline);
 
     if (handOver.load (std::memory_order_acquire) != served)
     {
@@ -308,7 +327,7 @@ bool DataInterface::sendControl (int id, const juce::var& value)
         return false;
     }
 
-    if (! enterCallbackLockBefore (juce::Time::getMillisecondCounter() + (juce::uint32) (serveStartTimeoutMs + serveEndTimeoutMs)))
+    if (! enterCallbackLockBefore (handOverClockMs() + (juce::uint32) (serveStartTimeoutMs + serveEndTimeoutMs)))
         return false;
 
     setValue (id, value);

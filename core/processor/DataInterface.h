@@ -135,6 +135,12 @@ public:
     bool hasRemoteEndpoint() const noexcept  { return remoteEndpoint.load (std::memory_order_acquire) != nullptr; }
     int getNumValueIds() const noexcept      { return numValueIds; }
 
+protected:
+    // The client's millisecond clock for the hand-over limits, read only on
+    // the client thread. Tests replace it with one they control, so the limits
+    // hold however a busy machine delays either thread.
+    virtual juce::uint32 handOverClockMs() const;
+
 private:
     enum HandOver : int { idle = 0, waiting, serving, served };
 
@@ -148,8 +154,11 @@ private:
 
     void receiveRepliesLocal();
     void receiveRepliesRemote (RemoteEndpoint& endpoint);
-    // Tries the callback lock until the deadline (a millisecond counter value).
+    // Tries the callback lock until the hand-over clock reaches the deadline.
     bool enterCallbackLockBefore (juce::uint32 deadlineMs);
+    // Waits for the event until the hand-over clock reaches the deadline.
+    bool waitBefore (juce::WaitableEvent& event, juce::uint32 deadlineMs);
+    bool hasPassed (juce::uint32 deadlineMs) const;
     void releaseParkedValues();
 
     const juce::CriticalSection& callbackLock;

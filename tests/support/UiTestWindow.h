@@ -51,6 +51,9 @@ public:
         if (ownsPlacement && contentAlive != nullptr && contentAlive->isOnDesktop())
             contentAlive->removeFromDesktop();
         pump (20);
+        // The manager moves the focus on when a window goes: let it do so
+        // now, not in the middle of whatever runs next.
+        settleManager();
     }
 
     // Until the X server shows the window, the window manager has taken it on
@@ -58,7 +61,7 @@ public:
     // while for each.
     bool waitUntilPlaced (int timeoutMs = 3000)
     {
-        return pumpUntil ([this]
+        const bool placed = pumpUntil ([this]
         {
             if (! content.isShowing() || content.getPeer() == nullptr)
                 return false;
@@ -66,6 +69,19 @@ public:
             const auto shown = X11Probe::placementOf (content);
             return shown.viewable && shown.managed && shown.screenBounds == content.getScreenBounds();
         }, timeoutMs);
+
+        // The manager focuses a window it maps: that is done, and JUCE has
+        // read the events it caused, before the test goes on.
+        settleManager();
+        return placed;
+    }
+
+    // Waits until the window manager has acted on everything sent to it so
+    // far, then lets JUCE read what that caused (focus and configure events).
+    static void settleManager()
+    {
+        X11Probe::syncWithManager (2000 * (int) slowMachineFactor);
+        pump (0);
     }
 
     // Where a child component's centre is, in the window's coordinates.
@@ -91,17 +107,24 @@ public:
     // directly, again until the focus holds.
     static bool focusWindow (juce::Component& topLevel, int timeoutMs = 2000)
     {
-        const auto focused = [&topLevel] { return hasFocusAndJuceKnows (topLevel); };
+        // Focus held only counts once the manager has nothing older left to
+        // act on (a fallback after a window closed, a late activation).
+        const auto holds = [&topLevel]
+        {
+            settleManager();
+            return X11Probe::hasInputFocus (topLevel)
+                && pumpUntil ([&topLevel] { return hasFocusAndJuceKnows (topLevel); }, 1000);
+        };
 
         topLevel.toFront (true);
-        if (pumpUntil (focused, 100))
+        if (holds())
             return true;
 
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs * slowMachineFactor;
         do
         {
             X11Probe::giveFocus (topLevel);
-            if (pumpUntil (focused, 100))
+            if (holds())
                 return true;
         }
         while (juce::Time::getMillisecondCounter() < end);
@@ -125,7 +148,9 @@ public:
     // short wait only.
     static void focusForInput (juce::Component& topLevel)
     {
-        if (! hasFocusAndJuceKnows (topLevel))
+        settleManager();
+
+        if (! (X11Probe::hasInputFocus (topLevel) && hasFocusAndJuceKnows (topLevel)))
             focusWindow (topLevel, 1000);
     }
 

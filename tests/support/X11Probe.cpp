@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 namespace
 {
     // Windows can vanish while they are asked about: such errors mean "no".
@@ -171,6 +173,53 @@ void X11Probe::giveFocus (WindowId window)
 
     XRaiseWindow (x.display, topLevelOf (x.display, window));
     XSetInputFocus (x.display, window, RevertToParent, CurrentTime);
+}
+
+bool X11Probe::syncWithManager (int timeoutMs)
+{
+    Connection x;
+
+    if (x.display == nullptr)
+        return false;
+
+    auto* d = x.display;
+    const auto root = DefaultRootWindow (d);
+    const Atom extents = XInternAtom (d, "_NET_FRAME_EXTENTS", False);
+
+    XSetWindowAttributes attributes {};
+    attributes.event_mask = PropertyChangeMask;
+    const auto probe = XCreateWindow (d, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                                      CWEventMask, &attributes);
+
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom (d, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent (d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush (d);
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    bool answered = false;
+
+    while (! answered)
+    {
+        XEvent e;
+
+        while (! answered && XCheckTypedWindowEvent (d, probe, PropertyNotify, &e))
+            answered = e.xproperty.atom == extents;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (answered || (juce::int32) (now - end) >= 0)
+            break;
+
+        pollfd fd { ConnectionNumber (d), POLLIN, 0 };
+        poll (&fd, 1, (int) juce::jmin<juce::uint32> (end - now, 50));
+    }
+
+    XDestroyWindow (d, probe);
+    return answered;
 }
 
 juce::Image X11Probe::screenshot (juce::Rectangle<int> area)

@@ -30,6 +30,13 @@ namespace X11Probe
     // the manager does when a user clicks it; the time is "now", so an older
     // focus change of another window cannot outrank it.
     void giveFocus (WindowId window);
+    // Returns once the window manager has handled every request and event
+    // the X server saw before the call (false when it did not answer in
+    // time). The manager answers requests in order, so a frame-extents
+    // request for a throwaway window is a barrier: a starved manager can no
+    // longer act on an older request (a focus fallback after a window
+    // closed, a late activation) once it has passed.
+    bool syncWithManager (int timeoutMs = 10000);
     // What the screen shows in an area, as the X server composes it: every
     // window where the manager put it, stacked as it stacked them.
     juce::Image screenshot (juce::Rectangle<int> area);

@@ -15,9 +15,23 @@ namespace
         return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - since).count();
     }
 
-    // The hand-over limit the client may wait in all, plus scheduling slack.
+    // The hand-over limit the client may wait in all.
     constexpr long long handOverLimitMs = DataInterface::serveStartTimeoutMs + DataInterface::serveEndTimeoutMs;
-    constexpr long long slackMs = 250;
+
+    // A hand-over clock that moves one millisecond each time the client looks
+    // at it: the client's waits are counted in its own looks, which a busy
+    // machine cannot stretch. The client looks at least once per real
+    // millisecond it waits, so it never waits less than with the real clock.
+    struct SteppingClock
+    {
+        std::atomic<juce::uint32> now { 100000 };
+
+        std::function<juce::uint32()> reader()  { return [this] { return now.fetch_add (1); }; }
+        long long elapsedSince (juce::uint32 start) const  { return (long long) (now.load() - start); }
+    };
+
+    // Returning in time costs the client at most a few looks past the deadline.
+    constexpr long long lookSlack = 5;
 
     const std::vector<int> numericIds { 0, 1, 2, 3, 4, 6 };
 
@@ -47,10 +61,13 @@ TEST_F (DataInterfaceTest, NothingRequestedTouchesNoLock)
 {
     auto& p = *processor;
     const LockHolder audio (p.getCallbackLock());
+    SteppingClock clock;
+    p.handOverClock = clock.reader();
 
-    const auto start = Clock::now();
+    const auto start = clock.now.load();
     p.receiveReplies();
-    EXPECT_LT (elapsedMs (start), DataInterface::serveStartTimeoutMs);
+    EXPECT_EQ (clock.elapsedSince (start), 0) << "the client waited for nothing";
+    p.handOverClock = nullptr;
 
     for (int id = 0; id < VelkorinAudioProcessor::numDisplayValueIds; ++id)
         EXPECT_EQ (servedCount (p, id), 0);
@@ -116,6 +133,21 @@ TEST_F (DataInterfaceTest, AVoidAnswerConsumesTheRequestAndKeepsTheSlotStale)
 TEST_F (DataInterfaceTest, WhileAudioRendersTheAudioThreadServesWithinTheHandOverLimits)
 {
     auto& p = *processor;
+
+    // Hand-over time is the audio thread's own: samples rendered. A starved
+    // audio thread then stops the client's clock too, and the limits measure
+    // how many steps the audio thread took to serve, not how long the machine
+    // kept it from running. The client's first look is right after its request
+    // became visible to the audio thread.
+    std::atomic<juce::int64> firstLook { -1 };
+    p.handOverClock = [&p, &firstLook]
+    {
+        const auto rendered = p.samplesRendered.load();
+        juce::int64 none = -1;
+        firstLook.compare_exchange_strong (none, rendered);
+        return (juce::uint32) (rendered * 1000 / 44100);
+    };
+
     RenderingThread audio (p, 512, true);   // the client can never take the lock
 
     for (int round = 1; round <= 30; ++round)
@@ -125,9 +157,13 @@ TEST_F (DataInterfaceTest, WhileAudioRendersTheAudioThreadServesWithinTheHandOve
         for (int id : numericIds)
             p.requestValue (id);
 
-        const auto start = Clock::now();
+        firstLook = -1;
         p.receiveReplies();
-        EXPECT_LT (elapsedMs (start), handOverLimitMs);
+
+        // Served at a 32-sample step after the request, within the start limit.
+        ASSERT_GE (firstLook.load(), 0);
+        const auto serveDelayMs = (p.servedAtSample.load() - firstLook.load()) * 1000 / 44100;
+        EXPECT_LT (serveDelayMs, DataInterface::serveStartTimeoutMs);
 
         for (int id : numericIds)
         {
@@ -138,6 +174,7 @@ TEST_F (DataInterfaceTest, WhileAudioRendersTheAudioThreadServesWithinTheHandOve
     }
 
     audio.stop();
+    p.handOverClock = nullptr;
     EXPECT_EQ (p.servingThreadIsAudio.load(), 30 * (int) numericIds.size());
     EXPECT_EQ (audio.allocations(), 0);
     EXPECT_EQ (audio.frees(), 0);
@@ -151,12 +188,19 @@ TEST_F (DataInterfaceTest, AStalledAudioThreadNeverHoldsTheClientBeyondTheLimits
     {
         // Holds the lock and never serves, like an audio thread stuck in a block.
         const LockHolder stuck (p.getCallbackLock());
-        const auto start = Clock::now();
-        p.receiveReplies();
-        const auto waited = elapsedMs (start);
+        SteppingClock clock;
+        p.handOverClock = clock.reader();
 
-        EXPECT_GE (waited, handOverLimitMs - 20);
-        EXPECT_LT (waited, handOverLimitMs + slackMs);
+        const auto start = clock.now.load();
+        const auto wallStart = Clock::now();
+        p.receiveReplies();
+        const auto waited = clock.elapsedSince (start);
+        p.handOverClock = nullptr;
+
+        EXPECT_GE (waited, handOverLimitMs);
+        EXPECT_LE (waited, handOverLimitMs + lookSlack);
+        // A lower bound no busy machine can break: the client never gave up early.
+        EXPECT_GE (elapsedMs (wallStart), handOverLimitMs - 20);
         // Not served, and still asked for: nothing was taken half-way.
         EXPECT_FALSE (p.isValueFresh (0));
         EXPECT_EQ (servedCount (p, 0), 0);
@@ -174,6 +218,8 @@ TEST_F (DataInterfaceTest, NoServeEverLandsAfterTheClientHasReturned)
     // in time, served late or withdrawn, in random order.
     auto& p = *processor;
     std::atomic<bool> stop { false };
+    SteppingClock clock;
+    p.handOverClock = clock.reader();
 
     std::thread audio ([&]
     {
@@ -206,9 +252,9 @@ TEST_F (DataInterfaceTest, NoServeEverLandsAfterTheClientHasReturned)
             p.requestValue (ids[k]);
         }
 
-        const auto start = Clock::now();
+        const auto start = clock.now.load();
         p.receiveReplies();
-        EXPECT_LT (elapsedMs (start), handOverLimitMs + slackMs);
+        EXPECT_LE (clock.elapsedSince (start), handOverLimitMs + lookSlack);
 
         for (size_t k = 0; k < ids.size(); ++k)
         {
@@ -233,6 +279,7 @@ TEST_F (DataInterfaceTest, NoServeEverLandsAfterTheClientHasReturned)
 
     stop = true;
     audio.join();
+    p.handOverClock = nullptr;
 }
 
 TEST_F (DataInterfaceTest, ControlsLandUnderTheCallbackLock)
@@ -247,9 +294,13 @@ TEST_F (DataInterfaceTest, ControlsLandUnderTheCallbackLock)
     // Audio stuck in a block: the control is refused once the limits pass.
     p.lastControlId = -1;
     const LockHolder stuck (p.getCallbackLock());
-    const auto start = Clock::now();
+    SteppingClock clock;
+    p.handOverClock = clock.reader();
+    const auto start = clock.now.load();
     EXPECT_FALSE (p.sendControl (3, 1));
-    EXPECT_LT (elapsedMs (start), handOverLimitMs + slackMs);
+    EXPECT_GE (clock.elapsedSince (start), handOverLimitMs);
+    EXPECT_LE (clock.elapsedSince (start), handOverLimitMs + lookSlack);
+    p.handOverClock = nullptr;
     EXPECT_EQ (p.lastControlId.load(), -1);
 }
 

@@ -156,8 +156,24 @@ namespace ProcessorTest
                         updatePositions.push_back (i);
 
                     processBlockUpdate();
+                    samplesRendered.store (blockStart + i + 1, std::memory_order_release);
                 }
             }
+
+            blockStart += n;
+        }
+
+        // The audio thread's own time: samples rendered up to its last 32-sample
+        // step, and where it stood when it last served a value.
+        std::atomic<juce::int64> samplesRendered { 0 };
+        std::atomic<juce::int64> servedAtSample { -1 };
+
+        // Replaces the hand-over clock while set; the real one otherwise.
+        std::function<juce::uint32()> handOverClock;
+
+        juce::uint32 handOverClockMs() const override
+        {
+            return handOverClock ? handOverClock() : VelkorinAudioProcessor::handOverClockMs();
         }
 
         // The value channel: id i answers i * 10 + the number of times it was
@@ -179,7 +195,10 @@ namespace ProcessorTest
             const int n = ++served[(size_t) id];
 
             if (juce::Thread::getCurrentThreadId() == audioThread.load())
+            {
                 servingThreadIsAudio.fetch_add (1);
+                servedAtSample.store (samplesRendered.load());
+            }
 
             if (id == 5)
                 return valueFive;
@@ -199,6 +218,7 @@ namespace ProcessorTest
         }
 
         int& counter()  { return roundRobinCounter; }
+        juce::int64 blockStart = 0;
         double currentGain = 1.0;
 
         // Clears every pending bit of every parameter, so a test starts from a
