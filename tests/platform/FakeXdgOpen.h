@@ -46,8 +46,10 @@ public:
     juce::File record() const         { return folder.getChildFile ("received"); }
     void forget() const               { record().deleteFile(); }
 
-    // The fake's argument count and first argument, once it has run.
-    bool waitForRecord (juce::String& count, juce::String& argument, int timeoutMs = 5000) const
+    // The fake's argument count and first argument, once it has run. The
+    // limit only guards against a hang: a starved machine can take seconds
+    // to start a shell.
+    bool waitForRecord (juce::String& count, juce::String& argument, int timeoutMs = 60000) const
     {
         for (int waited = 0; ! record().existsAsFile(); waited += 10)
         {
