@@ -5,6 +5,7 @@
 #include "core/processor/FloatingPointMode.h"
 #include "dsp/EngineMapping.h"
 #include "dsp/HalfBandPrototype.h"
+#include "product/KeyCurveFrequencies.h"
 #include "product/ProductParameterTable.h"
 
 #include <cmath>
@@ -29,13 +30,10 @@ VelkorinTemplateAudioProcessor::VelkorinTemplateAudioProcessor()
     : VelkorinAudioProcessor (createParamManager(), makeBusesProperties(), {}),
       engine (vlk::dsp::halfBandPrototype().data())
 {
-    for (int k = 0; k < keyFilterCurvePoints; ++k)
-        keyFilterCurveFrequencies[(size_t) k] = getKeyFilterCurveFrequency (k);
-
     for (auto& curve : keyFilterCurves)
     {
         juce::Array<juce::var> points;
-        points.insertMultiple (0, juce::var (0.0), keyFilterCurvePoints);
+        points.insertMultiple (0, juce::var (0.0), keyCurvePointCount);
         curve = juce::var (std::move (points));
     }
 
@@ -223,11 +221,6 @@ void VelkorinTemplateAudioProcessor::parameterChanged (int index)
 }
 
 //==============================================================================
-double VelkorinTemplateAudioProcessor::getKeyFilterCurveFrequency (int k) noexcept
-{
-    return 10.0 * std::pow (10.0, k / 40.0);
-}
-
 juce::var VelkorinTemplateAudioProcessor::getValue (int id)
 {
     switch (id)
@@ -254,8 +247,8 @@ juce::var VelkorinTemplateAudioProcessor::takeKeyFilterCurve() noexcept
     // Each element already holds a double, so storing a double allocates nothing.
     auto& points = *curve.getArray();
 
-    for (int k = 0; k < keyFilterCurvePoints; ++k)
-        points.getReference (k) = engine.getKeyFilterMagnitude (keyFilterCurveFrequencies[(size_t) k]);
+    for (int k = 0; k < keyCurvePointCount; ++k)
+        points.getReference (k) = engine.getKeyFilterMagnitude (keyCurveFrequencies[(size_t) k]);
 
     return curve;
 }

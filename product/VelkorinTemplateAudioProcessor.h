@@ -63,10 +63,6 @@ public:
     void setValue (int id, const juce::var& value) override;
 
     //==============================================================================
-    static constexpr int keyFilterCurvePoints = 90;
-    // The frequency of curve point k: 10 * 10^(k/40) Hz.
-    static double getKeyFilterCurveFrequency (int k) noexcept;
-
     // Read access for the editor and tests. The engine's settings belong to
     // whoever holds the callback lock.
     const vlk::dsp::CompressorEngine& getEngine() const noexcept  { return engine; }
@@ -97,7 +93,6 @@ private:
     // curves have been served.
     std::array<juce::var, 3> keyFilterCurves;
     int nextKeyFilterCurve = 0;
-    std::array<double, keyFilterCurvePoints> keyFilterCurveFrequencies {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinTemplateAudioProcessor)
 };
