@@ -39,8 +39,6 @@ inline constexpr ChannelRouting channelRoutings[channelModeCount] = {
     { { { 1.0, 0.0 }, { 0.0, 0.0 } }, { { 1.0, 0.0 }, { 1.0, 0.0 } }, false, { { 1.0, 0.0 }, { 1.0, 0.0 } } },
 };
 
-inline const ChannelRouting& routingOf (ChannelMode mode) noexcept { return channelRoutings[static_cast<int> (mode)]; }
-
 // Input samples at or above this magnitude, infinities and NaNs enter as 0.
 constexpr double inputLimit = 100000.0;
 inline double guardInput (double x) noexcept { return std::abs (x) < inputLimit ? x : 0.0; }
@@ -77,14 +75,13 @@ public:
 
     // Frames through the engine, or around it (the input delayed by the
     // latency, through the same lines, so processing resumes with the right
-    // history). right is null for a single-channel bus.
+    // history). right is null for a single-channel bus, whose routing is
+    // ChannelMode::singleChannel.
     void process (double* left, double* right, int numSamples) noexcept;
     void bypass (double* left, double* right, int numSamples) noexcept;
 
     // After each block, with its output: the rest of a switch's correction.
     void endBlock (double* left, double* right, int numSamples, bool processed) noexcept;
-
-    ChannelMode getMode() const noexcept { return static_cast<ChannelMode> (mode); }
 
 private:
     CompressorEngine& engine;
