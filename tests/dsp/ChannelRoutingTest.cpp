@@ -102,6 +102,21 @@ std::pair<double, double> passedOutput (ChannelMode mode, double left, double ri
 }
 } // namespace
 
+TEST (ChannelRouting, EveryStereoRoutingDecodesWhatItEncodes)
+{
+    // decode * encode is the identity, or the switch conversion would move
+    // audio into another routing's form changed.
+    for (int m = 0; m < 6; ++m)
+    {
+        SCOPED_TRACE (modeNames[m]);
+        const auto& routing = channelRoutings[m];
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ (routing.decode[r][0] * routing.encode[0][c] + routing.decode[r][1] * routing.encode[1][c],
+                           r == c ? 1.0 : 0.0) << r << c;
+    }
+}
+
 TEST (ChannelRouting, EveryRoutingOutputsTheInputDelayedByTheLatency)
 {
     // Bypassed (here while compressing hard), or processed with nothing to
