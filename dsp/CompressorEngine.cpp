@@ -4,6 +4,7 @@
 #include "SimdTargets.h"
 
 #include <algorithm>
+#include <complex>
 #include <vector>
 
 namespace vlk::dsp
@@ -115,21 +116,21 @@ CompressorEngine::CompressorEngine (const double* prototype)
     simd::activeTargetName();
 
     // Neutral detector settings until the first parameter dispatch.
-    detector.peakCrestDb = 8.0;
-    detector.thresholdMinusKneeDb = 0.0;
-    detector.ratioSlope = 0.0;
-    detector.kneeDb = 0.0;
+    detector.peakCrestDb = settings.peakCrest;
+    updateKnee();
+    detector.ratioSlope = settings.ratioSlope;
 
     reset();
 }
 
 CompressorEngine::~CompressorEngine() = default;
 
-void CompressorEngine::prepare (double sampleRate) noexcept
+void CompressorEngine::prepare (double sampleRate, int quality) noexcept
 {
+    settings.quality = quality;
     hostRate = sampleRate;
     internalRate = usesTwiceRatePath (sampleRate) ? 2.0 * sampleRate : sampleRate;
-    detector.detectorRate = internalRate * (quality == 0 ? 2.0 : 4.0);
+    detector.detectorRate = internalRate * (settings.quality == 0 ? 2.0 : 4.0);
 
     const auto power = mapping::powerSmootherCoefficients (detector.detectorRate);
     detector.powerSmoother.b0 = power.b0;
@@ -145,10 +146,78 @@ void CompressorEngine::prepare (double sampleRate) noexcept
         m->prepare (sampleRate);
 }
 
+void CompressorEngine::updateKnee() noexcept
+{
+    detector.kneeDb = settings.knee;
+    detector.thresholdMinusKneeDb = settings.threshold - settings.knee;
+}
+
+void CompressorEngine::setThreshold (double dB) noexcept
+{
+    settings.threshold = dB;
+    updateKnee();
+}
+
+void CompressorEngine::setKnee (double dB) noexcept
+{
+    settings.knee = dB;
+    updateKnee();
+}
+
+void CompressorEngine::setRatioSlope (double slope) noexcept
+{
+    settings.ratioSlope = slope;
+    detector.ratioSlope = slope;
+}
+
+void CompressorEngine::setPeakCrest (double dB) noexcept
+{
+    settings.peakCrest = dB;
+    detector.peakCrestDb = dB;
+}
+
+void CompressorEngine::setAttackTime (double time) noexcept
+{
+    settings.attackTime = time;
+    detector.attackMs = time;
+    detector.updateTimeConstants();
+}
+
+void CompressorEngine::setPeakReleaseTime (double time) noexcept
+{
+    settings.peakReleaseTime = time;
+    detector.peakReleaseMs = time;
+    detector.updateTimeConstants();
+}
+
+void CompressorEngine::setRmsReleaseTime (double time) noexcept
+{
+    settings.rmsReleaseTime = time;
+    detector.rmsReleaseMs = time;
+    detector.updateTimeConstants();
+}
+
+void CompressorEngine::setKeyFilterFrequency (double hz) noexcept
+{
+    settings.keyFilterFrequency = hz;
+    setupKeyFilters();
+}
+
+void CompressorEngine::setKeyFilterSlope (double factor) noexcept
+{
+    settings.keyFilterSlope = factor;
+    setupKeyFilters();
+}
+
+double CompressorEngine::getKeyFilterMagnitude (double hz) const noexcept
+{
+    return std::abs (keyFilterMid.getResponse (hz / internalRate));
+}
+
 void CompressorEngine::setupKeyFilters() noexcept
 {
-    keyFilterMid.setup (keyFilterFrequency / internalRate, keyFilterSlope);
-    keyFilterSide.setup (2.0 * keyFilterFrequency / internalRate, keyFilterSlope);
+    keyFilterMid.setup (settings.keyFilterFrequency / internalRate, settings.keyFilterSlope);
+    keyFilterSide.setup (2.0 * settings.keyFilterFrequency / internalRate, settings.keyFilterSlope);
 }
 
 void CompressorEngine::reset() noexcept
@@ -180,21 +249,21 @@ std::size_t CompressorEngine::getLatencySamples() const noexcept
 
 double CompressorEngine::mix (double dry, double deltaValue) const noexcept
 {
-    if (bypass)
+    if (settings.bypass)
         return dry;
-    if (delta)
-        return deltaValue * outputGain * makeupGain;
+    if (settings.delta)
+        return deltaValue * settings.outputGain * settings.makeupGain;
     const double wet = dry + deltaValue;
-    if (dryMixMode == 0)
-        return (dry * dryGain + wet * makeupGain) * outputGain;
-    return (dry * dryFraction + (1.0 - dryFraction) * wet * makeupGain) * outputGain;
+    if (settings.dryMixMode == 0)
+        return (dry * settings.dryGain + wet * settings.makeupGain) * settings.outputGain;
+    return (dry * settings.dryFraction + (1.0 - settings.dryFraction) * wet * settings.makeupGain) * settings.outputGain;
 }
 
 void CompressorEngine::detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept
 {
     double keyA[2 * maxBlock], keyB[2 * maxBlock];
-    KeyHighPass::processStereoKeys (keyFilterMid, keyFilterSide, left, right, stereoDiff, keyA, keyB, count);
-    detector.processBlock (gains, keyA, keyB, count, quality == 0 ? 2 : 4, trace);
+    KeyHighPass::processStereoKeys (keyFilterMid, keyFilterSide, left, right, settings.stereoDiff, keyA, keyB, count);
+    detector.processBlock (gains, keyA, keyB, count, settings.quality == 0 ? 2 : 4, trace);
 }
 
 void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsigned count) noexcept
@@ -202,30 +271,31 @@ void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsign
     double k[2 * maxBlock];
     for (unsigned i = 0; i < count; ++i)
         k[i] = keyFilterMid.processSample (key[i]);
-    detector.processBlock (gains, k, nullptr, count, quality == 0 ? 2 : 4, trace);
+    detector.processBlock (gains, k, nullptr, count, settings.quality == 0 ? 2 : 4, trace);
 }
 
 void CompressorEngine::mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept
 {
     // The same arithmetic as mix(), with the mode chosen once per block.
-    if (bypass)
+    if (settings.bypass)
     {
         std::copy (dry, dry + count, out);
     }
-    else if (delta)
+    else if (settings.delta)
     {
         for (unsigned i = 0; i < count; ++i)
-            out[i] = deltas[i] * outputGain * makeupGain;
+            out[i] = deltas[i] * settings.outputGain * settings.makeupGain;
     }
-    else if (dryMixMode == 0)
+    else if (settings.dryMixMode == 0)
     {
         for (unsigned i = 0; i < count; ++i)
-            out[i] = (dry[i] * dryGain + (dry[i] + deltas[i]) * makeupGain) * outputGain;
+            out[i] = (dry[i] * settings.dryGain + (dry[i] + deltas[i]) * settings.makeupGain) * settings.outputGain;
     }
     else
     {
         for (unsigned i = 0; i < count; ++i)
-            out[i] = (dry[i] * dryFraction + (1.0 - dryFraction) * (dry[i] + deltas[i]) * makeupGain) * outputGain;
+            out[i] = (dry[i] * settings.dryFraction + (1.0 - settings.dryFraction) * (dry[i] + deltas[i]) * settings.makeupGain)
+                   * settings.outputGain;
     }
 }
 
@@ -253,7 +323,7 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         }
         else
         {
-            upsampleInTimeOrder (quality == 0, { floatUpsamplerLeft, floatUpsamplerRight, upsamplerLeft, upsamplerRight },
+            upsampleInTimeOrder (settings.quality == 0, { floatUpsamplerLeft, floatUpsamplerRight, upsamplerLeft, upsamplerRight },
                                  left, right, l, r, n);
         }
 
@@ -273,7 +343,7 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         double dL[maxBlock], dR[maxBlock];
         if (twice)
         {
-            downsampleFromTimeOrder (quality == 0,
+            downsampleFromTimeOrder (settings.quality == 0,
                                      { floatDownsamplerLeft, floatDownsamplerRight, downsamplerLeft, downsamplerRight },
                                      l, r, dL, dR, n);
         }
@@ -312,12 +382,12 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
         if (! twice)
             std::copy (processed, processed + n, x);
         else
-            upsampleInTimeOrder (quality == 0, floatUpsamplerLeft, monoUpsampler, processed, x, n);
+            upsampleInTimeOrder (settings.quality == 0, floatUpsamplerLeft, monoUpsampler, processed, x, n);
 
         detectMonoBlock (gains, x, internal);
         lastGain = gains[internal - 1];
 
-        const bool silenceOther = delta && ! bypass;
+        const bool silenceOther = settings.delta && ! settings.bypass;
         double deltas[maxBlock], dryA[maxBlock], dryB[maxBlock];
         if (! twice)
         {
@@ -335,7 +405,7 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
             audioDelay->pushBlock (x, silence, delayed, unused, internal);
             for (unsigned i = 0; i < internal; ++i)
                 delayed[i] = gains[i] * delayed[i] - delayed[i];
-            downsampleFromTimeOrder (quality == 0, floatDownsamplerLeft, monoDownsampler, delayed, deltas, n);
+            downsampleFromTimeOrder (settings.quality == 0, floatDownsamplerLeft, monoDownsampler, delayed, deltas, n);
             dryDelay->pushBlock (processed, other, dryA, dryB, n);
             updateMeters (trace + 1, 2, n);
         }
@@ -382,7 +452,7 @@ void CompressorEngine::processMonoSampleOversampled (double& x, double& other, d
 
 namespace
 {
-    using Domain = CompressorEngine::ChannelDomain;
+    using Domain = ChannelRouting;
 
     // The matrix taking a pair stored in `from` to the same audio stored in `to`.
     struct DomainMap
@@ -404,7 +474,7 @@ namespace
 
 }
 
-void CompressorEngine::convertStoredAudio (const ChannelDomain& from, const ChannelDomain& to) noexcept
+void CompressorEngine::convertStoredAudio (const ChannelRouting& from, const ChannelRouting& to) noexcept
 {
     // Only one routing processes both channels: between two such the audio stays as it is.
     if (from.bothProcessed && to.bothProcessed)
@@ -437,13 +507,13 @@ void CompressorEngine::convertStoredAudio (const ChannelDomain& from, const Chan
     // without its gain reduction, or pass audio that was being compressed.
     // mix is linear in (dry, delta).
     const double dryScale = mix (1.0, 0.0), deltaScale = mix (0.0, 1.0);
-    const double passScale = delta && ! bypass ? 0.0 : 1.0;
+    const double passScale = settings.delta && ! settings.bypass ? 0.0 : 1.0;
 
-    const auto output = [] (const ChannelDomain& d, double a, double b) -> StereoSample
+    const auto output = [] (const ChannelRouting& d, double a, double b) -> StereoSample
     {
         return { d.output[0][0] * a + d.output[0][1] * b, d.output[1][0] * a + d.output[1][1] * b };
     };
-    const auto dryOutput = [&] (const ChannelDomain& d, double l, double r)
+    const auto dryOutput = [&] (const ChannelRouting& d, double l, double r)
     {
         const double a = d.encode[0][0] * l + d.encode[0][1] * r;
         const double b = d.encode[1][0] * l + d.encode[1][1] * r;
@@ -506,7 +576,7 @@ void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
     BlockFloatHalfBand* eco[2] = { &floatUpsamplerLeft, &floatUpsamplerRight };
     const int channels = bothProcessed ? 2 : 1;
     for (int c = 0; c < channels; ++c)
-        if (quality == 0)
+        if (settings.quality == 0)
             eco[c]->reset();
         else
             precise[c]->reset();
@@ -517,7 +587,7 @@ void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
         const double in[2] = { x.first, x.second };
         double a[2] = { 0.0, 0.0 }, b[2] = { 0.0, 0.0 };
         for (int c = 0; c < channels; ++c)
-            if (quality == 0)
+            if (settings.quality == 0)
                 eco[c]->upsample (in + c, a + c, b + c, 1);
             else
                 precise[c]->upsample (in + c, a + c, b + c, 1);
@@ -591,7 +661,7 @@ void CompressorEngine::flushDeltas (bool bothProcessed, StereoSample* deltas, st
     {
         const auto n = (unsigned) std::min<std::size_t> (maxBlock, frames - f);
         double a[maxBlock], b[maxBlock] {};
-        if (quality == 0)
+        if (settings.quality == 0)
         {
             floatDownsamplerLeft.downsample (zeros, zeros, a, n);
             if (bothProcessed)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockHalfBand.h"
+#include "ChannelRouting.h"
 #include "DelayLine.h"
 #include "DetectorCore.h"
 #include "KeyHighPass.h"
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 namespace vlk::dsp
 {
@@ -15,7 +17,13 @@ namespace vlk::dsp
 // The per-sample compressor: key filtering, detection, gain as a delta
 // ((g - 1) * x), delta/dry mixing, make-up and output gain, meters.
 // Everything runs in double precision, except that the "Eco" quality runs
-// the audio-path half-bands in single precision.
+// the audio-path half-bands in single precision. ChannelRouter drives it in
+// the channel modes.
+//
+// Settings come in through the setters, which derive what depends on them.
+// Everything runs on the thread holding the processor's callback lock and
+// allocates nothing after construction; only the meters may be read from
+// other threads.
 class CompressorEngine
 {
 public:
@@ -33,7 +41,9 @@ public:
     CompressorEngine (const CompressorEngine&) = delete;
     CompressorEngine& operator= (const CompressorEngine&) = delete;
 
-    void prepare (double sampleRate) noexcept;
+    // Sets the host rate and the quality and derives the rates, the
+    // detector's coefficients and the key filters; keeps the audio state.
+    void prepare (double sampleRate, int quality) noexcept;
     void reset() noexcept;
 
     // True when the current host rate runs the twice-rate (oversampled) loops.
@@ -66,18 +76,102 @@ public:
     void processMonoSample (double& x, double& other, double* gain) noexcept;
     void processMonoSampleOversampled (double& x, double& other, double* gain) noexcept;
 
-    // How a channel routing keeps a stereo signal in the two-channel lines:
-    // stored (a, b) = encode * (left, right), (left, right) = decode * (a, b),
-    // and the routing's output is output * (a, b) once a is processed. With
-    // bothProcessed the stereo frame operations run and both channels carry
-    // a delta; otherwise the single-channel ones, with a delta on a only.
-    struct ChannelDomain
+    // The settings, in the engine's own units (EngineMapping.h converts the
+    // parameter values). Each setter derives what depends on its value.
+    struct Settings
     {
-        double encode[2][2];
-        double decode[2][2];
-        bool bothProcessed;
-        double output[2][2];
+        double threshold = 0.0;         // dB
+        double knee = 0.0;              // soft-knee half-width, dB; 0 is a hard knee
+        double ratioSlope = 0.0;        // gain change per dB above the knee, 0 or negative
+        double peakCrest = 8.0;         // dB, -6 (peak path only) to 16 (RMS path only)
+        double attackTime = 0.0;        // the detector's time units (mapping::detectorTimeMs)
+        double peakReleaseTime = 0.0;
+        double rmsReleaseTime = 0.0;
+        double makeupGain = 1.0;        // linear
+        double dryGain = 0.0;           // linear; 0 is off
+        double dryFraction = 0.0;       // 0..1, the dry share in dry/wet mode
+        int dryMixMode = 0;             // 0: dry added, 1: dry/wet
+        double outputGain = 1.0;        // linear
+        double keyFilterFrequency = 30.0; // Hz
+        double keyFilterSlope = 3.0;    // mapping::keySlopeFactor
+        double stereoDiff = 0.0;        // 0..1
+        bool delta = false;
+        bool bypass = false;
+        int quality = 1;                // 0: "Eco", 1: "Precise"
     };
+
+    const Settings& getSettings() const noexcept { return settings; }
+
+    void setThreshold (double dB) noexcept;
+    void setKnee (double dB) noexcept;
+    void setRatioSlope (double slope) noexcept;
+    void setPeakCrest (double dB) noexcept;
+    void setAttackTime (double time) noexcept;
+    void setPeakReleaseTime (double time) noexcept;
+    void setRmsReleaseTime (double time) noexcept;
+    void setMakeupGain (double gain) noexcept       { settings.makeupGain = gain; }
+    void setDryGain (double gain) noexcept          { settings.dryGain = gain; }
+    void setDryFraction (double fraction) noexcept  { settings.dryFraction = fraction; }
+    void setDryMixMode (int mode) noexcept          { settings.dryMixMode = mode; }
+    void setOutputGain (double gain) noexcept       { settings.outputGain = gain; }
+    void setKeyFilterFrequency (double hz) noexcept;
+    void setKeyFilterSlope (double factor) noexcept;
+    void setStereoDiff (double amount) noexcept     { settings.stereoDiff = amount; }
+    void setDelta (bool on) noexcept                { settings.delta = on; }
+    void setBypass (bool on) noexcept               { settings.bypass = on; }
+    // Re-prepares at the current host rate without a reset: the delay lines
+    // and histories carry on.
+    void setQuality (int quality) noexcept          { prepare (hostRate, quality); }
+
+    double getHostRate() const noexcept     { return hostRate; }
+    double getInternalRate() const noexcept { return internalRate; }
+    double getDetectorRate() const noexcept { return detector.detectorRate; }
+
+    // The detector and the key filters as the settings left them, for inspection.
+    const DetectorCore& getDetector() const noexcept    { return detector; }
+    const KeyHighPass& getKeyFilterMid() const noexcept  { return keyFilterMid; }
+    const KeyHighPass& getKeyFilterSide() const noexcept { return keyFilterSide; }
+
+    // The smoothed meter values, dB. Any thread may read them.
+    double getPeakGainMeter() const noexcept  { return peakGainMeter.getOutput(); }
+    double getRmsGainMeter() const noexcept   { return rmsGainMeter.getOutput(); }
+    double getPeakLevelMeter() const noexcept { return peakLevelMeter.getOutput(); }
+    double getRmsLevelMeter() const noexcept  { return rmsLevelMeter.getOutput(); }
+
+    // The key filter's curve for the display: asked for by the editor,
+    // marked due by every new set-up, taken once.
+    void requestKeyFilterCurve() noexcept   { keyFilterMid.markCurveDirty(); }
+    bool takeKeyFilterCurveDue() noexcept   { return keyFilterMid.takeCurveDirty(); }
+    // |H| of the key filter at hz.
+    double getKeyFilterMagnitude (double hz) const noexcept;
+
+private:
+    friend class ChannelRouter;
+
+    // Sets both key filters from the settings and the internal rate.
+    void setupKeyFilters() noexcept;
+    void updateKnee() noexcept;
+
+    // One bypassed frame of a routing through the latency lines: the input
+    // delayed exactly as in processing, so the lines hold the right history
+    // when processing resumes.
+    std::pair<double, double> passFrameTwiceRate (bool bothProcessed, double a, double b) noexcept
+    {
+        // The audio line runs at twice the rate: the input zero-stuffed at gain 2.
+        audioDelay->push (2.0 * a, bothProcessed ? 2.0 * b : 0.0);
+        audioDelay->push (0.0, 0.0);
+        return dryDelay->push (a, b);
+    }
+
+    std::pair<double, double> passFrameHostRate (bool bothProcessed, double a, double b) noexcept
+    {
+        if (! bothProcessed)
+            return audioDelay->push (a, b);
+        // The host-rate stereo frame keeps its dry pair in its own line; both
+        // advance, so neither is stale after the bypass.
+        audioDelay->push (a, b);
+        return highRateLatency->push (a, b);
+    }
 
     // Rewrites the audio in flight from one routing's domain into another's,
     // so that after a routing change every delayed sample is decoded the way
@@ -89,14 +183,35 @@ public:
     // as the old routing would have output them, and the dry part of those
     // frames moves from the old routing's output to the new one's in the
     // same proportion as their deltas do.
-    void convertStoredAudio (const ChannelDomain& from, const ChannelDomain& to) noexcept;
+    void convertStoredAudio (const ChannelRouting& from, const ChannelRouting& to) noexcept;
 
     // Below 70 kHz, after every block with its output (whatever the routing):
     // adds what is left of the last switch's correction. A bypassed block
     // uses up its frames without adding anything.
     void addSwitchCorrection (double* left, double* right, int numSamples, bool processed) noexcept;
 
-    // Settings (written by the parameter mapping between samples).
+    double mix (double dry, double deltaValue) const noexcept;
+    // count frames' mix: dry and deltas in, out may be either of them.
+    void mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept;
+    // count traces, one every stride entries from first.
+    void updateMeters (const DetectorTrace* first, std::size_t stride, unsigned count) noexcept;
+    // count internal-rate samples: key filters, then the detector.
+    void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
+    void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
+    void refillOversampledAudio (bool bothProcessed) noexcept;
+    // Plays the deltas waiting in the routing's down-samplers out into
+    // deltas (one pair per frame, b's 0 for a single-channel routing) and
+    // leaves every down-sampler empty.
+    void flushDeltas (bool bothProcessed, StereoSample* deltas, std::size_t frames) noexcept;
+    // held[k], k below switchFrames: the part of change[k] (the dry output
+    // the switch changes, one value per frame in flight) that the old
+    // routing's deltas go with.
+    void heldPartOfChange (const double* change, std::size_t length, double* held) noexcept;
+
+    Settings settings;
+    double hostRate = 44100.0;
+    double internalRate = 88200.0;
+
     DetectorCore detector;
     KeyHighPass keyFilterMid;
     KeyHighPass keyFilterSide;
@@ -118,44 +233,6 @@ public:
     MeterSmoother rmsGainMeter { MeterSmoother::FastDirection::downwards };
     MeterSmoother peakLevelMeter { MeterSmoother::FastDirection::upwards };
     MeterSmoother rmsLevelMeter { MeterSmoother::FastDirection::upwards };
-
-    double hostRate = 44100.0;
-    double internalRate = 88200.0;
-    int quality = 1;
-    bool delta = false;
-    bool bypass = false;
-    double threshold = 0.0;
-    double knee = 0.0;
-    double makeupGain = 1.0;
-    double dryGain = 0.0;
-    double dryFraction = 0.0;
-    double outputGain = 1.0;
-    double keyFilterFrequency = 30.0;
-    double keyFilterSlope = 3.0;
-    double stereoDiff = 0.0;
-    int dryMixMode = 0;
-
-    // Sets both key filters from keyFilterFrequency, keyFilterSlope and the internal rate.
-    void setupKeyFilters() noexcept;
-
-private:
-    double mix (double dry, double deltaValue) const noexcept;
-    // count frames' mix: dry and deltas in, out may be either of them.
-    void mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept;
-    // count traces, one every stride entries from first.
-    void updateMeters (const DetectorTrace* first, std::size_t stride, unsigned count) noexcept;
-    // count internal-rate samples: key filters, then the detector.
-    void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
-    void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
-    void refillOversampledAudio (bool bothProcessed) noexcept;
-    // Plays the deltas waiting in the routing's down-samplers out into
-    // deltas (one pair per frame, b's 0 for a single-channel routing) and
-    // leaves every down-sampler empty.
-    void flushDeltas (bool bothProcessed, StereoSample* deltas, std::size_t frames) noexcept;
-    // held[k], k below switchFrames: the part of change[k] (the dry output
-    // the switch changes, one value per frame in flight) that the old
-    // routing's deltas go with.
-    void heldPartOfChange (const double* change, std::size_t length, double* held) noexcept;
 
     DetectorTrace trace[2 * maxBlock] {};
 

@@ -33,16 +33,6 @@ struct PowerSmoother
     double a1 = 0.0;
 };
 
-// Level detector and gain computer of the compressor. The key is oversampled
-// by two ("Eco") or four ("Precise"); per sub-sample a peak and an RMS level
-// go through their own soft-knee curve and decibel-domain ballistics, the two
-// path gains meet in a smooth minimum, and the linear gains are decimated
-// back to one gain per input sample, 16 input samples after the key.
-//
-// Settings and outputs are plain fields: the engine and the parameter mapping
-// write the settings, the engine reads the outputs for its meters. Everything
-// runs on the thread holding the processor's callback lock; nothing allocates
-// after construction.
 // The meter values after the last sub-sample of one key sample.
 struct DetectorTrace
 {
@@ -52,6 +42,16 @@ struct DetectorTrace
     double rmsPathGainDb;
 };
 
+// Level detector and gain computer of the compressor. The key is oversampled
+// by two ("Eco") or four ("Precise"); per sub-sample a peak and an RMS level
+// go through their own soft-knee curve and decibel-domain ballistics, the two
+// path gains meet in a smooth minimum, and the linear gains are decimated
+// back to one gain per input sample, 16 input samples after the key.
+//
+// Settings and outputs are plain fields: the engine writes the settings (it
+// derives them from its own) and reads the outputs for its meters. Everything
+// runs on the thread holding the processor's callback lock; nothing allocates
+// after construction.
 class DetectorCore
 {
 public:

@@ -5,6 +5,7 @@
 #include "core/processor/FloatingPointMode.h"
 #include "dsp/EngineMapping.h"
 #include "dsp/HalfBandPrototype.h"
+#include "product/KeyCurveFrequencies.h"
 #include "product/ProductParameterTable.h"
 
 #include <cmath>
@@ -15,22 +16,6 @@ namespace
     namespace mapping = vlk::dsp::mapping;
 
     constexpr int blockUpdateInterval = 32;
-
-    // How each routing keeps (left, right) in the engine's two-channel lines
-    // and forms its output from them, in the order Mono, Stereo, Sum, Diff,
-    // Left, Right, single channel. "Mono" outputs the left channel on both
-    // sides; it carries the right one along unused, so that a switch away
-    // from it still finds the right channel's audio in flight.
-    using Domain = vlk::dsp::CompressorEngine::ChannelDomain;
-    constexpr Domain channelDomains[] = {
-        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, false, { { 1.0, 0.0 }, { 1.0, 0.0 } } },
-        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, true, { { 1.0, 0.0 }, { 0.0, 1.0 } } },
-        { { { 0.5, 0.5 }, { 0.5, -0.5 } }, { { 1.0, 1.0 }, { 1.0, -1.0 } }, false, { { 1.0, 1.0 }, { 1.0, -1.0 } } },
-        { { { 0.5, -0.5 }, { 0.5, 0.5 } }, { { 1.0, 1.0 }, { -1.0, 1.0 } }, false, { { 1.0, 1.0 }, { -1.0, 1.0 } } },
-        { { { 1.0, 0.0 }, { 0.0, 1.0 } }, { { 1.0, 0.0 }, { 0.0, 1.0 } }, false, { { 1.0, 0.0 }, { 0.0, 1.0 } } },
-        { { { 0.0, 1.0 }, { 1.0, 0.0 } }, { { 0.0, 1.0 }, { 1.0, 0.0 } }, false, { { 0.0, 1.0 }, { 1.0, 0.0 } } },
-        { { { 1.0, 0.0 }, { 0.0, 0.0 } }, { { 1.0, 0.0 }, { 1.0, 0.0 } }, false, { { 1.0, 0.0 }, { 1.0, 0.0 } } },
-    };
 }
 
 //==============================================================================
@@ -45,13 +30,10 @@ VelkorinTemplateAudioProcessor::VelkorinTemplateAudioProcessor()
     : VelkorinAudioProcessor (createParamManager(), makeBusesProperties(), {}),
       engine (vlk::dsp::halfBandPrototype().data())
 {
-    for (int k = 0; k < keyFilterCurvePoints; ++k)
-        keyFilterCurveFrequencies[(size_t) k] = getKeyFilterCurveFrequency (k);
-
     for (auto& curve : keyFilterCurves)
     {
         juce::Array<juce::var> points;
-        points.insertMultiple (0, juce::var (0.0), keyFilterCurvePoints);
+        points.insertMultiple (0, juce::var (0.0), keyCurvePointCount);
         curve = juce::var (std::move (points));
     }
 
@@ -85,8 +67,7 @@ void VelkorinTemplateAudioProcessor::prepareToPlay (double sampleRate, int maxim
         // Nobody may dispatch into, or process with, a half-prepared engine.
         const juce::ScopedLock lock (getCallbackLock());
 
-        engine.quality = effectiveQuality (getParamManager().getParameter (Table::quality)->getIntValue());
-        engine.prepare (sampleRate);
+        engine.prepare (sampleRate, effectiveQuality (getParamManager().getParameter (Table::quality)->getIntValue()));
 
         if (inputLayout == juce::AudioChannelSet::stereo())
             monoBus.store (false, std::memory_order_relaxed);
@@ -98,7 +79,7 @@ void VelkorinTemplateAudioProcessor::prepareToPlay (double sampleRate, int maxim
         dispatchAllParameterChanges();
 
         engine.reset();
-        storedMode = -1;
+        router.reset();
     }
 
     setLatencySamples ((int) vlk::dsp::CompressorEngine::latencyForRate (sampleRate));
@@ -173,267 +154,34 @@ void VelkorinTemplateAudioProcessor::processDouble (juce::AudioBuffer<double>& b
 
     double* left = buffer.getWritePointer (0);
     double* right = stereo ? buffer.getWritePointer (1) : nullptr;
-    const int mode = stereo ? channelMode : singleChannel;
+    router.beginBlock (stereo ? channelMode : vlk::dsp::ChannelMode::singleChannel);
 
-    // Audio already in the lines stays in the routing it was stored in: move
-    // it over, or a switch would decode it the wrong way for one latency.
-    if (storedMode >= 0 && storedMode != mode)
-        engine.convertStoredAudio (channelDomains[storedMode], channelDomains[mode]);
-    storedMode = mode;
-
-    if (! bypassed)
-        processLoop (mode, left, right, numSamples);
-    else if (engine.usesTwiceRatePath())
-        bypassLoop<true> (mode, left, right, numSamples);
+    if (bypassed)
+    {
+        router.bypass (left, right, numSamples);
+    }
     else
-        bypassLoop<false> (mode, left, right, numSamples);
-
-    if (right != nullptr && engine.usesTwiceRatePath())
-        engine.addSwitchCorrection (left, right, numSamples, ! bypassed);
-}
-
-template <typename Segment>
-void VelkorinTemplateAudioProcessor::runWithBlockUpdates (int numSamples, Segment&& segment)
-{
-    // The first step is the remainder, so the updates fall after the block's
-    // last sample and every 32 samples before it. Between updates the engine
-    // takes the samples as one block.
-    static_assert (blockUpdateInterval <= (int) vlk::dsp::CompressorEngine::maxBlock);
-    int stepEnd = numSamples % blockUpdateInterval;
-
-    if (stepEnd == 0)
-        stepEnd = blockUpdateInterval;
-
-    for (int i = 0; i < numSamples; stepEnd += blockUpdateInterval)
     {
-        const int end = std::min (stepEnd, numSamples);
-        segment (i, end - i);
-        i = end;
+        // The first step is the remainder, so the updates fall after the
+        // block's last sample and every 32 samples before it. Between updates
+        // the engine takes the samples as one block.
+        static_assert (blockUpdateInterval <= (int) vlk::dsp::CompressorEngine::maxBlock);
+        int stepEnd = numSamples % blockUpdateInterval;
 
-        processBlockUpdate();
-    }
-}
+        if (stepEnd == 0)
+            stepEnd = blockUpdateInterval;
 
-void VelkorinTemplateAudioProcessor::processLoop (int mode, double* left, double* right, int numSamples) noexcept
-{
-    constexpr int maxSegment = blockUpdateInterval;
-    double processed[maxSegment], other[maxSegment];
-
-    // Runs the mono engine over one segment; in/out pairs are gathered and
-    // scattered by the mode's own lambdas.
-    const auto processMono = [this, &processed, &other] (int n)
-    {
-        engine.processMonoBlock (processed, other, (unsigned) n);
-    };
-
-    switch (mode)
-    {
-        case modeMono:
-            runWithBlockUpdates (numSamples, [&] (int start, int n)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    processed[i] = guardInput (left[start + i]);
-                    other[i] = guardInput (right[start + i]); // carried along, never output
-                }
-                processMono (n);
-                for (int i = 0; i < n; ++i)
-                    left[start + i] = right[start + i] = processed[i];
-            });
-            break;
-
-        case modeStereo:
-            runWithBlockUpdates (numSamples, [&] (int start, int n)
-            {
-                for (int i = start; i < start + n; ++i)
-                {
-                    left[i] = guardInput (left[i]);
-                    right[i] = guardInput (right[i]);
-                }
-                engine.processStereoBlock (left + start, right + start, (unsigned) n);
-            });
-            break;
-
-        case modeSum:
-        case modeDiff:
+        for (int i = 0; i < numSamples; stepEnd += blockUpdateInterval)
         {
-            const bool sum = mode == modeSum;
-            runWithBlockUpdates (numSamples, [&] (int start, int n)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const double l = guardInput (left[start + i]);
-                    const double r = guardInput (right[start + i]);
-                    const double mid = (l + r) * 0.5;
-                    const double side = (l - r) * 0.5;
-                    processed[i] = sum ? mid : side;
-                    other[i] = sum ? side : mid;
-                }
-                processMono (n);
-                for (int i = 0; i < n; ++i)
-                {
-                    const double mid = sum ? processed[i] : other[i];
-                    const double side = sum ? other[i] : processed[i];
-                    left[start + i] = mid + side;
-                    right[start + i] = mid - side;
-                }
-            });
-            break;
-        }
+            const int end = std::min (stepEnd, numSamples);
+            router.process (left + i, right != nullptr ? right + i : nullptr, end - i);
+            i = end;
 
-        case modeLeft:
-        case modeRight:
-        {
-            double* p = mode == modeLeft ? left : right;
-            double* o = mode == modeLeft ? right : left;
-            runWithBlockUpdates (numSamples, [&] (int start, int n)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    processed[i] = guardInput (p[start + i]);
-                    other[i] = guardInput (o[start + i]);
-                }
-                processMono (n);
-                for (int i = 0; i < n; ++i)
-                {
-                    p[start + i] = processed[i];
-                    o[start + i] = other[i];
-                }
-            });
-            break;
-        }
-
-        case singleChannel:
-        default:
-            runWithBlockUpdates (numSamples, [&] (int start, int n)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    processed[i] = guardInput (left[start + i]);
-                    other[i] = 0.0;
-                }
-                processMono (n);
-                for (int i = 0; i < n; ++i)
-                    left[start + i] = processed[i];
-            });
-            break;
-    }
-}
-
-template <bool twiceRate>
-void VelkorinTemplateAudioProcessor::bypassLoop (int mode, double* left, double* right, int numSamples) noexcept
-{
-    // The input goes through the same latency lines as in processing, so the
-    // bypassed output is the input delayed by exactly the reported latency
-    // and the lines hold the right history when processing resumes.
-    auto& audioDelay = *engine.audioDelay;
-    auto& dryDelay = *engine.dryDelay;
-    auto& highRateLatency = *engine.highRateLatency;
-
-    const auto delayPair = [&] (double processed, double other)
-    {
-        if constexpr (twiceRate)
-        {
-            // The audio line runs at twice the rate: the input zero-stuffed at gain 2.
-            audioDelay.push (2.0 * processed, 0.0);
-            audioDelay.push (0.0, 0.0);
-            return dryDelay.push (processed, other);
-        }
-        else
-        {
-            return audioDelay.push (processed, other);
-        }
-    };
-
-    switch (mode)
-    {
-        case modeMono:
-        {
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto d = delayPair (guardInput (left[i]), guardInput (right[i]));
-                left[i] = d.first;
-                right[i] = d.first;
-            }
-            break;
-        }
-
-        case modeStereo:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double l = guardInput (left[i]);
-                const double r = guardInput (right[i]);
-
-                if constexpr (twiceRate)
-                {
-                    audioDelay.push (2.0 * l, 2.0 * r);
-                    audioDelay.push (0.0, 0.0);
-                    const auto d = dryDelay.push (l, r);
-                    left[i] = d.first;
-                    right[i] = d.second;
-                }
-                else
-                {
-                    // The host-rate stereo frame keeps its dry pair in its own
-                    // line; both advance, so neither is stale after the bypass.
-                    audioDelay.push (l, r);
-                    const auto d = highRateLatency.push (l, r);
-                    left[i] = d.first;
-                    right[i] = d.second;
-                }
-            }
-            break;
-
-        case modeSum:
-        case modeDiff:
-        {
-            const bool sum = mode == modeSum;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double l = guardInput (left[i]);
-                const double r = guardInput (right[i]);
-                const double mid = (l + r) * 0.5;
-                const double side = (l - r) * 0.5;
-                const auto d = sum ? delayPair (mid, side) : delayPair (side, mid);
-                const double m = sum ? d.first : d.second;
-                const double s = sum ? d.second : d.first;
-                left[i] = m + s;
-                right[i] = m - s;
-            }
-            break;
-        }
-
-        case modeLeft:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto d = delayPair (guardInput (left[i]), guardInput (right[i]));
-                left[i] = d.first;
-                right[i] = d.second;
-            }
-            break;
-
-        case modeRight:
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto d = delayPair (guardInput (right[i]), guardInput (left[i]));
-                left[i] = d.second;
-                right[i] = d.first;
-            }
-            break;
-
-        case singleChannel:
-        default:
-        {
-            double other = 0.0;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto d = delayPair (guardInput (left[i]), other);
-                other = d.second;
-                left[i] = d.first;
-            }
-            break;
+            processBlockUpdate();
         }
     }
+
+    router.endBlock (left, right, numSamples, ! bypassed);
 }
 
 //==============================================================================
@@ -443,134 +191,46 @@ void VelkorinTemplateAudioProcessor::parameterChanged (int index)
         return;
 
     const auto& p = *getParamManager().getParameter (index);
-    auto& detector = engine.detector;
-
-    const auto updateKnee = [this, &detector]
-    {
-        detector.kneeDb = engine.knee;
-        detector.thresholdMinusKneeDb = engine.threshold - engine.knee;
-    };
+    double slopeFactor = 0.0;
 
     switch (index)
     {
-        case Table::threshold:
-            engine.threshold = p.getValue();
-            updateKnee();
-            break;
-
-        case Table::peakCrest:
-            detector.peakCrestDb = p.getValue();
-            break;
-
-        case Table::softKnee:
-            engine.knee = p.getValue();
-            updateKnee();
-            break;
-
-        case Table::ratio:
-            // The closed form of the ratio law; no temporary parameter, so the
-            // audio thread allocates nothing here.
-            detector.ratioSlope = mapping::ratioSlope (p.getValue());
-            updateKnee();
-            break;
-
-        case Table::attack:
-            detector.attackMs = mapping::detectorTimeMs (p.getValue());
-            detector.updateTimeConstants();
-            break;
-
-        case Table::releasePeak:
-            detector.peakReleaseMs = mapping::detectorTimeMs (p.getValue());
-            detector.updateTimeConstants();
-            break;
-
-        case Table::releaseRms:
-            detector.rmsReleaseMs = mapping::detectorTimeMs (p.getValue());
-            detector.updateTimeConstants();
-            break;
-
-        case Table::makeUp:
-            engine.makeupGain = p.getProcessingValue();
-            break;
-
-        case Table::dryMix:
-            // At its minimum ("off") the dry signal is really silent.
-            engine.dryGain = p.getNormalisedValue() == 0.0f ? 0.0 : p.getProcessingValue();
-            break;
-
-        case Table::dryWet:
-            engine.dryFraction = (double) p.getNormalisedValue();
-            break;
-
-        case Table::dryMixMode:
-            engine.dryMixMode = p.getIntValue();
-            break;
-
-        case Table::outGain:
-            engine.outputGain = p.getProcessingValue();
-            break;
-
-        case Table::keyHPFrequency:
-            engine.keyFilterFrequency = (double) (float) p.getValue();
-            engine.setupKeyFilters();
-            break;
-
-        case Table::keyHPSlope:
-        {
-            double factor = 0.0;
-
-            if (! mapping::keySlopeFactor (p.getIntValue(), factor))
-                break;
-
-            engine.keyFilterSlope = factor;
-            engine.setupKeyFilters();
-            break;
-        }
-
-        case Table::keyStereoDiff:
-            engine.stereoDiff = (double) p.getNormalisedValue();
-            break;
-
-        case Table::delta:
-            engine.delta = p.getBoolValue();
-            break;
-
-        case Table::bypass:
-            engine.bypass = p.getBoolValue();
-            break;
-
-        case Table::quality:
-            // Re-prepared at the current rate without a reset: the delay lines
-            // and histories carry on.
-            engine.quality = effectiveQuality (p.getIntValue());
-            engine.prepare (engine.hostRate);
-            break;
-
-        case Table::mode:
-            channelMode = p.getIntValue();
-            break;
-
-        default:
-            break;
+        case Table::threshold:      engine.setThreshold (p.getValue()); break;
+        case Table::peakCrest:      engine.setPeakCrest (p.getValue()); break;
+        case Table::softKnee:       engine.setKnee (p.getValue()); break;
+        // The closed form of the ratio law: no temporary parameter, so the audio thread allocates nothing.
+        case Table::ratio:          engine.setRatioSlope (mapping::ratioSlope (p.getValue())); break;
+        case Table::attack:         engine.setAttackTime (mapping::detectorTimeMs (p.getValue())); break;
+        case Table::releasePeak:    engine.setPeakReleaseTime (mapping::detectorTimeMs (p.getValue())); break;
+        case Table::releaseRms:     engine.setRmsReleaseTime (mapping::detectorTimeMs (p.getValue())); break;
+        case Table::makeUp:         engine.setMakeupGain (p.getProcessingValue()); break;
+        // At its minimum ("off") the dry signal is really silent.
+        case Table::dryMix:         engine.setDryGain (p.getNormalisedValue() == 0.0f ? 0.0 : p.getProcessingValue()); break;
+        case Table::dryWet:         engine.setDryFraction ((double) p.getNormalisedValue()); break;
+        case Table::dryMixMode:     engine.setDryMixMode (p.getIntValue()); break;
+        case Table::outGain:        engine.setOutputGain (p.getProcessingValue()); break;
+        case Table::keyHPFrequency: engine.setKeyFilterFrequency ((double) (float) p.getValue()); break;
+        case Table::keyHPSlope:     if (mapping::keySlopeFactor (p.getIntValue(), slopeFactor)) engine.setKeyFilterSlope (slopeFactor); break;
+        case Table::keyStereoDiff:  engine.setStereoDiff ((double) p.getNormalisedValue()); break;
+        case Table::delta:          engine.setDelta (p.getBoolValue()); break;
+        case Table::bypass:         engine.setBypass (p.getBoolValue()); break;
+        case Table::quality:        engine.setQuality (effectiveQuality (p.getIntValue())); break;
+        case Table::mode:           channelMode = static_cast<vlk::dsp::ChannelMode> (p.getIntValue()); break;
+        default:                    break;
     }
 }
 
 //==============================================================================
-double VelkorinTemplateAudioProcessor::getKeyFilterCurveFrequency (int k) noexcept
-{
-    return 10.0 * std::pow (10.0, k / 40.0);
-}
-
 juce::var VelkorinTemplateAudioProcessor::getValue (int id)
 {
     switch (id)
     {
         case DisplayValueId::monoBus:        return juce::var (monoBus.load (std::memory_order_relaxed));
         case DisplayValueId::hostBypass:     return juce::var (hostBypassed.load (std::memory_order_relaxed));
-        case DisplayValueId::peakPathGain:   return juce::var (engine.peakGainMeter.getOutput());
-        case DisplayValueId::rmsPathGain:    return juce::var (engine.rmsGainMeter.getOutput());
-        case DisplayValueId::peakLevel:      return juce::var (engine.peakLevelMeter.getOutput());
-        case DisplayValueId::rmsLevel:       return juce::var (engine.rmsLevelMeter.getOutput());
+        case DisplayValueId::peakPathGain:   return juce::var (engine.getPeakGainMeter());
+        case DisplayValueId::rmsPathGain:    return juce::var (engine.getRmsGainMeter());
+        case DisplayValueId::peakLevel:      return juce::var (engine.getPeakLevelMeter());
+        case DisplayValueId::rmsLevel:       return juce::var (engine.getRmsLevelMeter());
         case DisplayValueId::keyFilterCurve: return takeKeyFilterCurve();
         default:                             return {};
     }
@@ -578,7 +238,7 @@ juce::var VelkorinTemplateAudioProcessor::getValue (int id)
 
 juce::var VelkorinTemplateAudioProcessor::takeKeyFilterCurve() noexcept
 {
-    if (! engine.keyFilterMid.takeCurveDirty())
+    if (! engine.takeKeyFilterCurveDue())
         return {};
 
     auto& curve = keyFilterCurves[(size_t) nextKeyFilterCurve];
@@ -587,9 +247,8 @@ juce::var VelkorinTemplateAudioProcessor::takeKeyFilterCurve() noexcept
     // Each element already holds a double, so storing a double allocates nothing.
     auto& points = *curve.getArray();
 
-    for (int k = 0; k < keyFilterCurvePoints; ++k)
-        points.getReference (k) = std::abs (engine.keyFilterMid.getResponse (keyFilterCurveFrequencies[(size_t) k]
-                                                                              / engine.internalRate));
+    for (int k = 0; k < keyCurvePointCount; ++k)
+        points.getReference (k) = engine.getKeyFilterMagnitude (keyCurveFrequencies[(size_t) k]);
 
     return curve;
 }
@@ -597,7 +256,7 @@ juce::var VelkorinTemplateAudioProcessor::takeKeyFilterCurve() noexcept
 void VelkorinTemplateAudioProcessor::setValue (int id, const juce::var&)
 {
     if (id == 0)
-        engine.keyFilterMid.markCurveDirty();
+        engine.requestKeyFilterCurve();
 }
 
 //==============================================================================

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <cmath>
 
 // The ids of the values the processor serves to the editor through its
 // DataInterface.
@@ -65,18 +64,10 @@ public:
     void setValue (int id, const juce::var& value) override;
 
     //==============================================================================
-    static constexpr int keyFilterCurvePoints = 90;
-    // The frequency of curve point k: 10 * 10^(k/40) Hz.
-    static double getKeyFilterCurveFrequency (int k) noexcept;
-
-    // Samples at or above this magnitude, infinities and NaNs enter as 0.
-    static constexpr double inputLimit = 100000.0;
-    static double guardInput (double x) noexcept { return std::abs (x) < inputLimit ? x : 0.0; }
-
     // Read access for the editor and tests. The engine's settings belong to
     // whoever holds the callback lock.
     const vlk::dsp::CompressorEngine& getEngine() const noexcept  { return engine; }
-    int getChannelMode() const noexcept                            { return channelMode; }
+    int getChannelMode() const noexcept                            { return static_cast<int> (channelMode); }
     bool isMonoBus() const noexcept                                { return monoBus.load (std::memory_order_relaxed); }
     bool isHostBypassed() const noexcept                           { return hostBypassed.load (std::memory_order_relaxed); }
 
@@ -84,22 +75,9 @@ private:
     // One input bus "Input" and one output bus "Output", stereo, active.
     static BusesProperties makeBusesProperties();
 
-    // "Mono|Stereo|Sum|Diff|Left|Right", and the loop of a single-channel bus.
-    enum ChannelMode : int { modeMono = 0, modeStereo, modeSum, modeDiff, modeLeft, modeRight, singleChannel };
-
     // The quality the engine runs at: the parameter's, or "Precise" while
     // rendering offline with "always_highest_quality" set.
     int effectiveQuality (int parameterQuality) const noexcept;
-
-    // The engine picks its rate path itself, so one loop serves both rates.
-    void processLoop (int mode, double* left, double* right, int numSamples) noexcept;
-    template <bool twiceRate>
-    void bypassLoop (int mode, double* left, double* right, int numSamples) noexcept;
-
-    // Runs segment (start, count) over the block in pieces, with
-    // processBlockUpdate after the last sample and every 32 samples before it.
-    template <typename Segment>
-    void runWithBlockUpdates (int numSamples, Segment&& segment);
 
     juce::var takeKeyFilterCurve() noexcept;
 
@@ -107,13 +85,11 @@ private:
     SharedFonts::Lifetime sharedFonts;
 
     vlk::dsp::CompressorEngine engine;
+    vlk::dsp::ChannelRouter router { engine };
     std::atomic<bool> monoBus { false };
     std::atomic<bool> hostBypassed { false };
     // Written only by parameterChanged, read once per block by the driver.
-    int channelMode = modeStereo;
-    // The routing the engine's stored audio is in; -1 after a reset (silence
-    // is the same in every routing).
-    int storedMode = -1;
+    vlk::dsp::ChannelMode channelMode = vlk::dsp::ChannelMode::stereo;
 
     // The curve is written into one of these arrays, prepared by the
     // constructor, so serving it on the audio thread allocates nothing. They
@@ -121,7 +97,6 @@ private:
     // curves have been served.
     std::array<juce::var, 3> keyFilterCurves;
     int nextKeyFilterCurve = 0;
-    std::array<double, keyFilterCurvePoints> keyFilterCurveFrequencies {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinTemplateAudioProcessor)
 };

@@ -17,12 +17,11 @@ constexpr std::size_t frames = 4096;
 std::unique_ptr<CompressorEngine> makeEngine (double rate, int quality)
 {
     auto e = std::make_unique<CompressorEngine> (halfBandPrototype().data());
-    e->quality = quality;
-    e->prepare (rate);
+    e->prepare (rate, quality);
     e->reset();
-    e->detector.thresholdMinusKneeDb = -30.0;
-    e->detector.kneeDb = 3.0;
-    e->detector.ratioSlope = -0.75;
+    e->setThreshold (-27.0);
+    e->setKnee (3.0);
+    e->setRatioSlope (-0.75);
     return e;
 }
 

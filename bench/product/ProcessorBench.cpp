@@ -116,20 +116,17 @@ void EngineAlone (benchmark::State& state)
 
     // The settings the processor's engine gets: "Default" with threshold -30 dB and 4:1.
     vlk::dsp::CompressorEngine engine (vlk::dsp::halfBandPrototype().data());
-    engine.quality = (int) state.range (0);
-    engine.threshold = -30.0;
-    engine.knee = 1.0;
-    engine.detector.kneeDb = 1.0;
-    engine.detector.thresholdMinusKneeDb = -31.0;
-    engine.detector.ratioSlope = -0.85;
-    engine.detector.peakCrestDb = 3.0;
-    engine.detector.attackMs = 6.0 / 1.151292546497023;
-    engine.detector.peakReleaseMs = 80.0 / 1.151292546497023;
-    engine.detector.rmsReleaseMs = 220.0 / 1.151292546497023;
-    engine.keyFilterFrequency = 100.0;
-    engine.keyFilterSlope = 1.4125299453735352;
-    engine.stereoDiff = (double) 0.8f;
-    engine.prepare (rate);
+    engine.setThreshold (-30.0);
+    engine.setKnee (1.0);
+    engine.setRatioSlope (-0.85);
+    engine.setPeakCrest (3.0);
+    engine.setAttackTime (6.0 / 1.151292546497023);
+    engine.setPeakReleaseTime (80.0 / 1.151292546497023);
+    engine.setRmsReleaseTime (220.0 / 1.151292546497023);
+    engine.setKeyFilterFrequency (100.0);
+    engine.setKeyFilterSlope (1.4125299453735352);
+    engine.setStereoDiff ((double) 0.8f);
+    engine.prepare (rate, (int) state.range (0));
     engine.reset();
 
     juce::AudioBuffer<float> block (2, blockSize);

@@ -33,8 +33,7 @@ struct EngineFixture
     explicit EngineFixture (double rate, int quality = 1)
         : engine (std::make_unique<CompressorEngine> (halfBandPrototype().data()))
     {
-        engine->quality = quality;
-        engine->prepare (rate);
+        engine->prepare (rate, quality);
         engine->reset();
     }
 
@@ -64,10 +63,9 @@ struct EngineFixture
 
     void compressHard()
     {
-        engine->threshold = -40.0;
-        engine->detector.thresholdMinusKneeDb = -40.0;
-        engine->detector.kneeDb = 0.0;
-        engine->detector.ratioSlope = -0.9;
+        engine->setThreshold (-40.0);
+        engine->setKnee (0.0);
+        engine->setRatioSlope (-0.9);
     }
 
     std::unique_ptr<CompressorEngine> engine;
@@ -98,8 +96,8 @@ TEST (CompressorEngine, RatesFollowTheHostRateAndQuality)
     {
         SCOPED_TRACE (c.rate);
         EngineFixture f (c.rate, c.quality);
-        EXPECT_EQ (f.engine->internalRate, c.internal);
-        EXPECT_EQ (f.engine->detector.detectorRate, c.detector);
+        EXPECT_EQ (f.engine->getInternalRate(), c.internal);
+        EXPECT_EQ (f.engine->getDetectorRate(), c.detector);
     }
 }
 
@@ -118,9 +116,9 @@ TEST (CompressorEngine, EveryPathDelaysByTheReportedLatency)
                     EngineFixture f (rc.rate, quality);
                     EXPECT_EQ (f.engine->getLatencySamples(), rc.latency);
                     EXPECT_EQ (CompressorEngine::latencyForRate (rc.rate), rc.latency);
-                    f.engine->bypass = bypass;
-                    f.engine->detector.thresholdMinusKneeDb = 10.0; // far above the signal
-                    f.engine->detector.ratioSlope = -0.5;
+                    f.engine->setBypass (bypass);
+                    f.engine->setThreshold (10.0); // far above the signal
+                    f.engine->setRatioSlope (-0.5);
 
                     const auto inL = testSignal (600, 0.5, 1u), inR = testSignal (600, 0.3, 2u);
                     auto l = inL, r = inR;
@@ -143,8 +141,8 @@ TEST (CompressorEngine, DeltaBelowThresholdIsSilentAndDryWetAtOneIsDry)
             SCOPED_TRACE (std::to_string (rc.rate) + (path == Path::mono ? " mono" : " stereo"));
             {
                 EngineFixture f (rc.rate);
-                f.engine->delta = true;
-                f.engine->detector.thresholdMinusKneeDb = 10.0;
+                f.engine->setDelta (true);
+                f.engine->setThreshold (10.0);
                 auto l = testSignal (400, 0.5), r = testSignal (400, 0.5, 3u);
                 f.run (path, l, r);
                 for (std::size_t n = 0; n < l.size(); ++n)
@@ -156,11 +154,11 @@ TEST (CompressorEngine, DeltaBelowThresholdIsSilentAndDryWetAtOneIsDry)
             {
                 EngineFixture f (rc.rate);
                 f.compressHard();
-                f.engine->dryMixMode = 1;
-                f.engine->dryFraction = 1.0;
-                f.engine->dryGain = 0.7;
-                f.engine->outputGain = 0.5;
-                f.engine->makeupGain = 3.0;
+                f.engine->setDryMixMode (1);
+                f.engine->setDryFraction (1.0);
+                f.engine->setDryGain (0.7);
+                f.engine->setOutputGain (0.5);
+                f.engine->setMakeupGain (3.0);
                 const auto in = testSignal (600, 0.9);
                 auto l = in, r = in;
                 f.run (path, l, r);
@@ -203,21 +201,21 @@ TEST (CompressorEngine, OutputMixModes)
         SCOPED_TRACE (c.name);
         EngineFixture f (96000.0);
         f.compressHard();
-        f.engine->dryMixMode = c.mode;
-        f.engine->dryGain = c.dryGain;
-        f.engine->dryFraction = c.dryFraction;
-        f.engine->makeupGain = c.makeup;
-        f.engine->outputGain = c.out;
-        f.engine->delta = c.delta;
+        f.engine->setDryMixMode (c.mode);
+        f.engine->setDryGain (c.dryGain);
+        f.engine->setDryFraction (c.dryFraction);
+        f.engine->setMakeupGain (c.makeup);
+        f.engine->setOutputGain (c.out);
+        f.engine->setDelta (c.delta);
 
         std::vector<double> in (20000), l (in.size()), r (in.size());
         for (std::size_t n = 0; n < in.size(); ++n)
             in[n] = l[n] = r[n] = 0.8 * std::sin (2.0 * pi * 1000.0 / 96000.0 * static_cast<double> (n));
         f.run (Path::stereo, l, r);
 
-        const double g = std::pow (10.0, f.engine->detector.rmsPathGainDb < f.engine->detector.peakPathGainDb
-                                             ? f.engine->detector.rmsPathGainDb / 20.0
-                                             : f.engine->detector.peakPathGainDb / 20.0);
+        const double g = std::pow (10.0, f.engine->getDetector().rmsPathGainDb < f.engine->getDetector().peakPathGainDb
+                                             ? f.engine->getDetector().rmsPathGainDb / 20.0
+                                             : f.engine->getDetector().peakPathGainDb / 20.0);
         ASSERT_LT (g, 0.5);
         const std::size_t n = in.size() - 1;
         const double d = in[n - 16];
@@ -237,28 +235,28 @@ TEST (CompressorEngine, OutputMixModes)
 TEST (CompressorEngine, MetersStartAtRestAndFollowTheDetector)
 {
     EngineFixture f (44100.0);
-    EXPECT_EQ (f.engine->peakLevelMeter.getOutput(), -70.0);
-    EXPECT_EQ (f.engine->rmsLevelMeter.getOutput(), -70.0);
-    EXPECT_EQ (f.engine->peakGainMeter.getOutput(), 0.0);
-    EXPECT_EQ (f.engine->rmsGainMeter.getOutput(), 0.0);
+    EXPECT_EQ (f.engine->getPeakLevelMeter(), -70.0);
+    EXPECT_EQ (f.engine->getRmsLevelMeter(), -70.0);
+    EXPECT_EQ (f.engine->getPeakGainMeter(), 0.0);
+    EXPECT_EQ (f.engine->getRmsGainMeter(), 0.0);
 
     f.compressHard();
     std::vector<double> l (44100), r (44100);
     for (std::size_t n = 0; n < l.size(); ++n)
         l[n] = r[n] = 0.5 * std::sin (2.0 * pi * 2000.0 / 44100.0 * static_cast<double> (n));
     f.run (Path::stereo, l, r);
-    EXPECT_GT (f.engine->rmsLevelMeter.getOutput(), -20.0);
-    EXPECT_LT (f.engine->peakGainMeter.getOutput() + f.engine->rmsGainMeter.getOutput(), -10.0);
+    EXPECT_GT (f.engine->getRmsLevelMeter(), -20.0);
+    EXPECT_LT (f.engine->getPeakGainMeter() + f.engine->getRmsGainMeter(), -10.0);
 
     // Silence: the meters recover slowly (300 ms), not at once.
     std::fill (l.begin(), l.end(), 0.0);
     std::fill (r.begin(), r.end(), 0.0);
     l.resize (4410);
     r.resize (4410);
-    const double before = f.engine->rmsLevelMeter.getOutput();
+    const double before = f.engine->getRmsLevelMeter();
     f.run (Path::stereo, l, r);
-    EXPECT_LT (f.engine->rmsLevelMeter.getOutput(), before);
-    EXPECT_GT (f.engine->rmsLevelMeter.getOutput(), -70.0);
+    EXPECT_LT (f.engine->getRmsLevelMeter(), before);
+    EXPECT_GT (f.engine->getRmsLevelMeter(), -70.0);
 }
 
 TEST (CompressorEngine, QualitySwitchKeepsTheDelayLines)
@@ -266,12 +264,11 @@ TEST (CompressorEngine, QualitySwitchKeepsTheDelayLines)
     EngineFixture f (44100.0, 1);
     const auto in = testSignal (1000, 0.4);
     auto l = in, r = in;
-    f.engine->detector.thresholdMinusKneeDb = 10.0;
+    f.engine->setThreshold (10.0);
     for (std::size_t n = 0; n < 500; ++n)
         f.engine->processStereoFrameOversampled (l[n], r[n]);
-    f.engine->quality = 0;
-    f.engine->prepare (44100.0);
-    EXPECT_EQ (f.engine->detector.detectorRate, 176400.0);
+    f.engine->setQuality (0);
+    EXPECT_EQ (f.engine->getDetectorRate(), 176400.0);
     for (std::size_t n = 500; n < in.size(); ++n)
         f.engine->processStereoFrameOversampled (l[n], r[n]);
     // The dry path carries on without a gap: no gain reduction, so the output is the delayed input.
@@ -307,8 +304,7 @@ TEST (CompressorEngine, SameOutputForAnySplitIntoBlocks)
         for (auto* f : { &frames, &blocks })
         {
             f->compressHard();
-            f->engine->detector.attackMs = 0.7; // the fast-mode smoothers as well
-            f->engine->detector.updateTimeConstants();
+            f->engine->setAttackTime (0.7); // the fast-mode smoothers as well
         }
 
         auto l1 = inL, r1 = inR;
@@ -333,7 +329,7 @@ TEST (CompressorEngine, SameOutputForAnySplitIntoBlocks)
             reduced = reduced || std::abs (l1[n]) < 0.5 * std::abs (inL[n > 200 ? n - 200 : 0]);
         }
         EXPECT_TRUE (reduced);
-        EXPECT_EQ (blocks.engine->peakGainMeter.getOutput(), frames.engine->peakGainMeter.getOutput());
-        EXPECT_EQ (blocks.engine->rmsLevelMeter.getOutput(), frames.engine->rmsLevelMeter.getOutput());
+        EXPECT_EQ (blocks.engine->getPeakGainMeter(), frames.engine->getPeakGainMeter());
+        EXPECT_EQ (blocks.engine->getRmsLevelMeter(), frames.engine->getRmsLevelMeter());
     }
 }

@@ -44,26 +44,26 @@ TEST_F (ParameterMapping, PreparingDeliversTheDefaultPresetToTheEngine)
     const auto& e = engine();
     const double divisor = std::log (10.0) / 2.0;
 
-    EXPECT_EQ (e.threshold, 0.0);
-    EXPECT_EQ (e.knee, 1.0);
-    EXPECT_EQ (e.detector.kneeDb, 1.0);
-    EXPECT_EQ (e.detector.thresholdMinusKneeDb, -1.0);
-    EXPECT_EQ (e.detector.peakCrestDb, 3.0);
-    EXPECT_EQ (e.detector.ratioSlope, -0.5);
-    EXPECT_DOUBLE_EQ (e.detector.attackMs, 6.0 / divisor);
-    EXPECT_DOUBLE_EQ (e.detector.peakReleaseMs, 80.0 / divisor);
-    EXPECT_DOUBLE_EQ (e.detector.rmsReleaseMs, 220.0 / divisor);
-    EXPECT_EQ (e.makeupGain, 1.0);
-    EXPECT_EQ (e.dryGain, 0.0);
-    EXPECT_EQ (e.dryFraction, 1.0);
-    EXPECT_EQ (e.dryMixMode, 0);
-    EXPECT_EQ (e.outputGain, 1.0);
-    EXPECT_EQ (e.keyFilterFrequency, 100.0);
-    EXPECT_EQ (e.keyFilterSlope, 1.4125299453735352);
-    EXPECT_EQ (e.stereoDiff, (double) 0.8f);
-    EXPECT_FALSE (e.delta);
-    EXPECT_FALSE (e.bypass);
-    EXPECT_EQ (e.quality, 1);
+    EXPECT_EQ (e.getSettings().threshold, 0.0);
+    EXPECT_EQ (e.getSettings().knee, 1.0);
+    EXPECT_EQ (e.getDetector().kneeDb, 1.0);
+    EXPECT_EQ (e.getDetector().thresholdMinusKneeDb, -1.0);
+    EXPECT_EQ (e.getDetector().peakCrestDb, 3.0);
+    EXPECT_EQ (e.getDetector().ratioSlope, -0.5);
+    EXPECT_DOUBLE_EQ (e.getDetector().attackMs, 6.0 / divisor);
+    EXPECT_DOUBLE_EQ (e.getDetector().peakReleaseMs, 80.0 / divisor);
+    EXPECT_DOUBLE_EQ (e.getDetector().rmsReleaseMs, 220.0 / divisor);
+    EXPECT_EQ (e.getSettings().makeupGain, 1.0);
+    EXPECT_EQ (e.getSettings().dryGain, 0.0);
+    EXPECT_EQ (e.getSettings().dryFraction, 1.0);
+    EXPECT_EQ (e.getSettings().dryMixMode, 0);
+    EXPECT_EQ (e.getSettings().outputGain, 1.0);
+    EXPECT_EQ (e.getSettings().keyFilterFrequency, 100.0);
+    EXPECT_EQ (e.getSettings().keyFilterSlope, 1.4125299453735352);
+    EXPECT_EQ (e.getSettings().stereoDiff, (double) 0.8f);
+    EXPECT_FALSE (e.getSettings().delta);
+    EXPECT_FALSE (e.getSettings().bypass);
+    EXPECT_EQ (e.getSettings().quality, 1);
     EXPECT_EQ (processor->getChannelMode(), 1);
 }
 
@@ -83,57 +83,57 @@ TEST_F (ParameterMapping, RatioSlopeFollowsTheTwoHalvesOfTheRatioLaw)
         SCOPED_TRACE (c.ratio);
         change (Table::ratio, c.ratio);
         // The slider position is kept in single precision.
-        EXPECT_NEAR (engine().detector.ratioSlope, c.slope, 1e-7);
-        EXPECT_EQ (engine().detector.ratioSlope, (double) (float) engine().detector.ratioSlope);
+        EXPECT_NEAR (engine().getDetector().ratioSlope, c.slope, 1e-7);
+        EXPECT_EQ (engine().getDetector().ratioSlope, (double) (float) engine().getDetector().ratioSlope);
     }
 
     // The ratio joins the knee block: threshold and knee are rewritten.
     change (Table::threshold, -20.0);
     change (Table::softKnee, 6.0);
-    EXPECT_EQ (engine().detector.thresholdMinusKneeDb, -26.0);
-    EXPECT_EQ (engine().detector.kneeDb, 6.0);
+    EXPECT_EQ (engine().getDetector().thresholdMinusKneeDb, -26.0);
+    EXPECT_EQ (engine().getDetector().kneeDb, 6.0);
 }
 
 TEST_F (ParameterMapping, TimesGainsAndSwitchesReachTheirEngineFields)
 {
     change (Table::attack, 10.0);
-    EXPECT_NEAR (engine().detector.attackMs, 8.6859, 1e-4);
+    EXPECT_NEAR (engine().getDetector().attackMs, 8.6859, 1e-4);
     change (Table::releasePeak, 1000.0);
-    EXPECT_NEAR (engine().detector.peakReleaseMs, 1000.0 / 1.151292546497023, 1e-9);
+    EXPECT_NEAR (engine().getDetector().peakReleaseMs, 1000.0 / 1.151292546497023, 1e-9);
     change (Table::releaseRms, 20.0);
-    EXPECT_NEAR (engine().detector.rmsReleaseMs, 20.0 / 1.151292546497023, 1e-12);
+    EXPECT_NEAR (engine().getDetector().rmsReleaseMs, 20.0 / 1.151292546497023, 1e-12);
 
     change (Table::makeUp, 6.0);
-    EXPECT_NEAR (engine().makeupGain, std::pow (10.0, 6.0 / 20.0), 1e-12);
+    EXPECT_NEAR (engine().getSettings().makeupGain, std::pow (10.0, 6.0 / 20.0), 1e-12);
     change (Table::outGain, -20.0);
-    EXPECT_NEAR (engine().outputGain, 0.1, 1e-12);
+    EXPECT_NEAR (engine().getSettings().outputGain, 0.1, 1e-12);
 
     // Dry mix at its minimum ("off") is exactly silent, not -60 dB.
     change (Table::dryMix, -60.0);
-    EXPECT_EQ (engine().dryGain, 0.0);
+    EXPECT_EQ (engine().getSettings().dryGain, 0.0);
     change (Table::dryMix, -59.9);
-    EXPECT_NEAR (engine().dryGain, std::pow (10.0, -59.9 / 20.0), 1e-12);
+    EXPECT_NEAR (engine().getSettings().dryGain, std::pow (10.0, -59.9 / 20.0), 1e-12);
     change (Table::dryMix, 0.0);
-    EXPECT_NEAR (engine().dryGain, 1.0, 1e-12);
+    EXPECT_NEAR (engine().getSettings().dryGain, 1.0, 1e-12);
 
     // Dry/wet is inverted: 100 % is fully wet.
     change (Table::dryWet, 100.0);
-    EXPECT_EQ (engine().dryFraction, 0.0);
+    EXPECT_EQ (engine().getSettings().dryFraction, 0.0);
     change (Table::dryWet, 0.0);
-    EXPECT_EQ (engine().dryFraction, 1.0);
+    EXPECT_EQ (engine().getSettings().dryFraction, 1.0);
     change (Table::dryWet, 25.0);
-    EXPECT_EQ (engine().dryFraction, 0.75);
+    EXPECT_EQ (engine().getSettings().dryFraction, 0.75);
 
     change (Table::dryMixMode, 1.0);
-    EXPECT_EQ (engine().dryMixMode, 1);
+    EXPECT_EQ (engine().getSettings().dryMixMode, 1);
     change (Table::keyStereoDiff, 50.0);
-    EXPECT_EQ (engine().stereoDiff, 0.5);
+    EXPECT_EQ (engine().getSettings().stereoDiff, 0.5);
     change (Table::delta, 1.0);
-    EXPECT_TRUE (engine().delta);
+    EXPECT_TRUE (engine().getSettings().delta);
     change (Table::bypass, 1.0);
-    EXPECT_TRUE (engine().bypass);
+    EXPECT_TRUE (engine().getSettings().bypass);
     change (Table::peakCrest, -6.0);
-    EXPECT_EQ (engine().detector.peakCrestDb, -6.0);
+    EXPECT_EQ (engine().getDetector().peakCrestDb, -6.0);
 
     for (int mode = 0; mode <= 5; ++mode)
     {
@@ -145,17 +145,17 @@ TEST_F (ParameterMapping, TimesGainsAndSwitchesReachTheirEngineFields)
 TEST_F (ParameterMapping, KeyFilterFrequencyIsSinglePrecisionAndSetsBothFiltersAnOctaveApart)
 {
     change (Table::keyHPFrequency, 333.3);
-    EXPECT_EQ (engine().keyFilterFrequency, (double) 333.3f);
+    EXPECT_EQ (engine().getSettings().keyFilterFrequency, (double) 333.3f);
 
-    const double rate = engine().internalRate;
+    const double rate = engine().getInternalRate();
     vlk::dsp::KeyHighPass mid, side;
-    mid.setup ((double) 333.3f / rate, engine().keyFilterSlope);
-    side.setup (2.0 * (double) 333.3f / rate, engine().keyFilterSlope);
+    mid.setup ((double) 333.3f / rate, engine().getSettings().keyFilterSlope);
+    side.setup (2.0 * (double) 333.3f / rate, engine().getSettings().keyFilterSlope);
 
     for (int i = 0; i < vlk::dsp::KeyHighPass::shelfCount; ++i)
     {
-        EXPECT_EQ (engine().keyFilterMid.getShelf (i).b0, mid.getShelf (i).b0);
-        EXPECT_EQ (engine().keyFilterSide.getShelf (i).a1, side.getShelf (i).a1);
+        EXPECT_EQ (engine().getKeyFilterMid().getShelf (i).b0, mid.getShelf (i).b0);
+        EXPECT_EQ (engine().getKeyFilterSide().getShelf (i).a1, side.getShelf (i).a1);
     }
 }
 
@@ -166,17 +166,17 @@ TEST_F (ParameterMapping, SlopeStepsSelectTheirFactorsAndUnknownStepsChangeNothi
     for (int step = 0; step < 4; ++step)
     {
         change (Table::keyHPSlope, step);
-        EXPECT_EQ (engine().keyFilterSlope, factors[step]) << step;
+        EXPECT_EQ (engine().getSettings().keyFilterSlope, factors[step]) << step;
     }
 
     // A step the product does not know (the range widened beyond 0-3) leaves
     // the slope and the filters alone.
-    const auto shelfBefore = engine().keyFilterMid.getShelf (0).b0;
+    const auto shelfBefore = engine().getKeyFilterMid().getShelf (0).b0;
     processor->getParamManager().getParameter (Table::keyHPSlope)->setMinMax (0.0, 5.0);
     change (Table::keyHPSlope, 4.0);
     ASSERT_EQ (processor->getParamManager().getParameter (Table::keyHPSlope)->getIntValue(), 4);
-    EXPECT_EQ (engine().keyFilterSlope, factors[3]);
-    EXPECT_EQ (engine().keyFilterMid.getShelf (0).b0, shelfBefore);
+    EXPECT_EQ (engine().getSettings().keyFilterSlope, factors[3]);
+    EXPECT_EQ (engine().getKeyFilterMid().getShelf (0).b0, shelfBefore);
 }
 
 TEST_F (ParameterMapping, QualityChangeKeepsEveryDelayAndHistory)
@@ -190,9 +190,9 @@ TEST_F (ParameterMapping, QualityChangeKeepsEveryDelayAndHistory)
     render (*processor, ramp);
 
     change (Table::quality, 0.0);
-    EXPECT_EQ (engine().quality, 0);
-    EXPECT_DOUBLE_EQ (engine().detector.detectorRate, 2.0 * 88200.0);
-    EXPECT_DOUBLE_EQ (engine().hostRate, 44100.0);
+    EXPECT_EQ (engine().getSettings().quality, 0);
+    EXPECT_DOUBLE_EQ (engine().getDetector().detectorRate, 2.0 * 88200.0);
+    EXPECT_DOUBLE_EQ (engine().getHostRate(), 44100.0);
 
     juce::AudioBuffer<double> next (2, 184);
     next.clear();
@@ -207,7 +207,7 @@ TEST_F (ParameterMapping, QualityChangeKeepsEveryDelayAndHistory)
 
 TEST_F (ParameterMapping, DisplayOnlyParametersAndOutOfRangeIndicesChangeNothing)
 {
-    const auto before = engine().threshold;
+    const auto before = engine().getSettings().threshold;
     const auto modeBefore = processor->getChannelMode();
 
     for (int index : { 19, 20, 21, -1, 1000 })
@@ -216,7 +216,7 @@ TEST_F (ParameterMapping, DisplayOnlyParametersAndOutOfRangeIndicesChangeNothing
         processor->parameterChanged (index);
     }
 
-    EXPECT_EQ (engine().threshold, before);
+    EXPECT_EQ (engine().getSettings().threshold, before);
     EXPECT_EQ (processor->getChannelMode(), modeBefore);
 }
 
@@ -275,7 +275,7 @@ TEST_F (ParameterMapping, KeyFilterCurveMatchesTheAnalyticMagnitudeOncePerReques
         ASSERT_EQ (curve.size(), 90);
 
         const double internalRate = c.rate < 70000.0 ? 2.0 * c.rate : c.rate;
-        const auto& filter = engine().keyFilterMid;
+        const auto& filter = engine().getKeyFilterMid();
 
         for (int k = 0; k < 90; ++k)
         {

@@ -154,8 +154,8 @@ TEST_F (ProductProcessor, OfflineRenderingWithHighestQualityRunsAtPreciseFromThe
 
     processor->setNonRealtime (true);
     processor->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (processor->getEngine().quality, 1);
-    EXPECT_DOUBLE_EQ (processor->getEngine().detector.detectorRate, 4.0 * 88200.0);
+    EXPECT_EQ (processor->getEngine().getSettings().quality, 1);
+    EXPECT_DOUBLE_EQ (processor->getEngine().getDetector().detectorRate, 4.0 * 88200.0);
 
     // A quality change delivered while rendering offline keeps Precise.
     setParameter (*processor, Table::quality, 1.0);
@@ -163,19 +163,19 @@ TEST_F (ProductProcessor, OfflineRenderingWithHighestQualityRunsAtPreciseFromThe
     juce::AudioBuffer<double> block (2, 64);
     block.clear();
     render (*processor, block);
-    EXPECT_EQ (processor->getEngine().quality, 1);
+    EXPECT_EQ (processor->getEngine().getSettings().quality, 1);
 
     // Realtime runs at the parameter's quality.
     processor->setNonRealtime (false);
     processor->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (processor->getEngine().quality, 0);
-    EXPECT_DOUBLE_EQ (processor->getEngine().detector.detectorRate, 2.0 * 88200.0);
+    EXPECT_EQ (processor->getEngine().getSettings().quality, 0);
+    EXPECT_DOUBLE_EQ (processor->getEngine().getDetector().detectorRate, 2.0 * 88200.0);
 
     // Without the setting, offline rendering runs at the parameter's quality too.
     ASSERT_TRUE (processor->getStateManager().setSetting ("rendering", "always_highest_quality", "no"));
     processor->setNonRealtime (true);
     processor->prepareToPlay (44100.0, 512);
-    EXPECT_EQ (processor->getEngine().quality, 0);
+    EXPECT_EQ (processor->getEngine().getSettings().quality, 0);
 }
 
 TEST_F (ProductProcessor, InstallsTheBuiltInTickListsAndWritesThemToTheProductFile)

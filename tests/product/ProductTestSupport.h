@@ -89,32 +89,29 @@ namespace ProductTest
     // Slider positions are single precision, so settings taken from them are too.
     inline double position (double x) { return (double) (float) x; }
 
-    // Sets an engine's fields as the product should, then prepares and resets it.
+    // Sets an engine's settings as the product should, then prepares and resets it.
     inline void configureReference (Engine& engine, const Settings& s, double sampleRate)
     {
         const double timeDivisor = std::log (10.0) / 2.0;
 
-        engine.threshold = s.threshold;
-        engine.knee = s.knee;
-        engine.detector.kneeDb = s.knee;
-        engine.detector.thresholdMinusKneeDb = s.threshold - s.knee;
-        engine.detector.peakCrestDb = s.peakCrest;
-        engine.detector.ratioSlope = expectedRatioSlope (s.ratio);
-        engine.detector.attackMs = s.attack / timeDivisor;
-        engine.detector.peakReleaseMs = s.releasePeak / timeDivisor;
-        engine.detector.rmsReleaseMs = s.releaseRms / timeDivisor;
-        engine.makeupGain = decibelsToGain (s.makeUp);
-        engine.dryGain = s.dryMix <= -60.0 ? 0.0 : decibelsToGain (s.dryMix);
-        engine.dryFraction = position (1.0 - s.dryWet / 100.0);
-        engine.dryMixMode = s.dryMixMode;
-        engine.outputGain = decibelsToGain (s.outGain);
-        engine.keyFilterFrequency = (double) (float) s.keyHPFrequency;
-        engine.keyFilterSlope = expectedSlopeFactor (s.keyHPSlope);
-        engine.stereoDiff = position (s.keyStereoDiff / 100.0);
-        engine.delta = s.delta;
-        engine.bypass = s.bypass;
-        engine.quality = s.quality;
-        engine.prepare (sampleRate);
+        engine.setThreshold (s.threshold);
+        engine.setKnee (s.knee);
+        engine.setPeakCrest (s.peakCrest);
+        engine.setRatioSlope (expectedRatioSlope (s.ratio));
+        engine.setAttackTime (s.attack / timeDivisor);
+        engine.setPeakReleaseTime (s.releasePeak / timeDivisor);
+        engine.setRmsReleaseTime (s.releaseRms / timeDivisor);
+        engine.setMakeupGain (decibelsToGain (s.makeUp));
+        engine.setDryGain (s.dryMix <= -60.0 ? 0.0 : decibelsToGain (s.dryMix));
+        engine.setDryFraction (position (1.0 - s.dryWet / 100.0));
+        engine.setDryMixMode (s.dryMixMode);
+        engine.setOutputGain (decibelsToGain (s.outGain));
+        engine.setKeyFilterFrequency ((double) (float) s.keyHPFrequency);
+        engine.setKeyFilterSlope (expectedSlopeFactor (s.keyHPSlope));
+        engine.setStereoDiff (position (s.keyStereoDiff / 100.0));
+        engine.setDelta (s.delta);
+        engine.setBypass (s.bypass);
+        engine.prepare (sampleRate, s.quality);
         engine.reset();
     }
 
