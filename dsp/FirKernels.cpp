@@ -60,6 +60,47 @@ struct CombineSixteen
     }
 };
 
+// The S accumulators' final sum from memory, accumulator j at lanes[S - 1 - j].
+// The sums pair up as `combine` adds them (the two sides of an addition may
+// swap: that rounds alike), in 128-bit registers, which every vector target has.
+template <std::size_t S, class T, class Combine>
+HWY_INLINE T combineStored (const T* lanes, Combine combine)
+{
+#if HWY_TARGET != HWY_SCALAR
+    constexpr bool four = S == 4 && std::is_same_v<Combine, CombineFour>;
+    constexpr bool sixteen = S == 16 && std::is_same_v<Combine, CombineSixteen> && std::is_same_v<T, float>;
+    if constexpr (four && std::is_same_v<T, double>)
+    {
+        // (a0 + a1) + (a2 + a3): lanes (3 + 2) + (1 + 0).
+        const hn::FixedTag<double, 2> d;
+        const auto lo = hn::Load (d, lanes), hi = hn::Load (d, lanes + 2);
+        const auto pairs = hn::Add (hn::InterleaveLower (d, lo, hi), hn::InterleaveUpper (d, lo, hi));
+        return hn::ExtractLane (pairs, 1) + hn::GetLane (pairs);
+    }
+    else if constexpr (four || sixteen)
+    {
+        const hn::FixedTag<float, 4> d;
+        auto v = hn::Load (d, lanes);
+        if constexpr (sixteen)
+        {
+            // Lane l's (a_l + a_4+l) + (a_8+l + a_12+l) sits at 3 - l.
+            const auto high = hn::Add (hn::Load (d, lanes + 12), hn::Load (d, lanes + 8));
+            v = hn::Add (high, hn::Add (hn::Load (d, lanes + 4), v));
+        }
+        // Then (0 + 1) + (2 + 3) of what sits at 3, 2, 1, 0.
+        const auto pairs = hn::Add (v, hn::Shuffle2301 (v));
+        return hn::ExtractLane (pairs, 2) + hn::GetLane (pairs);
+    }
+    else
+#endif
+    {
+        T one[S];
+        for (std::size_t j = 0; j < S; ++j)
+            one[j] = lanes[S - 1 - j];
+        return combine (one);
+    }
+}
+
 // Outputs with their S accumulators in lanes, for the few outputs a block
 // leaves over: output k's newest input is x[k]. Each S inputs are read
 // forwards from the oldest, so lane l of register g holds accumulator
@@ -92,10 +133,7 @@ HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* 
         alignas (64) T lanes[S];
         for (std::size_t g = 0; g < groups; ++g)
             hn::Store (s[m][g], d, lanes + n * g);
-        T one[S];
-        for (std::size_t j = 0; j < S; ++j)
-            one[j] = lanes[S - 1 - j];
-        *y[m] = combine (one);
+        *y[m] = combineStored<S> (lanes, combine);
     }
 }
 
