@@ -469,20 +469,23 @@ TEST_F (FrameworkProcessorTest, ProgramChangeWhileAudioRendersWaitsForTheNextBlo
     EXPECT_DOUBLE_EQ (p.currentGain, 2.0);
 }
 
-TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasReturned)
+namespace
 {
     // What a plug-in wrapper hears: value changes it turns into edits, and the
     // processor change it turns into a restart of the host's parameter view.
-    struct Wrapper : juce::AudioProcessorListener
+    struct HostWrapper : juce::AudioProcessorListener
     {
         std::vector<std::pair<int, float>> values;
         int programChanges = 0;
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override  { values.emplace_back (index, value); }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override      { programChanges += details.programChanged ? 1 : 0; }
     };
+}
 
+TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasReturned)
+{
     TestProcessor p;
-    Wrapper wrapper;
+    HostWrapper wrapper;
     p.addListener (&wrapper);
     const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
     pump();   // nothing left over from construction
@@ -567,16 +570,8 @@ TEST_F (FrameworkProcessorTest, AStateCallOnTheMessageThreadTellsTheHostBeforeIt
     // Once an editor has been open, JUCE's Linux client takes the host's
     // thread as its message thread and delivers nothing while no editor is
     // open: the host's state call must still leave its parameters told.
-    struct Wrapper : juce::AudioProcessorListener
-    {
-        std::vector<std::pair<int, float>> values;
-        int programChanges = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override  { values.emplace_back (index, value); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override      { programChanges += details.programChanged ? 1 : 0; }
-    };
-
     TestProcessor p;
-    Wrapper wrapper;
+    HostWrapper wrapper;
     p.addListener (&wrapper);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // nothing left over from construction
 
