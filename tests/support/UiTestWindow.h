@@ -214,9 +214,10 @@ public:
         // A click activates the window it lands in, as the window manager
         // does with a real one (the events here pass the manager by). JUCE
         // closes a popup menu while none of the process's windows is
-        // active, so a click that opens one needs this too.
-        if (ownsPlacement)
-            focusForInput (content);
+        // active, so a click that opens one needs this too. That holds for
+        // a window the code under test opened as much as for our own.
+        focusForInput (content);
+        pointerTo (p);
 
         send (p, mods.withoutMouseButtons());
         send (p, mods);
@@ -235,17 +236,45 @@ public:
             dragTo (from + (to - from) * i / steps);
     }
 
-    void release (juce::Point<int> p)
+    // Returns whether the real pointer was where the button went up: a
+    // button acts on a release only while the X server has the pointer over
+    // it (JUCE asks the server, not the event).
+    bool release (juce::Point<int> p)
     {
+        const bool over = pointerTo (p);
         send (p, buttonsHeld.withoutMouseButtons());
         buttonsHeld = {};
+        return over;
     }
 
-    void click (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    bool click (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         press (p, mods);
-        release (p);
+        const bool landed = release (p);
         pump (10);
+        return landed;
+    }
+
+    // Puts the real pointer over a point of the window and waits until the
+    // X server has it there, then lets JUCE read the motion it caused (at
+    // the very point the events here use, so it changes nothing if late).
+    bool pointerTo (juce::Point<int> p)
+    {
+        auto* windowPeer = content.getPeer();
+        if (windowPeer == nullptr)
+            return false;
+
+        const auto target = windowPeer->localToGlobal (toPeer (p)).roundToInt();
+        if (X11Probe::pointerPosition() == target)
+            return true;
+
+        const bool there = pumpUntil ([target]
+        {
+            X11Probe::movePointer (target);
+            return X11Probe::pointerPosition() == target;
+        }, 1000);
+        pump (10);
+        return there;
     }
 
     void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int steps = 10)
@@ -290,8 +319,7 @@ public:
     {
         // Keys reach only the focused window; a late activation of another
         // window on a starved machine may have taken it meanwhile.
-        if (ownsPlacement)
-            focusForInput (content);
+        focusForInput (content);
 
         const bool used = peer().handleKeyPress (k);
         pump (10);
