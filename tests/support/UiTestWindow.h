@@ -294,6 +294,13 @@ public:
         pump (20);
     }
 
+    // Moves the events' own clock past JUCE's double- and triple-click time,
+    // so the next press starts a new click, with no wait in real time.
+    void letDoubleClickTimeLapse()
+    {
+        time += 2 * juce::MouseEvent::getDoubleClickTimeout() + 1;
+    }
+
     // One wheel event. An X11 wheel gives only non-smooth, never-reversed
     // notches; tests pass smooth and reversed ones too.
     void wheel (juce::Point<int> p, float deltaY, bool smooth = false, bool reversed = false, juce::ModifierKeys mods = {})
