@@ -65,6 +65,78 @@ namespace DesktopChooserTest
     };
 
     //==============================================================================
+    // Puts a stand-in for zenity first on the PATH while the object lives: it
+    // runs the real zenity with the same arguments and hands back its output
+    // and exit status, and writes down each run (arguments, output, errors, status)
+    // so a failing test can say what the chooser really answered.
+    class RecordedZenity
+    {
+    public:
+        // JUCE ends a chooser it gives up on with SIGKILL, which only the
+        // stand-in gets: the real zenity is told to go with it.
+        RecordedZenity()
+        {
+            juce::String previousPath;
+            if (const char* p = std::getenv ("PATH"))
+                previousPath = p;
+
+            juce::File real;
+            for (const auto& dir : juce::StringArray::fromTokens (previousPath, ":", {}))
+                if (auto candidate = juce::File (dir).getChildFile ("zenity"); candidate.existsAsFile())
+                {
+                    real = candidate;
+                    break;
+                }
+
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vlk-zenity", {}, false);
+            folder.createDirectory();
+            log = folder.getChildFile ("runs.log");
+
+            if (real == juce::File())
+                return;
+
+            const auto script = folder.getChildFile ("zenity");
+            script.replaceWithText ("#!/bin/sh\n"
+                                    "log=" + quoted (log.getFullPathName()) + "\n"
+                                    "out=\"$log.$$\"\n"
+                                    "printf 'at %s, arguments:' \"$(date +%T.%N)\" >> \"$log\"\n"
+                                    "for a in \"$@\"; do printf ' [%s]' \"$a\" >> \"$log\"; done\n"
+                                    "printf '\\n' >> \"$log\"\n"
+                                    "setpriv --pdeathsig KILL " + quoted (real.getFullPathName()) + " \"$@\" > \"$out\" 2>> \"$log\"\n"
+                                    "status=$?\n"
+                                    "printf 'output: [%s]\\nexit status: %s at %s\\n' \"$(cat \"$out\")\" \"$status\" \"$(date +%T.%N)\" >> \"$log\"\n"
+                                    "cat \"$out\"\n"
+                                    "rm -f \"$out\"\n"
+                                    "exit $status\n");
+            script.setExecutePermission (true);
+            path.emplace ("PATH", folder.getFullPathName() + ":" + previousPath);
+        }
+
+        ~RecordedZenity()
+        {
+            path.reset();
+            folder.deleteRecursively (false);
+        }
+
+        // Every run so far, for a failure message.
+        juce::String runs() const
+        {
+            return "zenity runs:\n" + log.loadFileAsString();
+        }
+
+    private:
+        static juce::String quoted (const juce::String& s)
+        {
+            return "'" + s.replace ("'", "'\\''") + "'";
+        }
+
+        juce::File folder, log;
+        std::optional<ScopedEnvironment> path;
+
+        JUCE_DECLARE_NON_COPYABLE (RecordedZenity)
+    };
+
+    //==============================================================================
     // The desktop chooser's window with that title, once it is mapped ("" when
     // none came); the message loop runs meanwhile.
     inline juce::String waitForZenity (const juce::String& title, int timeoutMs = 20000)
