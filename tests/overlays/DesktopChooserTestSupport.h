@@ -107,7 +107,7 @@ namespace DesktopChooserTest
                                     "printf 'output: [%s]\\nexit status: %s at %s\\n' \"$(cat \"$out\")\" \"$status\" \"$(date +%T.%N)\" >> \"$log\"\n"
                                     "cat \"$out\"\n"
                                     "rm -f \"$out\"\n"
-                                    "exit $status\n");
+                                    "exit $status\n", false, false, "\n");
             script.setExecutePermission (true);
             path.emplace ("PATH", folder.getFullPathName() + ":" + previousPath);
         }
