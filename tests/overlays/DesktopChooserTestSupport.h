@@ -159,19 +159,32 @@ namespace DesktopChooserTest
         }, timeoutMs);
     }
 
-    // Gives the window the keyboard focus and waits until the manager says so.
+    // Whether the window is the active one and holds the X keyboard focus,
+    // once the manager has acted on every request sent before (a late
+    // activation of the window that opened the chooser would take it back).
+    inline bool holdsFocus (const juce::String& id)
+    {
+        UiTestWindow::settleManager();
+        return run ({ "xdotool", "getactivewindow" }).trim() == id
+            && X11Probe::hasInputFocus ((X11Probe::WindowId) id.getLargeIntValue());
+    }
+
+    // Gives the window the keyboard focus and waits until it holds it.
     inline bool activate (const juce::String& id)
     {
         return UiTestWindow::pumpUntil ([&]
         {
             run ({ "xdotool", "windowactivate", id });
-            return run ({ "xdotool", "getactivewindow" }).trim() == id;
+            return holdsFocus (id);
         }, 10000);
     }
 
     // Types a full path into the chooser's location field and confirms it, as
-    // a user does; again while the window stays (keys sent before GTK had
-    // its field ready are lost).
+    // a user does. Return goes only to the chooser: were the focus taken
+    // while typing, the keys went elsewhere (Return would press the focused
+    // button that opened the chooser, and JUCE would end this one), so the
+    // path is typed again. Again too while the window stays (keys sent
+    // before GTK had its field ready are lost).
     inline bool chooseInZenity (const juce::String& title, const juce::File& file, bool openDialog)
     {
         for (int attempt = 0; attempt < 3; ++attempt)
@@ -179,15 +192,25 @@ namespace DesktopChooserTest
             const auto id = waitForZenity (title, attempt == 0 ? 20000 : 2000);
             if (id.isEmpty())
                 return attempt > 0;
-            if (! activate (id))
+
+            bool typed = false;
+            for (int tries = 0; tries < 5 && ! typed; ++tries)
+            {
+                if (! activate (id))
+                    continue;
+
+                // The open dialog shows its location field on Ctrl+L; the save
+                // dialog's name field has the focus already.
+                if (openDialog)
+                    run ({ "xdotool", "key", "ctrl+l" });
+                run ({ "xdotool", "key", "ctrl+a" });
+                run ({ "xdotool", "type", "--delay", "15", file.getFullPathName() });
+                typed = holdsFocus (id);
+            }
+
+            if (! typed)
                 continue;
 
-            // The open dialog shows its location field on Ctrl+L; the save
-            // dialog's name field has the focus already.
-            if (openDialog)
-                run ({ "xdotool", "key", "ctrl+l" });
-            run ({ "xdotool", "key", "ctrl+a" });
-            run ({ "xdotool", "type", "--delay", "15", file.getFullPathName() });
             run ({ "xdotool", "key", "Return" });
 
             if (zenityIsGone (title, 5000))
