@@ -217,7 +217,6 @@ public:
         // active, so a click that opens one needs this too. That holds for
         // a window the code under test opened as much as for our own.
         focusForInput (content);
-        pointerTo (p);
 
         send (p, mods.withoutMouseButtons());
         send (p, mods);
@@ -236,44 +235,50 @@ public:
             dragTo (from + (to - from) * i / steps);
     }
 
-    // Returns whether the real pointer was where the button went up: a
-    // button acts on a release only while the X server has the pointer over
-    // it (JUCE asks the server, not the event).
-    bool release (juce::Point<int> p)
+    void release (juce::Point<int> p)
     {
-        const bool over = pointerTo (p);
         send (p, buttonsHeld.withoutMouseButtons());
         buttonsHeld = {};
-        return over;
     }
 
+    // Returns whether the real pointer was over the point when the button
+    // went up: a button acts on a release only while the X server has the
+    // pointer over it (JUCE asks the server, not the event). Drags leave the
+    // real pointer alone; tests of where a drag leaves it depend on that.
     bool click (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
+        focusForInput (content);
+        pointerTo (p);
         press (p, mods);
-        const bool landed = release (p);
+        // No message loop between press and release: what the handlers post
+        // must still be pending when the button goes up.
+        const bool landed = pointerTo (p, false);
+        release (p);
         pump (10);
         return landed;
     }
 
-    // Puts the real pointer over a point of the window and waits until the
-    // X server has it there, then lets JUCE read the motion it caused (at
-    // the very point the events here use, so it changes nothing if late).
-    bool pointerTo (juce::Point<int> p)
+    // Puts the real pointer over a point of the window and checks that the
+    // X server has it there (the move is done once the server answers),
+    // then, when asked, lets JUCE read the motion it caused. The motion is
+    // at the very point the events here use, so it changes nothing if late.
+    bool pointerTo (juce::Point<int> p, bool letJuceReadTheMotion = true)
     {
         auto* windowPeer = content.getPeer();
         if (windowPeer == nullptr)
             return false;
 
         const auto target = windowPeer->localToGlobal (toPeer (p)).roundToInt();
-        if (X11Probe::pointerPosition() == target)
-            return true;
+        bool there = X11Probe::pointerPosition() == target;
 
-        const bool there = pumpUntil ([target]
+        for (int tries = 0; tries < 10 && ! there; ++tries)
         {
             X11Probe::movePointer (target);
-            return X11Probe::pointerPosition() == target;
-        }, 1000);
-        pump (10);
+            there = X11Probe::pointerPosition() == target;
+        }
+
+        if (letJuceReadTheMotion)
+            pump (10);
         return there;
     }
 
@@ -287,6 +292,8 @@ public:
 
     void doubleClick (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
+        focusForInput (content);
+        pointerTo (p);
         press (p, mods);
         release (p);
         press (p, mods);
