@@ -9,7 +9,7 @@ VLK_PACKAGES=(
     juce-modules-source juce-tools libcurl4-gnutls-dev
     libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
     fonts-open-sans fonts-font-awesome
-    xvfb xauth openbox
+    xvfb xauth openbox libxtst-dev
     zenity xdotool
     ardour
 )

@@ -65,6 +65,78 @@ namespace DesktopChooserTest
     };
 
     //==============================================================================
+    // Puts a stand-in for zenity first on the PATH while the object lives: it
+    // runs the real zenity with the same arguments and hands back its output
+    // and exit status, and writes down each run (arguments, output, errors, status)
+    // so a failing test can say what the chooser really answered.
+    class RecordedZenity
+    {
+    public:
+        // JUCE ends a chooser it gives up on with SIGKILL, which only the
+        // stand-in gets: the real zenity is told to go with it.
+        RecordedZenity()
+        {
+            juce::String previousPath;
+            if (const char* p = std::getenv ("PATH"))
+                previousPath = p;
+
+            juce::File real;
+            for (const auto& dir : juce::StringArray::fromTokens (previousPath, ":", {}))
+                if (auto candidate = juce::File (dir).getChildFile ("zenity"); candidate.existsAsFile())
+                {
+                    real = candidate;
+                    break;
+                }
+
+            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vlk-zenity", {}, false);
+            folder.createDirectory();
+            log = folder.getChildFile ("runs.log");
+
+            if (real == juce::File())
+                return;
+
+            const auto script = folder.getChildFile ("zenity");
+            script.replaceWithText ("#!/bin/sh\n"
+                                    "log=" + quoted (log.getFullPathName()) + "\n"
+                                    "out=\"$log.$$\"\n"
+                                    "printf 'at %s, arguments:' \"$(date +%T.%N)\" >> \"$log\"\n"
+                                    "for a in \"$@\"; do printf ' [%s]' \"$a\" >> \"$log\"; done\n"
+                                    "printf '\\n' >> \"$log\"\n"
+                                    "setpriv --pdeathsig KILL " + quoted (real.getFullPathName()) + " \"$@\" > \"$out\" 2>> \"$log\"\n"
+                                    "status=$?\n"
+                                    "printf 'output: [%s]\\nexit status: %s at %s\\n' \"$(cat \"$out\")\" \"$status\" \"$(date +%T.%N)\" >> \"$log\"\n"
+                                    "cat \"$out\"\n"
+                                    "rm -f \"$out\"\n"
+                                    "exit $status\n", false, false, "\n");
+            script.setExecutePermission (true);
+            path.emplace ("PATH", folder.getFullPathName() + ":" + previousPath);
+        }
+
+        ~RecordedZenity()
+        {
+            path.reset();
+            folder.deleteRecursively (false);
+        }
+
+        // Every run so far, for a failure message.
+        juce::String runs() const
+        {
+            return "zenity runs:\n" + log.loadFileAsString();
+        }
+
+    private:
+        static juce::String quoted (const juce::String& s)
+        {
+            return "'" + s.replace ("'", "'\\''") + "'";
+        }
+
+        juce::File folder, log;
+        std::optional<ScopedEnvironment> path;
+
+        JUCE_DECLARE_NON_COPYABLE (RecordedZenity)
+    };
+
+    //==============================================================================
     // The desktop chooser's window with that title, once it is mapped ("" when
     // none came); the message loop runs meanwhile.
     inline juce::String waitForZenity (const juce::String& title, int timeoutMs = 20000)
@@ -87,19 +159,32 @@ namespace DesktopChooserTest
         }, timeoutMs);
     }
 
-    // Gives the window the keyboard focus and waits until the manager says so.
+    // Whether the window is the active one and holds the X keyboard focus,
+    // once the manager has acted on every request sent before (a late
+    // activation of the window that opened the chooser would take it back).
+    inline bool holdsFocus (const juce::String& id)
+    {
+        UiTestWindow::settleManager();
+        return run ({ "xdotool", "getactivewindow" }).trim() == id
+            && X11Probe::hasInputFocus ((X11Probe::WindowId) id.getLargeIntValue());
+    }
+
+    // Gives the window the keyboard focus and waits until it holds it.
     inline bool activate (const juce::String& id)
     {
         return UiTestWindow::pumpUntil ([&]
         {
             run ({ "xdotool", "windowactivate", id });
-            return run ({ "xdotool", "getactivewindow" }).trim() == id;
+            return holdsFocus (id);
         }, 10000);
     }
 
     // Types a full path into the chooser's location field and confirms it, as
-    // a user does; again while the window stays (keys sent before GTK had
-    // its field ready are lost).
+    // a user does. Return goes only to the chooser: were the focus taken
+    // while typing, the keys went elsewhere (Return would press the focused
+    // button that opened the chooser, and JUCE would end this one), so the
+    // path is typed again. Again too while the window stays (keys sent
+    // before GTK had its field ready are lost).
     inline bool chooseInZenity (const juce::String& title, const juce::File& file, bool openDialog)
     {
         for (int attempt = 0; attempt < 3; ++attempt)
@@ -107,15 +192,25 @@ namespace DesktopChooserTest
             const auto id = waitForZenity (title, attempt == 0 ? 20000 : 2000);
             if (id.isEmpty())
                 return attempt > 0;
-            if (! activate (id))
+
+            bool typed = false;
+            for (int tries = 0; tries < 5 && ! typed; ++tries)
+            {
+                if (! activate (id))
+                    continue;
+
+                // The open dialog shows its location field on Ctrl+L; the save
+                // dialog's name field has the focus already.
+                if (openDialog)
+                    run ({ "xdotool", "key", "ctrl+l" });
+                run ({ "xdotool", "key", "ctrl+a" });
+                run ({ "xdotool", "type", "--delay", "15", file.getFullPathName() });
+                typed = holdsFocus (id);
+            }
+
+            if (! typed)
                 continue;
 
-            // The open dialog shows its location field on Ctrl+L; the save
-            // dialog's name field has the focus already.
-            if (openDialog)
-                run ({ "xdotool", "key", "ctrl+l" });
-            run ({ "xdotool", "key", "ctrl+a" });
-            run ({ "xdotool", "type", "--delay", "15", file.getFullPathName() });
             run ({ "xdotool", "key", "Return" });
 
             if (zenityIsGone (title, 5000))

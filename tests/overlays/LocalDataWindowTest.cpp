@@ -309,13 +309,15 @@ namespace
         // and its accessibility bridge, slowly and in vain, at every chooser.
         ScopedEnvironment settingsBackend { "GSETTINGS_BACKEND", "memory" };
         ScopedEnvironment noAccessibilityBus { "NO_AT_BRIDGE", "1" };
+        DesktopChooserTest::RecordedZenity zenity;
 
         // The desktop chooser's process ends a while after its window: the
         // outcome box comes once the dialog has seen that end.
-        static void waitForOutcome (const juce::String& title)
+        void waitForOutcome (const juce::String& title)
         {
             EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return findWindow<juce::AlertWindow> (title) != nullptr; }, 30000))
-                << (findWindow<juce::AlertWindow>() != nullptr ? "another box: " + findWindow<juce::AlertWindow>()->getName() : juce::String ("no box"));
+                << (findWindow<juce::AlertWindow>() != nullptr ? "another box: " + findWindow<juce::AlertWindow>()->getName() : juce::String ("no box"))
+                << "\n" << zenity.runs();
         }
     };
 }
@@ -329,15 +331,15 @@ TEST_F (LocalDataPageWithZenity, ExportAndImportThroughTheDesktopChooser)
     clickPage (SettingsOverlay::localData);
 
     click (dialog->exportButton);
-    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", package, false));
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", package, false)) << zenity.runs();
     EXPECT_EQ (findWindow<juce::FileChooserDialogBox>(), nullptr);
     waitForOutcome ("Local data export complete");
     answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
-    ASSERT_TRUE (package.existsAsFile());
+    ASSERT_TRUE (package.existsAsFile()) << zenity.runs();
 
     ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "changed"));
     click (dialog->importButton);
-    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", package, true));
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", package, true)) << zenity.runs();
     waitForOutcome ("Local data import complete");
     answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
     const auto imported = treeOf (data);
@@ -358,7 +360,7 @@ TEST_F (LocalDataPageWithZenity, CancelledDesktopChooserChangesNothing)
     {
         SCOPED_TRACE (s.button);
         click (juce::String (s.button) == "import" ? dialog->importButton : dialog->exportButton);
-        ASSERT_TRUE (DesktopChooserTest::cancelZenity (s.title));
+        ASSERT_TRUE (DesktopChooserTest::cancelZenity (s.title)) << zenity.runs();
         // The chooser's end reaches the dialog on its next poll.
         UiTestWindow::pump (300);
         EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);

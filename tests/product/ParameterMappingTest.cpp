@@ -1,5 +1,6 @@
 #include "ProductTestSupport.h"
 
+#include <atomic>
 #include <complex>
 #include <thread>
 
@@ -327,8 +328,29 @@ TEST_F (ParameterMapping, ACurveHandedOutStaysIntactWhileTheNextTwoAreServed)
     EXPECT_EQ ((double) first[0], firstLow);
 }
 
+namespace
+{
+    // The hand-over clock moves on a millisecond each time the client looks
+    // at it (it waits at least that long between looks), so the client's
+    // limits hold on this clock however long a busy machine stalls a thread.
+    class SteppedClockProcessor : public VelkorinTemplateAudioProcessor
+    {
+    public:
+        juce::uint32 now() const  { return ticks.load(); }
+
+    protected:
+        juce::uint32 handOverClockMs() const override  { return ++ticks; }
+
+    private:
+        mutable std::atomic<juce::uint32> ticks { 0 };
+    };
+}
+
 TEST_F (ParameterMapping, AnEditorThreadReceivesFreshValuesWhileAudioRuns)
 {
+    auto stepped = std::make_unique<SteppedClockProcessor>();
+    const auto& clock = *stepped;
+    processor = std::move (stepped);
     processor->prepareToPlay (44100.0, 512);
     std::atomic<bool> stop { false };
 
@@ -356,10 +378,10 @@ TEST_F (ParameterMapping, AnEditorThreadReceivesFreshValuesWhileAudioRuns)
         for (int id = 0; id <= 6; ++id)
             processor->requestValue (id);
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto start = clock.now();
         processor->receiveReplies();
-        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-        EXPECT_LT (elapsed, 1100.0);
+        const auto elapsed = clock.now() - start;
+        EXPECT_LT (elapsed, 1100u);
 
         for (int id = 0; id <= 5; ++id)
         {

@@ -214,9 +214,9 @@ public:
         // A click activates the window it lands in, as the window manager
         // does with a real one (the events here pass the manager by). JUCE
         // closes a popup menu while none of the process's windows is
-        // active, so a click that opens one needs this too.
-        if (ownsPlacement)
-            focusForInput (content);
+        // active, so a click that opens one needs this too. That holds for
+        // a window the code under test opened as much as for our own.
+        focusForInput (content);
 
         send (p, mods.withoutMouseButtons());
         send (p, mods);
@@ -241,11 +241,45 @@ public:
         buttonsHeld = {};
     }
 
-    void click (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    // Returns whether the real pointer was over the point when the button
+    // went up: a button acts on a release only while the X server has the
+    // pointer over it (JUCE asks the server, not the event). Drags leave the
+    // real pointer alone; tests of where a drag leaves it depend on that.
+    bool click (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
+        focusForInput (content);
+        pointerTo (p);
         press (p, mods);
+        // No message loop between press and release: what the handlers post
+        // must still be pending when the button goes up.
+        const bool landed = pointerTo (p, false);
         release (p);
         pump (10);
+        return landed;
+    }
+
+    // Puts the real pointer over a point of the window and checks that the
+    // X server has it there (the move is done once the server answers),
+    // then, when asked, lets JUCE read the motion it caused. The motion is
+    // at the very point the events here use, so it changes nothing if late.
+    bool pointerTo (juce::Point<int> p, bool letJuceReadTheMotion = true)
+    {
+        auto* windowPeer = content.getPeer();
+        if (windowPeer == nullptr)
+            return false;
+
+        const auto target = windowPeer->localToGlobal (toPeer (p)).roundToInt();
+        bool there = X11Probe::pointerPosition() == target;
+
+        for (int tries = 0; tries < 10 && ! there; ++tries)
+        {
+            X11Probe::movePointer (target);
+            there = X11Probe::pointerPosition() == target;
+        }
+
+        if (letJuceReadTheMotion)
+            pump (10);
+        return there;
     }
 
     void drag (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier, int steps = 10)
@@ -258,11 +292,20 @@ public:
 
     void doubleClick (juce::Point<int> p, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
+        focusForInput (content);
+        pointerTo (p);
         press (p, mods);
         release (p);
         press (p, mods);
         release (p);
         pump (20);
+    }
+
+    // Moves the events' own clock past JUCE's double- and triple-click time,
+    // so the next press starts a new click, with no wait in real time.
+    void letDoubleClickTimeLapse()
+    {
+        time += 2 * juce::MouseEvent::getDoubleClickTimeout() + 1;
     }
 
     // One wheel event. An X11 wheel gives only non-smooth, never-reversed
@@ -290,8 +333,7 @@ public:
     {
         // Keys reach only the focused window; a late activation of another
         // window on a starved machine may have taken it meanwhile.
-        if (ownsPlacement)
-            focusForInput (content);
+        focusForInput (content);
 
         const bool used = peer().handleKeyPress (k);
         pump (10);

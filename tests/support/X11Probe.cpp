@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <poll.h>
 
@@ -220,6 +221,36 @@ bool X11Probe::syncWithManager (int timeoutMs)
 
     XDestroyWindow (d, probe);
     return answered;
+}
+
+void X11Probe::movePointer (juce::Point<int> screenPosition)
+{
+    Connection x;
+
+    if (x.display == nullptr)
+        return;
+
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (XTestQueryExtension (x.display, &event, &error, &major, &minor))
+        XTestFakeMotionEvent (x.display, DefaultScreen (x.display), screenPosition.x, screenPosition.y, CurrentTime);
+    else
+        XWarpPointer (x.display, 0, DefaultRootWindow (x.display), 0, 0, 0, 0, screenPosition.x, screenPosition.y);
+
+    XSync (x.display, False);
+}
+
+juce::Point<int> X11Probe::pointerPosition()
+{
+    Connection x;
+
+    if (x.display == nullptr)
+        return {};
+
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer (x.display, DefaultRootWindow (x.display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    return { rootX, rootY };
 }
 
 juce::Image X11Probe::screenshot (juce::Rectangle<int> area)

@@ -37,6 +37,11 @@ namespace X11Probe
     // longer act on an older request (a focus fallback after a window
     // closed, a late activation) once it has passed.
     bool syncWithManager (int timeoutMs = 10000);
+    // Moves the real pointer to a point on the screen as a hand would
+    // (through the XTest extension, so the X server and the manager see an
+    // ordinary motion), and says where the X server now has it.
+    void movePointer (juce::Point<int> screenPosition);
+    juce::Point<int> pointerPosition();
     // What the screen shows in an area, as the X server composes it: every
     // window where the manager put it, stacked as it stacked them.
     juce::Image screenshot (juce::Rectangle<int> area);

@@ -83,7 +83,9 @@ namespace menuprobe
 
         const auto screen = item->getScreenBounds().getCentre();
         movePointerTo (screen);
-        UiTestWindow::pump (300); // a menu ignores releases in its first quarter second
+        // JUCE's own rule, kept in real time: a menu ignores a release in
+        // its first quarter second.
+        UiTestWindow::pump (300);
 
         if (! find() || window->getPeer() == nullptr)
             return false;

@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <chrono>
+#include <future>
 #include <numeric>
 #include <thread>
 
@@ -225,13 +226,17 @@ TEST_F (ParameterDispatchTest, HostWritesDispatchAtOnceOrAtTheNextBlock)
     EXPECT_FALSE (p.param (gain).isChanged (ParameterChanges::PendingHost));   // no echo to the host
     EXPECT_TRUE (p.param (gain).isChanged (ParameterChanges::PendingEditor));
 
-    // Audio rendering: the write returns at once and waits for the next block.
+    // Audio rendering: the write returns while the audio thread still holds
+    // the lock (it never waits for it) and waits for the next block. Written
+    // from a thread of its own, so a write that did wait would show here as
+    // a time-out (far beyond any stall) rather than hang the test.
     {
-        const LockHolder audio (p.getCallbackLock());
-        const auto start = std::chrono::steady_clock::now();
-        adapter->setValue (p.param (gain).valueToNormalised (4.0));
-        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (100));
+        LockHolder audio (p.getCallbackLock());
+        auto write = std::async (std::launch::async, [&] { adapter->setValue (p.param (gain).valueToNormalised (4.0)); });
+        EXPECT_EQ (write.wait_for (std::chrono::seconds (60)), std::future_status::ready);
         EXPECT_TRUE (p.delivered.empty());
+        audio.release();
+        write.wait();
     }
 
     juce::AudioBuffer<float> buffer (2, 512);

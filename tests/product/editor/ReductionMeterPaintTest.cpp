@@ -91,7 +91,7 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
 
         // The first update after a layout redraws the bar from its full height.
         pushReduction (*display, 0.0f);
-        UiTestWindow::pump (60);
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return barRecorder->paintedAllRequested() && rulerRecorder->paintedAllRequested(); }));
         barRecorder->clear();
         rulerRecorder->clear();
 
@@ -102,7 +102,7 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
             for (int i = 0; i < step.updatesBefore; ++i)
                 display->pushLevels (-step.reductionDb, -step.reductionDb, step.makeUpDb, -60.0, 0.0);
 
-            UiTestWindow::pump (60);
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return barRecorder->paintedAllRequested() && rulerRecorder->paintedAllRequested(); }));
             barRecorder->clear();
             rulerRecorder->clear();
 
@@ -110,7 +110,12 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
             EXPECT_EQ (toVector (barRecorder->requests), step.barRequests);
             EXPECT_EQ (! rulerRecorder->requests.isEmpty(), step.rulerRepainted);
 
-            UiTestWindow::pump (60);
+            // Where nothing was asked for, nothing may come: a pause gives a
+            // stray paint the time to show (a late one can only hide a fault).
+            if (step.barRequests.empty())
+                UiTestWindow::pump (60);
+            else
+                EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return barRecorder->paintedAllRequested(); }));
 
             if (step.barRequests.empty())
             {

@@ -134,6 +134,18 @@ namespace MeterTest
             paints.clearQuick();
         }
 
+        // Every area asked for since the last clear() has been painted (the
+        // window paints on its own timer, late on a busy machine).
+        bool paintedAllRequested() const
+        {
+            juce::RectangleList<int> waiting;
+            for (auto r : requests)
+                waiting.add (r.getIntersection (owner.getLocalBounds()));
+            for (auto p : paints)
+                waiting.subtract (p);
+            return waiting.isEmpty();
+        }
+
         juce::Component& owner;
         juce::Array<juce::Rectangle<int>> requests;
         juce::Array<juce::Rectangle<int>> paints;

@@ -252,7 +252,9 @@ TEST (StereoSensitivityDisplayInAWindow, OnlyVerticalDragsMoveItAndThePictureSta
         display.setValueX (0.5f);
         display.setValueY ((float) c.startY);
         listener.events.clear();
-        UiTestWindow::pump (400);
+        // A press right after the last case's would count as its double-click.
+        window.letDoubleClickTimeLapse();
+        UiTestWindow::pump (0);
 
         if (c.doubleClick)
             window.doubleClick (centre);
