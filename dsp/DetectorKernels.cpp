@@ -7,6 +7,7 @@
 #include "hwy/highway.h"
 
 #include "dsp/DetectorKernels.h"
+#include "dsp/SimdDispatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -454,20 +455,20 @@ void levelsAndTargets (const LevelSettings& s, const double* magnitude, const do
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
                        double* peakRelease, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (LevelsAndTargets) (s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
+    VLK_DYNAMIC_DISPATCH (LevelsAndTargets) (s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
                                              peakRelease, count);
 }
 
 void pathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, double* gains, int paths,
                         std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (PathGainsToLinear) (peakGainDb, rmsGainDb, gains, paths, count);
+    VLK_DYNAMIC_DISPATCH (PathGainsToLinear) (peakGainDb, rmsGainDb, gains, paths, count);
 }
 
 void analyticPower (HilbertLanes& state, PowerSmoothing& smoother, const double* frames, double* meanPower,
                     double* magnitude, std::size_t count, double powerScale) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (AnalyticPower) (state, smoother, frames, meanPower, magnitude, count, powerScale);
+    VLK_DYNAMIC_DISPATCH (AnalyticPower) (state, smoother, frames, meanPower, magnitude, count, powerScale);
 }
 } // namespace vlk::dsp::kernels
 #endif

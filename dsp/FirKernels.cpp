@@ -6,6 +6,7 @@
 #include "hwy/highway.h"
 
 #include "dsp/FirKernels.h"
+#include "dsp/SimdDispatch.h"
 
 #include <cstddef>
 #include <type_traits>
@@ -729,63 +730,63 @@ HWY_EXPORT (DecimateEightAccumulators);
 
 void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirFourAccumulatorsFloat) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloat) (c, taps, x, y, count);
 }
 
 void firFourAccumulators (const float* const* c, std::size_t taps, const float* const* x, float* const* y,
                           std::size_t filters, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirFourAccumulatorsFloatMany) (c, taps, x, y, filters, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloatMany) (c, taps, x, y, filters, count);
 }
 
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirOneAccumulator) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulator) (c, taps, x, y, count);
 }
 
 void firOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
                              double* y1, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirOneAccumulatorTwice) (c0, c1, taps, x, y0, y1, count);
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorTwice) (c0, c1, taps, x, y0, y1, count);
 }
 
 void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const double* const* x, double* const* y,
                               std::size_t jobs) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirOneAccumulatorPhases) (c, taps, x, y, jobs);
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorPhases) (c, taps, x, y, jobs);
 }
 
 std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept
 {
-    return HWY_DYNAMIC_DISPATCH (RegisterFrames) (count);
+    return VLK_DYNAMIC_DISPATCH (RegisterFrames) (count);
 }
 
 void decimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
                                 double* y, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (DecimateEightAccumulators) (reversedTaps, taps, x, factor, y, count);
+    VLK_DYNAMIC_DISPATCH (DecimateEightAccumulators) (reversedTaps, taps, x, factor, y, count);
 }
 
 void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirFourAccumulators) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulators) (c, taps, x, y, count);
 }
 
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirSixteenAccumulators) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirSixteenAccumulators) (c, taps, x, y, count);
 }
 
 void firFourAccumulatorsTwo (const double* c, std::size_t taps, const double* x0, double* y0, const double* x1,
                              double* y1, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirFourAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
 }
 
 void firSixteenAccumulatorsTwo (const float* c, std::size_t taps, const float* x0, float* y0, const float* x1,
                                 float* y1, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (FirSixteenAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
+    VLK_DYNAMIC_DISPATCH (FirSixteenAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
 }
 } // namespace vlk::dsp::kernels
 #endif

@@ -6,6 +6,7 @@
 #include "hwy/highway.h"
 
 #include "dsp/KeyFilterKernel.h"
+#include "dsp/SimdDispatch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vlk::dsp::kernels::HWY_NAMESPACE
@@ -286,7 +287,7 @@ HWY_EXPORT (StereoKeyFilters);
 void stereoKeyFilters (BiquadPair* chain, int sections, const double* left, const double* right, double stereoDiff,
                        double* keyA, double* keyB, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (StereoKeyFilters) (chain, sections, left, right, stereoDiff, keyA, keyB, count);
+    VLK_DYNAMIC_DISPATCH (StereoKeyFilters) (chain, sections, left, right, stereoDiff, keyA, keyB, count);
 }
 } // namespace vlk::dsp::kernels
 #endif

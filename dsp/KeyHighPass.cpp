@@ -41,6 +41,7 @@ double KeyHighPass::highPassRatio (double k) noexcept
 
 void KeyHighPass::setup (double fn, double k) noexcept
 {
+    ++coefficientVersion;
     // Frequency correction: with p = ln 2 / ln k, c = sqrt(k)^p and d = sqrt(1/2)^p.
     // For k = 1 ("Flat") p is infinite; that case is computed directly (c = 1)
     // instead of through infinity arithmetic.
@@ -123,7 +124,9 @@ void KeyHighPass::processStereoKeys (KeyHighPass& mid, KeyHighPass& side, const 
     const auto stage = [] (KeyHighPass& f, int k) -> BiquadSection&
     { return k < shelfCount ? f.shelves[static_cast<std::size_t> (k)] : f.highPass; };
 
-    kernels::BiquadPair chain[stages];
+    kernels::BiquadPair* const chain = mid.pairChain;
+    const bool coefficientsHeld = mid.pairSide == &side && mid.pairMidVersion == mid.coefficientVersion
+                               && mid.pairSideVersion == side.coefficientVersion;
     for (int k = 0; k < stages; ++k)
     {
         const BiquadSection* lanes[2] = { &stage (mid, k), &stage (side, k) };
@@ -131,10 +134,15 @@ void KeyHighPass::processStereoKeys (KeyHighPass& mid, KeyHighPass& side, const 
         for (int j = 0; j < 2; ++j)
         {
             const auto& b = *lanes[j];
-            c.b0[j] = b.b0, c.b1[j] = b.b1, c.b2[j] = b.b2, c.a1[j] = b.a1, c.a2[j] = b.a2;
+            if (! coefficientsHeld)
+                c.b0[j] = b.b0, c.b1[j] = b.b1, c.b2[j] = b.b2, c.a1[j] = b.a1, c.a2[j] = b.a2;
             c.x1[j] = b.x1, c.x2[j] = b.x2, c.y1[j] = b.y1, c.y2[j] = b.y2;
         }
     }
+    // Marked fresh (the first call included: the versions start equal, the side pointer does not).
+    mid.pairSide = &side;
+    mid.pairMidVersion = mid.coefficientVersion;
+    mid.pairSideVersion = side.coefficientVersion;
 
     kernels::stereoKeyFilters (chain, stages, left, right, stereoDiff, keyA, keyB, count);
 

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
+
+#include "KeyFilterKernel.h"
 
 namespace vlk::dsp
 {
@@ -82,6 +85,14 @@ public:
 private:
     std::array<BiquadSection, shelfCount> shelves {};
     BiquadSection highPass;
+    // Counts setup() calls: the coefficients change nowhere else.
+    std::uint64_t coefficientVersion = 0;
+    // The mid filter of a stereo pair keeps both chains' coefficients in the
+    // kernel's lanes while neither filter changes, so a short block gathers
+    // only the filter states.
+    kernels::BiquadPair pairChain[shelfCount + 1] {};
+    const KeyHighPass* pairSide = nullptr;
+    std::uint64_t pairMidVersion = 0, pairSideVersion = 0;
     std::atomic<bool> curveDirty { false };
 };
 

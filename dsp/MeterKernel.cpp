@@ -6,6 +6,7 @@
 #include "hwy/highway.h"
 
 #include "dsp/MeterKernel.h"
+#include "dsp/SimdDispatch.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace vlk::dsp::kernels::HWY_NAMESPACE
@@ -48,7 +49,7 @@ HWY_EXPORT (MeterLanesKernel);
 
 void meterLanes (MeterLanes& meters, const double* values, std::size_t stride, std::size_t count) noexcept
 {
-    HWY_DYNAMIC_DISPATCH (MeterLanesKernel) (meters, values, stride, count);
+    VLK_DYNAMIC_DISPATCH (MeterLanesKernel) (meters, values, stride, count);
 }
 } // namespace vlk::dsp::kernels
 #endif

@@ -1,0 +1,19 @@
+#pragma once
+
+// Include after "hwy/highway.h", where the kernels are exported.
+
+namespace vlk::dsp::simd
+{
+// Highway's own dispatch calls hwy::GetChosenTarget(), which is out of line,
+// before every kernel: each wrapper then saves and restores its arguments
+// around that call, a few dozen instructions per kernel call that short host
+// blocks pay many times over. The object it returns never moves, so it is
+// looked up once, when the library loads (no kernel runs before that); its
+// mask is still read at every call, so a target change (restrictToTarget) is
+// seen at the next one.
+inline hwy::ChosenTarget* const chosenTarget = &hwy::GetChosenTarget();
+} // namespace vlk::dsp::simd
+
+// HWY_DYNAMIC_DISPATCH with the chosen target read in place.
+#define VLK_DYNAMIC_DISPATCH(FUNC_NAME) \
+    (*(HWY_DISPATCH_TABLE (FUNC_NAME)[::vlk::dsp::simd::chosenTarget->GetIndex()]))
