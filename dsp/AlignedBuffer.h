@@ -20,7 +20,8 @@ public:
     AlignedBuffer (const AlignedBuffer&) = delete;
     AlignedBuffer& operator= (const AlignedBuffer&) = delete;
 
-    AlignedBuffer (AlignedBuffer&& other) noexcept : data_ (other.data_), size_ (other.size_)
+    AlignedBuffer (AlignedBuffer&& other) noexcept :
+        data_ (other.data_), size_ (other.size_)
     {
         other.data_ = nullptr;
         other.size_ = 0;

@@ -9,7 +9,16 @@ class CompressorEngine;
 
 // The channel modes, in the order of the "Mode" parameter, and the loop of a
 // single-channel bus.
-enum class ChannelMode : int { mono = 0, stereo, sum, diff, left, right, singleChannel };
+enum class ChannelMode : int
+{
+    mono = 0,
+    stereo,
+    sum,
+    diff,
+    left,
+    right,
+    singleChannel
+};
 
 constexpr int channelModeCount = 7;
 
@@ -65,7 +74,8 @@ inline double applyRow (const double (&row)[2], double x, double y) noexcept
 class ChannelRouter
 {
 public:
-    explicit ChannelRouter (CompressorEngine& engineToDrive) noexcept : engine (engineToDrive) {}
+    explicit ChannelRouter (CompressorEngine& engineToDrive) noexcept :
+        engine (engineToDrive) {}
 
     // After the engine's reset: silence is the same in every routing.
     void reset() noexcept { storedMode = -1; }

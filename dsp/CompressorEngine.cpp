@@ -90,15 +90,15 @@ namespace
     }
 } // namespace
 
-CompressorEngine::CompressorEngine (const double* prototype)
-    : dryDelay (std::make_unique<DelayLine> (oversampledLatency)),
-      // At host rates from 70 kHz on the detector's gain belongs to the key
-      // 16 host samples back; the dry path waits as long, so every path's
-      // delay equals the reported latency.
-      highRateLatency (std::make_unique<DelayLine> (hostRateLatency)),
-      // Pushed once per detector input sample: 16 internal samples, the
-      // detector's own delay, so each gain meets the audio it was measured on.
-      audioDelay (std::make_unique<DelayLine> (detectorDelayInternal))
+CompressorEngine::CompressorEngine (const double* prototype) :
+    dryDelay (std::make_unique<DelayLine> (oversampledLatency)),
+    // At host rates from 70 kHz on the detector's gain belongs to the key
+    // 16 host samples back; the dry path waits as long, so every path's
+    // delay equals the reported latency.
+    highRateLatency (std::make_unique<DelayLine> (hostRateLatency)),
+    // Pushed once per detector input sample: 16 internal samples, the
+    // detector's own delay, so each gain meets the audio it was measured on.
+    audioDelay (std::make_unique<DelayLine> (detectorDelayInternal))
 {
     std::vector<double> table (static_cast<std::size_t> (halfBandTaps + 1), 0.0);
     for (int i = 0; i < halfBandTaps; ++i)
@@ -295,7 +295,7 @@ void CompressorEngine::mixBlock (const double* dry, const double* deltas, double
     {
         for (unsigned i = 0; i < count; ++i)
             out[i] = (dry[i] * settings.dryFraction + (1.0 - settings.dryFraction) * (dry[i] + deltas[i]) * settings.makeupGain)
-                   * settings.outputGain;
+                     * settings.outputGain;
     }
 }
 

@@ -80,24 +80,24 @@ public:
     // parameter values). Each setter derives what depends on its value.
     struct Settings
     {
-        double threshold = 0.0;         // dB
-        double knee = 0.0;              // soft-knee half-width, dB; 0 is a hard knee
-        double ratioSlope = 0.0;        // gain change per dB above the knee, 0 or negative
-        double peakCrest = 8.0;         // dB, -6 (peak path only) to 16 (RMS path only)
-        double attackTime = 0.0;        // the detector's time units (mapping::detectorTimeMs)
+        double threshold = 0.0;  // dB
+        double knee = 0.0;       // soft-knee half-width, dB; 0 is a hard knee
+        double ratioSlope = 0.0; // gain change per dB above the knee, 0 or negative
+        double peakCrest = 8.0;  // dB, -6 (peak path only) to 16 (RMS path only)
+        double attackTime = 0.0; // the detector's time units (mapping::detectorTimeMs)
         double peakReleaseTime = 0.0;
         double rmsReleaseTime = 0.0;
-        double makeupGain = 1.0;        // linear
-        double dryGain = 0.0;           // linear; 0 is off
-        double dryFraction = 0.0;       // 0..1, the dry share in dry/wet mode
-        int dryMixMode = 0;             // 0: dry added, 1: dry/wet
-        double outputGain = 1.0;        // linear
+        double makeupGain = 1.0;          // linear
+        double dryGain = 0.0;             // linear; 0 is off
+        double dryFraction = 0.0;         // 0..1, the dry share in dry/wet mode
+        int dryMixMode = 0;               // 0: dry added, 1: dry/wet
+        double outputGain = 1.0;          // linear
         double keyFilterFrequency = 30.0; // Hz
-        double keyFilterSlope = 3.0;    // mapping::keySlopeFactor
-        double stereoDiff = 0.0;        // 0..1
+        double keyFilterSlope = 3.0;      // mapping::keySlopeFactor
+        double stereoDiff = 0.0;          // 0..1
         bool delta = false;
         bool bypass = false;
-        int quality = 1;                // 0: "Eco", 1: "Precise"
+        int quality = 1; // 0: "Eco", 1: "Precise"
     };
 
     const Settings& getSettings() const noexcept { return settings; }
@@ -109,39 +109,39 @@ public:
     void setAttackTime (double time) noexcept;
     void setPeakReleaseTime (double time) noexcept;
     void setRmsReleaseTime (double time) noexcept;
-    void setMakeupGain (double gain) noexcept       { settings.makeupGain = gain; }
-    void setDryGain (double gain) noexcept          { settings.dryGain = gain; }
-    void setDryFraction (double fraction) noexcept  { settings.dryFraction = fraction; }
-    void setDryMixMode (int mode) noexcept          { settings.dryMixMode = mode; }
-    void setOutputGain (double gain) noexcept       { settings.outputGain = gain; }
+    void setMakeupGain (double gain) noexcept { settings.makeupGain = gain; }
+    void setDryGain (double gain) noexcept { settings.dryGain = gain; }
+    void setDryFraction (double fraction) noexcept { settings.dryFraction = fraction; }
+    void setDryMixMode (int mode) noexcept { settings.dryMixMode = mode; }
+    void setOutputGain (double gain) noexcept { settings.outputGain = gain; }
     void setKeyFilterFrequency (double hz) noexcept;
     void setKeyFilterSlope (double factor) noexcept;
-    void setStereoDiff (double amount) noexcept     { settings.stereoDiff = amount; }
-    void setDelta (bool on) noexcept                { settings.delta = on; }
-    void setBypass (bool on) noexcept               { settings.bypass = on; }
+    void setStereoDiff (double amount) noexcept { settings.stereoDiff = amount; }
+    void setDelta (bool on) noexcept { settings.delta = on; }
+    void setBypass (bool on) noexcept { settings.bypass = on; }
     // Re-prepares at the current host rate without a reset: the delay lines
     // and histories carry on.
-    void setQuality (int quality) noexcept          { prepare (hostRate, quality); }
+    void setQuality (int quality) noexcept { prepare (hostRate, quality); }
 
-    double getHostRate() const noexcept     { return hostRate; }
+    double getHostRate() const noexcept { return hostRate; }
     double getInternalRate() const noexcept { return internalRate; }
     double getDetectorRate() const noexcept { return detector.detectorRate; }
 
     // The detector and the key filters as the settings left them, for inspection.
-    const DetectorCore& getDetector() const noexcept    { return detector; }
-    const KeyHighPass& getKeyFilterMid() const noexcept  { return keyFilterMid; }
+    const DetectorCore& getDetector() const noexcept { return detector; }
+    const KeyHighPass& getKeyFilterMid() const noexcept { return keyFilterMid; }
     const KeyHighPass& getKeyFilterSide() const noexcept { return keyFilterSide; }
 
     // The smoothed meter values, dB. Any thread may read them.
-    double getPeakGainMeter() const noexcept  { return peakGainMeter.getOutput(); }
-    double getRmsGainMeter() const noexcept   { return rmsGainMeter.getOutput(); }
+    double getPeakGainMeter() const noexcept { return peakGainMeter.getOutput(); }
+    double getRmsGainMeter() const noexcept { return rmsGainMeter.getOutput(); }
     double getPeakLevelMeter() const noexcept { return peakLevelMeter.getOutput(); }
-    double getRmsLevelMeter() const noexcept  { return rmsLevelMeter.getOutput(); }
+    double getRmsLevelMeter() const noexcept { return rmsLevelMeter.getOutput(); }
 
     // The key filter's curve for the display: asked for by the editor,
     // marked due by every new set-up, taken once.
-    void requestKeyFilterCurve() noexcept   { keyFilterMid.markCurveDirty(); }
-    bool takeKeyFilterCurveDue() noexcept   { return keyFilterMid.takeCurveDirty(); }
+    void requestKeyFilterCurve() noexcept { keyFilterMid.markCurveDirty(); }
+    bool takeKeyFilterCurveDue() noexcept { return keyFilterMid.takeCurveDirty(); }
     // |H| of the key filter at hz.
     double getKeyFilterMagnitude (double hz) const noexcept;
 

@@ -13,7 +13,8 @@ namespace vlk::dsp
 class DelayLine
 {
 public:
-    explicit DelayLine (std::size_t length) : channelA (length, 0.0), channelB (length, 0.0) {}
+    explicit DelayLine (std::size_t length) :
+        channelA (length, 0.0), channelB (length, 0.0) {}
 
     std::pair<double, double> push (double a, double b) noexcept
     {

@@ -11,55 +11,55 @@ namespace vlk::dsp
 
 namespace
 {
-constexpr double twoPi = 6.283185307179586;
-constexpr double pi = 3.141592653589793;
-// About 1/(2 sqrt 2): puts a steady sine's RMS level 4.51 dB under its peak.
-constexpr double powerScale = 0.354;
-// The Eco decimator's fixed-order sum of unity gains is one ulp short of 1.
-constexpr double ecoUnityCorrection = 1.0000000000000002;
+    constexpr double twoPi = 6.283185307179586;
+    constexpr double pi = 3.141592653589793;
+    // About 1/(2 sqrt 2): puts a steady sine's RMS level 4.51 dB under its peak.
+    constexpr double powerScale = 0.354;
+    // The Eco decimator's fixed-order sum of unity gains is one ulp short of 1.
+    constexpr double ecoUnityCorrection = 1.0000000000000002;
 
-[[gnu::always_inline]] inline double clamp01 (double w) noexcept { return std::min (std::max (w, 0.0), 1.0); }
+    [[gnu::always_inline]] inline double clamp01 (double w) noexcept { return std::min (std::max (w, 0.0), 1.0); }
 
-// Smootherstep: S(0) = 0, S(1) = 1, flat at both ends.
-[[gnu::always_inline]] inline double smootherStep (double w) noexcept { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
+    // Smootherstep: S(0) = 0, S(1) = 1, flat at both ends.
+    [[gnu::always_inline]] inline double smootherStep (double w) noexcept { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
 
-// Attack well below the state, release well above it, blended within
-// 0.5 / blendScale dB so the envelope has no corner where they meet. Forced
-// inline: it sits on the envelopes' serial recursion, once per sub-sample,
-// where a real call costs more than the blend itself.
-[[gnu::always_inline]] inline double blendedCoefficient (double target, double state, double attack, double release, double blendScale) noexcept
-{
-    const double d = (target - state) * blendScale;
-    return attack < release ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
-                            : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
-}
+    // Attack well below the state, release well above it, blended within
+    // 0.5 / blendScale dB so the envelope has no corner where they meet. Forced
+    // inline: it sits on the envelopes' serial recursion, once per sub-sample,
+    // where a real call costs more than the blend itself.
+    [[gnu::always_inline]] inline double blendedCoefficient (double target, double state, double attack, double release, double blendScale) noexcept
+    {
+        const double d = (target - state) * blendScale;
+        return attack < release ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
+                                : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
+    }
 
 } // namespace
 
 namespace kernels
 {
-HilbertLanes::HilbertLanes() noexcept
-{
-    for (int k = 0; k < stages; ++k)
+    HilbertLanes::HilbertLanes() noexcept
     {
-        const auto direct = hilbertCoefficients[static_cast<std::size_t> (2 * k)];
-        const auto delayed = hilbertCoefficients[static_cast<std::size_t> (2 * k + 1)];
-        c[k][0] = c[k][1] = delayed;
-        c[k][2] = c[k][3] = direct;
+        for (int k = 0; k < stages; ++k)
+        {
+            const auto direct = hilbertCoefficients[static_cast<std::size_t> (2 * k)];
+            const auto delayed = hilbertCoefficients[static_cast<std::size_t> (2 * k + 1)];
+            c[k][0] = c[k][1] = delayed;
+            c[k][2] = c[k][3] = direct;
+        }
     }
-}
 
-void HilbertLanes::reset() noexcept
-{
-    for (auto* a : { x1, x2, y1, y2 })
-        std::fill (&a[0][0], &a[0][0] + stages * 4, 0.0);
-    previousLeft = previousRight = 0.0;
-}
+    void HilbertLanes::reset() noexcept
+    {
+        for (auto* a : { x1, x2, y1, y2 })
+            std::fill (&a[0][0], &a[0][0] + stages * 4, 0.0);
+        previousLeft = previousRight = 0.0;
+    }
 } // namespace kernels
 
-DetectorCore::DetectorCore()
-    : ecoTaps (makeEcoTaps()),
-      preciseTaps (makePreciseTaps())
+DetectorCore::DetectorCore() :
+    ecoTaps (makeEcoTaps()),
+    preciseTaps (makePreciseTaps())
 {
     // 20 ms, 20 ms and 40 ms in the parameters' units.
     attackMs = 17.37177927613007;
@@ -107,14 +107,16 @@ void DetectorCore::updateTimeConstants() noexcept
 
     if (fastMode)
     {
-        const auto cutoff = [fs] (double t) { return 1.0 / (twoPi * fs * t / 1000.0); };
+        const auto cutoff = [fs] (double t)
+        { return 1.0 / (twoPi * fs * t / 1000.0); };
         attackCoef = cutoff (attackMs);
         rmsAttackCoef = cutoff (rmsAttackMs);
         rmsReleaseCoef = cutoff (rmsReleaseMs);
     }
     else
     {
-        const auto coef = [fs] (double t) { return t > 0.01 ? std::exp (-1000.0 / (fs * t)) : 0.0; };
+        const auto coef = [fs] (double t)
+        { return t > 0.01 ? std::exp (-1000.0 / (fs * t)) : 0.0; };
         attackCoef = coef (attackMs);
         rmsAttackCoef = coef (rmsAttackMs);
         rmsReleaseCoef = coef (rmsReleaseMs);

@@ -74,18 +74,18 @@ struct LevelConstants
     using V = hn::Vec<D>;
     V crest, thresholdMinusKnee, knee, negKnee, kneeQuarter, kneeCurve, slope, releaseSpan, rate;
 
-    LevelConstants (D d, const LevelSettings& s)
-        : crest (hn::Set (d, s.peakCrestDb)),
-          thresholdMinusKnee (hn::Set (d, s.thresholdMinusKneeDb)),
-          knee (hn::Set (d, s.kneeDb)),
-          negKnee (hn::Neg (knee)),
-          kneeQuarter (hn::Mul (knee, hn::Set (d, 0.25))),
-          // A multiply by 1 / 4k stands in for the division (a rounding
-          // apart): divisions hold the whole loop up.
-          kneeCurve (hn::Set (d, s.kneeDb > 0.0 ? 1.0 / (4.0 * s.kneeDb) : 0.0)),
-          slope (hn::Set (d, s.ratioSlope)),
-          releaseSpan (hn::Set (d, s.peakReleaseMs - transientReleaseMs)),
-          rate (hn::Set (d, s.fastMode ? twoPi * s.detectorRate : s.detectorRate))
+    LevelConstants (D d, const LevelSettings& s) :
+        crest (hn::Set (d, s.peakCrestDb)),
+        thresholdMinusKnee (hn::Set (d, s.thresholdMinusKneeDb)),
+        knee (hn::Set (d, s.kneeDb)),
+        negKnee (hn::Neg (knee)),
+        kneeQuarter (hn::Mul (knee, hn::Set (d, 0.25))),
+        // A multiply by 1 / 4k stands in for the division (a rounding
+        // apart): divisions hold the whole loop up.
+        kneeCurve (hn::Set (d, s.kneeDb > 0.0 ? 1.0 / (4.0 * s.kneeDb) : 0.0)),
+        slope (hn::Set (d, s.ratioSlope)),
+        releaseSpan (hn::Set (d, s.peakReleaseMs - transientReleaseMs)),
+        rate (hn::Set (d, s.fastMode ? twoPi * s.detectorRate : s.detectorRate))
     {
     }
 };
@@ -196,10 +196,14 @@ void LevelsAndTargets (const LevelSettings& settings, const double* magnitude, c
                          double*, std::size_t);
     // Index: soft knee, crest taken off the peak level, fast mode.
     static constexpr Fn variants[8] = {
-        &levelsAndTargetsFor<false, false, false>, &levelsAndTargetsFor<false, false, true>,
-        &levelsAndTargetsFor<false, true, false>,  &levelsAndTargetsFor<false, true, true>,
-        &levelsAndTargetsFor<true, false, false>,  &levelsAndTargetsFor<true, false, true>,
-        &levelsAndTargetsFor<true, true, false>,   &levelsAndTargetsFor<true, true, true>,
+        &levelsAndTargetsFor<false, false, false>,
+        &levelsAndTargetsFor<false, false, true>,
+        &levelsAndTargetsFor<false, true, false>,
+        &levelsAndTargetsFor<false, true, true>,
+        &levelsAndTargetsFor<true, false, false>,
+        &levelsAndTargetsFor<true, false, true>,
+        &levelsAndTargetsFor<true, true, false>,
+        &levelsAndTargetsFor<true, true, true>,
     };
     // A local copy no output can alias.
     const LevelSettings s = settings;
@@ -387,14 +391,14 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* fr
             // One register holds a frame's four outputs: the power and the
             // integrator's recursion go along with the filter, overlapping it.
             double x1 = power[0];
-            hilbertChains (d4, st, 0, frames - 2, m, [&] (std::size_t k, V4 out) {
+            hilbertChains (d4, st, 0, frames - 2, m, [&] (std::size_t k, V4 out)
+                           {
                 const V4 squares = hn::Mul (out, out);
                 const V4 sums = hn::Add (hn::ConcatLowerUpper (d4, squares, squares), squares);
                 const double p = powerScale * hn::GetLane (hn::Max (sums, hn::Shuffle01 (sums)));
                 y1 = ps.b0 * p + ps.b1 * x1 + ps.a1 * y1;
                 x1 = p;
-                meanPower[k] = y1;
-            });
+                meanPower[k] = y1; });
             power[m] = x1;
             for (; i + n <= m; i += n)
                 magnitudeAt (d, frames, magnitude, i);
@@ -407,7 +411,8 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* fr
             // With fewer lanes a register each part is its own set of chains.
             for (std::size_t g = 0; g < 4; g += hn::Lanes (d4))
                 hilbertChains (d4, st, g, frames - 2 + g, m,
-                               [&] (std::size_t k, V4 out) { hn::Store (out, d4, lanes + g + 4 * k); });
+                               [&] (std::size_t k, V4 out)
+                               { hn::Store (out, d4, lanes + g + 4 * k); });
 
             // Everything but the integrator's recursion runs over the block.
             for (; i + n <= m; i += n)
@@ -455,20 +460,23 @@ void levelsAndTargets (const LevelSettings& s, const double* magnitude, const do
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
                        double* peakRelease, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (LevelsAndTargets) (s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
-                                             peakRelease, count);
+    VLK_DYNAMIC_DISPATCH (LevelsAndTargets)
+    (s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
+     peakRelease, count);
 }
 
 void pathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, double* gains, int paths,
                         std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (PathGainsToLinear) (peakGainDb, rmsGainDb, gains, paths, count);
+    VLK_DYNAMIC_DISPATCH (PathGainsToLinear)
+    (peakGainDb, rmsGainDb, gains, paths, count);
 }
 
 void analyticPower (HilbertLanes& state, PowerSmoothing& smoother, const double* frames, double* meanPower,
                     double* magnitude, std::size_t count, double powerScale) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (AnalyticPower) (state, smoother, frames, meanPower, magnitude, count, powerScale);
+    VLK_DYNAMIC_DISPATCH (AnalyticPower)
+    (state, smoother, frames, meanPower, magnitude, count, powerScale);
 }
 } // namespace vlk::dsp::kernels
 #endif

@@ -8,8 +8,8 @@
 namespace vlk::dsp
 {
 
-FirDecimator::FirDecimator (const double* taps, int tapCountToUse, int factorToUse)
-    : tapCount (tapCountToUse), factor (factorToUse)
+FirDecimator::FirDecimator (const double* taps, int tapCountToUse, int factorToUse) :
+    tapCount (tapCountToUse), factor (factorToUse)
 {
     if (tapCountToUse <= 0 || tapCountToUse % 8 != 0 || factorToUse < 1)
         throw std::invalid_argument ("FirDecimator needs a positive multiple of 8 taps and a factor of at least 1");

@@ -30,7 +30,10 @@ HWY_INLINE V accumulate (V acc, V c, V x)
 
 // Sums of vectors, and of single values where one output's accumulators sit in lanes.
 template <class V>
-HWY_INLINE V add (V a, V b) { return hn::Add (a, b); }
+HWY_INLINE V add (V a, V b)
+{
+    return hn::Add (a, b);
+}
 HWY_INLINE float add (float a, float b) { return a + b; }
 HWY_INLINE double add (double a, double b) { return a + b; }
 
@@ -38,13 +41,19 @@ HWY_INLINE double add (double a, double b) { return a + b; }
 struct CombineOne
 {
     template <class V>
-    HWY_INLINE V operator() (const V (&s)[1]) const { return s[0]; }
+    HWY_INLINE V operator() (const V (&s)[1]) const
+    {
+        return s[0];
+    }
 };
 
 struct CombineFour
 {
     template <class V>
-    HWY_INLINE V operator() (const V (&s)[4]) const { return add (add (s[0], s[1]), add (s[2], s[3])); }
+    HWY_INLINE V operator() (const V (&s)[4]) const
+    {
+        return add (add (s[0], s[1]), add (s[2], s[3]));
+    }
 };
 
 struct CombineSixteen
@@ -124,7 +133,8 @@ HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* 
     for (std::size_t i = 0; i < taps; i += S)
         for (std::size_t g = 0; g < groups; ++g)
         {
-            const auto taps = [&] (std::size_t m) { return hn::Reverse (d, hn::LoadU (d, c[m] + i + S - n * (g + 1))); };
+            const auto taps = [&] (std::size_t m)
+            { return hn::Reverse (d, hn::LoadU (d, c[m] + i + S - n * (g + 1))); };
             const V common = shared ? taps (0) : hn::Zero (d);
             for (std::size_t m = 0; m < M; ++m)
                 s[m][g] = accumulate (s[m][g], shared ? common : taps (m), hn::LoadU (d, x[m] - (S - 1) - i + n * g));
@@ -396,10 +406,10 @@ template <std::size_t S, std::size_t J, std::size_t R, bool slide, class D, clas
 HWY_INLINE std::size_t insideOut (D d, const T* c, std::size_t taps, const T* x, T* y, std::size_t count, Combine combine)
 {
     static_assert (S % J == 0, "the passes must cover the accumulators");
-    return wholeRegisters<R> (d, count, [&] (auto regs, std::size_t f) {
+    return wholeRegisters<R> (d, count, [&] (auto regs, std::size_t f)
+                              {
         constexpr std::size_t r = decltype (regs)::value;
-        registersAt<S, r == R ? J : accumulatorsForFew (S, r), r, slide> (d, c, taps, x + f, y + f, combine);
-    });
+        registersAt<S, r == R ? J : accumulatorsForFew (S, r), r, slide> (d, c, taps, x + f, y + f, combine); });
 }
 
 // Registers of outputs per pass (R) and accumulators per pass (J) are
@@ -425,7 +435,8 @@ HWY_INLINE void sameTaps (D d, const T* c, std::size_t taps, const T* const* x, 
     const T* const same[2] = { c, c };
     filterMany<S> (
         d, same, taps, x, y, channels, count,
-        [&] (std::size_t ch, std::size_t frames, T* out) {
+        [&] (std::size_t ch, std::size_t frames, T* out)
+        {
             insideOut<S, J, R, true> (d, c, taps, x[ch], out, frames, combine);
         },
         combine);
@@ -461,7 +472,8 @@ void FirFourAccumulatorsFloatMany (const float* const* c, std::size_t taps, cons
     constexpr std::size_t n = hn::MaxLanes (d);
     filterMany<4> (
         d, c, taps, x, y, filters, count,
-        [&] (std::size_t k, std::size_t frames, float* out) {
+        [&] (std::size_t k, std::size_t frames, float* out)
+        {
             // With eight lanes (16 taps) one register at a time measures as
             // fast as the inside-out passes.
             if constexpr (n == 8)
@@ -532,9 +544,8 @@ void FirOneAccumulatorTwice (const double* c0, const double* c1, std::size_t tap
 {
     const hn::ScalableTag<double> d;
     constexpr std::size_t R = blockRegisters (d) < 4 ? blockRegisters (d) : 4;
-    std::size_t f = wholeRegisters<R> (d, count, [&] (auto regs, std::size_t at) {
-        twoAt<decltype (regs)::value> (d, c0, c1, taps, x + at, y0 + at, y1 + at);
-    });
+    std::size_t f = wholeRegisters<R> (d, count, [&] (auto regs, std::size_t at)
+                                       { twoAt<decltype (regs)::value> (d, c0, c1, taps, x + at, y0 + at, y1 + at); });
     if (f >= count)
         return;
     constexpr std::size_t n = hn::MaxLanes (d);
@@ -730,30 +741,35 @@ HWY_EXPORT (DecimateEightAccumulators);
 
 void firFourAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloat) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloat)
+    (c, taps, x, y, count);
 }
 
 void firFourAccumulators (const float* const* c, std::size_t taps, const float* const* x, float* const* y,
                           std::size_t filters, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloatMany) (c, taps, x, y, filters, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloatMany)
+    (c, taps, x, y, filters, count);
 }
 
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirOneAccumulator) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulator)
+    (c, taps, x, y, count);
 }
 
 void firOneAccumulatorTwice (const double* c0, const double* c1, std::size_t taps, const double* x, double* y0,
                              double* y1, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorTwice) (c0, c1, taps, x, y0, y1, count);
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorTwice)
+    (c0, c1, taps, x, y0, y1, count);
 }
 
 void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const double* const* x, double* const* y,
                               std::size_t jobs) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorPhases) (c, taps, x, y, jobs);
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorPhases)
+    (c, taps, x, y, jobs);
 }
 
 std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept
@@ -764,29 +780,34 @@ std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept
 void decimateEightAccumulators (const double* reversedTaps, std::size_t taps, const double* x, std::size_t factor,
                                 double* y, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (DecimateEightAccumulators) (reversedTaps, taps, x, factor, y, count);
+    VLK_DYNAMIC_DISPATCH (DecimateEightAccumulators)
+    (reversedTaps, taps, x, factor, y, count);
 }
 
 void firFourAccumulators (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirFourAccumulators) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulators)
+    (c, taps, x, y, count);
 }
 
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirSixteenAccumulators) (c, taps, x, y, count);
+    VLK_DYNAMIC_DISPATCH (FirSixteenAccumulators)
+    (c, taps, x, y, count);
 }
 
 void firFourAccumulatorsTwo (const double* c, std::size_t taps, const double* x0, double* y0, const double* x1,
                              double* y1, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsTwo)
+    (c, taps, x0, y0, x1, y1, count);
 }
 
 void firSixteenAccumulatorsTwo (const float* c, std::size_t taps, const float* x0, float* y0, const float* x1,
                                 float* y1, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (FirSixteenAccumulatorsTwo) (c, taps, x0, y0, x1, y1, count);
+    VLK_DYNAMIC_DISPATCH (FirSixteenAccumulatorsTwo)
+    (c, taps, x0, y0, x1, y1, count);
 }
 } // namespace vlk::dsp::kernels
 #endif

@@ -106,7 +106,8 @@ void FloatHalfBandFir::setHistoryToMix (const FloatHalfBandFir& a, float ka, con
     {
         for (std::int32_t k = 0; k < length; ++k)
         {
-            const auto at = [length, k] (std::int32_t position) { return static_cast<std::size_t> ((position + k) % length); };
+            const auto at = [length, k] (std::int32_t position)
+            { return static_cast<std::size_t> ((position + k) % length); };
             const float value = gainA * inA[at (positionA)] + gainB * inB[at (positionB)];
             out[at (outPosition)] = value;
             out[at (outPosition) + static_cast<std::size_t> (length)] = value;

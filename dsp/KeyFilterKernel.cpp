@@ -57,8 +57,10 @@ HWY_INLINE std::size_t steadyInPairs (D d, const V* b0, const V* b1, const V* b2
     const hn::CappedTag<double, 4> d4;
     using V4 = hn::Vec<decltype (d4)>;
     constexpr int pairs = (sections + 1) / 2;
-    const auto part = [&] (const V* v, int k) { return k < sections ? v[k] : hn::Zero (d); };
-    const auto pack = [&] (const V* v, int p) { return hn::Combine (d4, part (v, 2 * p + 1), part (v, 2 * p)); };
+    const auto part = [&] (const V* v, int k)
+    { return k < sections ? v[k] : hn::Zero (d); };
+    const auto pack = [&] (const V* v, int p)
+    { return hn::Combine (d4, part (v, 2 * p + 1), part (v, 2 * p)); };
 
     V4 c0[pairs], c1[pairs], c2[pairs], c3[pairs], c4[pairs], in1[pairs], in2[pairs], out1[pairs], out2[pairs];
     for (int p = 0; p < pairs; ++p)
@@ -190,8 +192,10 @@ void runChain (BiquadPair* chain, double* ms, std::size_t count)
         };
         // Step t reads pair t before step t - sections + 1 writes its output
         // over pair t - sections + 1: the output never lands on an unread input.
-        const auto input = [&] (std::size_t t) { return hn::Load (d, ms + 2 * t + g * n); };
-        const auto output = [&] (std::size_t i) { hn::Store (y1[sections - 1], d, ms + 2 * i + g * n); };
+        const auto input = [&] (std::size_t t)
+        { return hn::Load (d, ms + 2 * t + g * n); };
+        const auto output = [&] (std::size_t i)
+        { hn::Store (y1[sections - 1], d, ms + 2 * i + g * n); };
         // Section 0 first-in-order last: every other section reads the
         // outputs its predecessor had before this step.
         const auto step = [&] (std::size_t t, int lowest, int highest)
@@ -243,7 +247,6 @@ void runChain (BiquadPair* chain, double* ms, std::size_t count)
             hn::Store (y2[k], d, chain[k].y2 + g * n);
         }
     }
-
 }
 
 void StereoKeyFilters (BiquadPair* chain, int sections, const double* left, const double* right, double stereoDiff,
@@ -287,7 +290,8 @@ HWY_EXPORT (StereoKeyFilters);
 void stereoKeyFilters (BiquadPair* chain, int sections, const double* left, const double* right, double stereoDiff,
                        double* keyA, double* keyB, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (StereoKeyFilters) (chain, sections, left, right, stereoDiff, keyA, keyB, count);
+    VLK_DYNAMIC_DISPATCH (StereoKeyFilters)
+    (chain, sections, left, right, stereoDiff, keyA, keyB, count);
 }
 } // namespace vlk::dsp::kernels
 #endif

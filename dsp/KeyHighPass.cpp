@@ -8,11 +8,11 @@ namespace vlk::dsp
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-constexpr double sqrtHalf = 0.7071067811865476;
-constexpr double ln2 = 0.6931471805599453;
-constexpr double stageBranchFactor = 1.4125375446227544; // 10^(3/20), compared exactly
-constexpr double minimumStageFrequency = 2.2675736961451247e-6; // 0.1 Hz at 44100 Hz
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    constexpr double sqrtHalf = 0.7071067811865476;
+    constexpr double ln2 = 0.6931471805599453;
+    constexpr double stageBranchFactor = 1.4125375446227544;        // 10^(3/20), compared exactly
+    constexpr double minimumStageFrequency = 2.2675736961451247e-6; // 0.1 Hz at 44100 Hz
 } // namespace
 
 std::complex<double> BiquadSection::getResponse (double fn) const noexcept
@@ -36,7 +36,7 @@ double KeyHighPass::highPassRatio (double k) noexcept
 
     const double k2 = k * k, k3 = k2 * k, k4 = k3 * k, k5 = k4 * k, k6 = k5 * k, k7 = k6 * k;
     return -6.885015e-6 * k7 + 0.0002152339 * k6 - 0.002672 * k5 + 0.016627 * k4
-         - 0.053945 * k3 + 0.085607 * k2 - 0.03612 * k + 2.634065e-6;
+           - 0.053945 * k3 + 0.085607 * k2 - 0.03612 * k + 2.634065e-6;
 }
 
 void KeyHighPass::setup (double fn, double k) noexcept
@@ -126,7 +126,7 @@ void KeyHighPass::processStereoKeys (KeyHighPass& mid, KeyHighPass& side, const 
 
     kernels::BiquadPair* const chain = mid.pairChain;
     const bool coefficientsHeld = mid.pairSide == &side && mid.pairMidVersion == mid.coefficientVersion
-                               && mid.pairSideVersion == side.coefficientVersion;
+                                  && mid.pairSideVersion == side.coefficientVersion;
     for (int k = 0; k < stages; ++k)
     {
         const BiquadSection* lanes[2] = { &stage (mid, k), &stage (side, k) };

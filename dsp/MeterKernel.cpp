@@ -49,7 +49,8 @@ HWY_EXPORT (MeterLanesKernel);
 
 void meterLanes (MeterLanes& meters, const double* values, std::size_t stride, std::size_t count) noexcept
 {
-    VLK_DYNAMIC_DISPATCH (MeterLanesKernel) (meters, values, stride, count);
+    VLK_DYNAMIC_DISPATCH (MeterLanesKernel)
+    (meters, values, stride, count);
 }
 } // namespace vlk::dsp::kernels
 #endif

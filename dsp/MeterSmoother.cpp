@@ -17,7 +17,7 @@ MeterSmoother::Coefficients MeterSmoother::onePole (double f) noexcept
 }
 
 void MeterSmoother::processFour (MeterSmoother* const meters[4], const double* values, std::size_t stride,
-                                std::size_t count) noexcept
+                                 std::size_t count) noexcept
 {
     kernels::MeterLanes lanes;
     for (int j = 0; j < 4; ++j)

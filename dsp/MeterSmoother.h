@@ -11,9 +11,14 @@ namespace vlk::dsp
 class MeterSmoother
 {
 public:
-    enum class FastDirection { downwards, upwards };
+    enum class FastDirection
+    {
+        downwards,
+        upwards
+    };
 
-    explicit MeterSmoother (FastDirection direction = FastDirection::downwards) noexcept : fastDirection (direction) {}
+    explicit MeterSmoother (FastDirection direction = FastDirection::downwards) noexcept :
+        fastDirection (direction) {}
 
     struct Coefficients
     {

@@ -42,7 +42,9 @@ constexpr bool has (unsigned int reg, int bit) { return ((reg >> bit) & 1u) != 0
 std::uint64_t enabledRegisterState()
 {
     unsigned int lo = 0, hi = 0;
-    __asm__ volatile ("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0u));
+    __asm__ volatile("xgetbv"
+                     : "=a"(lo), "=d"(hi)
+                     : "c"(0u));
     return (static_cast<std::uint64_t> (hi) << 32) | lo;
 }
 

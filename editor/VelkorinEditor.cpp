@@ -33,10 +33,10 @@ void VelkorinEditor::Curtain::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit),
-      velkorinProcessor (processorToEdit),
-      stateManager (&processorToEdit.getStateManager())
+VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit) :
+    juce::AudioProcessorEditor (processorToEdit),
+    velkorinProcessor (processorToEdit),
+    stateManager (&processorToEdit.getStateManager())
 {
     latestVersion = builtInVersion;
     updateAvailable = false;
@@ -271,7 +271,8 @@ void VelkorinEditor::paint (juce::Graphics& g)
 void VelkorinEditor::resized()
 {
     const float s = scale;
-    auto r = [s] (float k) { return roundScaled (k, s); };
+    auto r = [s] (float k)
+    { return roundScaled (k, s); };
     const int w = getWidth();
     const int h = getHeight();
     const int y = r (3);

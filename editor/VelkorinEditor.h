@@ -93,7 +93,8 @@ public:
     class TimerThreadMessage : public juce::MessageManager::MessageBase
     {
     public:
-        explicit TimerThreadMessage (VelkorinEditor* editorToTick) : editor (editorToTick) {}
+        explicit TimerThreadMessage (VelkorinEditor* editorToTick) :
+            editor (editorToTick) {}
 
         void messageCallback() override;
 
@@ -249,7 +250,7 @@ public:
 
     //==============================================================================
     // The processor as the framework type.
-    VelkorinAudioProcessor& getVelkorinProcessor() noexcept  { return velkorinProcessor; }
+    VelkorinAudioProcessor& getVelkorinProcessor() noexcept { return velkorinProcessor; }
 
     // Open editors of the process, by address. The lock is JUCE's recursive,
     // priority-inheriting mutex.
@@ -290,11 +291,15 @@ public:
     void compareVersions();
 
     // SettingsOverlayOwner
-    int getFramesPerSecond() const override    { return framesPerSecond; }
-    bool compareUpdateVersions() override      { compareVersions(); return updateAvailable; }
-    bool isUpdateAvailable() const override    { return updateAvailable; }
+    int getFramesPerSecond() const override { return framesPerSecond; }
+    bool compareUpdateVersions() override
+    {
+        compareVersions();
+        return updateAvailable;
+    }
+    bool isUpdateAvailable() const override { return updateAvailable; }
 
-    bool isUpdateCheckRunning() const  { return updateFetcher.isThreadRunning(); }
+    bool isUpdateCheckRunning() const { return updateFetcher.isThreadRunning(); }
 
     // Runs at the end of every check: empty after a valid answer, otherwise
     // why it failed. The settings dialog's update page follows here.
@@ -311,7 +316,7 @@ public:
 protected:
     // Scheme, host and port the check asks; tests point it at a server of
     // their own.
-    virtual juce::String updateServerOrigin() const  { return updateServer; }
+    virtual juce::String updateServerOrigin() const { return updateServer; }
 
 private:
     void setUpUpdateCheck();
@@ -319,7 +324,6 @@ private:
     void finishUpdateCheck (const juce::String& errorText);
 
 public:
-
     TimerThread timerThread;
 
     int baseWidth = 400;
@@ -334,8 +338,8 @@ public:
     Curtain curtain;
 
     juce::ToggleButton undoButton, redoButton, copyAToBButton, copyBToAButton,
-                       helpButton, settingsButton, stateAButton, stateBButton,
-                       previousPresetButton, nextPresetButton, editionButton;
+        helpButton, settingsButton, stateAButton, stateBButton,
+        previousPresetButton, nextPresetButton, editionButton;
 
     PresetComboBox presetBox;
 

@@ -27,10 +27,10 @@ namespace
         const auto& pm = *sm.getParamManager();
 
         return slot >= pm.factoryPresetCount && slot < pm.getPresetCount()
-            && pm.presets[(size_t) slot].used && pm.presets[(size_t) slot].name == name;
+               && pm.presets[(size_t) slot].used && pm.presets[(size_t) slot].name == name;
     }
 
-    juce::String quoted (const juce::String& name)  { return "\"" + name + "\""; }
+    juce::String quoted (const juce::String& name) { return "\"" + name + "\""; }
 
     void setGlobal (GlobalParamList& globals, int position, double value)
     {
@@ -147,7 +147,7 @@ void VelkorinEditor::createUserPreset (const juce::String& name)
     if (slot < 0)
     {
         tellUser ("The preset " + quoted (name) + " was not created: all user preset slots are in use. "
-                  "Delete a preset first.");
+                                                  "Delete a preset first.");
         return;
     }
 
@@ -156,7 +156,7 @@ void VelkorinEditor::createUserPreset (const juce::String& name)
 
     if (! saved)
         tellUser ("The preset " + quoted (name) + " could not be written to the preset file; it is kept "
-                  "until this session ends.");
+                                                  "until this session ends.");
 }
 
 void VelkorinEditor::overwriteUserPreset (int slot, const juce::String& openedName, const juce::String& newName)
@@ -239,7 +239,8 @@ void VelkorinEditor::handleSettingsAction (const juce::String& message)
         return;
 
     if (message == "changeSettings_scale")
-        setScale (d->scale125Button.getToggleState() ? 1.25f : d->scale150Button.getToggleState() ? 1.5f : 1.0f);
+        setScale (d->scale125Button.getToggleState() ? 1.25f : d->scale150Button.getToggleState() ? 1.5f
+                                                                                                  : 1.0f);
     else if (message == "changeSettings_framerate")
         applyFrameRateSetting (d->framerateSlider.getValue());
     else if (message == "changeSettings_sliderMode")

@@ -4,7 +4,8 @@
 
 std::atomic<juce::uint32> VelkorinEditor::TimerThread::lastTickMs { 0 };
 
-VelkorinEditor::TimerThread::TimerThread() : juce::Thread ({})
+VelkorinEditor::TimerThread::TimerThread() :
+    juce::Thread ({})
 {
 }
 

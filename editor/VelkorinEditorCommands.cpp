@@ -12,7 +12,7 @@ namespace
 
     using Command = VelkorinEditor::MenuCommand;
 
-    constexpr int id (Command c) noexcept  { return static_cast<int> (c); }
+    constexpr int id (Command c) noexcept { return static_cast<int> (c); }
 }
 
 //==============================================================================
@@ -30,17 +30,33 @@ void VelkorinEditor::buttonClicked (juce::Button* button)
         }
     };
 
-    if (button == &undoButton)                 afterStep (stateManager->undo());
-    else if (button == &redoButton)            afterStep (stateManager->redo());
-    else if (button == &previousPresetButton)  afterStep (stateManager->previousPreset());
-    else if (button == &nextPresetButton)      afterStep (stateManager->nextPreset());
-    else if (button == &stateAButton)          { stateManager->switchToB(); processor.pushAllParametersToHost(); }
-    else if (button == &stateBButton)          { stateManager->switchToA(); processor.pushAllParametersToHost(); }
-    else if (button == &copyAToBButton)        { stateManager->copyAToB();  processor.pushAllParametersToHost(); }
-    else if (button == &copyBToAButton)        { stateManager->copyBToA();  processor.pushAllParametersToHost(); }
-    else if (button == &helpButton)            setHelpMode (helpButton.getToggleState());
-    else if (button == &settingsButton)        showSettingsDialog();
-    else if (button == &editionButton)         UrlLauncher::openUrl (editionPageUrl);
+    if (button == &undoButton) afterStep (stateManager->undo());
+    else if (button == &redoButton) afterStep (stateManager->redo());
+    else if (button == &previousPresetButton) afterStep (stateManager->previousPreset());
+    else if (button == &nextPresetButton) afterStep (stateManager->nextPreset());
+    else if (button == &stateAButton)
+    {
+        stateManager->switchToB();
+        processor.pushAllParametersToHost();
+    }
+    else if (button == &stateBButton)
+    {
+        stateManager->switchToA();
+        processor.pushAllParametersToHost();
+    }
+    else if (button == &copyAToBButton)
+    {
+        stateManager->copyAToB();
+        processor.pushAllParametersToHost();
+    }
+    else if (button == &copyBToAButton)
+    {
+        stateManager->copyBToA();
+        processor.pushAllParametersToHost();
+    }
+    else if (button == &helpButton) setHelpMode (helpButton.getToggleState());
+    else if (button == &settingsButton) showSettingsDialog();
+    else if (button == &editionButton) UrlLauncher::openUrl (editionPageUrl);
 }
 
 void VelkorinEditor::comboBoxChanged (juce::ComboBox* box)
@@ -128,18 +144,18 @@ void VelkorinEditor::handleMenuResult (int result)
             velkorinProcessor.refreshHost();
             break;
 
-        case Command::saveAsNewUserPreset:  showSaveAsNewUserPresetDialog(); break;
-        case Command::overwriteUserPreset:  showOverwriteUserPresetDialog(); break;
-        case Command::deleteUserPreset:     showDeleteUserPresetDialog(); break;
-        case Command::copyState:            copyState(); break;
-        case Command::pasteState:           pasteState(); break;
-        case Command::shareState:           showShareStateDialog(); break;
-        case Command::saveAsDefaultState:   showSaveAsDefaultStateDialog(); break;
-        case Command::revertDefaultState:   showRevertDefaultStateDialog(); break;
-        case Command::scale100:             setScale (1.0f); break;
-        case Command::scale125:             setScale (1.25f); break;
-        case Command::scale150:             setScale (1.5f); break;
-        case Command::renameInstance:       showRenameInstanceDialog(); break;
+        case Command::saveAsNewUserPreset: showSaveAsNewUserPresetDialog(); break;
+        case Command::overwriteUserPreset: showOverwriteUserPresetDialog(); break;
+        case Command::deleteUserPreset: showDeleteUserPresetDialog(); break;
+        case Command::copyState: copyState(); break;
+        case Command::pasteState: pasteState(); break;
+        case Command::shareState: showShareStateDialog(); break;
+        case Command::saveAsDefaultState: showSaveAsDefaultStateDialog(); break;
+        case Command::revertDefaultState: showRevertDefaultStateDialog(); break;
+        case Command::scale100: setScale (1.0f); break;
+        case Command::scale125: setScale (1.25f); break;
+        case Command::scale150: setScale (1.5f); break;
+        case Command::renameInstance: showRenameInstanceDialog(); break;
 
         // 0 (a dismissed menu) and ids of no command.
         default: break;

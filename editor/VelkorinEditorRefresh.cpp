@@ -176,7 +176,8 @@ void VelkorinEditor::updatePresetBoxState()
         presetBox.presetCommandsShown = userSlots > 0;
         presetBox.revertDefaultEnabled = params.getPresetCount() > 0 && params.presets[0].used;
 
-        auto selectable = [&params] (int i) { return i < params.factoryPresetCount || params.presets[(size_t) i].used; };
+        auto selectable = [&params] (int i)
+        { return i < params.factoryPresetCount || params.presets[(size_t) i].used; };
 
         for (int i = 0; i < current && ! previousSelectable; ++i)
             previousSelectable = selectable (i);

@@ -13,31 +13,31 @@ namespace
     {
         switch (type)
         {
-            case juce::AudioProcessor::wrapperType_VST:        return " VST2";
-            case juce::AudioProcessor::wrapperType_VST3:       return " VST3";
-            case juce::AudioProcessor::wrapperType_AudioUnit:  return " AU";
-            case juce::AudioProcessor::wrapperType_AAX:        return " AAX";
-            case juce::AudioProcessor::wrapperType_LV2:        return " LV2";
+            case juce::AudioProcessor::wrapperType_VST: return " VST2";
+            case juce::AudioProcessor::wrapperType_VST3: return " VST3";
+            case juce::AudioProcessor::wrapperType_AudioUnit: return " AU";
+            case juce::AudioProcessor::wrapperType_AAX: return " AAX";
+            case juce::AudioProcessor::wrapperType_LV2: return " LV2";
             case juce::AudioProcessor::wrapperType_Standalone: return " Standalone";
             case juce::AudioProcessor::wrapperType_Undefined:
             case juce::AudioProcessor::wrapperType_AudioUnitv3:
             case juce::AudioProcessor::wrapperType_Unity:
-            default:                                           return {};
+            default: return {};
         }
     }
 
     // The architecture this binary was built for.
     const char* architecture()
     {
-       #if defined (__x86_64__) || defined (_M_X64)
+#if defined(__x86_64__) || defined(_M_X64)
         return "x86_64";
-       #elif defined (__aarch64__) || defined (_M_ARM64)
+#elif defined(__aarch64__) || defined(_M_ARM64)
         return "arm64";
-       #elif defined (__i386__) || defined (_M_IX86)
+#elif defined(__i386__) || defined(_M_IX86)
         return "x86";
-       #else
+#else
         return "unknown";
-       #endif
+#endif
     }
 
     // "Mar 28 2023, 20:51:48": the compiler writes a single-digit day with a
@@ -58,7 +58,8 @@ juce::String VelkorinEditor::makeAboutText (juce::AudioProcessor::WrapperType ty
          << "Concept, DSP and design: the Velkorin team.\n"
          << "Testing: the Velkorin beta testers, with many thanks for their ears and patience."
          << "\n\n"
-         << "Copyright Velkorin. All rights reserved." << "\n";
+         << "Copyright Velkorin. All rights reserved."
+         << "\n";
     return text;
 }
 
@@ -72,13 +73,12 @@ void VelkorinEditor::showSettingsDialog()
     // A folder we cannot write would lose every setting the dialog stores.
     juce::Component::SafePointer<VelkorinEditor> self (this);
     userDataFolderCheck = std::make_unique<UserDataFolderCheck> (juce::File (getDataFolderFile ({})), [self]
-    {
+                                                                 {
         if (self == nullptr)
             return;
 
         self->userDataFolderCheck.reset();
-        self->openSettingsDialog();
-    });
+        self->openSettingsDialog(); });
     userDataFolderCheck->start();
 }
 

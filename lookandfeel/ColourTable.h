@@ -14,7 +14,15 @@ constexpr int keyboardUpDownButtonBackgroundId = 0x1005006;
 constexpr int keyboardUpDownButtonArrowId = 0x1005007;
 
 // The looks that share the colour table.
-enum class ColourLook { none, panel, toolbar, dialog, dialogButton, contextMenu };
+enum class ColourLook
+{
+    none,
+    panel,
+    toolbar,
+    dialog,
+    dialogButton,
+    contextMenu
+};
 
 // A JUCE colour id and its 0xAARRGGBB value.
 struct ColourEntry

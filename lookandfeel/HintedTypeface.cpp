@@ -8,7 +8,7 @@ struct HintedTypeface::Face
 {
     ~Face()
     {
-        if (face != nullptr)   FT_Done_Face (face);
+        if (face != nullptr) FT_Done_Face (face);
         if (library != nullptr) FT_Done_FreeType (library);
     }
 
@@ -16,14 +16,14 @@ struct HintedTypeface::Face
     {
         data.append (fontData, size);
         return FT_Init_FreeType (&library) == 0
-            && FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data.getData()), (FT_Long) data.getSize(), 0, &face) == 0
-            && FT_IS_SCALABLE (face)
-            && face->ascender - face->descender > 0;
+               && FT_New_Memory_Face (library, static_cast<const FT_Byte*> (data.getData()), (FT_Long) data.getSize(), 0, &face) == 0
+               && FT_IS_SCALABLE (face)
+               && face->ascender - face->descender > 0;
     }
 
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    juce::MemoryBlock data;   // FreeType reads the font from here while the face lives
+    juce::MemoryBlock data; // FreeType reads the font from here while the face lives
     float lastHeight = -1.0f;
 };
 
@@ -41,7 +41,7 @@ namespace
             return { xScale * (float) v->x / 64.0f, -(float) v->y / 64.0f };
         }
 
-        static PathBuilder& of (void* user)  { return *static_cast<PathBuilder*> (user); }
+        static PathBuilder& of (void* user) { return *static_cast<PathBuilder*> (user); }
 
         static int moveTo (const FT_Vector* to, void* user)
         {
@@ -88,18 +88,18 @@ juce::Typeface::Ptr HintedTypeface::wrap (juce::Typeface::Ptr innerTypeface, con
     return new HintedTypeface (innerTypeface, std::move (face));
 }
 
-HintedTypeface::HintedTypeface (juce::Typeface::Ptr innerTypeface, std::unique_ptr<Face> f)
-    : juce::Typeface (innerTypeface->getName(), innerTypeface->getStyle()),
-      inner (innerTypeface), face (std::move (f))
+HintedTypeface::HintedTypeface (juce::Typeface::Ptr innerTypeface, std::unique_ptr<Face> f) :
+    juce::Typeface (innerTypeface->getName(), innerTypeface->getStyle()),
+    inner (innerTypeface), face (std::move (f))
 {
 }
 
 HintedTypeface::~HintedTypeface() = default;
 
-float HintedTypeface::getAscent() const                 { return inner->getAscent(); }
-float HintedTypeface::getDescent() const                { return inner->getDescent(); }
-float HintedTypeface::getHeightToPointsFactor() const   { return inner->getHeightToPointsFactor(); }
-float HintedTypeface::getStringWidth (const juce::String& text)  { return inner->getStringWidth (text); }
+float HintedTypeface::getAscent() const { return inner->getAscent(); }
+float HintedTypeface::getDescent() const { return inner->getDescent(); }
+float HintedTypeface::getHeightToPointsFactor() const { return inner->getHeightToPointsFactor(); }
+float HintedTypeface::getStringWidth (const juce::String& text) { return inner->getStringWidth (text); }
 
 void HintedTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs, juce::Array<float>& xOffsets)
 {
@@ -138,8 +138,8 @@ bool HintedTypeface::getHintedOutline (int glyphNumber, float fontHeight, float 
     builder.xScale = horizontalScale;
 
     FT_Outline_Funcs funcs {};
-    funcs.move_to  = &PathBuilder::moveTo;
-    funcs.line_to  = &PathBuilder::lineTo;
+    funcs.move_to = &PathBuilder::moveTo;
+    funcs.line_to = &PathBuilder::lineTo;
     funcs.conic_to = &PathBuilder::conicTo;
     funcs.cubic_to = &PathBuilder::cubicTo;
 
@@ -159,7 +159,7 @@ juce::EdgeTable* HintedTypeface::getEdgeTableForGlyph (int glyphNumber, const ju
     // Hinting fits rows of the screen: only for text drawn upright at its own
     // size, with at most a horizontal stretch and a move.
     const bool upright = transform.mat01 == 0.0f && transform.mat10 == 0.0f && transform.mat00 > 0.0f
-                      && std::abs (transform.mat11 - fontHeight) < 0.001f;
+                         && std::abs (transform.mat11 - fontHeight) < 0.001f;
 
     if (! upright || fontHeight <= minimumHintedHeight || fontHeight >= maximumHintedHeight)
         return inner->getEdgeTableForGlyph (glyphNumber, transform, fontHeight);

@@ -70,7 +70,7 @@ void LookAndFeelContextMenu::drawButtonText (juce::Graphics& g, juce::TextButton
 
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                             : juce::TextButton::textColourOffId)
-                       .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.drawFittedText (text, left, yIndent, textWidth, h - 2 * yIndent, juce::Justification::centred, 2);
 }
 
@@ -88,7 +88,7 @@ void LookAndFeelContextMenu::drawToggleButton (juce::Graphics& g, juce::ToggleBu
     g.drawFittedText (text, 27, 1, w - 28, h, juce::Justification::centredLeft, 10);
 
     g.setColour (button.findColour (juce::ToggleButton::textColourId)
-                       .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.drawFittedText (text, 26, 0, w - 28, h, juce::Justification::centredLeft, 10);
 }
 

@@ -23,24 +23,24 @@ namespace
     {
         using namespace EmbeddedResources;
         return imageForScale (scale, { buttonDown_png, buttonDown_pngSize },
-                                     { buttonDown125_png, buttonDown125_pngSize },
-                                     { buttonDown150_png, buttonDown150_pngSize });
+                              { buttonDown125_png, buttonDown125_pngSize },
+                              { buttonDown150_png, buttonDown150_pngSize });
     }
 
     EmbeddedImage buttonUpImage (float scale) noexcept
     {
         using namespace EmbeddedResources;
         return imageForScale (scale, { buttonUp_png, buttonUp_pngSize },
-                                     { buttonUp125_png, buttonUp125_pngSize },
-                                     { buttonUp150_png, buttonUp150_pngSize });
+                              { buttonUp125_png, buttonUp125_pngSize },
+                              { buttonUp150_png, buttonUp150_pngSize });
     }
 
     EmbeddedImage frameImageFor (float scale) noexcept
     {
         using namespace EmbeddedResources;
         return imageForScale (scale, { frame_png, frame_pngSize },
-                                     { frame125_png, frame125_pngSize },
-                                     { frame150_png, frame150_pngSize });
+                              { frame125_png, frame125_pngSize },
+                              { frame150_png, frame150_pngSize });
     }
 
     juce::Rectangle<float> circle (float left, float top, float side) noexcept
@@ -180,7 +180,10 @@ namespace
 
     // The square the cap's and the centre's gradients run across: corner
     // (X2, Y2), side S2.
-    struct CapBox { float X2, Y2, S2; };
+    struct CapBox
+    {
+        float X2, Y2, S2;
+    };
 
     CapBox capBox (const KnobGeometry& knob)
     {
@@ -283,7 +286,9 @@ void drawRotaryKnob (juce::Graphics& g, int x, int y, int width, int height, juc
     // Proportions by size class: the narrower the knob (in panel units), the
     // fewer ridges and cap points, and the wider the pointer.
     const auto unitsWide = static_cast<float> (width) / s;
-    const int sizeClass = unitsWide < 67.0f ? 0 : unitsWide < 77.0f ? 1 : unitsWide < 88.0f ? 2 : 3;
+    const int sizeClass = unitsWide < 67.0f ? 0 : unitsWide < 77.0f ? 1
+                                              : unitsWide < 88.0f   ? 2
+                                                                    : 3;
 
     auto d = static_cast<float> (width);
 
@@ -350,12 +355,14 @@ std::unique_ptr<juce::DropShadower> LookAndFeelCustom::createDropShadowerForComp
 
 int LookAndFeelCustom::buttonImageCap (float s) noexcept
 {
-    return s == 1.25f ? 13 : s == 1.5f ? 15 : 10;
+    return s == 1.25f ? 13 : s == 1.5f ? 15
+                                       : 10;
 }
 
 int LookAndFeelCustom::frameImageCap (float s) noexcept
 {
-    return s == 1.25f ? 13 : s == 1.5f ? 15 : static_cast<int> (10.5f * s);
+    return s == 1.25f ? 13 : s == 1.5f ? 15
+                                       : static_cast<int> (10.5f * s);
 }
 
 EmbeddedImage LookAndFeelCustom::buttonImage (bool down) const noexcept
@@ -592,8 +599,8 @@ void LookAndFeelCustom::drawTabButtonText (juce::TabBarButton& button, juce::Gra
 
     switch (bar.getOrientation())
     {
-        case juce::TabbedButtonBar::TabsAtLeft:   t = t.rotated (-0.5f * pi).translated (area.getX(), area.getBottom()); break;
-        case juce::TabbedButtonBar::TabsAtRight:  t = t.rotated (0.5f * pi).translated (area.getRight(), area.getY()); break;
+        case juce::TabbedButtonBar::TabsAtLeft: t = t.rotated (-0.5f * pi).translated (area.getX(), area.getBottom()); break;
+        case juce::TabbedButtonBar::TabsAtRight: t = t.rotated (0.5f * pi).translated (area.getRight(), area.getY()); break;
         case juce::TabbedButtonBar::TabsAtTop:
         case juce::TabbedButtonBar::TabsAtBottom: t = t.translated (area.getX(), area.getY()); break;
         default: break;
@@ -601,8 +608,7 @@ void LookAndFeelCustom::drawTabButtonText (juce::TabBarButton& button, juce::Gra
 
     Colour colour;
 
-    if (button.isFrontTab() && (button.isColourSpecified (juce::TabbedButtonBar::frontTextColourId)
-                                || isColourSpecified (juce::TabbedButtonBar::frontTextColourId)))
+    if (button.isFrontTab() && (button.isColourSpecified (juce::TabbedButtonBar::frontTextColourId) || isColourSpecified (juce::TabbedButtonBar::frontTextColourId)))
         colour = findColour (juce::TabbedButtonBar::frontTextColourId);
     else if (button.isColourSpecified (juce::TabbedButtonBar::tabTextColourId)
              || isColourSpecified (juce::TabbedButtonBar::tabTextColourId))

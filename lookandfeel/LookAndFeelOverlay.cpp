@@ -13,7 +13,7 @@ namespace
     {
         return juce::Rectangle<float> (juce::jmax (0.0f, r.getWidth() - 2.0f * d),
                                        juce::jmax (0.0f, r.getHeight() - 2.0f * d))
-                   .withCentre (r.getCentre());
+            .withCentre (r.getCentre());
     }
 
     juce::Rectangle<float> nonNegative (float x, float y, float w, float h)
@@ -32,7 +32,7 @@ namespace
     {
         return button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                           : juce::TextButton::textColourOffId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
     }
 }
 
@@ -54,21 +54,25 @@ void LookAndFeelOverlay::applyVariantColours (juce::Colour editorText, juce::Col
 {
     // The rest of the table repeats the overlay look's values, which the base
     // constructor has applied already.
-    const struct { int id; juce::uint32 argb; } changes[] = {
-        { juce::TextButton::buttonColourId,               0xffffffff },
-        { juce::TextButton::buttonOnColourId,             0xffffffff },
-        { juce::TextEditor::backgroundColourId,           0xffe3e3e3 },
-        { juce::TextEditor::textColourId,                 editorText.getARGB() },
-        { juce::TextEditor::highlightedTextColourId,      0xff111111 },
-        { juce::TextEditor::shadowColourId,               0x50000000 },
-        { juce::CaretComponent::caretColourId,            0xff111111 },
-        { juce::Label::textColourId,                      labelText.getARGB() },
-        { juce::Slider::thumbColourId,                    0xffffffff },
-        { juce::Slider::trackColourId,                    0x7fffffff },
-        { juce::Slider::rotarySliderOutlineColourId,      0x66000000 },
-        { juce::Slider::textBoxHighlightColourId,         0x20000000 },
-        { juce::AlertWindow::textColourId,                0xff000000 },
-        { juce::AlertWindow::outlineColourId,             0xff666666 },
+    const struct
+    {
+        int id;
+        juce::uint32 argb;
+    } changes[] = {
+        { juce::TextButton::buttonColourId, 0xffffffff },
+        { juce::TextButton::buttonOnColourId, 0xffffffff },
+        { juce::TextEditor::backgroundColourId, 0xffe3e3e3 },
+        { juce::TextEditor::textColourId, editorText.getARGB() },
+        { juce::TextEditor::highlightedTextColourId, 0xff111111 },
+        { juce::TextEditor::shadowColourId, 0x50000000 },
+        { juce::CaretComponent::caretColourId, 0xff111111 },
+        { juce::Label::textColourId, labelText.getARGB() },
+        { juce::Slider::thumbColourId, 0xffffffff },
+        { juce::Slider::trackColourId, 0x7fffffff },
+        { juce::Slider::rotarySliderOutlineColourId, 0x66000000 },
+        { juce::Slider::textBoxHighlightColourId, 0x20000000 },
+        { juce::AlertWindow::textColourId, 0xff000000 },
+        { juce::AlertWindow::outlineColourId, 0xff666666 },
     };
 
     for (const auto& entry : changes)
@@ -76,8 +80,8 @@ void LookAndFeelOverlay::applyVariantColours (juce::Colour editorText, juce::Col
 }
 
 //==============================================================================
-LookAndFeelOverlay::ScopedOpacity::ScopedOpacity (LookAndFeelOverlay& lf, juce::Graphics& g, float opacity, bool active)
-    : look (lf), graphics (g), previous (lf.paintingOpacity)
+LookAndFeelOverlay::ScopedOpacity::ScopedOpacity (LookAndFeelOverlay& lf, juce::Graphics& g, float opacity, bool active) :
+    look (lf), graphics (g), previous (lf.paintingOpacity)
 {
     if (active && opacity != previous)
     {
@@ -134,8 +138,10 @@ void LookAndFeelOverlay::drawButtonBody (juce::Graphics& g, bool highlighted, bo
     g.setColour (juce::Colours::white);
     g.fillRoundedRectangle (reducedAroundCentre (body, 1.0f), 3.0f * s);
 
-    const auto top = down ? 0xffe7e7e7 : highlighted ? 0xfff9f9f9 : 0xffeaeaea;
-    const auto bottom = down ? 0xffd9d9d9 : highlighted ? 0xffebebeb : 0xffdddddd;
+    const auto top = down ? 0xffe7e7e7 : highlighted ? 0xfff9f9f9
+                                                     : 0xffeaeaea;
+    const auto bottom = down ? 0xffd9d9d9 : highlighted ? 0xffebebeb
+                                                        : 0xffdddddd;
     g.setGradientFill (juce::ColourGradient (juce::Colour (top), 0.0f, 2.0f,
                                              juce::Colour (bottom), 0.0f, height - 4.0f, false));
     g.fillRoundedRectangle (reducedAroundCentre (body, 2.0f), 3.0f * s);
@@ -196,8 +202,8 @@ void LookAndFeelOverlay::changeToggleButtonWidthToFitText (juce::ToggleButton& b
     const juce::Font font (juce::jmin ((float) h * 0.6f, 13.0f));
 
     const auto width = (int) std::ceil (font.getStringWidthFloat (button.getButtonText()))
-                     + (int) (scale * ((float) juce::jmin (h, 24) + 0.5f))
-                     + (int) (8.5f * scale);
+                       + (int) (scale * ((float) juce::jmin (h, 24) + 0.5f))
+                       + (int) (8.5f * scale);
 
     button.setSize (width, h);
 }
@@ -324,10 +330,10 @@ void LookAndFeelOverlay::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
     textLayout.draw (g, textArea.translated (0, (int) (0.5f * s)).toFloat());
 }
 
-int LookAndFeelOverlay::getAlertBoxWindowFlags()                   { return 0; }
-int LookAndFeelOverlay::getAlertWindowButtonHeight()               { return (int) (22.5f * scale); }
-juce::Font LookAndFeelOverlay::getAlertWindowMessageFont()         { return SharedFonts::getRegularFont (14.0f * scale); }
-juce::Font LookAndFeelOverlay::getAlertWindowFont()                { return SharedFonts::getRegularFont (14.0f * scale); }
+int LookAndFeelOverlay::getAlertBoxWindowFlags() { return 0; }
+int LookAndFeelOverlay::getAlertWindowButtonHeight() { return (int) (22.5f * scale); }
+juce::Font LookAndFeelOverlay::getAlertWindowMessageFont() { return SharedFonts::getRegularFont (14.0f * scale); }
+juce::Font LookAndFeelOverlay::getAlertWindowFont() { return SharedFonts::getRegularFont (14.0f * scale); }
 
 //==============================================================================
 void LookAndFeelOverlay::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor&)
@@ -441,8 +447,8 @@ void LookAndFeelOverlay::positionComboBoxText (juce::ComboBox& box, juce::Label&
 bool LookAndFeelOverlay::isAlertAccessibilityLabel (const juce::Label& label)
 {
     return dynamic_cast<const juce::AlertWindow*> (label.getParentComponent()) != nullptr
-        && label.findColour (juce::Label::textColourId).isTransparent()
-        && label.findColour (juce::Label::outlineColourId).isTransparent();
+           && label.findColour (juce::Label::textColourId).isTransparent()
+           && label.findColour (juce::Label::outlineColourId).isTransparent();
 }
 
 void LookAndFeelOverlay::paintLabel (juce::Graphics& g, juce::Label& label, float minimumHorizontalScale)

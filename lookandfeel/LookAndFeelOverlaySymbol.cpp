@@ -31,7 +31,7 @@ namespace
     {
         return button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                           : juce::TextButton::textColourOffId)
-                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
+            .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f);
     }
 }
 

@@ -19,8 +19,8 @@ LookAndFeelToolbar::LookAndFeelToolbar()
     applyColourTable (*this, ColourLook::toolbar);
 }
 
-LookAndFeelToolbar::ScopedOpacity::ScopedOpacity (juce::Graphics& g, float opacity, bool isActive)
-    : graphics (g), active (isActive)
+LookAndFeelToolbar::ScopedOpacity::ScopedOpacity (juce::Graphics& g, float opacity, bool isActive) :
+    graphics (g), active (isActive)
 {
     if (active)
         graphics.beginTransparencyLayer (opacity);
@@ -105,7 +105,7 @@ void LookAndFeelToolbar::drawShadowedButtonText (juce::Graphics& g, juce::Button
 
     g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                             : juce::TextButton::textColourOffId)
-                       .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
     g.drawFittedText (text, 1, yIndent, w - 2, h - 2 * yIndent, juce::Justification::centred, 2, 0.0f);
 }
 

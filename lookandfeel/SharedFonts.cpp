@@ -73,7 +73,7 @@ SharedFonts::Lifetime::~Lifetime()
         deleteInstance();
 }
 
-juce::Typeface::Ptr SharedFonts::takeTypeface (juce::Typeface::Ptr SharedFonts::* which)
+juce::Typeface::Ptr SharedFonts::takeTypeface (juce::Typeface::Ptr SharedFonts::*which)
 {
     // Holding the lock keeps deleteInstance from freeing the holder between
     // reading its pointer and taking the reference.
@@ -85,8 +85,8 @@ juce::Typeface::Ptr SharedFonts::takeTypeface (juce::Typeface::Ptr SharedFonts::
     return nullptr;
 }
 
-juce::Typeface::Ptr SharedFonts::getRegularTypeface()   { return takeTypeface (&SharedFonts::regular); }
-juce::Typeface::Ptr SharedFonts::getSemiBoldTypeface()  { return takeTypeface (&SharedFonts::semiBold); }
+juce::Typeface::Ptr SharedFonts::getRegularTypeface() { return takeTypeface (&SharedFonts::regular); }
+juce::Typeface::Ptr SharedFonts::getSemiBoldTypeface() { return takeTypeface (&SharedFonts::semiBold); }
 
 juce::Font SharedFonts::makeFont (const juce::Typeface::Ptr& typeface, float height)
 {
@@ -97,5 +97,5 @@ juce::Font SharedFonts::makeFont (const juce::Typeface::Ptr& typeface, float hei
     return font;
 }
 
-juce::Font SharedFonts::getRegularFont (float height)   { return makeFont (getRegularTypeface(), height); }
-juce::Font SharedFonts::getSemiBoldFont (float height)  { return makeFont (getSemiBoldTypeface(), height); }
+juce::Font SharedFonts::getRegularFont (float height) { return makeFont (getRegularTypeface(), height); }
+juce::Font SharedFonts::getSemiBoldFont (float height) { return makeFont (getSemiBoldTypeface(), height); }

@@ -55,7 +55,7 @@ public:
     juce::Typeface::Ptr semiBold;
 
 private:
-    static juce::Typeface::Ptr takeTypeface (juce::Typeface::Ptr SharedFonts::* which);
+    static juce::Typeface::Ptr takeTypeface (juce::Typeface::Ptr SharedFonts::*which);
     static juce::Font makeFont (const juce::Typeface::Ptr& typeface, float height);
 
     JUCE_DECLARE_NON_COPYABLE (SharedFonts)

@@ -3,9 +3,9 @@
 #include "core/state/PresetNameRule.h"
 #include "core/state/StateManager.h"
 
-AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleToShow, StateManager* stateManagerToAsk)
-    : NameFieldOverlay (titleToShow, "presetNameEditor", "Create preset", "New preset name:"),
-      stateManager (stateManagerToAsk)
+AddUserPresetOverlay::AddUserPresetOverlay (const juce::String& titleToShow, StateManager* stateManagerToAsk) :
+    NameFieldOverlay (titleToShow, "presetNameEditor", "Create preset", "New preset name:"),
+    stateManager (stateManagerToAsk)
 {
     fitToScale();
     evaluateName();
@@ -27,8 +27,8 @@ void AddUserPresetOverlay::putName (const juce::String& name)
 void AddUserPresetOverlay::evaluateName()
 {
     const auto verdict = stateManager != nullptr
-                       ? PresetNameRule::check (nameEditor.getText(), *stateManager, getOwnName())
-                       : PresetNameRule::checkForm (nameEditor.getText());
+                             ? PresetNameRule::check (nameEditor.getText(), *stateManager, getOwnName())
+                             : PresetNameRule::checkForm (nameEditor.getText());
 
     confirmButton.setEnabled (verdict == PresetNameRule::Verdict::accepted);
     setRefusal (PresetNameRule::describe (verdict));

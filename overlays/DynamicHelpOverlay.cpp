@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-DynamicHelpOverlay::DynamicHelpOverlay (const juce::String& productName)
-    : tip (this)
+DynamicHelpOverlay::DynamicHelpOverlay (const juce::String& productName) :
+    tip (this)
 {
     // Every click and wheel turn goes to the controls below.
     setInterceptsMouseClicks (false, false);
@@ -51,14 +51,12 @@ void DynamicHelpOverlay::reportUserFileError()
     const auto message = userFileError;
 
     juce::MessageManager::callAsync ([layer, message]
-    {
-        MessageBoxAbove::show (juce::MessageBoxOptions()
-                                   .withIconType (juce::MessageBoxIconType::NoIcon)
-                                   .withTitle ("Help.json Error")
-                                   .withMessage (message)
-                                   .withButton ("Ok")
-                                   .withAssociatedComponent (layer.getComponent()));
-    });
+                                     { MessageBoxAbove::show (juce::MessageBoxOptions()
+                                                                  .withIconType (juce::MessageBoxIconType::NoIcon)
+                                                                  .withTitle ("Help.json Error")
+                                                                  .withMessage (message)
+                                                                  .withButton ("Ok")
+                                                                  .withAssociatedComponent (layer.getComponent())); });
 }
 
 void DynamicHelpOverlay::resized()

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-DynamicHelpTip::DynamicHelpTip (juce::Component* ownerLayer)
-    : owner (ownerLayer)
+DynamicHelpTip::DynamicHelpTip (juce::Component* ownerLayer) :
+    owner (ownerLayer)
 {
     textEditor.setMultiLine (true, true);
     textEditor.setReadOnly (true);
@@ -73,12 +73,12 @@ juce::Rectangle<int> DynamicHelpTip::placeFor (int side, int w, int h) const
 
     switch (side)
     {
-        case HelpRegion::below:       return { rx + rw / 2 - w / 2, ry + rh + gap, w, h };
-        case HelpRegion::left:        return { rx - w - gap, ry + rh / 2 - h / 2, w, h };
-        case HelpRegion::above:       return { rx + rw / 2 - w / 2, ry - h - gap + 1, w, h };
-        case HelpRegion::right:       return { rx + rw + gap, ry + rh / 2 - h / 2, w, h };
+        case HelpRegion::below: return { rx + rw / 2 - w / 2, ry + rh + gap, w, h };
+        case HelpRegion::left: return { rx - w - gap, ry + rh / 2 - h / 2, w, h };
+        case HelpRegion::above: return { rx + rw / 2 - w / 2, ry - h - gap + 1, w, h };
+        case HelpRegion::right: return { rx + rw + gap, ry + rh / 2 - h / 2, w, h };
         case HelpRegion::belowCentre: return { rx + rw / 2 - w / 2, ry + rh / 2 + gap, w, h };
-        default:                      return { 0, 0, w, h };
+        default: return { 0, 0, w, h };
     }
 }
 

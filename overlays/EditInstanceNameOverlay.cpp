@@ -5,12 +5,12 @@
 
 namespace
 {
-    InstanceRegistry& registry()  { return InstanceRegistry::getProcessRegistry(); }
+    InstanceRegistry& registry() { return InstanceRegistry::getProcessRegistry(); }
 }
 
-EditInstanceNameOverlay::EditInstanceNameOverlay (const juce::String& titleToShow, VelkorinAudioProcessor* processorToRename)
-    : NameFieldOverlay (titleToShow, {}, "Rename Instance", "Instance name:"),
-      processor (processorToRename)
+EditInstanceNameOverlay::EditInstanceNameOverlay (const juce::String& titleToShow, VelkorinAudioProcessor* processorToRename) :
+    NameFieldOverlay (titleToShow, {}, "Rename Instance", "Instance name:"),
+    processor (processorToRename)
 {
     if (processor != nullptr)
         nameEditor.setText (processor->getInstanceName(), true);
@@ -39,9 +39,9 @@ void EditInstanceNameOverlay::show (Verdict verdict)
 {
     confirmButton.setEnabled (verdict == Verdict::accepted);
 
-    setRefusal (verdict == Verdict::empty ? emptyNameText
-              : verdict == Verdict::taken ? takenNameText
-                                          : "");
+    setRefusal (verdict == Verdict::empty   ? emptyNameText
+                : verdict == Verdict::taken ? takenNameText
+                                            : "");
 }
 
 void EditInstanceNameOverlay::evaluateName()

@@ -30,11 +30,17 @@ public:
     static constexpr const char* takenNameText = "Another instance already has this name.";
 
 protected:
-    juce::String getSentence() const override  { return "Rename this specific plugin instance."; }
-    void confirmName() override                { renameInstance(); }
+    juce::String getSentence() const override { return "Rename this specific plugin instance."; }
+    void confirmName() override { renameInstance(); }
 
 private:
-    enum class Verdict { accepted, unchanged, empty, taken };
+    enum class Verdict
+    {
+        accepted,
+        unchanged,
+        empty,
+        taken
+    };
     // Call with the registry's lock held when the verdict is acted on.
     Verdict judge (const juce::String& trimmed) const;
     void show (Verdict verdict);

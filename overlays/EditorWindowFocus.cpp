@@ -8,54 +8,53 @@
 
 namespace EditorWindowFocus
 {
-bool isFocused (const juce::Component& component)
-{
-    auto* peer = component.getPeer();
-
-    if (peer == nullptr)
-        return false;
-
-    if (peer->isFocused())
-        return true;
-
-   #if JUCE_LINUX || JUCE_BSD
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-    if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
-        return false;
-
-    const auto ours = (::Window) peer->getNativeHandle();
-    ::Window focused = 0;
-    int revert = 0;
-
+    bool isFocused (const juce::Component& component)
     {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::X11Symbols::getInstance()->xGetInputFocus (windowSystem->getDisplay(), &focused, &revert);
+        auto* peer = component.getPeer();
+
+        if (peer == nullptr)
+            return false;
+
+        if (peer->isFocused())
+            return true;
+
+#if JUCE_LINUX || JUCE_BSD
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+        if (windowSystem == nullptr || windowSystem->getDisplay() == nullptr)
+            return false;
+
+        const auto ours = (::Window) peer->getNativeHandle();
+        ::Window focused = 0;
+        int revert = 0;
+
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            juce::X11Symbols::getInstance()->xGetInputFocus (windowSystem->getDisplay(), &focused, &revert);
+        }
+
+        if (focused == 0 || focused == PointerRoot || ours == 0)
+            return false;
+
+        return windowSystem->isParentWindowOf (focused, ours);
+#else
+        return false;
+#endif
     }
 
-    if (focused == 0 || focused == PointerRoot || ours == 0)
-        return false;
-
-    return windowSystem->isParentWindowOf (focused, ours);
-   #else
-    return false;
-   #endif
-}
-
-void giveBackTo (juce::Component& component)
-{
-    // Later, so the closing window is off the screen first and the manager
-    // does not pass the focus on from it afterwards.
-    juce::Component::SafePointer<juce::Component> target (&component);
-
-    juce::MessageManager::callAsync ([target]
+    void giveBackTo (juce::Component& component)
     {
+        // Later, so the closing window is off the screen first and the manager
+        // does not pass the focus on from it afterwards.
+        juce::Component::SafePointer<juce::Component> target (&component);
+
+        juce::MessageManager::callAsync ([target]
+                                         {
         // Another box or dialog opened meanwhile keeps the focus.
         if (target == nullptr || ! target->isShowing() || juce::Component::getCurrentlyModalComponent() != nullptr)
             return;
 
         if (auto* top = target->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
-            top->toFront (true);
-    });
-}
+            top->toFront (true); });
+    }
 }

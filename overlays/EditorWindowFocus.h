@@ -1,6 +1,9 @@
 #pragma once
 
-namespace juce { class Component; }
+namespace juce
+{
+    class Component;
+}
 
 // Whether the window a component is shown in has the keyboard focus. In a
 // plug-in host the editor's window is a child of a host window, and the

@@ -28,8 +28,8 @@ namespace HelpDocuments
 
     struct JsonReading
     {
-        juce::var document;      // void when nothing was read
-        juce::String error;      // not empty: why the text was refused
+        juce::var document; // void when nothing was read
+        juce::String error; // not empty: why the text was refused
     };
 
     // JSON text, checked against the caps first.

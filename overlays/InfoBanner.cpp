@@ -26,7 +26,8 @@ InfoBanner::~InfoBanner()
 
 juce::Colour InfoBanner::lightened (juce::Colour c)
 {
-    auto lift = [] (juce::uint8 v) { return (juce::uint8) (int) (255.0f - (float) (255 - v) * 0.33333334f); };
+    auto lift = [] (juce::uint8 v)
+    { return (juce::uint8) (int) (255.0f - (float) (255 - v) * 0.33333334f); };
     return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
 }
 

@@ -10,7 +10,7 @@
 
 namespace
 {
-    std::string pathOf (const juce::File& f)  { return f.getFullPathName().toStdString(); }
+    std::string pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
     // Names in folder, without "." and "..", as given by the directory itself
     // (not through JUCE, whose iteration follows links).
@@ -56,7 +56,9 @@ namespace
         if (in < 0)
             return false;
 
-        struct stat info {};
+        struct stat info
+        {
+        };
         std::string temporary = target + ".copy-XXXXXX";
         int out = -1;
         bool ok = ::fstat (in, &info) == 0 && S_ISREG (info.st_mode)
@@ -78,7 +80,7 @@ namespace
 
             const struct timespec times[2] = { info.st_atim, info.st_mtim };
             ok = ok && ::fchmod (out, info.st_mode & 07777) == 0
-                    && ::futimens (out, times) == 0;
+                 && ::futimens (out, times) == 0;
             ok = (::close (out) == 0) && ok;
             ok = ok && ::rename (temporary.c_str(), target.c_str()) == 0;
 
@@ -113,7 +115,9 @@ namespace
 
     bool copyEntry (const std::string& source, const std::string& target, std::string& failed)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat (source.c_str(), &info) != 0)
         {
             failed = source;
@@ -140,7 +144,9 @@ namespace
             return false;
         }
 
-        struct stat existing {};
+        struct stat existing
+        {
+        };
         if (::lstat (target.c_str(), &existing) != 0)
         {
             if (::mkdir (target.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0)
@@ -169,7 +175,9 @@ namespace
     // the target as it was.
     bool canCopyEntry (const std::string& source, const std::string& target, std::string& failed)
     {
-        struct stat info {}, existing {};
+        struct stat info
+        {
+        }, existing {};
         if (::lstat (source.c_str(), &info) != 0
             || ! (S_ISREG (info.st_mode) || S_ISLNK (info.st_mode) || S_ISDIR (info.st_mode)))
         {
@@ -196,7 +204,9 @@ namespace
 
     void removeEntry (const std::string& path, std::string& firstLeft)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat (path.c_str(), &info) != 0)
         {
             if (errno != ENOENT && firstLeft.empty())
@@ -223,7 +233,9 @@ namespace
         for (const auto& name : listNames (folder))
         {
             const auto path = folder + "/" + name;
-            struct stat info {};
+            struct stat info
+            {
+            };
 
             if (::lstat (path.c_str(), &info) != 0)
                 continue;
@@ -237,7 +249,9 @@ namespace
 
     void addWrite (const std::string& path, bool recursive)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat (path.c_str(), &info) != 0 || S_ISLNK (info.st_mode))
             return;
 
@@ -255,12 +269,14 @@ namespace
 
 LocalDataFiles::Kind LocalDataFiles::kindOf (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat (pathOf (f).c_str(), &info) != 0)
         return Kind::missing;
-    if (S_ISLNK (info.st_mode))  return Kind::link;
-    if (S_ISREG (info.st_mode))  return Kind::file;
-    if (S_ISDIR (info.st_mode))  return Kind::folder;
+    if (S_ISLNK (info.st_mode)) return Kind::link;
+    if (S_ISREG (info.st_mode)) return Kind::file;
+    if (S_ISDIR (info.st_mode)) return Kind::folder;
     return Kind::other;
 }
 

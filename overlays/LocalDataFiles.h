@@ -8,7 +8,14 @@
 // anywhere else. Everything here looks at entries with lstat.
 namespace LocalDataFiles
 {
-    enum class Kind { missing, file, folder, link, other };
+    enum class Kind
+    {
+        missing,
+        file,
+        folder,
+        link,
+        other
+    };
 
     Kind kindOf (const juce::File&);
 

@@ -66,7 +66,12 @@ namespace
 
     // Zip stores the Unix file type in the top bits of the external
     // attributes; archives from other systems leave them 0.
-    enum class EntryType { file, folder, refused };
+    enum class EntryType
+    {
+        file,
+        folder,
+        refused
+    };
 
     EntryType entryTypeOf (const juce::ZipFile::ZipEntry& entry, juce::String& reason)
     {
@@ -202,7 +207,9 @@ namespace
         const auto unchanged = juce::String ("\n\nYour local data was not changed.");
 
         const auto previous = LocalDataFiles::kindOf (dataFolder);
-        struct stat previousInfo {};
+        struct stat previousInfo
+        {
+        };
         ::lstat (dataFolder.getFullPathName().toRawUTF8(), &previousInfo);
 
         if (previous != Kind::missing)
@@ -243,11 +250,12 @@ namespace
     class LazyFileStream : public juce::InputStream
     {
     public:
-        explicit LazyFileStream (const juce::File& f) : file (f), length (f.getSize()) {}
+        explicit LazyFileStream (const juce::File& f) :
+            file (f), length (f.getSize()) {}
 
-        juce::int64 getTotalLength() override  { return length; }
-        bool isExhausted() override             { return failed || (stream != nullptr && stream->isExhausted()); }
-        juce::int64 getPosition() override      { return stream != nullptr ? stream->getPosition() : 0; }
+        juce::int64 getTotalLength() override { return length; }
+        bool isExhausted() override { return failed || (stream != nullptr && stream->isExhausted()); }
+        juce::int64 getPosition() override { return stream != nullptr ? stream->getPosition() : 0; }
         bool setPosition (juce::int64 p) override { return open() && stream->setPosition (p); }
 
         int read (void* destination, int bytes) override
@@ -360,9 +368,7 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
     }
 
     const bool written = writeFileAtomically (target, [&builder] (juce::OutputStream& out)
-    {
-        return builder.writeToStream (out, nullptr);
-    });
+                                              { return builder.writeToStream (out, nullptr); });
 
     if (! written)
         return failed;

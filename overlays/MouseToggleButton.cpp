@@ -2,8 +2,8 @@
 
 #include "lookandfeel/SharedFonts.h"
 
-MouseToggleButton::MouseToggleButton()
-    : juce::ToggleButton (juce::String())
+MouseToggleButton::MouseToggleButton() :
+    juce::ToggleButton (juce::String())
 {
     setClickingTogglesState (true);
     setRepaintsOnMouseActivity (true);
@@ -57,9 +57,9 @@ void MouseToggleButton::paintButton (juce::Graphics& g, bool, bool)
 
     g.setFont (SharedFonts::getRegularFont ((float) (h / 4)));
 
-    const juce::String left  = on ? "Continuous" : "Stepped";
+    const juce::String left = on ? "Continuous" : "Stepped";
     const juce::String right = on ? "Stepped" : "Continuous";
-    const int leftEnd    = (int) (0.3f * (float) w);
+    const int leftEnd = (int) (0.3f * (float) w);
     const int rightStart = (int) (0.7f * (float) w);
 
     // A white pass one pixel above the black one reads as a light edge.

@@ -8,18 +8,18 @@ namespace
 {
     // The dialog's constants end in .5 and are truncated after a
     // single-precision multiplication.
-    int scaled (float base, float scale)  { return (int) (base * scale); }
+    int scaled (float base, float scale) { return (int) (base * scale); }
 
     const juce::Colour textColour (0xff000000u);
     const juce::Colour refusalColour (0xffa01818u);
 }
 
 NameFieldOverlay::NameFieldOverlay (const juce::String& titleToShow, const juce::String& fieldName,
-                                    const juce::String& confirmText, const juce::String& fieldLabelToShow)
-    : WindowOverlay (titleToShow),
-      nameEditor (fieldName),
-      confirmButton (confirmText),
-      fieldLabel (fieldLabelToShow)
+                                    const juce::String& confirmText, const juce::String& fieldLabelToShow) :
+    WindowOverlay (titleToShow),
+    nameEditor (fieldName),
+    confirmButton (confirmText),
+    fieldLabel (fieldLabelToShow)
 {
     // Typing and pasting are filtered here (instance names draw on the same
     // characters as preset names); text put in by code is not, which is why

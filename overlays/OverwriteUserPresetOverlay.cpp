@@ -2,8 +2,8 @@
 
 #include "core/state/StateManager.h"
 
-OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (const juce::String& titleToShow, StateManager* stateManagerToAsk)
-    : AddUserPresetOverlay (titleToShow, stateManagerToAsk)
+OverwriteUserPresetOverlay::OverwriteUserPresetOverlay (const juce::String& titleToShow, StateManager* stateManagerToAsk) :
+    AddUserPresetOverlay (titleToShow, stateManagerToAsk)
 {
     actionPrefix = "overwriteUserPresetOverlay_";
     confirmButton.setButtonText ("Overwrite preset");

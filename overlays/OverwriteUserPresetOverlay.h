@@ -20,7 +20,7 @@ public:
 
 protected:
     juce::String getSentence() const override;
-    juce::String getOwnName() const override  { return presetName; }
+    juce::String getOwnName() const override { return presetName; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OverwriteUserPresetOverlay)

@@ -6,7 +6,7 @@ namespace
 {
     // The dialogs' constants end in .5 and are truncated after a
     // single-precision multiplication.
-    int scaled (float base, float scale)  { return (int) (base * scale); }
+    int scaled (float base, float scale) { return (int) (base * scale); }
 
     void addButtons (WindowOverlay& overlay, std::initializer_list<juce::TextButton*> buttons)
     {
@@ -60,21 +60,21 @@ namespace
 }
 
 //==============================================================================
-DeleteUserPresetOverlay::DeleteUserPresetOverlay (const juce::String& titleToShow)
-    : WindowOverlay (titleToShow)
+DeleteUserPresetOverlay::DeleteUserPresetOverlay (const juce::String& titleToShow) :
+    WindowOverlay (titleToShow)
 {
     addButtons (*this, { &confirmButton, &cancelButton });
     setSize (scaled (320.5f, scale), scaled (110.5f, scale));
 }
 
-DeleteUserPresetOverlay::~DeleteUserPresetOverlay()  { releaseButtons ({ &confirmButton, &cancelButton }); }
+DeleteUserPresetOverlay::~DeleteUserPresetOverlay() { releaseButtons ({ &confirmButton, &cancelButton }); }
 
 void DeleteUserPresetOverlay::paint (juce::Graphics& g)
 {
     paintSentence (*this, g, "You are about to delete \"" + presetName + "\", are you sure?");
 }
 
-void DeleteUserPresetOverlay::resized()  { layOutDeleteStyle (*this, confirmButton, cancelButton); }
+void DeleteUserPresetOverlay::resized() { layOutDeleteStyle (*this, confirmButton, cancelButton); }
 
 void DeleteUserPresetOverlay::buttonClicked (juce::Button* b)
 {
@@ -88,21 +88,21 @@ void DeleteUserPresetOverlay::setScale (float newScale)
 }
 
 //==============================================================================
-RevertDefaultPresetOverlay::RevertDefaultPresetOverlay (const juce::String& titleToShow)
-    : WindowOverlay (titleToShow)
+RevertDefaultPresetOverlay::RevertDefaultPresetOverlay (const juce::String& titleToShow) :
+    WindowOverlay (titleToShow)
 {
     addButtons (*this, { &confirmButton, &cancelButton });
     setSize (scaled (360.5f, scale), scaled (140.5f, scale));
 }
 
-RevertDefaultPresetOverlay::~RevertDefaultPresetOverlay()  { releaseButtons ({ &confirmButton, &cancelButton }); }
+RevertDefaultPresetOverlay::~RevertDefaultPresetOverlay() { releaseButtons ({ &confirmButton, &cancelButton }); }
 
 void RevertDefaultPresetOverlay::paint (juce::Graphics& g)
 {
     paintSentence (*this, g, "You are about to revert your default preset back to the factory setting, are you sure?");
 }
 
-void RevertDefaultPresetOverlay::resized()  { layOutDeleteStyle (*this, confirmButton, cancelButton); }
+void RevertDefaultPresetOverlay::resized() { layOutDeleteStyle (*this, confirmButton, cancelButton); }
 
 void RevertDefaultPresetOverlay::buttonClicked (juce::Button* b)
 {
@@ -116,15 +116,15 @@ void RevertDefaultPresetOverlay::setScale (float newScale)
 }
 
 //==============================================================================
-OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleToShow)
-    : WindowOverlay (titleToShow)
+OverwriteDefaultPresetOverlay::OverwriteDefaultPresetOverlay (const juce::String& titleToShow) :
+    WindowOverlay (titleToShow)
 {
     addButtons (*this, { &confirmButton, &cancelButton });
     // 360 wide until the first setScale, 330 from then on.
     setSize (scaled (360.5f, scale), scaled (140.5f, scale));
 }
 
-OverwriteDefaultPresetOverlay::~OverwriteDefaultPresetOverlay()  { releaseButtons ({ &confirmButton, &cancelButton }); }
+OverwriteDefaultPresetOverlay::~OverwriteDefaultPresetOverlay() { releaseButtons ({ &confirmButton, &cancelButton }); }
 
 void OverwriteDefaultPresetOverlay::paint (juce::Graphics& g)
 {
@@ -156,14 +156,14 @@ void OverwriteDefaultPresetOverlay::setScale (float newScale)
 }
 
 //==============================================================================
-CannotCreatePresetOverlay::CannotCreatePresetOverlay (const juce::String& titleToShow)
-    : WindowOverlay (titleToShow)
+CannotCreatePresetOverlay::CannotCreatePresetOverlay (const juce::String& titleToShow) :
+    WindowOverlay (titleToShow)
 {
     addButtons (*this, { &okButton });
     setSize (scaled (320.5f, scale), scaled (110.5f, scale));
 }
 
-CannotCreatePresetOverlay::~CannotCreatePresetOverlay()  { releaseButtons ({ &okButton }); }
+CannotCreatePresetOverlay::~CannotCreatePresetOverlay() { releaseButtons ({ &okButton }); }
 
 void CannotCreatePresetOverlay::paint (juce::Graphics& g)
 {

@@ -55,7 +55,7 @@ private:
 
 // Confirms storing the current settings as the default preset.
 class OverwriteDefaultPresetOverlay : public WindowOverlay,
-                                     public juce::ChangeListener
+                                      public juce::ChangeListener
 {
 public:
     explicit OverwriteDefaultPresetOverlay (const juce::String& titleToShow);

@@ -11,12 +11,12 @@
 namespace
 {
     // Layout constants end in .5 and are truncated after the multiplication.
-    int scaled (float k, float s)  { return (int) (k * s); }
+    int scaled (float k, float s) { return (int) (k * s); }
 
     const juce::String productName ("VLK Brisemont");
 
     // A name that wraps as one word: its spaces become no-break spaces.
-    juce::String unbroken (const juce::String& text)  { return text.replaceCharacter (' ', (juce::juce_wchar) 0xa0); }
+    juce::String unbroken (const juce::String& text) { return text.replaceCharacter (' ', (juce::juce_wchar) 0xa0); }
 
     // The maker's logo: a "V" cut into a rounded square, sized to any box.
     juce::Path makeLogo()
@@ -47,25 +47,26 @@ const std::array<juce::String, SettingsOverlay::numPages> SettingsOverlay::pageN
 
 int SettingsOverlay::lastShownPage = 0;
 
-std::function<juce::int64()> SettingsOverlay::clockMs = [] { return juce::Time::currentTimeMillis(); };
+std::function<juce::int64()> SettingsOverlay::clockMs = []
+{ return juce::Time::currentTimeMillis(); };
 
-const char* const SettingsOverlay::productPageUrl   = "https://velkorin.example/vlk-brisemont";
-const char* const SettingsOverlay::manualUrl        = "https://docs.velkorin.example/brisemont-manual/";
-const char* const SettingsOverlay::bugReportUrl     = "https://velkorin.example/fill-a-bug-report/";
+const char* const SettingsOverlay::productPageUrl = "https://velkorin.example/vlk-brisemont";
+const char* const SettingsOverlay::manualUrl = "https://docs.velkorin.example/brisemont-manual/";
+const char* const SettingsOverlay::bugReportUrl = "https://velkorin.example/fill-a-bug-report/";
 const char* const SettingsOverlay::videoTutorialUrl = "https://www.youtube.com/watch?v=vlkBrisemont1";
-const char* const SettingsOverlay::facebookUrl      = "https://www.facebook.com/velkorin";
-const char* const SettingsOverlay::twitterUrl       = "https://twitter.com/velkorin";
+const char* const SettingsOverlay::facebookUrl = "https://www.facebook.com/velkorin";
+const char* const SettingsOverlay::twitterUrl = "https://twitter.com/velkorin";
 
 juce::String SettingsOverlay::supportMailUrl()
 {
     return "mailto:support@velkorin.example?subject=Technical%20support%20for%20"
-         + juce::URL::addEscapeChars (productName, true).replace ("+", "%20");
+           + juce::URL::addEscapeChars (productName, true).replace ("+", "%20");
 }
 
 //==============================================================================
 SettingsOverlay::SettingsOverlay (const juce::String& dialogTitle, int hostWrapperType,
-                                  StateManager* sm, SettingsOverlayOwner* ownerEditor)
-    : WindowOverlay (dialogTitle)
+                                  StateManager* sm, SettingsOverlayOwner* ownerEditor) :
+    WindowOverlay (dialogTitle)
 {
     wrapperType = hostWrapperType;
     stateManager = sm;
@@ -152,7 +153,7 @@ void SettingsOverlay::setUpBarSlider (juce::Slider& s, double minimum, double ma
     s.addListener (this);
     s.setSliderStyle (juce::Slider::LinearBarVertical);
     s.setRange (minimum, maximum, 1.0);
-    s.setDoubleClickReturnValue (true, resetValue);   // alt-click as well
+    s.setDoubleClickReturnValue (true, resetValue); // alt-click as well
     // A bar a few pixels high cannot be aimed at: a drag moves the value by
     // the distance travelled, so every value on the way can be reached.
     s.setSliderSnapsToMousePosition (false);
@@ -270,7 +271,8 @@ void SettingsOverlay::buildLocalDataPage()
                    "Your preferences and presets are saved on this computer in the form of configuration files. "
                    "The local data manager allows browsing, exporting and importing this data.\n"
                    "\n"
-                   "Important: These operations affect *all* VLK plugins, not just " + unbroken (productName),
+                   "Important: These operations affect *all* VLK plugins, not just "
+                       + unbroken (productName),
                    false);
     setUpHeading (importLabel, "Local Data Import");
     setUpPageText (importText, "Imports a zipped local data package. This operation overwrites any previously present local data.", false);
@@ -542,10 +544,10 @@ void SettingsOverlay::buttonClicked (juce::Button* button)
     {
         storeLegacyPluginIdFlag();
     }
-    else if (button == &importButton)           importLocalData();
-    else if (button == &exportButton)           exportLocalData();
-    else if (button == &deleteLocalDataButton)  deleteLocalData();
-    else if (button == &revealLocalDataButton)  revealLocalData();
+    else if (button == &importButton) importLocalData();
+    else if (button == &exportButton) exportLocalData();
+    else if (button == &deleteLocalDataButton) deleteLocalData();
+    else if (button == &revealLocalDataButton) revealLocalData();
     else
     {
         const auto url = linkFor (*button, *this);
@@ -556,13 +558,13 @@ void SettingsOverlay::buttonClicked (juce::Button* button)
 
 juce::String SettingsOverlay::linkFor (const juce::Button& b, const SettingsOverlay& d)
 {
-    if (&b == &d.downloadButton || &b == &d.websiteButton)  return productPageUrl;
-    if (&b == &d.manualButton)                              return manualUrl;
-    if (&b == &d.videoTutorialButton)                       return videoTutorialUrl;
-    if (&b == &d.reportBugButton)                           return bugReportUrl;
-    if (&b == &d.supportButton)                             return supportMailUrl();
-    if (&b == &d.facebookButton)                            return facebookUrl;
-    if (&b == &d.twitterButton)                             return twitterUrl;
+    if (&b == &d.downloadButton || &b == &d.websiteButton) return productPageUrl;
+    if (&b == &d.manualButton) return manualUrl;
+    if (&b == &d.videoTutorialButton) return videoTutorialUrl;
+    if (&b == &d.reportBugButton) return bugReportUrl;
+    if (&b == &d.supportButton) return supportMailUrl();
+    if (&b == &d.facebookButton) return facebookUrl;
+    if (&b == &d.twitterButton) return twitterUrl;
     return {};
 }
 
@@ -576,7 +578,7 @@ void SettingsOverlay::storeLegacyPluginIdFlag()
 {
     const bool on = legacyPluginIdToggle.getToggleState();
     const bool stored = stateManager != nullptr
-                     && stateManager->setSetting ("on_load", "AAX_useLegacyPluginID", on ? "1" : "0");
+                        && stateManager->setSetting ("on_load", "AAX_useLegacyPluginID", on ? "1" : "0");
 
     // The message claims the new state only when it was really written.
     if (stored)
@@ -640,7 +642,7 @@ SettingsOverlay::UpdateStatus SettingsOverlay::describeUpdateStatus (const juce:
     // so there is nothing to download either.
     const auto timeText = storedTimeMs.trim();
     const bool searched = storedVersion.isNotEmpty() && timeText.isNotEmpty() && timeText.containsOnly ("0123456789")
-                       && std::atoll (timeText.toRawUTF8()) > 0;
+                          && std::atoll (timeText.toRawUTF8()) > 0;
 
     if (! searched)
     {
@@ -657,17 +659,17 @@ SettingsOverlay::UpdateStatus SettingsOverlay::describeUpdateStatus (const juce:
 
     // Single precision, as the counts have always been computed.
     const float d = (float) (nowMs - std::atoll (timeText.toRawUTF8()));
-    const int days    = (int) (d / 86400000.0f);
-    const int hours   = (int) (d / 3600000.0f);
+    const int days = (int) (d / 86400000.0f);
+    const int hours = (int) (d / 3600000.0f);
     const int minutes = (int) (d / 60000.0f);
     const int seconds = (int) (d / 1000.0f + 0.5f);
 
     status.text = "Product is up to date.\n";
-    if (days > 0)          status.text << "Searched for updates " << days << " day(s) ago.";
-    else if (hours > 0)    status.text << "Searched for updates " << hours << " hour(s) ago.";
-    else if (minutes > 0)  status.text << "Searched for updates " << minutes << " minute(s) ago.";
-    else if (seconds > 0)  status.text << "Searched for updates " << seconds << " second(s) ago.";
-    else                   status.text << "Searched for updates just a moment ago.";
+    if (days > 0) status.text << "Searched for updates " << days << " day(s) ago.";
+    else if (hours > 0) status.text << "Searched for updates " << hours << " hour(s) ago.";
+    else if (minutes > 0) status.text << "Searched for updates " << minutes << " minute(s) ago.";
+    else if (seconds > 0) status.text << "Searched for updates " << seconds << " second(s) ago.";
+    else status.text << "Searched for updates just a moment ago.";
 
     status.downloadEnabled = false;
     return status;
@@ -703,5 +705,5 @@ juce::String SettingsOverlay::makeProcessingText (int latency, double rate)
     std::snprintf (rateText, sizeof (rateText), "%g", rate);
 
     return "Plugin Latency: " + juce::String (latency) + " samples (" + juce::String (ms, 3) + " ms)\n\n"
-         + "I/O Sample-Rate: " + juce::String (rateText) + " Hz";
+           + "I/O Sample-Rate: " + juce::String (rateText) + " Hz";
 }

@@ -35,7 +35,18 @@ class SettingsOverlay : public WindowOverlay,
                         public AsyncUrl::Listener
 {
 public:
-    enum Page { sliders, graphics, processing, aaxConfig, localData, updates, help, about, numPages };
+    enum Page
+    {
+        sliders,
+        graphics,
+        processing,
+        aaxConfig,
+        localData,
+        updates,
+        help,
+        about,
+        numPages
+    };
 
     SettingsOverlay (const juce::String& title, int wrapperType, StateManager*, SettingsOverlayOwner*);
     ~SettingsOverlay() override = default;

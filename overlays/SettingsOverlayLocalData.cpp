@@ -12,9 +12,9 @@
 
 namespace
 {
-    juce::File dataFolder()  { return juce::File (getDataFolderFile ({})); }
+    juce::File dataFolder() { return juce::File (getDataFolderFile ({})); }
 
-    juce::File desktop()     { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
+    juce::File desktop() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
 
     // The desktop's own chooser (JUCE runs zenity or kdialog with an argument
     // list, no shell); JUCE's browser only where neither is installed.
@@ -37,15 +37,15 @@ void SettingsOverlay::importLocalData()
     juce::Component::SafePointer<SettingsOverlay> self (this);
     localDataChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                    [self] (const juce::FileChooser& chooser)
-    {
-        const auto package = chooser.getResult();
+                                   {
+                                       const auto package = chooser.getResult();
 
-        if (self == nullptr || package == juce::File())
-            return;
+                                       if (self == nullptr || package == juce::File())
+                                           return;
 
-        const auto outcome = LocalDataPackage::importPackage (package, dataFolder());
-        self->showLocalDataOutcome (outcome.title, outcome.message);
-    });
+                                       const auto outcome = LocalDataPackage::importPackage (package, dataFolder());
+                                       self->showLocalDataOutcome (outcome.title, outcome.message);
+                                   });
 }
 
 void SettingsOverlay::exportLocalData()
@@ -62,15 +62,15 @@ void SettingsOverlay::exportLocalData()
     localDataChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                        | juce::FileBrowserComponent::warnAboutOverwriting,
                                    [self] (const juce::FileChooser& chooser)
-    {
-        const auto target = chooser.getResult();
+                                   {
+                                       const auto target = chooser.getResult();
 
-        if (self == nullptr || target == juce::File())
-            return;
+                                       if (self == nullptr || target == juce::File())
+                                           return;
 
-        const auto outcome = LocalDataPackage::exportPackage (dataFolder(), target);
-        self->showLocalDataOutcome (outcome.title, outcome.message);
-    });
+                                       const auto outcome = LocalDataPackage::exportPackage (dataFolder(), target);
+                                       self->showLocalDataOutcome (outcome.title, outcome.message);
+                                   });
 }
 
 void SettingsOverlay::deleteLocalData()
@@ -82,7 +82,7 @@ void SettingsOverlay::deleteLocalData()
 
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Deletion of local data", question,
                                         "Yes", "Cancel", this, juce::ModalCallbackFunction::create ([self] (int first)
-    {
+                                                                                                    {
         if (self == nullptr || first != 1)
             return;
 
@@ -95,8 +95,7 @@ void SettingsOverlay::deleteLocalData()
 
             const auto outcome = LocalDataPackage::deleteLocalData (dataFolder());
             self->showLocalDataOutcome (outcome.title, outcome.message, false);
-        }));
-    }));
+        })); }));
 }
 
 void SettingsOverlay::revealLocalData()

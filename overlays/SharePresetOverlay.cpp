@@ -12,9 +12,9 @@ namespace
     }
 }
 
-SharePresetOverlay::SharePresetOverlay (const juce::String& productNameToUse)
-    : WindowOverlay ("SHARE PRESET"),
-      productName (productNameToUse)
+SharePresetOverlay::SharePresetOverlay (const juce::String& productNameToUse) :
+    WindowOverlay ("SHARE PRESET"),
+    productName (productNameToUse)
 {
     for (auto* b : { &copyButton, &mailButton })
     {
@@ -87,12 +87,10 @@ juce::String SharePresetOverlay::buildShareCode() const
 juce::String SharePresetOverlay::mailUrl (const juce::String& productName, const juce::String& code)
 {
     const auto body = "This e-mail contains a " + productName + " Preset. To load it, just copy and paste the code below into a "
-                    + productName + " instance.\n\n-------- copy code below this line --------\n\n" + code
-                    + "\n\n-------- copy code above this line --------\n\n\n";
+                      + productName + " instance.\n\n-------- copy code below this line --------\n\n" + code
+                      + "\n\n-------- copy code above this line --------\n\n\n";
 
-    return juce::URL ("mailto:").withParameter ("subject", productName + " Preset")
-                                .withParameter ("body", body)
-                                .toString (true);
+    return juce::URL ("mailto:").withParameter ("subject", productName + " Preset").withParameter ("body", body).toString (true);
 }
 
 void SharePresetOverlay::textEditorTextChanged (juce::TextEditor&)

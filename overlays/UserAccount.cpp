@@ -25,7 +25,8 @@ namespace
 
 bool UserAccount::loginNameOf (uid_t uid, juce::String& name)
 {
-    return withEntry (uid, [&name] (const passwd& e) { name = juce::String::fromUTF8 (e.pw_name != nullptr ? e.pw_name : ""); });
+    return withEntry (uid, [&name] (const passwd& e)
+                      { name = juce::String::fromUTF8 (e.pw_name != nullptr ? e.pw_name : ""); });
 }
 
 juce::String UserAccount::currentLoginName()
@@ -40,10 +41,9 @@ juce::String UserAccount::fullUserName()
     juce::String fullName, login;
 
     withEntry (::getuid(), [&] (const passwd& e)
-    {
+               {
         fullName = juce::String::fromUTF8 (e.pw_gecos != nullptr ? e.pw_gecos : "").upToFirstOccurrenceOf (",", false, false).trim();
-        login = juce::String::fromUTF8 (e.pw_name != nullptr ? e.pw_name : "");
-    });
+        login = juce::String::fromUTF8 (e.pw_name != nullptr ? e.pw_name : ""); });
 
     if (fullName.isNotEmpty())
         return fullName;

@@ -24,8 +24,8 @@ namespace
 
 juce::File UserDataFolderCheck::pkexecProgram = findProgram ({ "/usr/bin/pkexec", "/bin/pkexec" });
 
-UserDataFolderCheck::UserDataFolderCheck (const juce::File& folderToCheck, std::function<void()> finished)
-    : folder (folderToCheck), onFinished (std::move (finished))
+UserDataFolderCheck::UserDataFolderCheck (const juce::File& folderToCheck, std::function<void()> finished) :
+    folder (folderToCheck), onFinished (std::move (finished))
 {
 }
 
@@ -73,7 +73,9 @@ bool UserDataFolderCheck::tryToWrite (const juce::File& folder)
 UserDataFolderCheck::Ownership UserDataFolderCheck::readOwnership (const juce::File& folder)
 {
     Ownership result;
-    struct stat info {};
+    struct stat info
+    {
+    };
 
     if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0
         || ! UserAccount::loginNameOf (info.st_uid, result.ownerName)
@@ -124,25 +126,23 @@ void UserDataFolderCheck::offerOwnerChange (const Ownership& ownership)
     {
         showBox (juce::MessageBoxIconType::WarningIcon,
                  owners + "The owner can't be changed from here: please ask an administrator to change it.",
-                 [this] { secondAttempt(); });
+                 [this]
+                 { secondAttempt(); });
         return;
     }
 
     const auto command = ownerChangeCommand (pkexecProgram, ownership.currentName, folder);
 
     showBox (juce::MessageBoxIconType::WarningIcon, owners + "Press 'OK' to fix it.", [this, command]
-    {
-        runOwnerChange (command, [this]
-        {
+             { runOwnerChange (command, [this]
+                               {
             const auto after = readOwnership (folder);
 
             if (after.ownerName.isNotEmpty() && ! after.foreign)
                 showBox (juce::MessageBoxIconType::InfoIcon, "The ownership of the config directory has been corrected.",
                          [this] { secondAttempt(); });
             else
-                secondAttempt();
-        });
-    });
+                secondAttempt(); }); });
 }
 
 void UserDataFolderCheck::secondAttempt()
@@ -171,10 +171,9 @@ void UserDataFolderCheck::finish()
     // The callback may destroy this check, so the message runs its own copy.
     juce::WeakReference<UserDataFolderCheck> self (this);
     juce::MessageManager::callAsync ([self, done = onFinished]
-    {
+                                     {
         if (self != nullptr)
-            done();
-    });
+            done(); });
 }
 
 //==============================================================================
@@ -185,10 +184,10 @@ void UserDataFolderCheck::showBox (juce::MessageBoxIconType icon, const juce::St
 
     juce::WeakReference<UserDataFolderCheck> self (this);
     window->enterModalState (true, juce::ModalCallbackFunction::create ([self, dismissed] (int)
-    {
+                                                                        {
         if (self != nullptr)
-            dismissed();
-    }), true);
+            dismissed(); }),
+                             true);
 }
 
 void UserDataFolderCheck::runOwnerChange (const juce::StringArray& command, std::function<void()> finished)

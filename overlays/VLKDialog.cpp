@@ -1,7 +1,7 @@
 #include "overlays/VLKDialog.h"
 
-VLKDialog::VLKDialog (const juce::String& title)
-    : juce::DocumentWindow (title, juce::Colour (0xffeeeeeeu), juce::DocumentWindow::closeButton, true)
+VLKDialog::VLKDialog (const juce::String& title) :
+    juce::DocumentWindow (title, juce::Colour (0xffeeeeeeu), juce::DocumentWindow::closeButton, true)
 {
     setResizable (false, false);
 }
@@ -63,7 +63,8 @@ void VLKDialog::moved()
     // Not from inside the peer's move notification: put it back once that
     // has been handled.
     juce::Component::SafePointer<VLKDialog> self (this);
-    juce::MessageManager::callAsync ([self] { if (self != nullptr) self->keepPlacement(); });
+    juce::MessageManager::callAsync ([self]
+                                     { if (self != nullptr) self->keepPlacement(); });
 }
 
 void VLKDialog::keepPlacement()
@@ -84,5 +85,6 @@ void VLKDialog::keepPlacement()
 void VLKDialog::closeButtonPressed()
 {
     juce::Component::BailOutChecker checker (this);
-    listeners.callChecked (checker, [this] (Listener& l) { l.dialogCloseButtonPressed (this); });
+    listeners.callChecked (checker, [this] (Listener& l)
+                           { l.dialogCloseButtonPressed (this); });
 }

@@ -1,7 +1,7 @@
 #include "overlays/WindowOverlay.h"
 
-WindowOverlay::WindowOverlay (const juce::String& titleToShow)
-    : title (titleToShow)
+WindowOverlay::WindowOverlay (const juce::String& titleToShow) :
+    title (titleToShow)
 {
 }
 

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-AsyncUrl::AsyncUrl() : juce::Thread ("url")
+AsyncUrl::AsyncUrl() :
+    juce::Thread ("url")
 {
 }
 
@@ -100,11 +101,13 @@ void AsyncUrl::runText()
     const int status = statusCode.load();
 
     if (outcome == Outcome::ok && text.isNotEmpty() && status <= 399)
-        listeners.call ([this] (Listener& l) { l.asyncUrlTextLoaded (this, text); });
+        listeners.call ([this] (Listener& l)
+                        { l.asyncUrlTextLoaded (this, text); });
     else
     {
         const auto statusText = juce::String (status);
-        listeners.call ([this, &statusText] (Listener& l) { l.asyncUrlFailed (this, statusText); });
+        listeners.call ([this, &statusText] (Listener& l)
+                        { l.asyncUrlFailed (this, statusText); });
     }
 }
 
@@ -127,7 +130,8 @@ void AsyncUrl::runImage()
     if (! mml.lockWasGained() || cancelled)
         return;
 
-    listeners.call ([this, &image] (Listener& l) { l.asyncUrlImageLoaded (this, image); });
+    listeners.call ([this, &image] (Listener& l)
+                    { l.asyncUrlImageLoaded (this, image); });
 }
 
 //==============================================================================
@@ -140,7 +144,7 @@ AsyncUrl::Outcome AsyncUrl::readResource (juce::MemoryBlock& body, int maxBytes)
 
     juce::WebInputStream stream (url, false);
     stream.withConnectionTimeout (limits.connectTimeoutMs)
-          .withNumRedirectsToFollow (5);
+        .withNumRedirectsToFollow (5);
 
     {
         const juce::ScopedLock sl (streamLock);
@@ -237,7 +241,8 @@ bool AsyncUrl::downloadProgress (juce::int64 done, juce::int64 total)
     if (total > 0)
     {
         const float fraction = (float) done / (float) total;
-        listeners.call ([this, fraction] (Listener& l) { l.asyncUrlProgress (this, fraction); });
+        listeners.call ([this, fraction] (Listener& l)
+                        { l.asyncUrlProgress (this, fraction); });
     }
 
     return ! cancelled;

@@ -21,7 +21,11 @@
 class AsyncUrl : public juce::Thread
 {
 public:
-    enum class Mode : int { text = 0, image = 1 };
+    enum class Mode : int
+    {
+        text = 0,
+        image = 1
+    };
 
     class Listener
     {
@@ -40,9 +44,9 @@ public:
     struct Limits
     {
         int connectTimeoutMs = 10000;
-        int totalTimeoutMs   = 20000;
-        int maxTextBytes     = 64 * 1024;
-        int maxImageBytes    = 4 * 1024 * 1024;
+        int totalTimeoutMs = 20000;
+        int maxTextBytes = 64 * 1024;
+        int maxImageBytes = 4 * 1024 * 1024;
     };
 
     AsyncUrl();
@@ -60,18 +64,23 @@ public:
     // is called for it.
     void stopFetch();
 
-    void setLimits (const Limits& newLimits)      { limits = newLimits; }
-    const Limits& getLimits() const noexcept      { return limits; }
+    void setLimits (const Limits& newLimits) { limits = newLimits; }
+    const Limits& getLimits() const noexcept { return limits; }
 
     // Result of the last text fetch; read it from a callback or while idle.
-    int getStatusCode() const noexcept            { return statusCode.load(); }
-    const juce::String& getText() const noexcept  { return text; }
-    Mode getMode() const noexcept                 { return mode; }
+    int getStatusCode() const noexcept { return statusCode.load(); }
+    const juce::String& getText() const noexcept { return text; }
+    Mode getMode() const noexcept { return mode; }
 
     void run() override;
 
 private:
-    enum class Outcome { ok, failed, cancelled };
+    enum class Outcome
+    {
+        ok,
+        failed,
+        cancelled
+    };
 
     bool start (const juce::URL&, Mode);
     void runText();

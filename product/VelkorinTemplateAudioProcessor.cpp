@@ -26,9 +26,9 @@ juce::AudioProcessor::BusesProperties VelkorinTemplateAudioProcessor::makeBusesP
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-VelkorinTemplateAudioProcessor::VelkorinTemplateAudioProcessor()
-    : VelkorinAudioProcessor (createParamManager(), makeBusesProperties(), {}),
-      engine (vlk::dsp::halfBandPrototype().data())
+VelkorinTemplateAudioProcessor::VelkorinTemplateAudioProcessor() :
+    VelkorinAudioProcessor (createParamManager(), makeBusesProperties(), {}),
+    engine (vlk::dsp::halfBandPrototype().data())
 {
     for (auto& curve : keyFilterCurves)
     {
@@ -102,8 +102,8 @@ bool VelkorinTemplateAudioProcessor::hasEditor() const
 }
 
 juce::int32 VelkorinTemplateAudioProcessor::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInputLayout,
-                                                                             const juce::AudioChannelSet& mainOutputLayout,
-                                                                             bool idForAudioSuite) const
+                                                                            const juce::AudioChannelSet& mainOutputLayout,
+                                                                            bool idForAudioSuite) const
 {
     const juce::int32 base = idForAudioSuite ? 0x6A796161 /* 'jyaa' */ : 0x6A636161 /* 'jcaa' */;
     const int configurations[][2] = { { 2, 2 }, { 1, 1 } };
@@ -121,7 +121,7 @@ bool VelkorinTemplateAudioProcessor::isBusesLayoutSupported (const BusesLayout& 
     const auto out = layouts.getMainOutputChannelSet();
 
     return (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::mono())
-        || (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo());
+           || (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo());
 }
 
 int VelkorinTemplateAudioProcessor::effectiveQuality (int parameterQuality) const noexcept
@@ -195,28 +195,30 @@ void VelkorinTemplateAudioProcessor::parameterChanged (int index)
 
     switch (index)
     {
-        case Table::threshold:      engine.setThreshold (p.getValue()); break;
-        case Table::peakCrest:      engine.setPeakCrest (p.getValue()); break;
-        case Table::softKnee:       engine.setKnee (p.getValue()); break;
+        case Table::threshold: engine.setThreshold (p.getValue()); break;
+        case Table::peakCrest: engine.setPeakCrest (p.getValue()); break;
+        case Table::softKnee: engine.setKnee (p.getValue()); break;
         // The closed form of the ratio law: no temporary parameter, so the audio thread allocates nothing.
-        case Table::ratio:          engine.setRatioSlope (mapping::ratioSlope (p.getValue())); break;
-        case Table::attack:         engine.setAttackTime (mapping::detectorTimeMs (p.getValue())); break;
-        case Table::releasePeak:    engine.setPeakReleaseTime (mapping::detectorTimeMs (p.getValue())); break;
-        case Table::releaseRms:     engine.setRmsReleaseTime (mapping::detectorTimeMs (p.getValue())); break;
-        case Table::makeUp:         engine.setMakeupGain (p.getProcessingValue()); break;
+        case Table::ratio: engine.setRatioSlope (mapping::ratioSlope (p.getValue())); break;
+        case Table::attack: engine.setAttackTime (mapping::detectorTimeMs (p.getValue())); break;
+        case Table::releasePeak: engine.setPeakReleaseTime (mapping::detectorTimeMs (p.getValue())); break;
+        case Table::releaseRms: engine.setRmsReleaseTime (mapping::detectorTimeMs (p.getValue())); break;
+        case Table::makeUp: engine.setMakeupGain (p.getProcessingValue()); break;
         // At its minimum ("off") the dry signal is really silent.
-        case Table::dryMix:         engine.setDryGain (p.getNormalisedValue() == 0.0f ? 0.0 : p.getProcessingValue()); break;
-        case Table::dryWet:         engine.setDryFraction ((double) p.getNormalisedValue()); break;
-        case Table::dryMixMode:     engine.setDryMixMode (p.getIntValue()); break;
-        case Table::outGain:        engine.setOutputGain (p.getProcessingValue()); break;
+        case Table::dryMix: engine.setDryGain (p.getNormalisedValue() == 0.0f ? 0.0 : p.getProcessingValue()); break;
+        case Table::dryWet: engine.setDryFraction ((double) p.getNormalisedValue()); break;
+        case Table::dryMixMode: engine.setDryMixMode (p.getIntValue()); break;
+        case Table::outGain: engine.setOutputGain (p.getProcessingValue()); break;
         case Table::keyHPFrequency: engine.setKeyFilterFrequency ((double) (float) p.getValue()); break;
-        case Table::keyHPSlope:     if (mapping::keySlopeFactor (p.getIntValue(), slopeFactor)) engine.setKeyFilterSlope (slopeFactor); break;
-        case Table::keyStereoDiff:  engine.setStereoDiff ((double) p.getNormalisedValue()); break;
-        case Table::delta:          engine.setDelta (p.getBoolValue()); break;
-        case Table::bypass:         engine.setBypass (p.getBoolValue()); break;
-        case Table::quality:        engine.setQuality (effectiveQuality (p.getIntValue())); break;
-        case Table::mode:           channelMode = static_cast<vlk::dsp::ChannelMode> (p.getIntValue()); break;
-        default:                    break;
+        case Table::keyHPSlope:
+            if (mapping::keySlopeFactor (p.getIntValue(), slopeFactor)) engine.setKeyFilterSlope (slopeFactor);
+            break;
+        case Table::keyStereoDiff: engine.setStereoDiff ((double) p.getNormalisedValue()); break;
+        case Table::delta: engine.setDelta (p.getBoolValue()); break;
+        case Table::bypass: engine.setBypass (p.getBoolValue()); break;
+        case Table::quality: engine.setQuality (effectiveQuality (p.getIntValue())); break;
+        case Table::mode: channelMode = static_cast<vlk::dsp::ChannelMode> (p.getIntValue()); break;
+        default: break;
     }
 }
 
@@ -225,14 +227,14 @@ juce::var VelkorinTemplateAudioProcessor::getValue (int id)
 {
     switch (id)
     {
-        case DisplayValueId::monoBus:        return juce::var (monoBus.load (std::memory_order_relaxed));
-        case DisplayValueId::hostBypass:     return juce::var (hostBypassed.load (std::memory_order_relaxed));
-        case DisplayValueId::peakPathGain:   return juce::var (engine.getPeakGainMeter());
-        case DisplayValueId::rmsPathGain:    return juce::var (engine.getRmsGainMeter());
-        case DisplayValueId::peakLevel:      return juce::var (engine.getPeakLevelMeter());
-        case DisplayValueId::rmsLevel:       return juce::var (engine.getRmsLevelMeter());
+        case DisplayValueId::monoBus: return juce::var (monoBus.load (std::memory_order_relaxed));
+        case DisplayValueId::hostBypass: return juce::var (hostBypassed.load (std::memory_order_relaxed));
+        case DisplayValueId::peakPathGain: return juce::var (engine.getPeakGainMeter());
+        case DisplayValueId::rmsPathGain: return juce::var (engine.getRmsGainMeter());
+        case DisplayValueId::peakLevel: return juce::var (engine.getPeakLevelMeter());
+        case DisplayValueId::rmsLevel: return juce::var (engine.getRmsLevelMeter());
         case DisplayValueId::keyFilterCurve: return takeKeyFilterCurve();
-        default:                             return {};
+        default: return {};
     }
 }
 

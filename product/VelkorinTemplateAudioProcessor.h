@@ -13,13 +13,13 @@ struct DisplayValueId
 {
     enum : int
     {
-        monoBus = 0,      // bool: the input is processed as one channel
-        hostBypass,       // bool: the last block was the host's bypassed block
-        peakPathGain,     // double, dB
-        rmsPathGain,      // double, dB
-        peakLevel,        // double, dB
-        rmsLevel,         // double, dB
-        keyFilterCurve    // 90 magnitudes of the key high-pass, when a new curve is due
+        monoBus = 0,   // bool: the input is processed as one channel
+        hostBypass,    // bool: the last block was the host's bypassed block
+        peakPathGain,  // double, dB
+        rmsPathGain,   // double, dB
+        peakLevel,     // double, dB
+        rmsLevel,      // double, dB
+        keyFilterCurve // 90 magnitudes of the key high-pass, when a new curve is due
     };
 };
 
@@ -66,10 +66,10 @@ public:
     //==============================================================================
     // Read access for the editor and tests. The engine's settings belong to
     // whoever holds the callback lock.
-    const vlk::dsp::CompressorEngine& getEngine() const noexcept  { return engine; }
-    int getChannelMode() const noexcept                            { return static_cast<int> (channelMode); }
-    bool isMonoBus() const noexcept                                { return monoBus.load (std::memory_order_relaxed); }
-    bool isHostBypassed() const noexcept                           { return hostBypassed.load (std::memory_order_relaxed); }
+    const vlk::dsp::CompressorEngine& getEngine() const noexcept { return engine; }
+    int getChannelMode() const noexcept { return static_cast<int> (channelMode); }
+    bool isMonoBus() const noexcept { return monoBus.load (std::memory_order_relaxed); }
+    bool isHostBypassed() const noexcept { return hostBypassed.load (std::memory_order_relaxed); }
 
 private:
     // One input bus "Input" and one output bus "Output", stereo, active.

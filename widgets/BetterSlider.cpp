@@ -11,8 +11,8 @@ namespace
     bool isInverted (const Parameter& p) { return (p.getFlags() & ParameterFlags::Inverted) != 0; }
 }
 
-BetterSlider::BetterSlider (const juce::String& componentName)
-    : juce::Slider (componentName)
+BetterSlider::BetterSlider (const juce::String& componentName) :
+    juce::Slider (componentName)
 {
     ruler.setBufferedToImage (true);
     ruler.setInterceptsMouseClicks (false, false);
@@ -139,7 +139,8 @@ double BetterSlider::tickWheelTarget (const juce::MouseWheelDetails& w) const
 {
     const auto& ticks = parameter->getTicks();
     const int last = (int) ticks.size() - 1;
-    auto tickPosition = [&] (int i) { return parameter->valueToNormalised (ticks[(size_t) i]); };
+    auto tickPosition = [&] (int i)
+    { return parameter->valueToNormalised (ticks[(size_t) i]); };
 
     const float c = (float) getValue();
     const float nearest = nearestTickCandidate (c);

@@ -33,12 +33,12 @@ public:
 
     void bindParameter (Parameter* p, int index) override;
 
-    RotaryRuler ruler;        // the owner adds it as a child for rotary styles
-    float scale = 1.0f;       // written by the editor; the drawing does not depend on it
-    double wheelStep = 0.05;  // positions per notch for a continuous knob
-    bool tickMode = false;    // snap to the parameter's tick marks
+    RotaryRuler ruler;       // the owner adds it as a child for rotary styles
+    float scale = 1.0f;      // written by the editor; the drawing does not depend on it
+    double wheelStep = 0.05; // positions per notch for a continuous knob
+    bool tickMode = false;   // snap to the parameter's tick marks
     bool mouseHeld = false;
-    int lastModifiers = 0;    // raw modifier flags of the last mouse down or drag
+    int lastModifiers = 0; // raw modifier flags of the last mouse down or drag
 
 protected:
     // The height the ruler and the level ring leave to the text box.

@@ -8,8 +8,8 @@
 class BetterTextEditor : public juce::TextEditor
 {
 public:
-    explicit BetterTextEditor (const juce::String& componentName = {})
-        : juce::TextEditor (componentName)
+    explicit BetterTextEditor (const juce::String& componentName = {}) :
+        juce::TextEditor (componentName)
     {
         // The stock field selected everything on entry in older toolkit
         // versions; it no longer does unless asked.
@@ -18,7 +18,7 @@ public:
     ~BetterTextEditor() override = default;
 
     void focusGained (FocusChangeType cause) override { juce::TextEditor::focusGained (cause); }
-    void focusLost (FocusChangeType cause) override   { juce::TextEditor::focusLost (cause); }
+    void focusLost (FocusChangeType cause) override { juce::TextEditor::focusLost (cause); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BetterTextEditor)

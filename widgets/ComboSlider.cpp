@@ -6,8 +6,8 @@ namespace
     constexpr int dragStepPixels = 50;
 }
 
-ComboSlider::ComboSlider (const juce::String& name)
-    : juce::ComboBox (name)
+ComboSlider::ComboSlider (const juce::String& name) :
+    juce::ComboBox (name)
 {
     setRepaintsOnMouseActivity (false);
     setPaintingIsUnclipped (true);

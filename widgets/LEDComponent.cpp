@@ -6,13 +6,19 @@ LEDComponent::~LEDComponent() = default;
 
 juce::Image LEDComponent::stripForScale (float scale, int& pictureSize)
 {
-    struct Strip { float scale; const char* data; int size; int picture; };
+    struct Strip
+    {
+        float scale;
+        const char* data;
+        int size;
+        int picture;
+    };
 
     // Exact comparisons: the editor only ever sets these three scales.
     const Strip strips[] = {
-        { 1.0f,  EmbeddedResources::led_png,    EmbeddedResources::led_pngSize,    26 },
+        { 1.0f, EmbeddedResources::led_png, EmbeddedResources::led_pngSize, 26 },
         { 1.25f, EmbeddedResources::led125_png, EmbeddedResources::led125_pngSize, 32 },
-        { 1.5f,  EmbeddedResources::led150_png, EmbeddedResources::led150_pngSize, 39 },
+        { 1.5f, EmbeddedResources::led150_png, EmbeddedResources::led150_pngSize, 39 },
     };
 
     for (const auto& strip : strips)

@@ -15,8 +15,8 @@ public:
     void resized() override {}
     void paintButton (juce::Graphics& g, bool isMouseOverButton, bool isButtonDown) override;
 
-    float brightness = 0.0f;   // 0.01 or less shows the lamp unlit
-    int colourIndex = 0;       // lit colour 0 to 4
+    float brightness = 0.0f; // 0.01 or less shows the lamp unlit
+    int colourIndex = 0;     // lit colour 0 to 4
 
 private:
     // The strip for a UI scale and the size of one of its square pictures;

@@ -8,17 +8,17 @@ struct MenuCommandIds
     enum MenuCommand : int
     {
         resetToOriginalState = 1,
-        saveAsNewUserPreset  = 2,
-        overwriteUserPreset  = 3,
-        deleteUserPreset     = 4,
-        copyState            = 5,
-        pasteState           = 6,
-        shareState           = 7,
-        saveAsDefaultState   = 8,
-        revertDefaultState   = 9,
-        scale100             = 20,
-        scale125             = 21,
-        scale150             = 22,
-        renameInstance       = 99
+        saveAsNewUserPreset = 2,
+        overwriteUserPreset = 3,
+        deleteUserPreset = 4,
+        copyState = 5,
+        pasteState = 6,
+        shareState = 7,
+        saveAsDefaultState = 8,
+        revertDefaultState = 9,
+        scale100 = 20,
+        scale125 = 21,
+        scale150 = 22,
+        renameInstance = 99
     };
 };

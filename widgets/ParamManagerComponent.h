@@ -11,6 +11,6 @@ public:
 
     virtual void bindParameter (Parameter* p, int index) = 0;
 
-    Parameter* parameter = nullptr;  // not owned
-    int parameterIndex = -1;         // position in the product's table, -1 while unbound
+    Parameter* parameter = nullptr; // not owned
+    int parameterIndex = -1;        // position in the product's table, -1 while unbound
 };

@@ -15,8 +15,8 @@ namespace
     constexpr float moveThreshold = 0.05f;
 }
 
-PlotLayer::PlotLayer()
-    : pointX (1, 0.0), pointY (1, 0.0), tangent (1, 0.0)
+PlotLayer::PlotLayer() :
+    pointX (1, 0.0), pointY (1, 0.0), tangent (1, 0.0)
 {
     for (auto& piece : outlinePieces)
         piece.preallocateSpace (reservedOutlineCoordinates);
@@ -161,8 +161,8 @@ double PlotLayer::valueAt (double lx, int& segment) const
     const auto hh = h * h;
 
     return pointY[k] + m0 * t
-         + (3.0 * delta - (2.0 * m0 + m1) * h) * t * t / hh
-         + (m0 + m1 - 2.0 * delta / h) * t * t * t / hh;
+           + (3.0 * delta - (2.0 * m0 + m1) * h) * t * t / hh
+           + (m0 + m1 - 2.0 * delta / h) * t * t * t / hh;
 }
 
 float PlotLayer::toPixel (double value) const
@@ -273,7 +273,8 @@ void PlotLayer::buildOutline (juce::Path& path, int from, int to) const
     if (held || from < 0 || to > (int) curveY.size() || from >= to)
         return;
 
-    const auto at = [&] (int x) { return x >= from && x < to ? curveY[(size_t) x] : edgeValue; };
+    const auto at = [&] (int x)
+    { return x >= from && x < to ? curveY[(size_t) x] : edgeValue; };
 
     path.startNewSubPath ((float) from, curveY[(size_t) from] - 1.0f);
 

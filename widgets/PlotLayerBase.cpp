@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-PlotLayerBase::PlotLayerBase()
-    : logXMin (std::log (xMin)), logXMax (std::log (xMax))
+PlotLayerBase::PlotLayerBase() :
+    logXMin (std::log (xMin)), logXMax (std::log (xMax))
 {
     setBufferedToImage (true);
 }

@@ -16,9 +16,9 @@ public:
     virtual void setRanges (float newYMin, float newYMax, float newXMin, float newXMax);
     virtual void recalculate() {}
     virtual void resetCurve (bool repaintNow);
-    virtual void setCentred (bool shouldBeCentred)   { centred = shouldBeCentred; }
-    virtual void setYOffset (float newOffset)        { yOffset = newOffset; }
-    virtual void setNegated (bool shouldBeNegated)   { negated = shouldBeNegated; }
+    virtual void setCentred (bool shouldBeCentred) { centred = shouldBeCentred; }
+    virtual void setYOffset (float newOffset) { yOffset = newOffset; }
+    virtual void setNegated (bool shouldBeNegated) { negated = shouldBeNegated; }
     virtual void setDimmed (bool shouldBeDimmed);
 
     float yMin = -12.0f, yMax = 12.0f;

@@ -2,8 +2,8 @@
 
 #include "widgets/MenuCommandIds.h"
 
-PresetComboBox::PresetComboBox()
-    : juce::ComboBox (juce::String())
+PresetComboBox::PresetComboBox() :
+    juce::ComboBox (juce::String())
 {
     setRepaintsOnMouseActivity (false);
     setPaintingIsUnclipped (true);

@@ -14,17 +14,17 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    float startAngle = -132.0f;     // degrees, 0 at 12 o'clock, clockwise
-    float sweepAngle = 264.0f;      // degrees
-    float markedValue = -1.0f;      // position of an extra long mark when above 0
-    float rangeStart = 0.0f;        // positions at the sweep's start and end
+    float startAngle = -132.0f; // degrees, 0 at 12 o'clock, clockwise
+    float sweepAngle = 264.0f;  // degrees
+    float markedValue = -1.0f;  // position of an extra long mark when above 0
+    float rangeStart = 0.0f;    // positions at the sweep's start and end
     float rangeEnd = 1.0f;
-    int tickCount = 48;             // equal divisions; tickCount + 1 short marks
+    int tickCount = 48; // equal divisions; tickCount + 1 short marks
     float scale = 1.0f;
     juce::Colour tickColour { 0xddffffff };
     juce::Colour shadowColour { 0x55000000 };
-    int gradientMode = 0;           // 0 faded left to full right, 1 the reverse, else solid
-    juce::Rectangle<float> area;    // the square the marks fill (width == height == side)
+    int gradientMode = 0;        // 0 faded left to full right, 1 the reverse, else solid
+    juce::Rectangle<float> area; // the square the marks fill (width == height == side)
 
 private:
     juce::ColourGradient makeGradient (juce::Colour c) const;

@@ -6,8 +6,8 @@ namespace
     float ringAngle (float position) { return (position * 264.0f - 132.0f) * 0.017453292f; }
 }
 
-RotaryVUSlider::RotaryVUSlider()
-    : BetterSlider (juce::String())
+RotaryVUSlider::RotaryVUSlider() :
+    BetterSlider (juce::String())
 {
     setBufferedToImage (false);
 }

@@ -18,11 +18,11 @@ public:
     // The owner writes levelStart and levelEnd, then calls this.
     virtual void updateLevelRing();
 
-    float ringThickness = 1.0f;             // inner radius = 1 - 0.12 x this of the outer
+    float ringThickness = 1.0f; // inner radius = 1 - 0.12 x this of the outer
     juce::Colour ringColour { 0xffff0000 };
-    float levelStart = 1.0f;                // band edges, positions along the sweep
+    float levelStart = 1.0f; // band edges, positions along the sweep
     float levelEnd = 1.0f;
-    float drawnStart = 0.0f;                // the edges the band was last built for
+    float drawnStart = 0.0f; // the edges the band was last built for
     float drawnEnd = 0.0f;
     juce::Path ringPath;
 

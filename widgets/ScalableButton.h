@@ -6,7 +6,8 @@
 class ScalableButton : public juce::Button
 {
 public:
-    explicit ScalableButton (const juce::String& name = {}) : juce::Button (name) {}
+    explicit ScalableButton (const juce::String& name = {}) :
+        juce::Button (name) {}
     ~ScalableButton() override = default;
 
     float scale = 1.0f;

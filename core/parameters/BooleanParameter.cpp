@@ -1,8 +1,8 @@
 #include "core/parameters/BooleanParameter.h"
 
 BooleanParameter::BooleanParameter (const juce::String& keyText, const juce::String& labelText,
-                                    const juce::String& labelsText, int newFlags)
-    : Parameter (keyText, labelText, {}, 0, labelsText, 0.0, 1.0, 0.0, newFlags)
+                                    const juce::String& labelsText, int newFlags) :
+    Parameter (keyText, labelText, {}, 0, labelsText, 0.0, 1.0, 0.0, newFlags)
 {
     typeName = "BooleanParameter";
 }

@@ -34,10 +34,9 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target)
 {
     return writeFileAtomically (target, [&document] (juce::OutputStream& out)
-    {
+                                {
         document.writeTo (out, getSettingsFileFormat());
-        return true;
-    });
+        return true; });
 }
 
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)

@@ -6,8 +6,8 @@
 
 DecibelParameter::DecibelParameter (const juce::String& keyText, const juce::String& labelText, int numDecimals,
                                     const juce::String& labelsText, double newMinimum, double newMaximum,
-                                    double newDefault, int newFlags)
-    : Parameter (keyText, labelText, "dB", numDecimals, labelsText, newMinimum, newMaximum, newDefault, newFlags)
+                                    double newDefault, int newFlags) :
+    Parameter (keyText, labelText, "dB", numDecimals, labelsText, newMinimum, newMaximum, newDefault, newFlags)
 {
     typeName = "DecibelParameter";
 }
@@ -23,8 +23,8 @@ bool DecibelParameter::hasLinearTicks() const { return false; }
 //==============================================================================
 SplitDecibelParameter::SplitDecibelParameter (const juce::String& keyText, const juce::String& labelText, int numDecimals,
                                               const juce::String& labelsText, double newMinimum, double newMaximum,
-                                              double newDefault, int newFlags, double newSplitValue)
-    : DecibelParameter (keyText, labelText, numDecimals, labelsText, newMinimum, newMaximum, newDefault, newFlags)
+                                              double newDefault, int newFlags, double newSplitValue) :
+    DecibelParameter (keyText, labelText, numDecimals, labelsText, newMinimum, newMaximum, newDefault, newFlags)
 {
     typeName = "SplitDecibelParameter";
     splitValue = newSplitValue;
@@ -59,9 +59,9 @@ float SplitDecibelParameter::valueToNormalised (double v) const
 //==============================================================================
 MakeupParameter::MakeupParameter (const juce::String& keyText, const juce::String& labelText, int numDecimals,
                                   const juce::String& labelsText, double newMinimum, double newMaximum,
-                                  double newDefault, int newFlags, double newSplitValue, double newMakeupSplitValue)
-    : SplitDecibelParameter (keyText, labelText, numDecimals, labelsText, newMinimum, newMaximum,
-                             newDefault, newFlags, newSplitValue)
+                                  double newDefault, int newFlags, double newSplitValue, double newMakeupSplitValue) :
+    SplitDecibelParameter (keyText, labelText, numDecimals, labelsText, newMinimum, newMaximum,
+                           newDefault, newFlags, newSplitValue)
 {
     typeName = "MakeupParameter";
     makeupSplitValue = newMakeupSplitValue;

@@ -6,9 +6,9 @@
 
 DiscreteParameter::DiscreteParameter (const juce::String& keyText, const juce::String& labelText, const juce::String& unitText,
                                       int newMinimum, int newMaximum, int newDefault,
-                                      const juce::String& choicesText, int newFlags)
-    : Parameter (keyText, labelText, unitText, 0, choicesText,
-                 (double) newMinimum, (double) newMaximum, (double) newDefault, newFlags)
+                                      const juce::String& choicesText, int newFlags) :
+    Parameter (keyText, labelText, unitText, 0, choicesText,
+               (double) newMinimum, (double) newMaximum, (double) newDefault, newFlags)
 {
     typeName = "DiscreteParameter";
     minLabel.clear();

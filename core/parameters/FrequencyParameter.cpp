@@ -5,8 +5,8 @@
 #include <cmath>
 
 FrequencyParameter::FrequencyParameter (const juce::String& keyText, const juce::String& labelText, const juce::String& labelsText,
-                                        double newMinimum, double newMaximum, double newDefault, int newFlags)
-    : Parameter (keyText, labelText, "Hz", 0, labelsText, newMinimum, newMaximum, newDefault, newFlags)
+                                        double newMinimum, double newMaximum, double newDefault, int newFlags) :
+    Parameter (keyText, labelText, "Hz", 0, labelsText, newMinimum, newMaximum, newDefault, newFlags)
 {
     typeName = "FrequencyParameter";
     setMinMax (newMinimum, newMaximum);

@@ -5,23 +5,23 @@
 
 #include <sys/stat.h>
 
-GlobalParamList::GlobalParamList()
-    : ParamList (numEntries)
+GlobalParamList::GlobalParamList() :
+    ParamList (numEntries)
 {
 }
 
 void GlobalParamList::initialise()
 {
-    juce::Random random;  // seeded randomly by its constructor
+    juce::Random random; // seeded randomly by its constructor
     const int newId = random.nextInt (100000000);
 
-    setParameter (sliderMode,              new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear", 0));
-    setParameter (mouseSensitivity,        new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 100, {}, 0));
-    setParameter (useOpenGL,               new DiscreteParameter ("useOpenGL", {}, {}, 0, 1, 0, "no|yes", 0));
-    setParameter (checkForUpdate,          new DiscreteParameter ("checkForUpdate", {}, {}, 0, 1, 0, "no|yes", 0));
+    setParameter (sliderMode, new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear", 0));
+    setParameter (mouseSensitivity, new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 100, {}, 0));
+    setParameter (useOpenGL, new DiscreteParameter ("useOpenGL", {}, {}, 0, 1, 0, "no|yes", 0));
+    setParameter (checkForUpdate, new DiscreteParameter ("checkForUpdate", {}, {}, 0, 1, 0, "no|yes", 0));
     setParameter (showUpdateNotifications, new DiscreteParameter ("showUpdateNotifications", {}, {}, 0, 1, 0, "no|yes", 0));
     setParameter (cacheAnalyzedAudioFiles, new DiscreteParameter ("cacheAnalyzedAudioFiles", {}, {}, 0, 1, 0, "no|yes", 0));
-    setParameter (id,                      new DiscreteParameter ("id", {}, {}, 0, 100000000, newId, {}, 0));
+    setParameter (id, new DiscreteParameter ("id", {}, {}, 0, 100000000, newId, {}, 0));
 
     for (int i = 0; i < count; ++i)
         if (getParameter (i)->getNumSteps() == 0)
@@ -49,11 +49,11 @@ juce::int64 GlobalParamList::getFileModificationMs (const juce::String& path)
     if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
         return 0;
 
-   #if JUCE_MAC || JUCE_IOS
+#if JUCE_MAC || JUCE_IOS
     const auto& time = info.st_mtimespec;
-   #else
+#else
     const auto& time = info.st_mtim;
-   #endif
+#endif
 
     // Milliseconds with the sub-second part: JUCE's own file times on Linux
     // stop at whole seconds, too coarse to notice two saves in one second.

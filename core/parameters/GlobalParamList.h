@@ -11,13 +11,13 @@ public:
     // Entry indexes, in list order.
     enum Entry
     {
-        sliderMode = 0,              // 0 velocity drag, 1 linear drag
-        mouseSensitivity,            // percent, 1..200
+        sliderMode = 0,   // 0 velocity drag, 1 linear drag
+        mouseSensitivity, // percent, 1..200
         useOpenGL,
         checkForUpdate,
         showUpdateNotifications,
         cacheAnalyzedAudioFiles,
-        id,                          // random number drawn once, kept by the file
+        id, // random number drawn once, kept by the file
         numEntries
     };
 

@@ -7,7 +7,7 @@
 #include <locale.h>
 
 #if JUCE_MAC || JUCE_IOS
- #include <xlocale.h>
+#include <xlocale.h>
 #endif
 
 namespace

@@ -86,14 +86,15 @@ namespace
         static std::atomic<int> keptCount { 0 };
         SettingsFile::postNotice ("kept " + juce::String (++keptCount),
                                   "\"" + file.getFileName() + "\" could not be read, so a new one was written with the "
-                                  "current settings. The old file is kept as \"" + kept.getFileName() + "\" in \""
-                                  + kept.getParentDirectory().getFullPathName() + "\".");
+                                                              "current settings. The old file is kept as \""
+                                      + kept.getFileName() + "\" in \""
+                                      + kept.getParentDirectory().getFullPathName() + "\".");
         return true;
     }
 }
 
-ParamList::ParamList (int newCount)
-    : count (juce::jmax (0, newCount))
+ParamList::ParamList (int newCount) :
+    count (juce::jmax (0, newCount))
 {
     params.resize ((size_t) count);
 }
@@ -221,7 +222,8 @@ void ParamList::loadFromFile (const juce::String& fileName)
     for (const auto& p : params)
         keys.push_back (p != nullptr ? p->getName() : juce::String());
 
-    const auto texts = storedTexts.get (root, keys, [&keys] (const juce::XmlElement& r) { return findTexts (r, keys); });
+    const auto texts = storedTexts.get (root, keys, [&keys] (const juce::XmlElement& r)
+                                        { return findTexts (r, keys); });
 
     for (size_t i = 0; i < params.size(); ++i)
         if (params[i] != nullptr && texts[i].has_value())

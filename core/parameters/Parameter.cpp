@@ -7,8 +7,8 @@
 
 Parameter Parameter::invalid { Parameter::SentinelTag {} };
 
-Parameter::Parameter (SentinelTag)
-    : Parameter ("invalid", {}, {}, 0, {}, 0.0, 1.0, 0.0, 0)
+Parameter::Parameter (SentinelTag) :
+    Parameter ("invalid", {}, {}, 0, {}, 0.0, 1.0, 0.0, 0)
 {
     sentinel = true;
 }
@@ -39,9 +39,16 @@ Parameter::Parameter (const juce::String& keyText, const juce::String& labelText
 
         switch (labels.size())
         {
-            case 1:  minLabel = labels[0]; break;
-            case 2:  minLabel = labels[0]; maxLabel = labels[1]; break;
-            case 3:  minLabel = labels[0]; centreLabel = labels[1]; maxLabel = labels[2]; break;
+            case 1: minLabel = labels[0]; break;
+            case 2:
+                minLabel = labels[0];
+                maxLabel = labels[1];
+                break;
+            case 3:
+                minLabel = labels[0];
+                centreLabel = labels[1];
+                maxLabel = labels[2];
+                break;
             default: break;
         }
     }
@@ -53,15 +60,15 @@ Parameter::Parameter (const juce::String& keyText, const juce::String& labelText
 Parameter::~Parameter() = default;
 
 //==============================================================================
-juce::String Parameter::getTypeName() const   { return typeName; }
-juce::String Parameter::getName() const       { return name; }
-bool Parameter::hasAltName() const            { return altName.isNotEmpty(); }
-juce::String Parameter::getAltName() const    { return altName; }
-juce::String Parameter::getLabel() const      { return label; }
-juce::String Parameter::getUnit() const       { return unit; }
-int Parameter::getFlags() const               { return flags; }
-int Parameter::getNumSteps() const            { return 0; }
-bool Parameter::hasLinearTicks() const        { return true; }
+juce::String Parameter::getTypeName() const { return typeName; }
+juce::String Parameter::getName() const { return name; }
+bool Parameter::hasAltName() const { return altName.isNotEmpty(); }
+juce::String Parameter::getAltName() const { return altName; }
+juce::String Parameter::getLabel() const { return label; }
+juce::String Parameter::getUnit() const { return unit; }
+int Parameter::getFlags() const { return flags; }
+int Parameter::getNumSteps() const { return 0; }
+bool Parameter::hasLinearTicks() const { return true; }
 
 float Parameter::getNormalisedValue() const
 {
@@ -131,15 +138,34 @@ double Parameter::niceStep (double span, int numDecimals, double limit)
 
     int k = 0;
 
-    while (e >= 10.0) { e /= 10.0; ++k; }
-    while (e < 1.0)   { e *= 10.0; --k; }
+    while (e >= 10.0)
+    {
+        e /= 10.0;
+        ++k;
+    }
+    while (e < 1.0)
+    {
+        e *= 10.0;
+        --k;
+    }
 
     double m = 1.0;
     double distance = std::abs (e - 1.0);
 
-    if (std::abs (e - 2.0) < distance)  { m = 2.0;  distance = std::abs (e - 2.0); }
-    if (std::abs (e - 5.0) < distance)  { m = 5.0;  distance = std::abs (e - 5.0); }
-    if (std::abs (e - 10.0) < distance) { m = 10.0; }
+    if (std::abs (e - 2.0) < distance)
+    {
+        m = 2.0;
+        distance = std::abs (e - 2.0);
+    }
+    if (std::abs (e - 5.0) < distance)
+    {
+        m = 5.0;
+        distance = std::abs (e - 5.0);
+    }
+    if (std::abs (e - 10.0) < distance)
+    {
+        m = 10.0;
+    }
 
     return m * std::pow (10.0, (double) k);
 }
@@ -227,25 +253,25 @@ void Parameter::setValue (bool force, double newValue)
     setChanged (ParameterChanges::AllValueBits);
 }
 
-double Parameter::getProcessingValue() const  { return roundValue (getValue()); }
-int Parameter::getIntValue() const            { return NumberText::roundToInt (getValue()); }
-bool Parameter::getBoolValue() const          { return getValue() >= 0.5; }
+double Parameter::getProcessingValue() const { return roundValue (getValue()); }
+int Parameter::getIntValue() const { return NumberText::roundToInt (getValue()); }
+bool Parameter::getBoolValue() const { return getValue() >= 0.5; }
 
 double Parameter::getValue() const
 {
     return NumberText::clamp (value, visibleMinimum, visibleMaximum);
 }
 
-bool Parameter::isAtMinimum() const           { return getValue() <= minimum; }
-bool Parameter::isAtMaximum() const           { return getValue() >= maximum; }
-bool Parameter::isMinimum (double x) const    { return x <= minimum; }
-bool Parameter::isMaximum (double x) const    { return x >= maximum; }
-double Parameter::getMinimum() const          { return minimum; }
-double Parameter::getMaximum() const          { return maximum; }
-double Parameter::getDefaultValue() const     { return defaultValue; }
-int Parameter::getMinimumInt() const          { return NumberText::roundToInt (minimum); }
-int Parameter::getMaximumInt() const          { return NumberText::roundToInt (maximum); }
-int Parameter::getDefaultValueInt() const     { return NumberText::roundToInt (defaultValue); }
+bool Parameter::isAtMinimum() const { return getValue() <= minimum; }
+bool Parameter::isAtMaximum() const { return getValue() >= maximum; }
+bool Parameter::isMinimum (double x) const { return x <= minimum; }
+bool Parameter::isMaximum (double x) const { return x >= maximum; }
+double Parameter::getMinimum() const { return minimum; }
+double Parameter::getMaximum() const { return maximum; }
+double Parameter::getDefaultValue() const { return defaultValue; }
+int Parameter::getMinimumInt() const { return NumberText::roundToInt (minimum); }
+int Parameter::getMaximumInt() const { return NumberText::roundToInt (maximum); }
+int Parameter::getDefaultValueInt() const { return NumberText::roundToInt (defaultValue); }
 
 void Parameter::setDefaultValueNormalised (float p)
 {
@@ -262,8 +288,8 @@ void Parameter::setDefaultValue (double d)
 }
 
 //==============================================================================
-juce::String Parameter::getText() const          { return valueToText (getValue()); }
-juce::String Parameter::getTextWithUnit() const  { return valueToTextWithUnit (getValue()); }
+juce::String Parameter::getText() const { return valueToText (getValue()); }
+juce::String Parameter::getTextWithUnit() const { return valueToTextWithUnit (getValue()); }
 
 bool Parameter::setFromText (const juce::String& text)
 {
@@ -329,7 +355,11 @@ bool Parameter::textToValue (const juce::String& text, double& out) const
     if (matchEndLabel (text, out))
         return true;
 
-    if (centreLabel.isNotEmpty() && text.equalsIgnoreCase (centreLabel)) { out = centre; return true; }
+    if (centreLabel.isNotEmpty() && text.equalsIgnoreCase (centreLabel))
+    {
+        out = centre;
+        return true;
+    }
 
     return false;
 }
@@ -422,16 +452,22 @@ namespace
 
 float Parameter::warpPosition (float p) const
 {
-    return mapThroughSkew (skew, p,
-                           [] (const SkewPoint& s) { return (double) s.x; },
-                           [] (const SkewPoint& s) { return (double) s.y; });
+    return mapThroughSkew (
+        skew, p,
+        [] (const SkewPoint& s)
+        { return (double) s.x; },
+        [] (const SkewPoint& s)
+        { return (double) s.y; });
 }
 
 float Parameter::unwarpPosition (float p) const
 {
-    return mapThroughSkew (skew, p,
-                           [] (const SkewPoint& s) { return (double) s.y; },
-                           [] (const SkewPoint& s) { return (double) s.x; });
+    return mapThroughSkew (
+        skew, p,
+        [] (const SkewPoint& s)
+        { return (double) s.y; },
+        [] (const SkewPoint& s)
+        { return (double) s.x; });
 }
 
 void Parameter::setSkew (std::vector<SkewPoint> points)

@@ -11,16 +11,16 @@ struct ParameterFlags
 {
     enum : int
     {
-        NoRounding         = 0x1,
-        NotAutomatable     = 0x4,
+        NoRounding = 0x1,
+        NotAutomatable = 0x4,
         ResendOnRateChange = 0x8,
-        NoUndo             = 0x10,
-        Inverted           = 0x20,
-        NotInPresets       = 0x100,
-        Meta               = 0x200,
-        NotSaved           = 0x400,
-        ResetWithBypass    = 0x800,
-        Bypass             = 0x1000
+        NoUndo = 0x10,
+        Inverted = 0x20,
+        NotInPresets = 0x100,
+        Meta = 0x200,
+        NotSaved = 0x400,
+        ResetWithBypass = 0x800,
+        Bypass = 0x1000
     };
 };
 
@@ -30,15 +30,15 @@ struct ParameterChanges
 {
     enum : int
     {
-        PendingDsp          = 0x1,
-        PendingEditor       = 0x2,
-        PendingHost         = 0x4,
-        AllValueBits        = 0xffff,
+        PendingDsp = 0x1,
+        PendingEditor = 0x2,
+        PendingHost = 0x4,
+        AllValueBits = 0xffff,
         // A host write tells everybody but the host itself.
-        HostValueBits       = 0xfffb,
-        RangeChanged        = 0x10000,
+        HostValueBits = 0xfffb,
+        RangeChanged = 0x10000,
         VisibleRangeChanged = 0x20000,
-        DefaultChanged      = 0x40000
+        DefaultChanged = 0x40000
     };
 };
 
@@ -151,20 +151,20 @@ public:
 
     //==============================================================================
     // Read access to the fields that have no operation of their own.
-    double getResetValue() const noexcept                  { return resetValue; }
-    double getCentre() const noexcept                      { return centre; }
-    double getVisibleMinimum() const noexcept              { return visibleMinimum; }
-    double getVisibleMaximum() const noexcept              { return visibleMaximum; }
-    int getDecimals() const noexcept                       { return decimals; }
-    const juce::StringArray& getLabels() const noexcept    { return labels; }
-    const juce::String& getMinLabel() const noexcept       { return minLabel; }
-    const juce::String& getMaxLabel() const noexcept       { return maxLabel; }
-    const juce::String& getCentreLabel() const noexcept    { return centreLabel; }
-    const std::vector<double>& getTicks() const noexcept   { return ticks; }
+    double getResetValue() const noexcept { return resetValue; }
+    double getCentre() const noexcept { return centre; }
+    double getVisibleMinimum() const noexcept { return visibleMinimum; }
+    double getVisibleMaximum() const noexcept { return visibleMaximum; }
+    int getDecimals() const noexcept { return decimals; }
+    const juce::StringArray& getLabels() const noexcept { return labels; }
+    const juce::String& getMinLabel() const noexcept { return minLabel; }
+    const juce::String& getMaxLabel() const noexcept { return maxLabel; }
+    const juce::String& getCentreLabel() const noexcept { return centreLabel; }
+    const std::vector<double>& getTicks() const noexcept { return ticks; }
     const std::vector<SkewPoint>& getSkew() const noexcept { return skew; }
     // The value as last stored, before the visible-range clamp of getValue.
-    double getStoredValue() const noexcept                 { return value; }
-    bool isInvalid() const noexcept                        { return sentinel; }
+    double getStoredValue() const noexcept { return value; }
+    bool isInvalid() const noexcept { return sentinel; }
 
     // Warps the slider travel through the given points (sorted by x and by y);
     // an empty table leaves every law unwarped. The value stays, its position
@@ -213,7 +213,9 @@ protected:
     std::atomic<double> value { 0.0 };
 
 private:
-    struct SentinelTag {};
+    struct SentinelTag
+    {
+    };
     explicit Parameter (SentinelTag);
 
     bool sentinel = false;

@@ -2,8 +2,8 @@
 
 #include "core/parameters/NumberText.h"
 
-RatioParameter::RatioParameter (const juce::String& keyText, const juce::String& labelText, double newMinimum)
-    : Parameter (keyText, labelText, ":1", 1, {}, newMinimum, 7.0, 2.0, 0)
+RatioParameter::RatioParameter (const juce::String& keyText, const juce::String& labelText, double newMinimum) :
+    Parameter (keyText, labelText, ":1", 1, {}, newMinimum, 7.0, 2.0, 0)
 {
     typeName = "RatioParameter";
     position = valueToNormalised (getValue());

@@ -53,8 +53,8 @@ namespace SettingsFile
         {
             postNotice ("refused " + file.getFullPathName(),
                         "\"" + file.getFileName() + "\" in \"" + file.getParentDirectory().getFullPathName()
-                        + "\" is a broken link or a folder, not a file. It was left as it is, so settings and presets "
-                        "changed now are kept only until this session ends.");
+                            + "\" is a broken link or a folder, not a file. It was left as it is, so settings and presets "
+                              "changed now are kept only until this session ends.");
             return;
         }
 
@@ -118,7 +118,9 @@ namespace SettingsFile
     bool resolveWriteTarget (const juce::File& file, juce::File& target)
     {
         const auto path = file.getFullPathName().toStdString();
-        struct stat info {};
+        struct stat info
+        {
+        };
 
         if (::lstat (path.c_str(), &info) != 0)
         {
@@ -160,8 +162,9 @@ namespace SettingsFile
             patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
 
         const bool written = patched.has_value()
-            ? writeFileAtomically (file, [&patched] (juce::OutputStream& out) { return out.write (patched->data(), patched->size()); })
-            : writeXmlFileAtomically (*changed, file);
+                                 ? writeFileAtomically (file, [&patched] (juce::OutputStream& out)
+                                                        { return out.write (patched->data(), patched->size()); })
+                                 : writeXmlFileAtomically (*changed, file);
 
         if (written)
             SettingsFileReader::rememberWritten (file, std::move (changed));

@@ -29,7 +29,8 @@ namespace SettingsFilePatch
         class Scanner
         {
         public:
-            explicit Scanner (std::string_view t) : text (t) {}
+            explicit Scanner (std::string_view t) :
+                text (t) {}
 
             // Past a markup item at pos that is not an element (comment,
             // CDATA, processing instruction), or pos when it is none.
@@ -41,9 +42,9 @@ namespace SettingsFilePatch
                     return found == npos ? text.size() : found + close.size();
                 };
 
-                if (text.compare (pos, 4, "<!--") == 0)       return past ("<!--", "-->");
-                if (text.compare (pos, 9, "<![CDATA[") == 0)  return past ("<![CDATA[", "]]>");
-                if (text.compare (pos, 2, "<?") == 0)         return past ("<?", "?>");
+                if (text.compare (pos, 4, "<!--") == 0) return past ("<!--", "-->");
+                if (text.compare (pos, 9, "<![CDATA[") == 0) return past ("<![CDATA[", "]]>");
+                if (text.compare (pos, 2, "<?") == 0) return past ("<?", "?>");
                 return pos;
             }
 
@@ -320,7 +321,8 @@ namespace SettingsFilePatch
         if (! root.has_value() || root->endTag == npos || ! diffChildren (scanner, *root, original, changed, 1, edits))
             return std::nullopt;
 
-        std::sort (edits.begin(), edits.end(), [] (const Edit& a, const Edit& b) { return a.start < b.start; });
+        std::sort (edits.begin(), edits.end(), [] (const Edit& a, const Edit& b)
+                   { return a.start < b.start; });
         std::string result;
         result.reserve (text.size() + 1024);
         size_t copied = 0;

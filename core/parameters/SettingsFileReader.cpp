@@ -26,7 +26,7 @@ namespace SettingsFileReader
             bool operator== (const Version& other) const noexcept
             {
                 return device == other.device && inode == other.inode
-                    && size == other.size && modifiedNs == other.modifiedNs;
+                       && size == other.size && modifiedNs == other.modifiedNs;
             }
         };
 
@@ -73,8 +73,12 @@ namespace SettingsFileReader
 
         struct FileDescriptor
         {
-            explicit FileDescriptor (int d) : fd (d) {}
-            ~FileDescriptor() { if (fd >= 0) ::close (fd); }
+            explicit FileDescriptor (int d) :
+                fd (d) {}
+            ~FileDescriptor()
+            {
+                if (fd >= 0) ::close (fd);
+            }
             int fd;
         };
     }
@@ -83,7 +87,9 @@ namespace SettingsFileReader
     {
         text.clear();
         const std::string path = file.getFullPathName().toStdString();
-        struct stat info {};
+        struct stat info
+        {
+        };
 
         // stat follows links, so a link to a device or a pipe is refused too.
         if (path.empty() || ::stat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
@@ -144,7 +150,9 @@ namespace SettingsFileReader
     std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file)
     {
         const std::string path = file.getFullPathName().toStdString();
-        struct stat info {};
+        struct stat info
+        {
+        };
         std::shared_ptr<const juce::XmlElement> document;
 
         // A known version is answered before its text is even read again.
@@ -159,7 +167,9 @@ namespace SettingsFileReader
     std::shared_ptr<const juce::XmlElement> readSharedWithText (const juce::File& file, std::vector<char>& text)
     {
         const std::string path = file.getFullPathName().toStdString();
-        struct stat info {};
+        struct stat info
+        {
+        };
         std::shared_ptr<const juce::XmlElement> document;
 
         if (readRegularFile (file, maxBytes, text, &info) != ReadResult::read)
@@ -183,7 +193,9 @@ namespace SettingsFileReader
     void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document)
     {
         const std::string path = file.getFullPathName().toStdString();
-        struct stat info {};
+        struct stat info
+        {
+        };
 
         if (document != nullptr && ! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode))
             remember (path, versionOf (info), std::move (document));

@@ -36,7 +36,13 @@ namespace SettingsFileReader
     // version now on disk is known without parsing it again.
     void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document);
 
-    enum class ReadResult { read, notARegularFile, tooLarge, unreadable };
+    enum class ReadResult
+    {
+        read,
+        notARegularFile,
+        tooLarge,
+        unreadable
+    };
 
     // The whole text of a regular file of at most maxFileBytes, read without
     // blocking on anything that is not a regular file (a link is followed to

@@ -13,8 +13,8 @@ namespace
 }
 
 TimeParameter::TimeParameter (const juce::String& keyText, const juce::String& labelText, const juce::String& labelsText,
-                              double newMinimum, double newMaximum, double newDefault)
-    : Parameter (keyText, labelText, "ms", 2, labelsText, newMinimum, newMaximum, newDefault, 0)
+                              double newMinimum, double newMaximum, double newDefault) :
+    Parameter (keyText, labelText, "ms", 2, labelsText, newMinimum, newMaximum, newDefault, 0)
 {
     typeName = "TimeParameter";
 }
@@ -117,8 +117,8 @@ bool TimeParameter::textWithUnitToValue (const juce::String& text, double& out) 
 
 //==============================================================================
 PowerTimeParameter::PowerTimeParameter (const juce::String& keyText, const juce::String& labelText, const juce::String& labelsText,
-                                        double newMinimum, double newMaximum, double newDefault, double newExponent)
-    : TimeParameter (keyText, labelText, labelsText, newMinimum, newMaximum, newDefault)
+                                        double newMinimum, double newMaximum, double newDefault, double newExponent) :
+    TimeParameter (keyText, labelText, labelsText, newMinimum, newMaximum, newDefault)
 {
     typeName = "PowerTimeParameter";
     exponent = newExponent;
@@ -151,8 +151,8 @@ bool PowerTimeParameter::hasLinearTicks() const { return false; }
 
 //==============================================================================
 LogTimeParameter::LogTimeParameter (const juce::String& keyText, const juce::String& labelText, const juce::String& labelsText,
-                                    double newMinimum, double newDefault)
-    : TimeParameter (keyText, labelText, labelsText, newMinimum, 2000.0, newDefault)
+                                    double newMinimum, double newDefault) :
+    TimeParameter (keyText, labelText, labelsText, newMinimum, 2000.0, newDefault)
 {
     typeName = "LogTimeParameter";
     setMinMax (newMinimum, 2000.0);

@@ -1,14 +1,14 @@
 #include "core/processor/DataInterface.h"
 
-DataInterface::DataInterface (const juce::CriticalSection& processorCallbackLock, int numValues)
-    : callbackLock (processorCallbackLock),
-      numValueIds (juce::jmax (0, numValues)),
-      slots ((size_t) numValueIds),
-      parked ((size_t) numValueIds),
-      requestFlags (new std::atomic<int32_t>[(size_t) numValueIds]),
-      freshBits (new std::atomic<bool>[(size_t) numValueIds]),
-      servedStart (false),
-      servedEnd (false)
+DataInterface::DataInterface (const juce::CriticalSection& processorCallbackLock, int numValues) :
+    callbackLock (processorCallbackLock),
+    numValueIds (juce::jmax (0, numValues)),
+    slots ((size_t) numValueIds),
+    parked ((size_t) numValueIds),
+    requestFlags (new std::atomic<int32_t>[(size_t) numValueIds]),
+    freshBits (new std::atomic<bool>[(size_t) numValueIds]),
+    servedStart (false),
+    servedEnd (false)
 {
     for (int i = 0; i < numValueIds; ++i)
     {
@@ -20,15 +20,15 @@ DataInterface::DataInterface (const juce::CriticalSection& processorCallbackLock
 DataInterface::~DataInterface() = default;
 
 //==============================================================================
-juce::int64 DataInterface::reservedStoredValue()          { return storedValue; }
-int DataInterface::getNumValueNames()                     { return valueNames.size(); }
-juce::String DataInterface::getValueName (int index)      { return valueNames[index]; }
-double DataInterface::reservedZeroReal()                  { return 0.0; }
-void DataInterface::reservedNoOp()                        {}
-int DataInterface::reservedMinusOne()                     { return -1; }
-int DataInterface::reservedZero()                         { return 0; }
-juce::var DataInterface::getValue (int)                   { return {}; }
-void DataInterface::setValue (int, const juce::var&)      {}
+juce::int64 DataInterface::reservedStoredValue() { return storedValue; }
+int DataInterface::getNumValueNames() { return valueNames.size(); }
+juce::String DataInterface::getValueName (int index) { return valueNames[index]; }
+double DataInterface::reservedZeroReal() { return 0.0; }
+void DataInterface::reservedNoOp() {}
+int DataInterface::reservedMinusOne() { return -1; }
+int DataInterface::reservedZero() { return 0; }
+juce::var DataInterface::getValue (int) { return {}; }
+void DataInterface::setValue (int, const juce::var&) {}
 
 void DataInterface::setRemoteEndpoint (RemoteEndpoint* endpoint)
 {
@@ -52,7 +52,7 @@ bool DataInterface::handleMessage (int& messageId, juce::var& message)
     if (messageId == requestMessage && message.isArray())
     {
         juce::var reply;
-        reply.resize (0);   // an empty array, not void
+        reply.resize (0); // an empty array, not void
 
         for (const auto& element : *message.getArray())
         {

@@ -57,9 +57,9 @@ public:
     // Remote message ids: four ASCII characters, the first in the top byte.
     enum MessageId : int
     {
-        requestMessage = 0x72657130,   // "req0": array of int ids
-        replyMessage   = 0x72657030,   // "rep0": [id, value, id, value, ...]
-        controlMessage = 0x63747230    // "ctr0": [id, value]
+        requestMessage = 0x72657130, // "req0": array of int ids
+        replyMessage = 0x72657030,   // "rep0": [id, value, id, value, ...]
+        controlMessage = 0x63747230  // "ctr0": [id, value]
     };
 
     // How long the client waits for the audio thread: for it to begin serving,
@@ -132,8 +132,8 @@ public:
     // Allocates nothing itself and frees nothing.
     void serveRequestsIfWaiting();
 
-    bool hasRemoteEndpoint() const noexcept  { return remoteEndpoint.load (std::memory_order_acquire) != nullptr; }
-    int getNumValueIds() const noexcept      { return numValueIds; }
+    bool hasRemoteEndpoint() const noexcept { return remoteEndpoint.load (std::memory_order_acquire) != nullptr; }
+    int getNumValueIds() const noexcept { return numValueIds; }
 
 protected:
     // The client's millisecond clock for the hand-over limits, read only on
@@ -142,9 +142,15 @@ protected:
     virtual juce::uint32 handOverClockMs() const;
 
 private:
-    enum HandOver : int { idle = 0, waiting, serving, served };
+    enum HandOver : int
+    {
+        idle = 0,
+        waiting,
+        serving,
+        served
+    };
 
-    bool isValidId (int id) const noexcept  { return id >= 0 && id < numValueIds; }
+    bool isValidId (int id) const noexcept { return id >= 0 && id < numValueIds; }
     bool anyRequestPending() const noexcept;
 
     // Consumes the request of id (1 -> 0) and stores value when it is not void.

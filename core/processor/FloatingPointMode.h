@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
- #include <xmmintrin.h>
- #define VLK_FP_MODE_SSE 1
+#include <xmmintrin.h>
+#define VLK_FP_MODE_SSE 1
 #elif defined(__aarch64__)
- #define VLK_FP_MODE_ARM64 1
+#define VLK_FP_MODE_ARM64 1
 #endif
 
 // Sets flush-to-zero (and optionally denormals-are-zero) on the calling thread
@@ -19,62 +19,68 @@ class ScopedFlushToZero
 public:
     explicit ScopedFlushToZero (bool alsoDenormalsAreZero = false) noexcept
     {
-       #if VLK_FP_MODE_SSE
+#if VLK_FP_MODE_SSE
         saved = _mm_getcsr();
         _mm_setcsr (saved | ftzBit | (alsoDenormalsAreZero ? dazBit : 0u));
-       #elif VLK_FP_MODE_ARM64
+#elif VLK_FP_MODE_ARM64
         // One bit on ARM covers both inputs and results.
         (void) alsoDenormalsAreZero;
         uint64_t fpcr;
-        asm volatile ("mrs %0, fpcr" : "=r"(fpcr));
+        asm volatile("mrs %0, fpcr"
+                     : "=r"(fpcr));
         saved = fpcr;
         fpcr |= (uint64_t (1) << 24);
-        asm volatile ("msr fpcr, %0" : : "r"(fpcr));
-       #else
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(fpcr));
+#else
         (void) alsoDenormalsAreZero;
-       #endif
+#endif
     }
 
     ~ScopedFlushToZero() noexcept
     {
-       #if VLK_FP_MODE_SSE
+#if VLK_FP_MODE_SSE
         _mm_setcsr (saved);
-       #elif VLK_FP_MODE_ARM64
-        asm volatile ("msr fpcr, %0" : : "r"(saved));
-       #endif
+#elif VLK_FP_MODE_ARM64
+        asm volatile("msr fpcr, %0"
+                     :
+                     : "r"(saved));
+#endif
     }
 
     // The calling thread's current modes, for tests.
     static bool isFlushToZeroSet() noexcept
     {
-       #if VLK_FP_MODE_SSE
+#if VLK_FP_MODE_SSE
         return (_mm_getcsr() & ftzBit) != 0;
-       #elif VLK_FP_MODE_ARM64
+#elif VLK_FP_MODE_ARM64
         uint64_t fpcr;
-        asm volatile ("mrs %0, fpcr" : "=r"(fpcr));
+        asm volatile("mrs %0, fpcr"
+                     : "=r"(fpcr));
         return (fpcr & (uint64_t (1) << 24)) != 0;
-       #else
+#else
         return false;
-       #endif
+#endif
     }
 
     static bool isDenormalsAreZeroSet() noexcept
     {
-       #if VLK_FP_MODE_SSE
+#if VLK_FP_MODE_SSE
         return (_mm_getcsr() & dazBit) != 0;
-       #else
+#else
         return isFlushToZeroSet();
-       #endif
+#endif
     }
 
 private:
-   #if VLK_FP_MODE_SSE
+#if VLK_FP_MODE_SSE
     static constexpr unsigned int ftzBit = 0x8000;
     static constexpr unsigned int dazBit = 0x0040;
     unsigned int saved = 0;
-   #elif VLK_FP_MODE_ARM64
+#elif VLK_FP_MODE_ARM64
     uint64_t saved = 0;
-   #endif
+#endif
 
     ScopedFlushToZero (const ScopedFlushToZero&) = delete;
     ScopedFlushToZero& operator= (const ScopedFlushToZero&) = delete;

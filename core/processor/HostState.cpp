@@ -22,9 +22,9 @@ namespace
     }
 }
 
-HostState::HostState (const juce::String& productName, const juce::String& version)
-    : rootTag (productName.removeCharacters (" ")),
-      versionString (version)
+HostState::HostState (const juce::String& productName, const juce::String& version) :
+    rootTag (productName.removeCharacters (" ")),
+    versionString (version)
 {
 }
 

@@ -26,7 +26,7 @@ public:
     HostState (const juce::String& productName, const juce::String& version);
 
     // The root tag: the product name without its spaces.
-    const juce::String& getRootTag() const noexcept  { return rootTag; }
+    const juce::String& getRootTag() const noexcept { return rootTag; }
 
     //==============================================================================
     // The whole document: the root with the state manager's content, then

@@ -10,8 +10,8 @@ namespace
     InstanceRegistry processRegistry (JucePlugin_Name);
 }
 
-InstanceRegistry::InstanceRegistry (const juce::String& name)
-    : productName (name)
+InstanceRegistry::InstanceRegistry (const juce::String& name) :
+    productName (name)
 {
 }
 

@@ -5,7 +5,10 @@
 #include <functional>
 #include <set>
 
-namespace juce { class ReaperExtensions; }
+namespace juce
+{
+    class ReaperExtensions;
+}
 
 // The live processors of a process and the rule that keeps their instance
 // names unique. A processor joins as the last step of its constructor (after
@@ -42,8 +45,8 @@ public:
     // The registry of this process, built at program load.
     static InstanceRegistry& getProcessRegistry();
 
-    juce::CriticalSection& getLock() const noexcept  { return lock; }
-    const juce::String& getProductName() const noexcept  { return productName; }
+    juce::CriticalSection& getLock() const noexcept { return lock; }
+    const juce::String& getProductName() const noexcept { return productName; }
 
     //==============================================================================
     // Adds member. One whose automatic name another member took meanwhile

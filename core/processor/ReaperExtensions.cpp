@@ -38,12 +38,12 @@ namespace juce
 
     //==============================================================================
     ReaperExtensions::ReaperExtensions (Vst2HostCallback callback, void* effect, IReaperHostApplication* host,
-                                        Getter functionGetter, ApiTable& apiTable)
-        : vst2Callback (callback),
-          vst2Effect (effect),
-          vst3Host (host),
-          getter (functionGetter),
-          table (apiTable)
+                                        Getter functionGetter, ApiTable& apiTable) :
+        vst2Callback (callback),
+        vst2Effect (effect),
+        vst3Host (host),
+        getter (functionGetter),
+        table (apiTable)
     {
     }
 
@@ -67,7 +67,8 @@ namespace juce
     std::unique_ptr<ReaperExtensions> ReaperExtensions::finishConnecting (std::unique_ptr<ReaperExtensions> holder)
     {
         const auto* connected = holder.get();
-        holder->table.load ([connected] (const char* name) { return connected->getFunction (name); });
+        holder->table.load ([connected] (const char* name)
+                            { return connected->getFunction (name); });
 
         // Without it the host is not treated as REAPER; the holder's destructor
         // releases the interface.
@@ -203,7 +204,7 @@ namespace juce
 
     //==============================================================================
     pointer_sized_int ReaperExtensions::handleVstManufacturerSpecific (const ParamList& parameters, int32 index,
-                                                                      pointer_sized_int value, void* ptr, float)
+                                                                       pointer_sized_int value, void* ptr, float)
     {
         // A value beyond the int range must not wrap onto a real index.
         const int parameterIndex = value >= 0 && value <= INT_MAX ? (int) value : -1;

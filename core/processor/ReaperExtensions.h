@@ -10,7 +10,10 @@
 
 class ParamList;
 
-namespace Steinberg { class FUnknown; }
+namespace Steinberg
+{
+    class FUnknown;
+}
 
 namespace juce
 {
@@ -57,11 +60,12 @@ namespace juce
             template <typename Getter>
             void load (Getter&& getFunction)
             {
-                std::call_once (once, [&] { fill (getFunction); loaded.store (true); });
+                std::call_once (once, [&]
+                                { fill (getFunction); loaded.store (true); });
             }
 
-            bool isLoaded() const noexcept   { return loaded.load(); }
-            const Api& get() const noexcept  { return api; }
+            bool isLoaded() const noexcept { return loaded.load(); }
+            const Api& get() const noexcept { return api; }
 
         private:
             template <typename Getter>
@@ -117,7 +121,7 @@ namespace juce
         // The plug-in's parent object: track (kind 1) or take (kind 2), or null.
         void* getParent (int kind) const;
 
-        const Api& getApi() const noexcept  { return table.get(); }
+        const Api& getApi() const noexcept { return table.get(); }
 
         // REAPER's Audio_IsRunning; nothing when REAPER lacks the function.
         std::optional<bool> isAudioRunning() const;
@@ -184,11 +188,11 @@ public:
     // Takes the host's play head in and answers what the processor installs as
     // JUCE's play head: this wrapper, or null when the host gives none.
     juce::AudioPlayHead* wrap (juce::AudioPlayHead* hostPlayHead) noexcept;
-    juce::AudioPlayHead* getHostPlayHead() const noexcept  { return host.load (std::memory_order_acquire); }
+    juce::AudioPlayHead* getHostPlayHead() const noexcept { return host.load (std::memory_order_acquire); }
 
     // The processor's REAPER link (not owned), or null.
     void setReaperExtensions (const juce::ReaperExtensions* extensions) noexcept;
-    const juce::ReaperExtensions* getReaperExtensions() const noexcept  { return reaper.load (std::memory_order_acquire); }
+    const juce::ReaperExtensions* getReaperExtensions() const noexcept { return reaper.load (std::memory_order_acquire); }
 
     // The host play head's answer; nothing when there is none.
     juce::Optional<PositionInfo> getPosition() const override;

@@ -40,11 +40,11 @@ juce::String VelkorinAudioProcessor::getProductName()
 //==============================================================================
 VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
                                                 const BusesProperties& buses,
-                                                const std::vector<int>& hostOrder)
-    : juce::AudioProcessor (buses),
-      DataInterface (getCallbackLock(), numDisplayValueIds),
-      stateManager (paramManager, getProductName() + ".conf"),
-      hostState (getProductName(), JucePlugin_VersionString)
+                                                const std::vector<int>& hostOrder) :
+    juce::AudioProcessor (buses),
+    DataInterface (getCallbackLock(), numDisplayValueIds),
+    stateManager (paramManager, getProductName() + ".conf"),
+    hostState (getProductName(), JucePlugin_VersionString)
 {
     if (! hostOrder.empty())
         stateManager.setHostParameterOrder (hostOrder);
@@ -102,10 +102,9 @@ VelkorinAudioProcessor::~VelkorinAudioProcessor()
     // The last processor of the process releases the settings cache; the
     // next one builds it again on first use.
     InstanceRegistry::getProcessRegistry().remove (*this, []
-    {
+                                                   {
         const juce::ScopedLock cacheLock (StateManager::settingsCacheLock);
-        StateManager::destroySettingsCache();
-    });
+        StateManager::destroySettingsCache(); });
 
     // Nobody may reach the REAPER link through the play head once it is gone.
     juce::AudioProcessor::setPlayHead (nullptr);
@@ -114,7 +113,7 @@ VelkorinAudioProcessor::~VelkorinAudioProcessor()
 }
 
 //==============================================================================
-const juce::String VelkorinAudioProcessor::getName() const   { return getProductName(); }
+const juce::String VelkorinAudioProcessor::getName() const { return getProductName(); }
 
 void VelkorinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -271,23 +270,22 @@ void VelkorinAudioProcessor::processFloatAsDouble (juce::AudioBuffer<float>& buf
         }
 
         offset += length;
-    }
-    while (offset < total);
+    } while (offset < total);
 }
 
-bool VelkorinAudioProcessor::supportsDoublePrecisionProcessing() const   { return true; }
-double VelkorinAudioProcessor::getTailLengthSeconds() const               { return 0.0; }
-bool VelkorinAudioProcessor::acceptsMidi() const                          { return false; }
-bool VelkorinAudioProcessor::producesMidi() const                         { return false; }
-bool VelkorinAudioProcessor::isMidiEffect() const                         { return false; }
+bool VelkorinAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double VelkorinAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VelkorinAudioProcessor::acceptsMidi() const { return false; }
+bool VelkorinAudioProcessor::producesMidi() const { return false; }
+bool VelkorinAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* VelkorinAudioProcessor::getBypassParameter() const
 {
     return bypassAdapter;
 }
 
-juce::AudioProcessorEditor* VelkorinAudioProcessor::createEditor()   { return nullptr; }
-bool VelkorinAudioProcessor::hasEditor() const                       { return true; }
+juce::AudioProcessorEditor* VelkorinAudioProcessor::createEditor() { return nullptr; }
+bool VelkorinAudioProcessor::hasEditor() const { return true; }
 
 //==============================================================================
 int VelkorinAudioProcessor::getNumPrograms()
@@ -372,7 +370,8 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // messages: there the notice is sent now, after the host's flush.
     // The counters wrap: told has caught up once it is not behind.
     const auto asked = programChangesAsked.load();
-    const auto toldAll = [this, asked] { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
+    const auto toldAll = [this, asked]
+    { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
 
     if (! toldAll())
         if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
@@ -654,11 +653,11 @@ bool VelkorinAudioProcessor::isInstanceNameDefault() const
 
 //==============================================================================
 VelkorinAudioProcessor::VelkorinAudioProcessorParameter::VelkorinAudioProcessorParameter (VelkorinAudioProcessor& o,
-                                                                                          int index)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID (o.getParamManager().getParameter (index)->getName()),
-                                           o.getParamManager().getParameter (index)->getLabel()),
-      owner (o),
-      parameterIndex (index)
+                                                                                          int index) :
+    juce::AudioProcessorParameterWithID (juce::ParameterID (o.getParamManager().getParameter (index)->getName()),
+                                         o.getParamManager().getParameter (index)->getLabel()),
+    owner (o),
+    parameterIndex (index)
 {
 }
 

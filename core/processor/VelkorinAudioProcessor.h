@@ -166,17 +166,17 @@ public:
     bool isInstanceNameDefault() const;
 
     //==============================================================================
-    StateManager& getStateManager() noexcept               { return stateManager; }
-    const StateManager& getStateManager() const noexcept   { return stateManager; }
-    GlobalParamList& getGlobalParams() noexcept            { return globalParams; }
-    ParamManager& getParamManager() const noexcept         { return *stateManager.getParamManager(); }
-    int getNumProductParameters() const noexcept           { return getParamManager().getCount(); }
+    StateManager& getStateManager() noexcept { return stateManager; }
+    const StateManager& getStateManager() const noexcept { return stateManager; }
+    GlobalParamList& getGlobalParams() noexcept { return globalParams; }
+    ParamManager& getParamManager() const noexcept { return *stateManager.getParamManager(); }
+    int getNumProductParameters() const noexcept { return getParamManager().getCount(); }
 
     // The adapter shown at a host position, or null.
     VelkorinAudioProcessorParameter* getHostParameter (int hostPosition) const noexcept;
 
     // "1.6.6" until a state is restored, then the version that state carries.
-    juce::String getVersionString() const                  { return hostState.getVersionString(); }
+    juce::String getVersionString() const { return hostState.getVersionString(); }
 
     //==============================================================================
     // 44100 until the first prepareToPlay, then the rate it was given.
@@ -198,7 +198,7 @@ protected:
     void dispatchAllParameterChanges();
 
     // Meta parameter indexes, in table order.
-    const std::vector<int>& getMetaParameters() const noexcept  { return metaParameters; }
+    const std::vector<int>& getMetaParameters() const noexcept { return metaParameters; }
 
     // Round-robin sample counter; touched only by the audio thread and
     // prepareToPlay.
@@ -251,7 +251,8 @@ private:
     juce::WaitableEvent programChangeTold { true };
     struct ProgramChangeMessage : juce::AsyncUpdater
     {
-        explicit ProgramChangeMessage (VelkorinAudioProcessor& o) : owner (o) {}
+        explicit ProgramChangeMessage (VelkorinAudioProcessor& o) :
+            owner (o) {}
         ~ProgramChangeMessage() override { cancelPendingUpdate(); }
         void handleAsyncUpdate() override { owner.tellHostProgramChanged(); }
         VelkorinAudioProcessor& owner;
@@ -291,7 +292,7 @@ public:
     juce::String getCurrentValueAsText() const override;
     juce::StringArray getAllValueStrings() const override;
 
-    int getParameterIndex() const noexcept  { return parameterIndex; }
+    int getParameterIndex() const noexcept { return parameterIndex; }
 
 private:
     Parameter& param() const noexcept;

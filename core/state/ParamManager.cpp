@@ -47,12 +47,12 @@ namespace
     }
 }
 
-ParamManager::ParamManager (int parameterCount, int factoryCount, int userCount)
-    : ParamList (parameterCount),
-      factoryPresetCount (juce::jmax (0, factoryCount)),
-      userPresetCount (juce::jmax (0, userCount)),
-      stateA (count),
-      stateB (count)
+ParamManager::ParamManager (int parameterCount, int factoryCount, int userCount) :
+    ParamList (parameterCount),
+    factoryPresetCount (juce::jmax (0, factoryCount)),
+    userPresetCount (juce::jmax (0, userCount)),
+    stateA (count),
+    stateB (count)
 {
     makePresetStates (presets);
     makePresetStates (initialPresets);
@@ -261,7 +261,7 @@ void ParamManager::readPresets (const juce::XmlElement& presetList, bool keepAct
             continue;
 
         const int number = child->hasAttribute (ProductFile::numberAttribute) ? ProductFile::readNumber (*child)
-                                                                               : running;
+                                                                              : running;
         const int slotIndex = getSlotForNumber (number);
 
         if (slotIndex < 0)

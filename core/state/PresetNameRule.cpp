@@ -5,7 +5,8 @@
 juce::String PresetNameRule::trim (const juce::String& name)
 {
     // juce::String::trim also drops Unicode spaces; the rule names only these.
-    const auto isBlank = [] (juce::juce_wchar c) { return c == ' ' || (c >= 9 && c <= 13); };
+    const auto isBlank = [] (juce::juce_wchar c)
+    { return c == ' ' || (c >= 9 && c <= 13); };
 
     auto start = name.getCharPointer();
     while (! start.isEmpty() && isBlank (*start))
@@ -52,9 +53,9 @@ juce::String PresetNameRule::describe (Verdict verdict)
 {
     switch (verdict)
     {
-        case Verdict::empty:    return "Please enter a preset name.";
-        case Verdict::taken:    return "A preset with this name already exists.";
-        case Verdict::badForm:  return "A preset name has at most 32 letters, digits, spaces or ( ) - + , characters.";
+        case Verdict::empty: return "Please enter a preset name.";
+        case Verdict::taken: return "A preset with this name already exists.";
+        case Verdict::badForm: return "A preset name has at most 32 letters, digits, spaces or ( ) - + , characters.";
         case Verdict::accepted: break;
     }
 

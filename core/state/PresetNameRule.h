@@ -16,9 +16,9 @@ struct PresetNameRule
     enum class Verdict
     {
         accepted,
-        empty,      // nothing but blanks
-        badForm,    // longer than 32 characters, or a character outside the set
-        taken       // another preset has it, ignoring case
+        empty,   // nothing but blanks
+        badForm, // longer than 32 characters, or a character outside the set
+        taken    // another preset has it, ignoring case
     };
 
     static constexpr const char* allowedCharacters =

@@ -1,10 +1,10 @@
 #include "core/state/PresetState.h"
 
-PresetState::PresetState (int numValues)
-    : values ((size_t) juce::jmax (0, numValues), 0.0),
-      included ((size_t) juce::jmax (0, numValues), false),
-      storedValues ((size_t) juce::jmax (0, numValues), 0.0),
-      count (juce::jmax (0, numValues))
+PresetState::PresetState (int numValues) :
+    values ((size_t) juce::jmax (0, numValues), 0.0),
+    included ((size_t) juce::jmax (0, numValues), false),
+    storedValues ((size_t) juce::jmax (0, numValues), 0.0),
+    count (juce::jmax (0, numValues))
 {
 }
 
@@ -44,7 +44,7 @@ void PresetState::ensureSize (int n)
 {
     const auto size = (size_t) juce::jmax (0, n);
 
-    if (values.size() < size)        values.resize (size, 0.0);
-    if (included.size() < size)      included.resize (size, false);
-    if (storedValues.size() < size)  storedValues.resize (size, 0.0);
+    if (values.size() < size) values.resize (size, 0.0);
+    if (included.size() < size) included.resize (size, false);
+    if (storedValues.size() < size) storedValues.resize (size, 0.0);
 }

@@ -89,10 +89,9 @@ namespace ProductFile
             return nullptr;
 
         return readablePresets.get (document, { factoryCount, slotCount }, [&] (const juce::XmlElement& root)
-        {
+                                    {
             const auto* list = findChild (root, presetsTag);
-            return list != nullptr ? cutDown (*list, factoryCount, slotCount) : nullptr;
-        });
+            return list != nullptr ? cutDown (*list, factoryCount, slotCount) : nullptr; });
     }
 
     juce::XmlElement* findChild (const juce::XmlElement& parent, const juce::String& tag)

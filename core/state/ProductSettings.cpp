@@ -8,10 +8,10 @@ std::shared_ptr<const juce::XmlElement> ProductSettings::settingsCache;
 bool ProductSettings::settingsCacheIsStandIn = false;
 std::atomic<int> ProductSettings::settingsGeneration { 0 };
 
-ProductSettings::ProductSettings (const juce::String& fileName, ParamList& params)
-    : productFileName (fileName),
-      productFilePath (ProductFile::getFile (fileName).getFullPathName()),
-      paramList (params)
+ProductSettings::ProductSettings (const juce::String& fileName, ParamList& params) :
+    productFileName (fileName),
+    productFilePath (ProductFile::getFile (fileName).getFullPathName()),
+    paramList (params)
 {
 }
 

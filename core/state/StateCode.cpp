@@ -15,8 +15,8 @@ namespace
     bool isAcceptedName (const juce::String& name, const juce::String& tag)
     {
         return name.equalsIgnoreCase (tag)
-            || name.equalsIgnoreCase (tag + StateCode::paidEditionSuffix)
-            || name.equalsIgnoreCase (tag.dropLastCharacters (2));
+               || name.equalsIgnoreCase (tag + StateCode::paidEditionSuffix)
+               || name.equalsIgnoreCase (tag.dropLastCharacters (2));
     }
 
     StateCode::Reading refuse (const juce::String& message)

@@ -22,14 +22,14 @@ public:
     {
         enum class Outcome
         {
-            noCode,     // the text holds no state code: nothing happens, nothing is shown
-            refused,    // a code was found but cannot be applied: nothing changes, message says why
-            accepted    // element is ready to be applied
+            noCode,  // the text holds no state code: nothing happens, nothing is shown
+            refused, // a code was found but cannot be applied: nothing changes, message says why
+            accepted // element is ready to be applied
         };
 
         Outcome outcome = Outcome::noCode;
-        std::unique_ptr<juce::XmlElement> element;   // accepted only; named with the tag
-        juce::String message;                        // refused only; shown to the user
+        std::unique_ptr<juce::XmlElement> element; // accepted only; named with the tag
+        juce::String message;                      // refused only; shown to the user
     };
 
     // The tag of a product: its display name with every space removed.

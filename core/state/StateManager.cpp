@@ -12,12 +12,12 @@ namespace
 juce::CriticalSection& StateManager::fileLock = ProductFile::fileLock;
 juce::CriticalSection& StateManager::settingsCacheLock = ProductSettings::settingsCacheLock;
 
-StateManager::StateManager (ParamManager* manager, const juce::String& fileName, UndoHistory::Clock clock)
-    : paramManager (manager != nullptr ? manager : new ParamManager (0, 0, 0)),
-      productFileName (fileName),
-      settings (fileName, *paramManager),
-      editing ((size_t) paramManager->getCount(), false),
-      undoHistory (undoCapacity, paramManager->getCount(), std::move (clock))
+StateManager::StateManager (ParamManager* manager, const juce::String& fileName, UndoHistory::Clock clock) :
+    paramManager (manager != nullptr ? manager : new ParamManager (0, 0, 0)),
+    productFileName (fileName),
+    settings (fileName, *paramManager),
+    editing ((size_t) paramManager->getCount(), false),
+    undoHistory (undoCapacity, paramManager->getCount(), std::move (clock))
 {
     auto& pm = *paramManager;
 
@@ -154,8 +154,8 @@ bool StateManager::stepPreset (int step)
     return target >= 0;
 }
 
-bool StateManager::nextPreset()      { return stepPreset (1); }
-bool StateManager::previousPreset()  { return stepPreset (-1); }
+bool StateManager::nextPreset() { return stepPreset (1); }
+bool StateManager::previousPreset() { return stepPreset (-1); }
 
 //==============================================================================
 void StateManager::resetPresetToOriginal()
@@ -570,8 +570,8 @@ void StateManager::switchTo (bool b)
     presetModified.store (computePresetModified());
 }
 
-void StateManager::switchToA()  { switchTo (false); }
-void StateManager::switchToB()  { switchTo (true); }
+void StateManager::switchToA() { switchTo (false); }
+void StateManager::switchToB() { switchTo (true); }
 
 // The active slot's record lags behind the live values until the next sync,
 // so for it the live values are the state a copy overwrites.
@@ -614,8 +614,8 @@ void StateManager::copySlot (bool aToB)
     abEqual.store (true);
 }
 
-void StateManager::copyAToB()  { copySlot (true); }
-void StateManager::copyBToA()  { copySlot (false); }
+void StateManager::copyAToB() { copySlot (true); }
+void StateManager::copyBToA() { copySlot (false); }
 
 //==============================================================================
 void StateManager::setParameter (int index, float position)
@@ -648,7 +648,7 @@ void StateManager::recordParameterChange (int index, float previousPosition, dou
     if (newest != nullptr)
     {
         auto& e = *newest;
-        const uint32_t elapsed = now - e.timeMs;   // unsigned: a counter wrap is harmless
+        const uint32_t elapsed = now - e.timeMs; // unsigned: a counter wrap is harmless
         const bool sameSingle = e.op == UndoOp::ParameterChange && e.parameterIndex == index;
 
         if ((e.op == UndoOp::ParameterChange || e.op == UndoOp::MultiParameterChange) && elapsed <= 49)

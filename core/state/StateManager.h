@@ -129,13 +129,13 @@ public:
     std::optional<UndoEntry> getRedoEntry();
 
     // Safe without the mutex: they read only the ring's atomic positions.
-    bool canUndo() const noexcept  { return undoHistory.canUndo(); }
-    bool canRedo() const noexcept  { return undoHistory.canRedo(); }
+    bool canUndo() const noexcept { return undoHistory.canUndo(); }
+    bool canRedo() const noexcept { return undoHistory.canRedo(); }
 
     // Without the mutex only the positions may be read; the entries belong to
     // whoever holds it (the editor takes copies through getUndoEntry and
     // getRedoEntry).
-    const UndoHistory& getUndoHistory() const noexcept  { return undoHistory; }
+    const UndoHistory& getUndoHistory() const noexcept { return undoHistory; }
 
     //==============================================================================
     // Host state and clipboard state. Each runs under the mutex.
@@ -176,7 +176,7 @@ public:
     // position p. It must name every parameter exactly once; any other list is
     // refused (false) and the identity order stays. Construction time only.
     bool setHostParameterOrder (const std::vector<int>& order);
-    bool isHostOrderSet() const noexcept  { return hostOrderSet; }
+    bool isHostOrderSet() const noexcept { return hostOrderSet; }
     // Identity without a host order, and for an index outside the table.
     int getHostIndex (int parameterIndex) const noexcept;
     int getParameterIndexForHost (int hostPosition) const noexcept;
@@ -186,15 +186,15 @@ public:
     // time only.
     bool setHostScale (int parameterIndex, float factor);
     bool getHostScale (int parameterIndex, float& factor) const;
-    const std::map<int, float>& getHostScales() const noexcept  { return hostScale; }
+    const std::map<int, float>& getHostScales() const noexcept { return hostScale; }
 
     // The sample rate of the last preparation, 0 before the first.
-    double getPreparedSampleRate() const noexcept     { return preparedSampleRate.load(); }
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate.load(); }
     void setPreparedSampleRate (double rate) noexcept { preparedSampleRate.store (rate); }
 
     //==============================================================================
     // Settings and tick lists of the product file.
-    void reloadSettingsIfChanged()  { settings.reloadSettingsIfChanged(); }
+    void reloadSettingsIfChanged() { settings.reloadSettingsIfChanged(); }
 
     bool getSetting (const juce::String& element, const juce::String& attribute,
                      const juce::String& alternative, juce::String& value)
@@ -212,24 +212,24 @@ public:
         settings.setParameterTicks (index, tickText, useStored);
     }
 
-    bool saveParameterTicks()  { return settings.saveParameterTicks(); }
+    bool saveParameterTicks() { return settings.saveParameterTicks(); }
 
-    static int getSettingsGeneration() noexcept  { return ProductSettings::getSettingsGeneration(); }
-    static void destroySettingsCache()           { ProductSettings::destroySettingsCache(); }
+    static int getSettingsGeneration() noexcept { return ProductSettings::getSettingsGeneration(); }
+    static void destroySettingsCache() { ProductSettings::destroySettingsCache(); }
 
     // The process-wide locks of the product file and of the settings cache.
     static juce::CriticalSection& fileLock;
     static juce::CriticalSection& settingsCacheLock;
 
     //==============================================================================
-    ParamManager* getParamManager() const noexcept   { return paramManager.get(); }
-    const juce::CriticalSection& getMutex() const noexcept  { return mutex; }
-    const juce::String& getProductFileName() const noexcept  { return productFileName; }
+    ParamManager* getParamManager() const noexcept { return paramManager.get(); }
+    const juce::CriticalSection& getMutex() const noexcept { return mutex; }
+    const juce::String& getProductFileName() const noexcept { return productFileName; }
     // Recomputed by every settings reload, so read under settingsCacheLock.
     juce::String getProductFilePath() const;
 
     // The editor tests and clears this to update its undo and redo buttons.
-    bool testAndClearHistoryChanged() noexcept  { return historyChanged.exchange (false); }
+    bool testAndClearHistoryChanged() noexcept { return historyChanged.exchange (false); }
 
     // Flags the editor polls; see the class comment.
     std::atomic<bool> abEqual { false };

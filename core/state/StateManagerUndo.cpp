@@ -137,7 +137,7 @@ UndoEntry StateManager::captureUndoEntry (const UndoEntry& reference)
             {
                 const auto found = pm.extraAttributes.find (pair.first);
                 captured.extraAttributes[pair.first] = found != pm.extraAttributes.end() ? found->second
-                                                                                          : juce::String();
+                                                                                         : juce::String();
             }
 
             break;
@@ -220,7 +220,7 @@ void StateManager::applyUndoEntry (const UndoEntry& entry)
             break;
 
         case UndoOp::PresetChange:
-            pm.selectSlot (entry.presetIndex);   // ignores an index outside the slots
+            pm.selectSlot (entry.presetIndex); // ignores an index outside the slots
             break;
 
         case UndoOp::PresetValuesRestore:
@@ -267,7 +267,7 @@ void StateManager::applyUndoEntry (const UndoEntry& entry)
 
 void StateManager::restoreParameter (int index, float position, const double* exactValue)
 {
-    auto* p = paramManager->getParameter (index);   // the sentinel outside the table
+    auto* p = paramManager->getParameter (index); // the sentinel outside the table
 
     // setValue raises the same change bits as a forced position write.
     if (exactValue != nullptr && p->valueToNormalised (*exactValue) == position)

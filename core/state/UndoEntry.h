@@ -14,15 +14,15 @@ struct UndoOp
 {
     enum : int32_t
     {
-        ParameterChange      = 1,
-        PresetChange         = 2,
-        PresetValuesRestore  = 3,
-        ABSwitch             = 4,
-        CopyAToB             = 5,
-        CopyBToA             = 6,
-        PresetRename         = 7,
+        ParameterChange = 1,
+        PresetChange = 2,
+        PresetValuesRestore = 3,
+        ABSwitch = 4,
+        CopyAToB = 5,
+        CopyBToA = 6,
+        PresetRename = 7,
         MultiParameterChange = 8,
-        StatePaste           = 9
+        StatePaste = 9
     };
 };
 
@@ -35,7 +35,8 @@ public:
     // An empty entry: no name, zero numbers, empty containers, op 0, stamped
     // with timeMs.
     explicit UndoEntry (uint32_t timeStamp = juce::Time::getMillisecondCounter()) noexcept
-        : timeMs (timeStamp) {}
+        :
+        timeMs (timeStamp) {}
 
     //==============================================================================
     // The entry as one "ui" element of the host state's "undo" list; n is the

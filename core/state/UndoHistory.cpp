@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-UndoHistory::UndoHistory (int ringCapacity, int numParameters, Clock millisecondClock)
-    : capacity (juce::jmax (2, ringCapacity)),   // one place always stays free
-      parameterCount (juce::jmax (0, numParameters)),
-      clock (std::move (millisecondClock))
+UndoHistory::UndoHistory (int ringCapacity, int numParameters, Clock millisecondClock) :
+    capacity (juce::jmax (2, ringCapacity)), // one place always stays free
+    parameterCount (juce::jmax (0, numParameters)),
+    clock (std::move (millisecondClock))
 {
     entries = makeUndoEntries (capacity, now());
 }
@@ -188,7 +188,7 @@ bool UndoHistory::isValidEntry (const UndoEntry& entry) const
     {
         case UndoOp::ParameterChange:
             return std::isfinite (entry.parameterPosition)
-                && (! entry.parameterValue.has_value() || std::isfinite (*entry.parameterValue));
+                   && (! entry.parameterValue.has_value() || std::isfinite (*entry.parameterValue));
 
         case UndoOp::PresetValuesRestore:
             return finiteValues();

@@ -47,11 +47,11 @@ public:
     uint32_t now() const;
 
     //==============================================================================
-    bool isEmpty() const noexcept        { return oldest.load() == top.load(); }
-    bool canUndo() const noexcept        { return undoPosition.load() != oldest.load(); }
-    bool canRedo() const noexcept        { return undoPosition.load() != top.load(); }
+    bool isEmpty() const noexcept { return oldest.load() == top.load(); }
+    bool canUndo() const noexcept { return undoPosition.load() != oldest.load(); }
+    bool canRedo() const noexcept { return undoPosition.load() != top.load(); }
     // Nothing can be redone: the newest entry is the next one to undo.
-    bool isAtTop() const noexcept        { return undoPosition.load() == top.load(); }
+    bool isAtTop() const noexcept { return undoPosition.load() == top.load(); }
     int getNumEntries() const noexcept;
 
     // The newest entry, or null when the history is empty.
@@ -94,11 +94,11 @@ public:
     bool setUndoPosition (int position);
 
     //==============================================================================
-    int getCapacity() const noexcept        { return capacity; }
-    int getParameterCount() const noexcept  { return parameterCount; }
-    int getTop() const noexcept             { return top.load(); }
-    int getUndoPosition() const noexcept    { return undoPosition.load(); }
-    int getOldest() const noexcept          { return oldest.load(); }
+    int getCapacity() const noexcept { return capacity; }
+    int getParameterCount() const noexcept { return parameterCount; }
+    int getTop() const noexcept { return top.load(); }
+    int getUndoPosition() const noexcept { return undoPosition.load(); }
+    int getOldest() const noexcept { return oldest.load(); }
 
     // The entry at a ring place (wrapped into the ring).
     const UndoEntry& getEntry (int place) const;

@@ -12,16 +12,16 @@ namespace
     bool isNameStartChar (uint32_t c) noexcept
     {
         return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
-            || (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff)
-            || (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d)
-            || (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff)
-            || (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
+               || (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff)
+               || (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d)
+               || (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff)
+               || (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
     }
 
     bool isNameChar (uint32_t c) noexcept
     {
         return isNameStartChar (c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xb7
-            || (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
+               || (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
     }
 
     bool isWhitespace (char c) noexcept
@@ -37,7 +37,8 @@ namespace
     class Parser
     {
     public:
-        Parser (const char* data, size_t numBytes) : text (data, numBytes) {}
+        Parser (const char* data, size_t numBytes) :
+            text (data, numBytes) {}
 
         std::unique_ptr<juce::XmlElement> parse()
         {
@@ -61,7 +62,7 @@ namespace
             while (! open.empty())
             {
                 if (pos >= text.size())
-                    return nullptr;   // an element is still open
+                    return nullptr; // an element is still open
 
                 if (text[pos] != '<')
                 {
@@ -96,7 +97,7 @@ namespace
                     attachChildren (closed);
 
                     if (open.empty())
-                        return std::move (closed.element);   // whatever follows the root is ignored, as JUCE does
+                        return std::move (closed.element); // whatever follows the root is ignored, as JUCE does
 
                     open.back().children.push_back (std::move (closed.element));
                 }
@@ -130,7 +131,7 @@ namespace
                 }
                 else if (startsWith ("<!"))
                 {
-                    return nullptr;   // a document type or other declaration
+                    return nullptr; // a document type or other declaration
                 }
                 else
                 {
@@ -297,10 +298,10 @@ namespace
                 const char c = peek();
                 uint32_t digit = 0;
 
-                if (c >= '0' && c <= '9')                 digit = (uint32_t) (c - '0');
-                else if (hex && c >= 'a' && c <= 'f')     digit = (uint32_t) (c - 'a' + 10);
-                else if (hex && c >= 'A' && c <= 'F')     digit = (uint32_t) (c - 'A' + 10);
-                else                                      break;
+                if (c >= '0' && c <= '9') digit = (uint32_t) (c - '0');
+                else if (hex && c >= 'a' && c <= 'f') digit = (uint32_t) (c - 'a' + 10);
+                else if (hex && c >= 'A' && c <= 'F') digit = (uint32_t) (c - 'A' + 10);
+                else break;
 
                 // Saturates above the Unicode range, which is refused below.
                 value = value > 0x10ffff ? value : value * base + digit;

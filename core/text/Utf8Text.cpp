@@ -9,24 +9,56 @@ namespace
     // byte sequences).
     size_t wellFormedLength (const unsigned char* p, size_t n) noexcept
     {
-        const auto in = [] (unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; };
+        const auto in = [] (unsigned char c, unsigned char low, unsigned char high)
+        { return c >= low && c <= high; };
         const unsigned char b0 = p[0];
 
         if (b0 < 0x80)
             return 1;
 
         size_t length = 0;
-        unsigned char low = 0x80, high = 0xbf;   // range of the second byte
+        unsigned char low = 0x80, high = 0xbf; // range of the second byte
 
-        if (in (b0, 0xc2, 0xdf))       { length = 2; }
-        else if (b0 == 0xe0)           { length = 3; low = 0xa0; }
-        else if (in (b0, 0xe1, 0xec))  { length = 3; }
-        else if (b0 == 0xed)           { length = 3; high = 0x9f; }
-        else if (in (b0, 0xee, 0xef))  { length = 3; }
-        else if (b0 == 0xf0)           { length = 4; low = 0x90; }
-        else if (in (b0, 0xf1, 0xf3))  { length = 4; }
-        else if (b0 == 0xf4)           { length = 4; high = 0x8f; }
-        else                           { return 0; }
+        if (in (b0, 0xc2, 0xdf))
+        {
+            length = 2;
+        }
+        else if (b0 == 0xe0)
+        {
+            length = 3;
+            low = 0xa0;
+        }
+        else if (in (b0, 0xe1, 0xec))
+        {
+            length = 3;
+        }
+        else if (b0 == 0xed)
+        {
+            length = 3;
+            high = 0x9f;
+        }
+        else if (in (b0, 0xee, 0xef))
+        {
+            length = 3;
+        }
+        else if (b0 == 0xf0)
+        {
+            length = 4;
+            low = 0x90;
+        }
+        else if (in (b0, 0xf1, 0xf3))
+        {
+            length = 4;
+        }
+        else if (b0 == 0xf4)
+        {
+            length = 4;
+            high = 0x8f;
+        }
+        else
+        {
+            return 0;
+        }
 
         if (n < length || ! in (p[1], low, high))
             return 0;

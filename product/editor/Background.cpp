@@ -7,8 +7,8 @@ juce::Image Background::imageForScale (float s)
 {
     using namespace EmbeddedResources;
     const auto image = ::imageForScale (s, { background_png, background_pngSize },
-                                           { background125_png, background125_pngSize },
-                                           { background150_png, background150_pngSize });
+                                        { background125_png, background125_pngSize },
+                                        { background150_png, background150_pngSize });
     return juce::ImageCache::getFromMemory (image.data, image.size);
 }
 

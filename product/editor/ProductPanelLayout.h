@@ -43,7 +43,11 @@ namespace ProductPanelLayout
     constexpr int basePanelHeight = 280;
 
     /** A knob's place at scale 1.0, below the toolbar. */
-    enum class KnobSize { large, small };
+    enum class KnobSize
+    {
+        large,
+        small
+    };
 
     struct KnobPlace
     {
@@ -51,16 +55,16 @@ namespace ProductPanelLayout
         KnobSize size;
     };
 
-    constexpr KnobPlace thresholdPlace   { 146.0f, 33.0f, KnobSize::large };
-    constexpr KnobPlace peakCrestPlace   { 232.0f, 43.0f, KnobSize::small };
-    constexpr KnobPlace kneePlace        { 297.0f, 43.0f, KnobSize::small };
-    constexpr KnobPlace ratioPlace       { 361.0f, 33.0f, KnobSize::large };
-    constexpr KnobPlace makeupPlace      { 576.0f, 33.0f, KnobSize::large };
-    constexpr KnobPlace dryMixPlace      { 660.0f, 43.0f, KnobSize::small };
-    constexpr KnobPlace attackPlace      { 161.0f, 172.0f, KnobSize::large };
+    constexpr KnobPlace thresholdPlace { 146.0f, 33.0f, KnobSize::large };
+    constexpr KnobPlace peakCrestPlace { 232.0f, 43.0f, KnobSize::small };
+    constexpr KnobPlace kneePlace { 297.0f, 43.0f, KnobSize::small };
+    constexpr KnobPlace ratioPlace { 361.0f, 33.0f, KnobSize::large };
+    constexpr KnobPlace makeupPlace { 576.0f, 33.0f, KnobSize::large };
+    constexpr KnobPlace dryMixPlace { 660.0f, 43.0f, KnobSize::small };
+    constexpr KnobPlace attackPlace { 161.0f, 172.0f, KnobSize::large };
     constexpr KnobPlace releasePeakPlace { 258.0f, 172.0f, KnobSize::large };
-    constexpr KnobPlace releaseRmsPlace  { 345.0f, 172.0f, KnobSize::large };
-    constexpr KnobPlace outGainPlace     { 576.0f, 172.0f, KnobSize::large };
+    constexpr KnobPlace releaseRmsPlace { 345.0f, 172.0f, KnobSize::large };
+    constexpr KnobPlace outGainPlace { 576.0f, 172.0f, KnobSize::large };
 
     /** The area of the dry-mix caption a double-click switches the mix mode
         in, at scale 1.0 in editor coordinates: it lies inside the caption

@@ -44,7 +44,8 @@ void ReductionMeter::paint (juce::Graphics& g)
     minusShown = hoverDirection == -1 ? 1 : 0;
     plusShown = hoverDirection == 1 ? 1 : 0;
 
-    const auto shownColour = [] (int shown) { return juce::Colour (shown != 0 ? 0xffffffffu : 0x00ffffffu); };
+    const auto shownColour = [] (int shown)
+    { return juce::Colour (shown != 0 ? 0xffffffffu : 0x00ffffffu); };
     const auto centreX = (int) (width * 0.5f);
 
     g.setColour (shownColour (plusShown));

@@ -93,7 +93,7 @@ void ReductionMeterDisplay::updateRange()
         meterScale.repaint();
     }
 
-    const auto setMeterGeometry = [this] (float ReductionMeter::* field, float value)
+    const auto setMeterGeometry = [this] (float ReductionMeter::*field, float value)
     {
         if (meter.*field != value)
         {
@@ -113,8 +113,8 @@ void ReductionMeterDisplay::updateRange()
         // that line reads the static gain of make-up, dry mix and output.
         const auto q = (float) meterScale.getHeight() / p * 0.25f * p;
         const auto staticGain = dryMixDb > dryMixOffDb
-                                  ? 20.0f * std::log10 (std::pow (10.0f, makeUpDb / 20.0f) + std::pow (10.0f, dryMixDb / 20.0f)) + outGainDb
-                                  : makeUpDb + outGainDb;
+                                    ? 20.0f * std::log10 (std::pow (10.0f, makeUpDb / 20.0f) + std::pow (10.0f, dryMixDb / 20.0f)) + outGainDb
+                                    : makeUpDb + outGainDb;
         meterZero = q;
         rulerZero = p * staticGain + q;
     }

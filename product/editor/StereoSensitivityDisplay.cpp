@@ -16,25 +16,17 @@ StereoSensitivityDisplay::~StereoSensitivityDisplay() = default;
 StereoSensitivityDisplay::Strip StereoSensitivityDisplay::stripForScale (float s)
 {
     namespace R = EmbeddedResources;
-    const auto r = [s] (float k) { return (float) (int) (k * s + 0.5f); };
+    const auto r = [s] (float k)
+    { return (float) (int) (k * s + 0.5f); };
 
     // Exact comparisons on purpose: any other scale draws the 1.0 pictures.
     if (s == 1.5f)
-        return { R::stereoSensitivity150_png, R::stereoSensitivity150_pngSize,
-                 { { { { 0, 0, 84, 55 }, { 27.0f, 8.0f } },
-                     { { 0, 56, 84, 50 }, { r (21.0f), r (7.0f) } },
-                     { { 0, 110, 84, 55 }, { r (24.0f), 10.0f } } } } };
+        return { R::stereoSensitivity150_png, R::stereoSensitivity150_pngSize, { { { { 0, 0, 84, 55 }, { 27.0f, 8.0f } }, { { 0, 56, 84, 50 }, { r (21.0f), r (7.0f) } }, { { 0, 110, 84, 55 }, { r (24.0f), 10.0f } } } } };
 
     if (s == 1.25f)
-        return { R::stereoSensitivity125_png, R::stereoSensitivity125_pngSize,
-                 { { { { 0, 0, 70, 45 }, { 22.0f, 8.0f } },
-                     { { 0, 45, 70, 45 }, { 26.0f, 8.5f } },
-                     { { 0, 90, 70, 45 }, { 30.0f, 8.0f } } } } };
+        return { R::stereoSensitivity125_png, R::stereoSensitivity125_pngSize, { { { { 0, 0, 70, 45 }, { 22.0f, 8.0f } }, { { 0, 45, 70, 45 }, { 26.0f, 8.5f } }, { { 0, 90, 70, 45 }, { 30.0f, 8.0f } } } } };
 
-    return { R::stereoSensitivity_png, R::stereoSensitivity_pngSize,
-             { { { { 0, 0, 56, 36 }, { 18.0f, 6.0f } },
-                 { { 0, 36, 56, 35 }, { 21.0f, 6.5f } },
-                 { { 0, 72, 56, 36 }, { 24.0f, 6.0f } } } } };
+    return { R::stereoSensitivity_png, R::stereoSensitivity_pngSize, { { { { 0, 0, 56, 36 }, { 18.0f, 6.0f } }, { { 0, 36, 56, 35 }, { 21.0f, 6.5f } }, { { 0, 72, 56, 36 }, { 24.0f, 6.0f } } } } };
 }
 
 std::array<float, 3> StereoSensitivityDisplay::cellOpacities (double x, double y)
@@ -49,7 +41,8 @@ std::array<float, 3> StereoSensitivityDisplay::cellOpacities (double x, double y
 
     // Off the balance the crescent terms can pass 1; a picture cannot be
     // more than opaque.
-    const auto opacity = [] (double a) { return (float) juce::jlimit (0.0, 1.0, a); };
+    const auto opacity = [] (double a)
+    { return (float) juce::jlimit (0.0, 1.0, a); };
     return { opacity (left), opacity (centre), opacity (right) };
 }
 

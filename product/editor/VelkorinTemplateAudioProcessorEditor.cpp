@@ -11,9 +11,9 @@ namespace
 }
 
 //==============================================================================
-VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (VelkorinTemplateAudioProcessor& p)
-    : VelkorinEditor (p),
-      productProcessor (p)
+VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (VelkorinTemplateAudioProcessor& p) :
+    VelkorinEditor (p),
+    productProcessor (p)
 {
     background.setOpaque (true);
     background.setInterceptsMouseClicks (false, false);
@@ -22,19 +22,19 @@ VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (Velk
     using Style = juce::Slider::SliderStyle;
     const auto rotary = Style::RotaryVerticalDrag;
 
-    addParameterSlider (thresholdKnob,   "THRESHOLD",    knobLookAndFeel,      rotary, Table::threshold,    42, true);
-    addParameterSlider (peakCrestKnob,   "PEAK\nCREST",  smallKnobLookAndFeel, rotary, Table::peakCrest,    36, true);
-    addParameterSlider (ratioKnob,       "RATIO",        knobLookAndFeel,      rotary, Table::ratio,        42, true);
-    addParameterSlider (kneeKnob,        "SOFT\nKNEE",   smallKnobLookAndFeel, rotary, Table::softKnee,     36, true);
-    addParameterSlider (makeupKnob,      "MAKEUP",       knobLookAndFeel,      rotary, Table::makeUp,       42, true);
-    addParameterSlider (attackKnob,      "ATTACK",       knobLookAndFeel,      rotary, Table::attack,       42, false);
-    addParameterSlider (releasePeakKnob, "RELEASE PEAK", knobLookAndFeel,      rotary, Table::releasePeak,  42, false);
-    addParameterSlider (releaseRmsKnob,  "RELEASE RMS",  knobLookAndFeel,      rotary, Table::releaseRms,   42, false);
-    addParameterSlider (dryMixKnob,      "DRY\nMIX",     smallKnobLookAndFeel, rotary, Table::dryMix,       36, false);
-    addParameterSlider (dryWetKnob,      "WET\nDRY",     smallKnobLookAndFeel, rotary, Table::dryWet,       36, false);
-    addParameterSlider (keyFrequencyBox, "FREQ",         knobLookAndFeel,      Style::LinearBarVertical, Table::keyHPFrequency, 0, false);
-    addParameterSlider (outGainKnob,     "OUT GAIN",     knobLookAndFeel,      rotary, Table::outGain,      36, true);
-    addParameterSlider (stereoDiffBox,   "DIFF",         knobLookAndFeel,      Style::LinearBarVertical, Table::keyStereoDiff, 0, false);
+    addParameterSlider (thresholdKnob, "THRESHOLD", knobLookAndFeel, rotary, Table::threshold, 42, true);
+    addParameterSlider (peakCrestKnob, "PEAK\nCREST", smallKnobLookAndFeel, rotary, Table::peakCrest, 36, true);
+    addParameterSlider (ratioKnob, "RATIO", knobLookAndFeel, rotary, Table::ratio, 42, true);
+    addParameterSlider (kneeKnob, "SOFT\nKNEE", smallKnobLookAndFeel, rotary, Table::softKnee, 36, true);
+    addParameterSlider (makeupKnob, "MAKEUP", knobLookAndFeel, rotary, Table::makeUp, 42, true);
+    addParameterSlider (attackKnob, "ATTACK", knobLookAndFeel, rotary, Table::attack, 42, false);
+    addParameterSlider (releasePeakKnob, "RELEASE PEAK", knobLookAndFeel, rotary, Table::releasePeak, 42, false);
+    addParameterSlider (releaseRmsKnob, "RELEASE RMS", knobLookAndFeel, rotary, Table::releaseRms, 42, false);
+    addParameterSlider (dryMixKnob, "DRY\nMIX", smallKnobLookAndFeel, rotary, Table::dryMix, 36, false);
+    addParameterSlider (dryWetKnob, "WET\nDRY", smallKnobLookAndFeel, rotary, Table::dryWet, 36, false);
+    addParameterSlider (keyFrequencyBox, "FREQ", knobLookAndFeel, Style::LinearBarVertical, Table::keyHPFrequency, 0, false);
+    addParameterSlider (outGainKnob, "OUT GAIN", knobLookAndFeel, rotary, Table::outGain, 36, true);
+    addParameterSlider (stereoDiffBox, "DIFF", knobLookAndFeel, Style::LinearBarVertical, Table::keyStereoDiff, 0, false);
 
     slopeBox.setName ("SLOPE");
     slopeBox.setLookAndFeel (&knobLookAndFeel);
@@ -208,7 +208,8 @@ void VelkorinTemplateAudioProcessorEditor::resized()
     const float s = scale;
     const auto sizes = Layout::sizesFor (s);
     const int T = toolbarHeight;
-    const auto r = [s] (float k) { return Layout::r (k, s); };
+    const auto r = [s] (float k)
+    { return Layout::r (k, s); };
 
     background.setBounds (0, T, getWidth(), getHeight() - T);
 

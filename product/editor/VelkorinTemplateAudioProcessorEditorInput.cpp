@@ -49,7 +49,8 @@ void VelkorinTemplateAudioProcessorEditor::mouseDoubleClick (const juce::MouseEv
     // The captions let clicks through, so a double-click on the dry-mix
     // caption lands here, whatever the button and whether enabled or not.
     const float s = scale;
-    const auto r = [s] (float k) { return Layout::r (k, s); };
+    const auto r = [s] (float k)
+    { return Layout::r (k, s); };
     const auto area = juce::Rectangle<int> (r (Layout::dryMixSwitchX), r (Layout::dryMixSwitchY),
                                             r (Layout::dryMixSwitchWidth), r (Layout::dryMixSwitchHeight));
 
@@ -118,7 +119,8 @@ void VelkorinTemplateAudioProcessorEditor::showQualityMenu()
 
     juce::Component::SafePointer<VelkorinTemplateAudioProcessorEditor> editor (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&qualityButton),
-                        [editor] (int result) { qualityMenuCallback (result, editor.getComponent()); });
+                        [editor] (int result)
+                        { qualityMenuCallback (result, editor.getComponent()); });
 }
 
 void VelkorinTemplateAudioProcessorEditor::qualityMenuCallback (int result, VelkorinTemplateAudioProcessorEditor* editor)
@@ -141,13 +143,12 @@ void VelkorinTemplateAudioProcessorEditor::qualityMenuCallback (int result, Velk
 
     // Every live instance, including those without an open editor.
     InstanceRegistry::getProcessRegistry().forEachMember ([q] (InstanceRegistry::Member& member)
-    {
+                                                          {
         if (auto* processor = dynamic_cast<VelkorinAudioProcessor*> (&member))
         {
             auto* p = processor->getParamManager().getParameter (Table::quality);
             processor->setParameterFromEditor (Table::quality, (p != nullptr ? *p : Parameter::invalid).valueToNormalised (q));
-        }
-    });
+        } });
 }
 
 //==============================================================================

@@ -72,12 +72,12 @@ bool VelkorinTemplateAudioProcessorEditor::collectPublishedValues (juce::var& cu
 
     juce::var v;
 
-    if (productProcessor.takeValue (DisplayValueId::monoBus, v))       published.monoBus = (bool) v;
-    if (productProcessor.takeValue (DisplayValueId::hostBypass, v))    published.hostBypass = (bool) v;
-    if (productProcessor.takeValue (DisplayValueId::peakPathGain, v))  published.peakPathGain = (double) v;
-    if (productProcessor.takeValue (DisplayValueId::rmsPathGain, v))   published.rmsPathGain = (double) v;
-    if (productProcessor.takeValue (DisplayValueId::peakLevel, v))     published.peakLevel = (double) v;
-    if (productProcessor.takeValue (DisplayValueId::rmsLevel, v))      published.rmsLevel = (double) v;
+    if (productProcessor.takeValue (DisplayValueId::monoBus, v)) published.monoBus = (bool) v;
+    if (productProcessor.takeValue (DisplayValueId::hostBypass, v)) published.hostBypass = (bool) v;
+    if (productProcessor.takeValue (DisplayValueId::peakPathGain, v)) published.peakPathGain = (double) v;
+    if (productProcessor.takeValue (DisplayValueId::rmsPathGain, v)) published.rmsPathGain = (double) v;
+    if (productProcessor.takeValue (DisplayValueId::peakLevel, v)) published.peakLevel = (double) v;
+    if (productProcessor.takeValue (DisplayValueId::rmsLevel, v)) published.rmsLevel = (double) v;
 
     return productProcessor.takeValue (DisplayValueId::keyFilterCurve, curve);
 }

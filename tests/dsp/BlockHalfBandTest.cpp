@@ -11,40 +11,40 @@ using namespace vlk::dsp;
 
 namespace
 {
-std::vector<double> signal (std::size_t n)
-{
-    std::vector<double> x (n);
-    unsigned state = 3u;
-    for (std::size_t i = 0; i < n; ++i)
+    std::vector<double> signal (std::size_t n)
     {
-        state = state * 1664525u + 1013904223u;
-        x[i] = 0.7 * std::sin (0.031 * static_cast<double> (i)) + 0.3 * ((state >> 8) / 16777216.0 - 0.5);
+        std::vector<double> x (n);
+        unsigned state = 3u;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            x[i] = 0.7 * std::sin (0.031 * static_cast<double> (i)) + 0.3 * ((state >> 8) / 16777216.0 - 0.5);
+        }
+        return x;
     }
-    return x;
-}
 
-// Block lengths that cross every register width, every count of whole
-// registers up to a block, and the largest block.
-const unsigned blockPattern[] = { 1, 3, 32, 7, 16, 2, 31, 5, 8, 1, 17, 12, 20, 24 };
+    // Block lengths that cross every register width, every count of whole
+    // registers up to a block, and the largest block.
+    const unsigned blockPattern[] = { 1, 3, 32, 7, 16, 2, 31, 5, 8, 1, 17, 12, 20, 24 };
 
-struct Outputs
-{
-    std::vector<double> a, b;
-};
-
-// Runs a block filter over x in the pattern's blocks.
-template <typename Filter, typename Op>
-Outputs runInBlocks (Filter& filter, const std::vector<double>& x, const std::vector<double>& y, Op op)
-{
-    Outputs out { std::vector<double> (x.size()), std::vector<double> (x.size()) };
-    for (std::size_t start = 0, b = 0; start < x.size(); ++b)
+    struct Outputs
     {
-        const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
-        op (filter, x.data() + start, y.data() + start, out.a.data() + start, out.b.data() + start, n);
-        start += n;
+        std::vector<double> a, b;
+    };
+
+    // Runs a block filter over x in the pattern's blocks.
+    template <typename Filter, typename Op>
+    Outputs runInBlocks (Filter& filter, const std::vector<double>& x, const std::vector<double>& y, Op op)
+    {
+        Outputs out { std::vector<double> (x.size()), std::vector<double> (x.size()) };
+        for (std::size_t start = 0, b = 0; start < x.size(); ++b)
+        {
+            const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
+            op (filter, x.data() + start, y.data() + start, out.a.data() + start, out.b.data() + start, n);
+            start += n;
+        }
+        return out;
     }
-    return out;
-}
 } // namespace
 
 // The block filters must equal the frame-at-a-time filters, for any split

@@ -11,16 +11,16 @@ using namespace vlk::dsp;
 
 namespace
 {
-std::vector<double> keySignal (std::size_t n)
-{
-    std::vector<double> x (n);
-    for (std::size_t i = 0; i < n; ++i)
-        x[i] = 0.8 * std::sin (0.07 * static_cast<double> (i)) * std::cos (0.0013 * static_cast<double> (i));
-    return x;
-}
+    std::vector<double> keySignal (std::size_t n)
+    {
+        std::vector<double> x (n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = 0.8 * std::sin (0.07 * static_cast<double> (i)) * std::cos (0.0013 * static_cast<double> (i));
+        return x;
+    }
 
-// Every register width and every count of whole registers up to a block.
-const unsigned blockPattern[] = { 1, 16, 3, 32, 7, 2, 31, 9, 12, 20, 24, 5 };
+    // Every register width and every count of whole registers up to a block.
+    const unsigned blockPattern[] = { 1, 16, 3, 32, 7, 2, 31, 9, 12, 20, 24, 5 };
 } // namespace
 
 // The block interpolators must equal the frame-at-a-time ones for any split

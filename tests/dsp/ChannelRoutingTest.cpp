@@ -16,90 +16,91 @@ using namespace vlk::dsp;
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+    constexpr double pi = 3.141592653589793238462643383279502884;
 
-const char* const modeNames[] = { "Mono", "Stereo", "Sum", "Diff", "Left", "Right", "single channel" };
+    const char* const modeNames[] = { "Mono", "Stereo", "Sum", "Diff", "Left", "Right", "single channel" };
 
-// Multiples of 1/1024 below 0.5: (l + r) / 2 and (l - r) / 2 and their sum and
-// difference are exact, so every routing's output can be compared bit for bit.
-std::vector<double> dyadicSignal (std::size_t n, unsigned seed)
-{
-    std::vector<double> x (n);
-    unsigned state = seed;
-    for (std::size_t i = 0; i < n; ++i)
+    // Multiples of 1/1024 below 0.5: (l + r) / 2 and (l - r) / 2 and their sum and
+    // difference are exact, so every routing's output can be compared bit for bit.
+    std::vector<double> dyadicSignal (std::size_t n, unsigned seed)
     {
-        state = state * 1664525u + 1013904223u;
-        x[i] = static_cast<double> (static_cast<int> (state >> 23) - 256) / 1024.0;
-    }
-    return x;
-}
-
-std::vector<double> tone (std::size_t n, double rate, double frequency, double amplitude)
-{
-    std::vector<double> x (n);
-    for (std::size_t i = 0; i < n; ++i)
-        x[i] = amplitude * std::sin (2.0 * pi * frequency * static_cast<double> (i) / rate);
-    return x;
-}
-
-struct Block
-{
-    ChannelMode mode;
-    bool bypassed;
-};
-
-struct Rig
-{
-    Rig (double rate, int quality) : engine (std::make_unique<CompressorEngine> (halfBandPrototype().data())), router (*engine)
-    {
-        engine->prepare (rate, quality);
-        engine->reset();
-        router.reset();
-    }
-
-    void compress()
-    {
-        engine->setThreshold (-30.0);
-        engine->setKnee (1.0);
-        engine->setRatioSlope (-0.75);
-        engine->setAttackTime (1.0);
-    }
-
-    void passEverything()
-    {
-        engine->setThreshold (10.0); // far above the signal
-        engine->setRatioSlope (-0.5);
-    }
-
-    // Runs left/right (right empty: a single-channel bus) through the router
-    // in host blocks; blockOf (b) gives each block's routing.
-    template <typename BlockOf>
-    void render (std::vector<double>& left, std::vector<double>& right, std::size_t blockSize, BlockOf blockOf)
-    {
-        for (std::size_t start = 0, b = 0; start < left.size(); start += blockSize, ++b)
+        std::vector<double> x (n);
+        unsigned state = seed;
+        for (std::size_t i = 0; i < n; ++i)
         {
-            const int n = static_cast<int> (std::min (blockSize, left.size() - start));
-            const Block block = blockOf (b);
-            double* l = left.data() + start;
-            double* r = right.empty() ? nullptr : right.data() + start;
-            router.beginBlock (block.mode);
-            if (block.bypassed)
-                router.bypass (l, r, n);
-            else
-                router.process (l, r, n);
-            router.endBlock (l, r, n, ! block.bypassed);
+            state = state * 1664525u + 1013904223u;
+            x[i] = static_cast<double> (static_cast<int> (state >> 23) - 256) / 1024.0;
         }
+        return x;
     }
 
-    std::unique_ptr<CompressorEngine> engine;
-    ChannelRouter router;
-};
+    std::vector<double> tone (std::size_t n, double rate, double frequency, double amplitude)
+    {
+        std::vector<double> x (n);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = amplitude * std::sin (2.0 * pi * frequency * static_cast<double> (i) / rate);
+        return x;
+    }
 
-// What a routing outputs for (left, right) when nothing is compressed.
-std::pair<double, double> passedOutput (ChannelMode mode, double left, double right)
-{
-    return mode == ChannelMode::mono ? std::make_pair (left, left) : std::make_pair (left, right);
-}
+    struct Block
+    {
+        ChannelMode mode;
+        bool bypassed;
+    };
+
+    struct Rig
+    {
+        Rig (double rate, int quality) :
+            engine (std::make_unique<CompressorEngine> (halfBandPrototype().data())), router (*engine)
+        {
+            engine->prepare (rate, quality);
+            engine->reset();
+            router.reset();
+        }
+
+        void compress()
+        {
+            engine->setThreshold (-30.0);
+            engine->setKnee (1.0);
+            engine->setRatioSlope (-0.75);
+            engine->setAttackTime (1.0);
+        }
+
+        void passEverything()
+        {
+            engine->setThreshold (10.0); // far above the signal
+            engine->setRatioSlope (-0.5);
+        }
+
+        // Runs left/right (right empty: a single-channel bus) through the router
+        // in host blocks; blockOf (b) gives each block's routing.
+        template <typename BlockOf>
+        void render (std::vector<double>& left, std::vector<double>& right, std::size_t blockSize, BlockOf blockOf)
+        {
+            for (std::size_t start = 0, b = 0; start < left.size(); start += blockSize, ++b)
+            {
+                const int n = static_cast<int> (std::min (blockSize, left.size() - start));
+                const Block block = blockOf (b);
+                double* l = left.data() + start;
+                double* r = right.empty() ? nullptr : right.data() + start;
+                router.beginBlock (block.mode);
+                if (block.bypassed)
+                    router.bypass (l, r, n);
+                else
+                    router.process (l, r, n);
+                router.endBlock (l, r, n, ! block.bypassed);
+            }
+        }
+
+        std::unique_ptr<CompressorEngine> engine;
+        ChannelRouter router;
+    };
+
+    // What a routing outputs for (left, right) when nothing is compressed.
+    std::pair<double, double> passedOutput (ChannelMode mode, double left, double right)
+    {
+        return mode == ChannelMode::mono ? std::make_pair (left, left) : std::make_pair (left, right);
+    }
 } // namespace
 
 TEST (ChannelRouting, EveryStereoRoutingDecodesWhatItEncodes)
@@ -113,7 +114,8 @@ TEST (ChannelRouting, EveryStereoRoutingDecodesWhatItEncodes)
         for (int r = 0; r < 2; ++r)
             for (int c = 0; c < 2; ++c)
                 EXPECT_EQ (routing.decode[r][0] * routing.encode[0][c] + routing.decode[r][1] * routing.encode[1][c],
-                           r == c ? 1.0 : 0.0) << r << c;
+                           r == c ? 1.0 : 0.0)
+                    << r << c;
     }
 }
 
@@ -146,7 +148,8 @@ TEST (ChannelRouting, EveryRoutingOutputsTheInputDelayedByTheLatency)
                         inR.clear();
 
                     auto l = inL, r = inR;
-                    rig.render (l, r, 100, [&] (std::size_t) { return Block { mode, bypassed }; });
+                    rig.render (l, r, 100, [&] (std::size_t)
+                                { return Block { mode, bypassed }; });
 
                     const auto latency = CompressorEngine::latencyForRate (rate);
                     for (std::size_t n = 0; n < l.size(); ++n)
@@ -171,25 +174,49 @@ TEST (ChannelRouting, EachRoutingCompressesWhatItsTableSays)
     struct Case
     {
         ChannelMode mode;
-        bool stereo;                      // both channels compressed together
+        bool stereo; // both channels compressed together
         double (*processed) (double, double);
         double (*carried) (double, double);
         std::pair<double, double> (*output) (double processed, double carried);
     };
     const Case cases[] = {
-        { ChannelMode::mono, false, [] (double l, double) { return l; }, [] (double, double r) { return r; },
-          [] (double p, double) { return std::make_pair (p, p); } },
+        { ChannelMode::mono, false, [] (double l, double)
+          { return l; },
+          [] (double, double r)
+          { return r; },
+          [] (double p, double)
+          { return std::make_pair (p, p); } },
         { ChannelMode::stereo, true, nullptr, nullptr, nullptr },
-        { ChannelMode::sum, false, [] (double l, double r) { return (l + r) * 0.5; }, [] (double l, double r) { return (l - r) * 0.5; },
-          [] (double mid, double side) { return std::make_pair (mid + side, mid - side); } },
-        { ChannelMode::diff, false, [] (double l, double r) { return (l - r) * 0.5; }, [] (double l, double r) { return (l + r) * 0.5; },
-          [] (double side, double mid) { return std::make_pair (mid + side, mid - side); } },
-        { ChannelMode::left, false, [] (double l, double) { return l; }, [] (double, double r) { return r; },
-          [] (double p, double o) { return std::make_pair (p, o); } },
-        { ChannelMode::right, false, [] (double, double r) { return r; }, [] (double l, double) { return l; },
-          [] (double p, double o) { return std::make_pair (o, p); } },
-        { ChannelMode::singleChannel, false, [] (double l, double) { return l; }, [] (double, double) { return 0.0; },
-          [] (double p, double) { return std::make_pair (p, 0.0); } },
+        { ChannelMode::sum, false, [] (double l, double r)
+          { return (l + r) * 0.5; },
+          [] (double l, double r)
+          { return (l - r) * 0.5; },
+          [] (double mid, double side)
+          { return std::make_pair (mid + side, mid - side); } },
+        { ChannelMode::diff, false, [] (double l, double r)
+          { return (l - r) * 0.5; },
+          [] (double l, double r)
+          { return (l + r) * 0.5; },
+          [] (double side, double mid)
+          { return std::make_pair (mid + side, mid - side); } },
+        { ChannelMode::left, false, [] (double l, double)
+          { return l; },
+          [] (double, double r)
+          { return r; },
+          [] (double p, double o)
+          { return std::make_pair (p, o); } },
+        { ChannelMode::right, false, [] (double, double r)
+          { return r; },
+          [] (double l, double)
+          { return l; },
+          [] (double p, double o)
+          { return std::make_pair (o, p); } },
+        { ChannelMode::singleChannel, false, [] (double l, double)
+          { return l; },
+          [] (double, double)
+          { return 0.0; },
+          [] (double p, double)
+          { return std::make_pair (p, 0.0); } },
     };
 
     for (const double rate : { 44100.0, 96000.0 })
@@ -204,7 +231,8 @@ TEST (ChannelRouting, EachRoutingCompressesWhatItsTableSays)
             direct.compress();
 
             auto l = inL, r = single ? std::vector<double> {} : inR;
-            routed.render (l, r, 75, [&] (std::size_t) { return Block { c.mode, false }; });
+            routed.render (l, r, 75, [&] (std::size_t)
+                           { return Block { c.mode, false }; });
 
             const auto latency = CompressorEngine::latencyForRate (rate);
             bool compressed = false;
@@ -234,7 +262,7 @@ TEST (ChannelRouting, EachRoutingCompressesWhatItsTableSays)
                 {
                     const auto passed = passedOutput (c.mode, inL[n - latency], single ? 0.0 : inR[n - latency]);
                     compressed = compressed || std::abs (l[n] - passed.first) > 0.05
-                              || (! single && std::abs (r[n] - passed.second) > 0.05);
+                                 || (! single && std::abs (r[n] - passed.second) > 0.05);
                 }
             }
             EXPECT_TRUE (compressed);
@@ -265,10 +293,9 @@ TEST (ChannelRouting, SwitchesConvertTheAudioInFlight)
                         auto l = in, r = in;
                         // Switches every 4 blocks of 64, and at every switch the bypass toggles too.
                         rig.render (l, r, 64, [&] (std::size_t b)
-                        {
+                                    {
                             const bool second = (b / 4) % 2 == 1;
-                            return Block { static_cast<ChannelMode> (second ? to : from), bypassed && second };
-                        });
+                            return Block { static_cast<ChannelMode> (second ? to : from), bypassed && second }; });
 
                         const auto latency = CompressorEngine::latencyForRate (rate);
                         double worst = 0.0;

@@ -11,80 +11,95 @@ using namespace vlk::dsp;
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+    constexpr double pi = 3.141592653589793238462643383279502884;
 
-std::vector<double> testSignal (std::size_t n, double amplitude, unsigned seed = 7u)
-{
-    std::vector<double> x (n);
-    unsigned state = seed;
-    for (std::size_t i = 0; i < n; ++i)
+    std::vector<double> testSignal (std::size_t n, double amplitude, unsigned seed = 7u)
     {
-        state = state * 1664525u + 1013904223u;
-        const double noise = (static_cast<double> (state >> 8) / 16777216.0) * 2.0 - 1.0;
-        x[i] = amplitude * (0.6 * std::sin (2.0 * pi * 0.013 * static_cast<double> (i)) + 0.4 * noise);
-    }
-    return x;
-}
-
-enum class Path { stereo, mono };
-
-struct EngineFixture
-{
-    explicit EngineFixture (double rate, int quality = 1)
-        : engine (std::make_unique<CompressorEngine> (halfBandPrototype().data()))
-    {
-        engine->prepare (rate, quality);
-        engine->reset();
-    }
-
-    // Runs the path the per-block driver would pick for this rate.
-    void run (Path path, std::vector<double>& left, std::vector<double>& right)
-    {
-        const bool twice = engine->usesTwiceRatePath();
-        for (std::size_t n = 0; n < left.size(); ++n)
+        std::vector<double> x (n);
+        unsigned state = seed;
+        for (std::size_t i = 0; i < n; ++i)
         {
-            if (path == Path::stereo)
+            state = state * 1664525u + 1013904223u;
+            const double noise = (static_cast<double> (state >> 8) / 16777216.0) * 2.0 - 1.0;
+            x[i] = amplitude * (0.6 * std::sin (2.0 * pi * 0.013 * static_cast<double> (i)) + 0.4 * noise);
+        }
+        return x;
+    }
+
+    enum class Path
+    {
+        stereo,
+        mono
+    };
+
+    struct EngineFixture
+    {
+        explicit EngineFixture (double rate, int quality = 1) :
+            engine (std::make_unique<CompressorEngine> (halfBandPrototype().data()))
+        {
+            engine->prepare (rate, quality);
+            engine->reset();
+        }
+
+        // Runs the path the per-block driver would pick for this rate.
+        void run (Path path, std::vector<double>& left, std::vector<double>& right)
+        {
+            const bool twice = engine->usesTwiceRatePath();
+            for (std::size_t n = 0; n < left.size(); ++n)
             {
-                if (twice)
-                    engine->processStereoFrameOversampled (left[n], right[n]);
+                if (path == Path::stereo)
+                {
+                    if (twice)
+                        engine->processStereoFrameOversampled (left[n], right[n]);
+                    else
+                        engine->processStereoFrame (left[n], right[n]);
+                }
                 else
-                    engine->processStereoFrame (left[n], right[n]);
-            }
-            else
-            {
-                double gain = 0.0;
-                if (twice)
-                    engine->processMonoSampleOversampled (left[n], right[n], &gain);
-                else
-                    engine->processMonoSample (left[n], right[n], &gain);
+                {
+                    double gain = 0.0;
+                    if (twice)
+                        engine->processMonoSampleOversampled (left[n], right[n], &gain);
+                    else
+                        engine->processMonoSample (left[n], right[n], &gain);
+                }
             }
         }
-    }
 
-    void compressHard()
+        void compressHard()
+        {
+            engine->setThreshold (-40.0);
+            engine->setKnee (0.0);
+            engine->setRatioSlope (-0.9);
+        }
+
+        std::unique_ptr<CompressorEngine> engine;
+    };
+
+    struct RateCase
     {
-        engine->setThreshold (-40.0);
-        engine->setKnee (0.0);
-        engine->setRatioSlope (-0.9);
-    }
+        double rate;
+        std::size_t latency;
+    };
 
-    std::unique_ptr<CompressorEngine> engine;
-};
-
-struct RateCase
-{
-    double rate;
-    std::size_t latency;
-};
-
-const RateCase rateCases[] = {
-    { 44100.0, 184 }, { 48000.0, 184 }, { 69999.0, 184 }, { 70000.0, 16 }, { 88200.0, 16 }, { 96000.0, 16 }, { 192000.0, 16 },
-};
+    const RateCase rateCases[] = {
+        { 44100.0, 184 },
+        { 48000.0, 184 },
+        { 69999.0, 184 },
+        { 70000.0, 16 },
+        { 88200.0, 16 },
+        { 96000.0, 16 },
+        { 192000.0, 16 },
+    };
 } // namespace
 
 TEST (CompressorEngine, RatesFollowTheHostRateAndQuality)
 {
-    struct Case { double rate; int quality; double internal, detector; };
+    struct Case
+    {
+        double rate;
+        int quality;
+        double internal, detector;
+    };
     const Case cases[] = {
         { 44100.0, 1, 88200.0, 352800.0 },
         { 48000.0, 0, 96000.0, 192000.0 },
@@ -189,7 +204,13 @@ TEST (CompressorEngine, OutputMixModes)
 {
     // A steady loud sine at 96 kHz with the gain settled: check each mix
     // formula against the delayed input and the measured gain.
-    struct Case { const char* name; int mode; double dryGain, dryFraction, makeup, out; bool delta; };
+    struct Case
+    {
+        const char* name;
+        int mode;
+        double dryGain, dryFraction, makeup, out;
+        bool delta;
+    };
     const Case cases[] = {
         { "dry mix off", 0, 0.0, 0.0, 2.0, 0.5, false },
         { "dry mix on", 0, 0.25, 0.0, 1.5, 1.0, false },
@@ -280,56 +301,82 @@ TEST (CompressorEngine, SameOutputForAnySplitIntoBlocks)
 {
     // The host's block length and the parameter interval decide where the
     // engine's blocks end; the output must not depend on it.
-    struct Case { double rate; int quality; Path path; };
+    struct Case
+    {
+        double rate;
+        int quality;
+        Path path;
+    };
     const Case cases[] = {
-        { 44100.0, 1, Path::stereo }, { 44100.0, 0, Path::stereo }, { 96000.0, 1, Path::stereo },
-        { 96000.0, 0, Path::stereo }, { 48000.0, 1, Path::mono }, { 48000.0, 0, Path::mono }, { 88200.0, 1, Path::mono },
+        { 44100.0, 1, Path::stereo },
+        { 44100.0, 0, Path::stereo },
+        { 96000.0, 1, Path::stereo },
+        { 96000.0, 0, Path::stereo },
+        { 48000.0, 1, Path::mono },
+        { 48000.0, 0, Path::mono },
+        { 88200.0, 1, Path::mono },
     };
     // A mixed split, then every host block length the benchmark sweeps
     // (each leaves other remainders after the whole vector registers).
     const std::vector<std::vector<unsigned>> splitPatterns = {
-        { 32, 1, 5, 32, 17, 2, 31, 9, 32, 3 }, { 1 }, { 2 }, { 3 }, { 4 }, { 7 }, { 8 }, { 12 }, { 15 }, { 16 },
-        { 24 }, { 31 }, { 32 }, { 33 }, { 64 }, { 100 }, { 512 }, { 4096 },
+        { 32, 1, 5, 32, 17, 2, 31, 9, 32, 3 },
+        { 1 },
+        { 2 },
+        { 3 },
+        { 4 },
+        { 7 },
+        { 8 },
+        { 12 },
+        { 15 },
+        { 16 },
+        { 24 },
+        { 31 },
+        { 32 },
+        { 33 },
+        { 64 },
+        { 100 },
+        { 512 },
+        { 4096 },
     };
 
     for (const auto& c : cases)
-    for (const auto& splits : splitPatterns)
-    {
-        SCOPED_TRACE (std::to_string (c.rate) + " quality " + std::to_string (c.quality)
-                      + (c.path == Path::mono ? " mono" : " stereo") + ", blocks of " + std::to_string (splits[0])
-                      + (splits.size() > 1 ? " and others" : ""));
-        const auto inL = testSignal (2500, 0.8), inR = testSignal (2500, 0.3, 11u);
-
-        EngineFixture frames (c.rate, c.quality), blocks (c.rate, c.quality);
-        for (auto* f : { &frames, &blocks })
+        for (const auto& splits : splitPatterns)
         {
-            f->compressHard();
-            f->engine->setAttackTime (0.7); // the fast-mode smoothers as well
-        }
+            SCOPED_TRACE (std::to_string (c.rate) + " quality " + std::to_string (c.quality)
+                          + (c.path == Path::mono ? " mono" : " stereo") + ", blocks of " + std::to_string (splits[0])
+                          + (splits.size() > 1 ? " and others" : ""));
+            const auto inL = testSignal (2500, 0.8), inR = testSignal (2500, 0.3, 11u);
 
-        auto l1 = inL, r1 = inR;
-        frames.run (c.path, l1, r1);
+            EngineFixture frames (c.rate, c.quality), blocks (c.rate, c.quality);
+            for (auto* f : { &frames, &blocks })
+            {
+                f->compressHard();
+                f->engine->setAttackTime (0.7); // the fast-mode smoothers as well
+            }
 
-        auto l2 = inL, r2 = inR;
-        for (std::size_t start = 0, b = 0; start < l2.size(); ++b)
-        {
-            const auto n = static_cast<unsigned> (std::min<std::size_t> (splits[b % splits.size()], l2.size() - start));
-            if (c.path == Path::stereo)
-                blocks.engine->processStereoBlock (l2.data() + start, r2.data() + start, n);
-            else
-                blocks.engine->processMonoBlock (l2.data() + start, r2.data() + start, n);
-            start += n;
-        }
+            auto l1 = inL, r1 = inR;
+            frames.run (c.path, l1, r1);
 
-        bool reduced = false;
-        for (std::size_t n = 0; n < l1.size(); ++n)
-        {
-            ASSERT_EQ (l2[n], l1[n]) << n;
-            ASSERT_EQ (r2[n], r1[n]) << n;
-            reduced = reduced || std::abs (l1[n]) < 0.5 * std::abs (inL[n > 200 ? n - 200 : 0]);
+            auto l2 = inL, r2 = inR;
+            for (std::size_t start = 0, b = 0; start < l2.size(); ++b)
+            {
+                const auto n = static_cast<unsigned> (std::min<std::size_t> (splits[b % splits.size()], l2.size() - start));
+                if (c.path == Path::stereo)
+                    blocks.engine->processStereoBlock (l2.data() + start, r2.data() + start, n);
+                else
+                    blocks.engine->processMonoBlock (l2.data() + start, r2.data() + start, n);
+                start += n;
+            }
+
+            bool reduced = false;
+            for (std::size_t n = 0; n < l1.size(); ++n)
+            {
+                ASSERT_EQ (l2[n], l1[n]) << n;
+                ASSERT_EQ (r2[n], r1[n]) << n;
+                reduced = reduced || std::abs (l1[n]) < 0.5 * std::abs (inL[n > 200 ? n - 200 : 0]);
+            }
+            EXPECT_TRUE (reduced);
+            EXPECT_EQ (blocks.engine->getPeakGainMeter(), frames.engine->getPeakGainMeter());
+            EXPECT_EQ (blocks.engine->getRmsLevelMeter(), frames.engine->getRmsLevelMeter());
         }
-        EXPECT_TRUE (reduced);
-        EXPECT_EQ (blocks.engine->getPeakGainMeter(), frames.engine->getPeakGainMeter());
-        EXPECT_EQ (blocks.engine->getRmsLevelMeter(), frames.engine->getRmsLevelMeter());
-    }
 }

@@ -67,24 +67,29 @@ TEST (DelayLine, BlockPushesEqualSinglePushes)
 
 namespace
 {
-// Samples until the smoother covers 1 - 1/e of a step from `from` to `to`.
-double timeConstantSeconds (MeterSmoother& m, double from, double to, double rate)
-{
-    m.preset (from);
-    const double target = from + (to - from) * (1.0 - std::exp (-1.0));
-    for (int n = 1; n < 10 * static_cast<int> (rate); ++n)
+    // Samples until the smoother covers 1 - 1/e of a step from `from` to `to`.
+    double timeConstantSeconds (MeterSmoother& m, double from, double to, double rate)
     {
-        m.process (to);
-        if ((to > from && m.getOutput() >= target) || (to < from && m.getOutput() <= target))
-            return n / rate;
+        m.preset (from);
+        const double target = from + (to - from) * (1.0 - std::exp (-1.0));
+        for (int n = 1; n < 10 * static_cast<int> (rate); ++n)
+        {
+            m.process (to);
+            if ((to > from && m.getOutput() >= target) || (to < from && m.getOutput() <= target))
+                return n / rate;
+        }
+        return -1.0;
     }
-    return -1.0;
-}
 } // namespace
 
 TEST (MeterSmoother, FastAndSlowTimeConstantsFollowTheDirection)
 {
-    struct Case { const char* name; MeterSmoother::FastDirection dir; double from, to, seconds; };
+    struct Case
+    {
+        const char* name;
+        MeterSmoother::FastDirection dir;
+        double from, to, seconds;
+    };
     const Case cases[] = {
         { "level rises fast", MeterSmoother::FastDirection::upwards, -70.0, 0.0, 0.0005 },
         { "level falls slowly", MeterSmoother::FastDirection::upwards, 0.0, -70.0, 0.3 },

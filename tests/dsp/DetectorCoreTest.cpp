@@ -12,55 +12,55 @@ using namespace vlk::dsp::test;
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+    constexpr double pi = 3.141592653589793238462643383279502884;
 
-// The static curve, written as the knee parabola (x + K)^2 / 4K.
-double overDb (double level, double threshold, double knee)
-{
-    const double x = level - threshold;
-    if (x < -knee)
-        return 0.0;
-    if (x < knee)
-        return (x + knee) * (x + knee) / (4.0 * knee);
-    return x;
-}
+    // The static curve, written as the knee parabola (x + K)^2 / 4K.
+    double overDb (double level, double threshold, double knee)
+    {
+        const double x = level - threshold;
+        if (x < -knee)
+            return 0.0;
+        if (x < knee)
+            return (x + knee) * (x + knee) / (4.0 * knee);
+        return x;
+    }
 
-double smootherStep (double w)
-{
-    w = std::clamp (w, 0.0, 1.0);
-    return w * w * w * (6.0 * w * w - 15.0 * w + 10.0);
-}
+    double smootherStep (double w)
+    {
+        w = std::clamp (w, 0.0, 1.0);
+        return w * w * w * (6.0 * w * w - 15.0 * w + 10.0);
+    }
 
-struct StaticCase
-{
-    const char* name;
-    double levelDb;
-    CurveSettings curve;
-};
+    struct StaticCase
+    {
+        const char* name;
+        double levelDb;
+        CurveSettings curve;
+    };
 
-struct StaticExpectation
-{
-    double peakLevel, rmsLevel, peakGain, rmsGain, gain;
-};
+    struct StaticExpectation
+    {
+        double peakLevel, rmsLevel, peakGain, rmsGain, gain;
+    };
 
-// For a DC key both analytic-signal components equal the key, so the power
-// is 0.354 * 2 * x^2: the RMS level sits 1.5 dB under the peak level.
-StaticExpectation expectedForDc (const StaticCase& c)
-{
-    const double peak = c.levelDb;
-    const double rms = c.levelDb + 10.0 * std::log10 (0.708);
-    const double crest = c.curve.peakCrestDb;
-    const double p = crest >= 0.0 ? peak - crest : peak;
-    const double r = crest >= 0.0 ? rms : rms + crest;
-    const double b = overDb (p, c.curve.thresholdDb, c.curve.kneeDb) * c.curve.ratioSlope;
-    const double a = overDb (r, c.curve.thresholdDb, c.curve.kneeDb) * c.curve.ratioSlope;
-    if (crest <= -6.0)
-        return { p, r, b, 0.0, b };
-    if (crest >= 16.0)
-        return { p, r, 0.0, a, a };
-    const double d = b - a;
-    return { p, r, b, a, b - d * smootherStep (0.5 + 4.0 * d) };
-}
+    // For a DC key both analytic-signal components equal the key, so the power
+    // is 0.354 * 2 * x^2: the RMS level sits 1.5 dB under the peak level.
+    StaticExpectation expectedForDc (const StaticCase& c)
+    {
+        const double peak = c.levelDb;
+        const double rms = c.levelDb + 10.0 * std::log10 (0.708);
+        const double crest = c.curve.peakCrestDb;
+        const double p = crest >= 0.0 ? peak - crest : peak;
+        const double r = crest >= 0.0 ? rms : rms + crest;
+        const double b = overDb (p, c.curve.thresholdDb, c.curve.kneeDb) * c.curve.ratioSlope;
+        const double a = overDb (r, c.curve.thresholdDb, c.curve.kneeDb) * c.curve.ratioSlope;
+        if (crest <= -6.0)
+            return { p, r, b, 0.0, b };
+        if (crest >= 16.0)
+            return { p, r, 0.0, a, a };
+        const double d = b - a;
+        return { p, r, b, a, b - d * smootherStep (0.5 + 4.0 * d) };
+    }
 } // namespace
 
 TEST (DetectorCore, DcKeySettlesOnTheStaticCurveAtEveryEntryPoint)
@@ -120,7 +120,10 @@ TEST (DetectorCore, DcKeySettlesOnTheStaticCurveAtEveryEntryPoint)
 
 TEST (DetectorCore, MidBandSineHasItsRmsLevel4p51DbUnderItsPeak)
 {
-    struct Case { double frequency, amplitude; };
+    struct Case
+    {
+        double frequency, amplitude;
+    };
     const Case cases[] = { { 1000.0, 0.5 }, { 2000.0, 0.05 }, { 3000.0, 1.0 } };
     for (const auto& c : cases)
         for (auto entry : allEntries)
@@ -151,43 +154,48 @@ TEST (DetectorCore, MidBandSineHasItsRmsLevel4p51DbUnderItsPeak)
 
 namespace
 {
-enum class Path { peak, rms };
-
-struct BallisticsCase
-{
-    const char* name;
-    Path path;
-    bool attack;          // a level step up (attack) or down (release)
-    double attackMs, releaseMs;
-    double pinnedRmsDb;   // NaN: the RMS integrator runs; else it is held at this level
-    double expectedMs;
-};
-
-constexpr double noPin = std::numeric_limits<double>::quiet_NaN();
-constexpr double detectorRate = 176400.0;
-constexpr double thresholdDb = -60.0;
-constexpr double highDb = -10.0;
-constexpr double lowDb = -50.0;
-// 160 sub-samples per period, so the amplitude can change at a zero crossing.
-constexpr double sineHz = detectorRate / 160.0;
-
-// Time constant from the 30 % and 80 % crossings of the path gain on its way
-// from `from` to `to`, so a fixed lag in front of the smoothing (the RMS
-// integrator) drops out.
-double measureTimeConstantMs (const std::vector<double>& trace, double from, double to)
-{
-    auto crossing = [&] (double fraction) {
-        for (std::size_t i = 1; i < trace.size(); ++i)
-        {
-            const double p0 = (trace[i - 1] - from) / (to - from);
-            const double p1 = (trace[i] - from) / (to - from);
-            if (p1 >= fraction)
-                return (static_cast<double> (i - 1) + (fraction - p0) / (p1 - p0)) / detectorRate * 1000.0;
-        }
-        return std::numeric_limits<double>::infinity();
+    enum class Path
+    {
+        peak,
+        rms
     };
-    return (crossing (0.8) - crossing (0.3)) / std::log (0.7 / 0.2);
-}
+
+    struct BallisticsCase
+    {
+        const char* name;
+        Path path;
+        bool attack; // a level step up (attack) or down (release)
+        double attackMs, releaseMs;
+        double pinnedRmsDb; // NaN: the RMS integrator runs; else it is held at this level
+        double expectedMs;
+    };
+
+    constexpr double noPin = std::numeric_limits<double>::quiet_NaN();
+    constexpr double detectorRate = 176400.0;
+    constexpr double thresholdDb = -60.0;
+    constexpr double highDb = -10.0;
+    constexpr double lowDb = -50.0;
+    // 160 sub-samples per period, so the amplitude can change at a zero crossing.
+    constexpr double sineHz = detectorRate / 160.0;
+
+    // Time constant from the 30 % and 80 % crossings of the path gain on its way
+    // from `from` to `to`, so a fixed lag in front of the smoothing (the RMS
+    // integrator) drops out.
+    double measureTimeConstantMs (const std::vector<double>& trace, double from, double to)
+    {
+        auto crossing = [&] (double fraction)
+        {
+            for (std::size_t i = 1; i < trace.size(); ++i)
+            {
+                const double p0 = (trace[i - 1] - from) / (to - from);
+                const double p1 = (trace[i] - from) / (to - from);
+                if (p1 >= fraction)
+                    return (static_cast<double> (i - 1) + (fraction - p0) / (p1 - p0)) / detectorRate * 1000.0;
+            }
+            return std::numeric_limits<double>::infinity();
+        };
+        return (crossing (0.8) - crossing (0.3)) / std::log (0.7 / 0.2);
+    }
 } // namespace
 
 TEST (DetectorCore, AttackAndReleaseTimeConstantsOnLevelSteps)
@@ -237,11 +245,13 @@ TEST (DetectorCore, AttackAndReleaseTimeConstantsOnLevelSteps)
         // The peak path sees a DC key; the RMS path a mid-band sine, whose RMS
         // level lies 4.51 dB under its amplitude.
         const double levelOffset = c.path == Path::peak ? 0.0 : 10.0 * std::log10 (0.354);
-        auto key = [&] (double levelDb, int n) {
+        auto key = [&] (double levelDb, int n)
+        {
             const double a = std::pow (10.0, levelDb / 20.0);
             return c.path == Path::peak ? a : a * std::sin (2.0 * pi * sineHz * n / detectorRate);
         };
-        auto pathGain = [&] { return c.path == Path::peak ? d.peakPathGainDb : d.rmsPathGainDb; };
+        auto pathGain = [&]
+        { return c.path == Path::peak ? d.peakPathGainDb : d.rmsPathGainDb; };
 
         const int settle = 160 * static_cast<int> (detectorRate / 160.0 * std::max (0.2, 12.0 * c.expectedMs / 1000.0 + 0.05));
         double gain;
@@ -270,7 +280,11 @@ TEST (DetectorCore, LinkedStereoFollowsTheLouderChannelLikeMono)
     // The stereo computer links by the louder channel. Scaling by a power of
     // two is exact, so a quarter-level partner on either side, or an equal
     // or opposite one, leaves every result bit-identical to the mono computer.
-    struct Pair { const char* name; double left, right; };
+    struct Pair
+    {
+        const char* name;
+        double left, right;
+    };
     const Pair pairs[] = {
         { "equal channels", 1.0, 1.0 },
         { "opposite channels", 1.0, -1.0 },

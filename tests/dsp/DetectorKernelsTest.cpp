@@ -11,37 +11,37 @@ using namespace vlk::dsp;
 
 namespace
 {
-std::vector<double> noise (std::size_t n, unsigned seed, double amplitude)
-{
-    std::vector<double> x (n);
-    for (auto& v : x)
+    std::vector<double> noise (std::size_t n, unsigned seed, double amplitude)
     {
-        seed = seed * 1664525u + 1013904223u;
-        v = amplitude * (static_cast<double> (seed >> 8) / 16777216.0 * 2.0 - 1.0);
+        std::vector<double> x (n);
+        for (auto& v : x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            v = amplitude * (static_cast<double> (seed >> 8) / 16777216.0 * 2.0 - 1.0);
+        }
+        return x;
     }
-    return x;
-}
 
-// The scalar forms the vector code must follow: the C library's log and exp,
-// the same expressions in the same order.
-double clamp01 (double w) { return std::min (std::max (w, 0.0), 1.0); }
-double smootherStep (double w) { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
-double overshoot (double level, const kernels::LevelSettings& s)
-{
-    const double k = s.kneeDb;
-    const double x = level - s.thresholdMinusKneeDb - k;
-    if (x < -k)
-        return 0.0;
-    if (x < k)
-        return k * 0.25 + x * 0.5 + x * x / (4.0 * k);
-    return x;
-}
+    // The scalar forms the vector code must follow: the C library's log and exp,
+    // the same expressions in the same order.
+    double clamp01 (double w) { return std::min (std::max (w, 0.0), 1.0); }
+    double smootherStep (double w) { return w * w * w * (w * (6.0 * w - 15.0) + 10.0); }
+    double overshoot (double level, const kernels::LevelSettings& s)
+    {
+        const double k = s.kneeDb;
+        const double x = level - s.thresholdMinusKneeDb - k;
+        if (x < -k)
+            return 0.0;
+        if (x < k)
+            return k * 0.25 + x * 0.5 + x * x / (4.0 * k);
+        return x;
+    }
 
-// Rounding differences only: well inside what two C libraries differ by.
-void expectClose (double actual, double expected, const char* what, std::size_t i)
-{
-    ASSERT_LE (std::abs (actual - expected), 1e-12 * std::max (1.0, std::abs (expected))) << what << " " << i;
-}
+    // Rounding differences only: well inside what two C libraries differ by.
+    void expectClose (double actual, double expected, const char* what, std::size_t i)
+    {
+        ASSERT_LE (std::abs (actual - expected), 1e-12 * std::max (1.0, std::abs (expected))) << what << " " << i;
+    }
 } // namespace
 
 TEST (DetectorKernels, AnalyticPowerFollowsTheSectionBySectionFilterAndIntegrator)

@@ -17,7 +17,8 @@ TEST (DetectorTaps, TablesAreSymmetricLowPassesWithTapZeroEmpty)
 {
     const auto eco = makeEcoTaps();
     const auto precise = makePreciseTaps();
-    auto check = [] (const auto& taps) {
+    auto check = [] (const auto& taps)
+    {
         const std::size_t n = taps.size();
         EXPECT_EQ (taps[0], 0.0);
         long double sum = 0.0L;
@@ -57,7 +58,12 @@ TEST (FirDecimator, UnityGainsComeOutAsExactlyOne)
 
 TEST (FirDecimator, SumsTheTapsOverTheNewestGainFirst)
 {
-    struct Case { const char* name; std::vector<double> taps; int factor; };
+    struct Case
+    {
+        const char* name;
+        std::vector<double> taps;
+        int factor;
+    };
     const auto eco = makeEcoTaps();
     const auto precise = makePreciseTaps();
     const Case cases[] = {
@@ -131,7 +137,12 @@ TEST (FloatInterpolatorX2, ImpulseGivesEvenThenOddTapsAndMonoSharesTheLeftHistor
 
 TEST (DetectorOversampling, ZeroKeyGivesExactlyUnityAlsoAfterAReset)
 {
-    struct Case { const char* name; CurveSettings curve; double attackMs; };
+    struct Case
+    {
+        const char* name;
+        CurveSettings curve;
+        double attackMs;
+    };
     const Case cases[] = {
         { "lowest threshold, widest knee, hardest ratio", { -50.0, 16.0, -1.0, 3.0 }, 5.0 },
         { "crest -6, fast attack", { -50.0, 0.0, -1.0, -6.0 }, 0.02 },

@@ -7,26 +7,27 @@
 
 namespace
 {
-// Runs the whole suite once per instruction set this machine offers, so a
-// fault in one target's kernels is not hidden by the target the CPU prefers.
-class EveryTarget : public ::testing::Environment
-{
-public:
-    explicit EveryTarget (std::vector<vlk::dsp::simd::Target> t) : targets (std::move (t)) {}
-
-    void SetUp() override
+    // Runs the whole suite once per instruction set this machine offers, so a
+    // fault in one target's kernels is not hidden by the target the CPU prefers.
+    class EveryTarget : public ::testing::Environment
     {
-        const auto& target = targets[next++ % targets.size()];
-        vlk::dsp::simd::restrictToTarget (target.bits);
-        std::printf ("[ TARGET   ] %s\n", vlk::dsp::simd::activeTargetName());
-    }
+    public:
+        explicit EveryTarget (std::vector<vlk::dsp::simd::Target> t) :
+            targets (std::move (t)) {}
 
-    void TearDown() override { vlk::dsp::simd::restrictToTarget (0); }
+        void SetUp() override
+        {
+            const auto& target = targets[next++ % targets.size()];
+            vlk::dsp::simd::restrictToTarget (target.bits);
+            std::printf ("[ TARGET   ] %s\n", vlk::dsp::simd::activeTargetName());
+        }
 
-private:
-    std::vector<vlk::dsp::simd::Target> targets;
-    std::size_t next = 0;
-};
+        void TearDown() override { vlk::dsp::simd::restrictToTarget (0); }
+
+    private:
+        std::vector<vlk::dsp::simd::Target> targets;
+        std::size_t next = 0;
+    };
 } // namespace
 
 int main (int argc, char** argv)

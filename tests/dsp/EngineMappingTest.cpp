@@ -6,14 +6,17 @@ using namespace vlk::dsp;
 
 TEST (EngineMapping, RatioToSlope)
 {
-    struct Case { double ratio, slope; };
+    struct Case
+    {
+        double ratio, slope;
+    };
     const Case cases[] = {
         { 1.0, 0.0 },
         { 1.1, 1.0 / 1.1 - 1.0 },
         { 2.0, -0.5 },
         { 4.0, -(0.5 + 0.25 / 0.7142857142857143) },
         { 7.0, -1.0 },
-        { 0.5, 0.0 },  // clamped to 1:1
+        { 0.5, 0.0 },   // clamped to 1:1
         { 20.0, -1.0 }, // clamped to 7:1
     };
     for (const auto& c : cases)

@@ -10,113 +10,117 @@ using namespace vlk::dsp;
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
+    constexpr double pi = 3.141592653589793238462643383279502884;
 
-// Zero-phase magnitude of the prototype at f (in units of the doubled rate).
-double prototypeGainDb (double f)
-{
-    const auto& h = halfBandPrototype();
-    double sum = h[halfBandCentre];
-    for (int k = 1; k <= halfBandCentre; ++k)
-        sum += 2.0 * h[static_cast<std::size_t> (halfBandCentre + k)] * std::cos (2.0 * pi * f * k);
-    return 20.0 * std::log10 (std::abs (sum));
-}
-
-double maxAbsGainDbOver (double from, double to)
-{
-    double worst = 0.0;
-    for (double f = from; f <= to + 1e-12; f += 0.0001)
-        worst = std::max (worst, std::abs (prototypeGainDb (f)));
-    return worst;
-}
-
-double maxGainDbOver (double from, double to)
-{
-    double worst = -1000.0;
-    for (double f = from; f <= to + 1e-12; f += 0.00005)
-        worst = std::max (worst, prototypeGainDb (f));
-    return worst;
-}
-
-// Runs x through a double up-sampler (gain 2), unity deltas, and the matching decimator.
-std::vector<double> upDownDouble (const std::vector<double>& x)
-{
-    HalfBandFir up, down;
-    up.init (halfBandPrototype().data(), 2.0);
-    down.init (halfBandPrototype().data(), 1.0);
-    HalfBandDecimator decimator;
-    std::vector<double> y;
-    for (double v : x)
+    // Zero-phase magnitude of the prototype at f (in units of the doubled rate).
+    double prototypeGainDb (double f)
     {
-        double a, b;
-        up.upsample (v, a, b);
-        y.push_back (decimator.process (down, a, b));
+        const auto& h = halfBandPrototype();
+        double sum = h[halfBandCentre];
+        for (int k = 1; k <= halfBandCentre; ++k)
+            sum += 2.0 * h[static_cast<std::size_t> (halfBandCentre + k)] * std::cos (2.0 * pi * f * k);
+        return 20.0 * std::log10 (std::abs (sum));
     }
-    return y;
-}
 
-std::vector<double> upDownStereo (const std::vector<double>& x, int channel)
-{
-    StereoHalfBandFir up, down;
-    up.init (halfBandPrototype().data(), 2.0);
-    down.init (halfBandPrototype().data(), 1.0);
-    StereoHalfBandDecimator decimator;
-    std::vector<double> y;
-    for (double v : x)
+    double maxAbsGainDbOver (double from, double to)
     {
-        StereoSample in = channel == 0 ? StereoSample { v, -0.5 * v } : StereoSample { -0.5 * v, v };
-        StereoSample a, b;
-        up.upsample (in, a, b);
-        const StereoSample out = decimator.process (down, a, b);
-        y.push_back (channel == 0 ? out.left : out.right);
+        double worst = 0.0;
+        for (double f = from; f <= to + 1e-12; f += 0.0001)
+            worst = std::max (worst, std::abs (prototypeGainDb (f)));
+        return worst;
     }
-    return y;
-}
 
-std::vector<double> upDownFloat (const std::vector<double>& x)
-{
-    FloatHalfBandFir up, down;
-    up.init (halfBandTable352().data());
-    down.init (halfBandTable352().data());
-    std::vector<double> y;
-    for (double v : x)
+    double maxGainDbOver (double from, double to)
     {
-        double a, b;
-        up.upsample (v, a, b);
-        y.push_back (down.downsample (a, b));
+        double worst = -1000.0;
+        for (double f = from; f <= to + 1e-12; f += 0.00005)
+            worst = std::max (worst, prototypeGainDb (f));
+        return worst;
     }
-    return y;
-}
 
-std::vector<double> impulse (std::size_t length, std::size_t at = 0)
-{
-    std::vector<double> x (length, 0.0);
-    x[at] = 1.0;
-    return x;
-}
+    // Runs x through a double up-sampler (gain 2), unity deltas, and the matching decimator.
+    std::vector<double> upDownDouble (const std::vector<double>& x)
+    {
+        HalfBandFir up, down;
+        up.init (halfBandPrototype().data(), 2.0);
+        down.init (halfBandPrototype().data(), 1.0);
+        HalfBandDecimator decimator;
+        std::vector<double> y;
+        for (double v : x)
+        {
+            double a, b;
+            up.upsample (v, a, b);
+            y.push_back (decimator.process (down, a, b));
+        }
+        return y;
+    }
 
-std::vector<double> sine (std::size_t length, double cyclesPerSample, double amplitude)
-{
-    std::vector<double> x (length);
-    for (std::size_t n = 0; n < length; ++n)
-        x[n] = amplitude * std::sin (2.0 * pi * cyclesPerSample * static_cast<double> (n) + 0.3);
-    return x;
-}
+    std::vector<double> upDownStereo (const std::vector<double>& x, int channel)
+    {
+        StereoHalfBandFir up, down;
+        up.init (halfBandPrototype().data(), 2.0);
+        down.init (halfBandPrototype().data(), 1.0);
+        StereoHalfBandDecimator decimator;
+        std::vector<double> y;
+        for (double v : x)
+        {
+            StereoSample in = channel == 0 ? StereoSample { v, -0.5 * v } : StereoSample { -0.5 * v, v };
+            StereoSample a, b;
+            up.upsample (in, a, b);
+            const StereoSample out = decimator.process (down, a, b);
+            y.push_back (channel == 0 ? out.left : out.right);
+        }
+        return y;
+    }
 
-std::size_t argMaxAbs (const std::vector<double>& y)
-{
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < y.size(); ++i)
-        if (std::abs (y[i]) > std::abs (y[best]))
-            best = i;
-    return best;
-}
+    std::vector<double> upDownFloat (const std::vector<double>& x)
+    {
+        FloatHalfBandFir up, down;
+        up.init (halfBandTable352().data());
+        down.init (halfBandTable352().data());
+        std::vector<double> y;
+        for (double v : x)
+        {
+            double a, b;
+            up.upsample (v, a, b);
+            y.push_back (down.downsample (a, b));
+        }
+        return y;
+    }
+
+    std::vector<double> impulse (std::size_t length, std::size_t at = 0)
+    {
+        std::vector<double> x (length, 0.0);
+        x[at] = 1.0;
+        return x;
+    }
+
+    std::vector<double> sine (std::size_t length, double cyclesPerSample, double amplitude)
+    {
+        std::vector<double> x (length);
+        for (std::size_t n = 0; n < length; ++n)
+            x[n] = amplitude * std::sin (2.0 * pi * cyclesPerSample * static_cast<double> (n) + 0.3);
+        return x;
+    }
+
+    std::size_t argMaxAbs (const std::vector<double>& y)
+    {
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < y.size(); ++i)
+            if (std::abs (y[i]) > std::abs (y[best]))
+                best = i;
+        return best;
+    }
 } // namespace
 
 TEST (HalfBandPrototype, MatchesTheListedTaps)
 {
     const auto& h = halfBandPrototype();
-    struct Listed { int index; double value; };
+    struct Listed
+    {
+        int index;
+        double value;
+    };
     const Listed listed[] = {
         { 175, 0.5000000300904629 },
         { 0, -1.01854804531e-07 },
@@ -172,7 +176,8 @@ TEST (HalfBandFir, UpDownImpulseReturnsAtUnitGainAfter176Samples)
 {
     // The round trip is the half-band filtered by itself: its peak sits 176
     // host samples late, it is symmetric about that sample, and it sums to 1.
-    const auto check = [] (const std::vector<double>& y, double tolerance) {
+    const auto check = [] (const std::vector<double>& y, double tolerance)
+    {
         const std::size_t peak = argMaxAbs (y);
         EXPECT_EQ (peak, 176u);
         double sum = 0.0;

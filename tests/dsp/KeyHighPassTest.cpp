@@ -10,18 +10,23 @@ using namespace vlk::dsp;
 
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
-constexpr double rate = 88200.0;
+    constexpr double pi = 3.141592653589793238462643383279502884;
+    constexpr double rate = 88200.0;
 
-double magnitudeDb (const KeyHighPass& f, double hz, double atRate = rate)
-{
-    return 20.0 * std::log10 (std::abs (f.getResponse (hz / atRate)));
-}
+    double magnitudeDb (const KeyHighPass& f, double hz, double atRate = rate)
+    {
+        return 20.0 * std::log10 (std::abs (f.getResponse (hz / atRate)));
+    }
 } // namespace
 
 TEST (KeyHighPass, MagnitudeTableAt90Hz)
 {
-    struct Row { const char* name; double k; double db[6]; };
+    struct Row
+    {
+        const char* name;
+        double k;
+        double db[6];
+    };
     const double freqs[6] = { 10.0, 22.5, 45.0, 90.0, 180.0, 1000.0 };
     const Row rows[] = {
         { "3dB/oct", KeySlope::threeDbPerOctave, { -11.02, -7.55, -4.53, -1.70, -0.19, 0.00 } },

@@ -9,31 +9,36 @@ using namespace vlk::dsp;
 
 namespace
 {
-// A Nyquist-style table: every fourth tap (from tap 0) is zero except the centre.
-std::vector<double> nyquistTable (unsigned taps, unsigned phases, unsigned centre)
-{
-    std::vector<double> t (taps);
-    for (unsigned i = 0; i < taps; ++i)
-        t[i] = (i % phases == 0) ? (i == centre ? 0.25 : 1e-12) : 0.01 * std::sin (0.37 * i + 1.0);
-    return t;
-}
+    // A Nyquist-style table: every fourth tap (from tap 0) is zero except the centre.
+    std::vector<double> nyquistTable (unsigned taps, unsigned phases, unsigned centre)
+    {
+        std::vector<double> t (taps);
+        for (unsigned i = 0; i < taps; ++i)
+            t[i] = (i % phases == 0) ? (i == centre ? 0.25 : 1e-12) : 0.01 * std::sin (0.37 * i + 1.0);
+        return t;
+    }
 
-// Direct reference: convolve the zero-stuffed input with the gained prototype.
-std::vector<double> reference (const std::vector<double>& table, unsigned phases, double gain, const std::vector<double>& x)
-{
-    std::vector<double> stuffed (x.size() * phases, 0.0), y (stuffed.size(), 0.0);
-    for (std::size_t n = 0; n < x.size(); ++n)
-        stuffed[n * phases] = x[n];
-    for (std::size_t m = 0; m < y.size(); ++m)
-        for (std::size_t k = 0; k < table.size() && k <= m; ++k)
-            y[m] += gain * table[k] * stuffed[m - k];
-    return y;
-}
+    // Direct reference: convolve the zero-stuffed input with the gained prototype.
+    std::vector<double> reference (const std::vector<double>& table, unsigned phases, double gain, const std::vector<double>& x)
+    {
+        std::vector<double> stuffed (x.size() * phases, 0.0), y (stuffed.size(), 0.0);
+        for (std::size_t n = 0; n < x.size(); ++n)
+            stuffed[n * phases] = x[n];
+        for (std::size_t m = 0; m < y.size(); ++m)
+            for (std::size_t k = 0; k < table.size() && k <= m; ++k)
+                y[m] += gain * table[k] * stuffed[m - k];
+        return y;
+    }
 } // namespace
 
 TEST (PolyphaseResampler, PhasesSplitTheTapsAndSpareTheLongestFirst)
 {
-    struct Case { unsigned taps, phases; std::vector<unsigned> counts; unsigned history; };
+    struct Case
+    {
+        unsigned taps, phases;
+        std::vector<unsigned> counts;
+        unsigned history;
+    };
     const Case cases[] = {
         { 64, 4, { 16, 16, 16, 16 }, 16 },
         { 128, 8, { 16, 16, 16, 16, 16, 16, 16, 16 }, 16 },

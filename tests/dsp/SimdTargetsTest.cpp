@@ -12,55 +12,56 @@ using namespace vlk::dsp;
 
 namespace
 {
-// The suite runs under a one-target restriction; these tests look at the
-// unrestricted choice and put the restriction back afterwards.
-class UnrestrictedTargets
-{
-public:
-    UnrestrictedTargets() : active (simd::activeTargetName())
+    // The suite runs under a one-target restriction; these tests look at the
+    // unrestricted choice and put the restriction back afterwards.
+    class UnrestrictedTargets
     {
-        simd::restrictToTarget (0);
-        all = simd::availableTargets();
+    public:
+        UnrestrictedTargets() :
+            active (simd::activeTargetName())
+        {
+            simd::restrictToTarget (0);
+            all = simd::availableTargets();
+        }
+
+        ~UnrestrictedTargets()
+        {
+            for (const auto& t : all)
+                if (active == t.name)
+                    simd::restrictToTarget (t.bits);
+        }
+
+        std::vector<simd::Target> all;
+
+    private:
+        std::string active;
+    };
+
+    // The kernel's own view of the CPU, which also drops the AVX families when
+    // the operating system does not save their registers.
+    std::set<std::string> kernelCpuFlags()
+    {
+        std::ifstream in ("/proc/cpuinfo");
+        for (std::string line; std::getline (in, line);)
+        {
+            if (line.rfind ("flags", 0) != 0)
+                continue;
+            std::istringstream words (line.substr (line.find (':') + 1));
+            std::set<std::string> flags;
+            for (std::string w; words >> w;)
+                flags.insert (w);
+            return flags;
+        }
+        return {};
     }
 
-    ~UnrestrictedTargets()
+    bool contains (const std::vector<simd::Target>& targets, const std::string& name)
     {
-        for (const auto& t : all)
-            if (active == t.name)
-                simd::restrictToTarget (t.bits);
+        for (const auto& t : targets)
+            if (name == t.name)
+                return true;
+        return false;
     }
-
-    std::vector<simd::Target> all;
-
-private:
-    std::string active;
-};
-
-// The kernel's own view of the CPU, which also drops the AVX families when
-// the operating system does not save their registers.
-std::set<std::string> kernelCpuFlags()
-{
-    std::ifstream in ("/proc/cpuinfo");
-    for (std::string line; std::getline (in, line);)
-    {
-        if (line.rfind ("flags", 0) != 0)
-            continue;
-        std::istringstream words (line.substr (line.find (':') + 1));
-        std::set<std::string> flags;
-        for (std::string w; words >> w;)
-            flags.insert (w);
-        return flags;
-    }
-    return {};
-}
-
-bool contains (const std::vector<simd::Target>& targets, const std::string& name)
-{
-    for (const auto& t : targets)
-        if (name == t.name)
-            return true;
-    return false;
-}
 } // namespace
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -20,21 +20,22 @@ namespace EditorTest
     class CommandEditor : public VelkorinEditor
     {
     public:
-        explicit CommandEditor (VelkorinAudioProcessor& p) : VelkorinEditor (p)
+        explicit CommandEditor (VelkorinAudioProcessor& p) :
+            VelkorinEditor (p)
         {
             setScale (scale);
         }
 
-        void setHelpMode (bool on) override                { calls.push_back (on ? "help on" : "help off"); }
-        void showSettingsDialog() override                 { calls.push_back ("settings"); }
-        void showSaveAsNewUserPresetDialog() override      { calls.push_back ("save as new user preset"); }
-        void showOverwriteUserPresetDialog() override      { calls.push_back ("overwrite user preset"); }
-        void showDeleteUserPresetDialog() override         { calls.push_back ("delete user preset"); }
-        void showShareStateDialog() override               { calls.push_back ("share state"); }
-        void showSaveAsDefaultStateDialog() override       { calls.push_back ("save as default state"); }
-        void showRevertDefaultStateDialog() override       { calls.push_back ("revert default state"); }
-        void showRenameInstanceDialog() override           { calls.push_back ("rename instance"); }
-        void offerPresetFromPaste (const juce::String& name) override  { calls.push_back ("offer preset " + name); }
+        void setHelpMode (bool on) override { calls.push_back (on ? "help on" : "help off"); }
+        void showSettingsDialog() override { calls.push_back ("settings"); }
+        void showSaveAsNewUserPresetDialog() override { calls.push_back ("save as new user preset"); }
+        void showOverwriteUserPresetDialog() override { calls.push_back ("overwrite user preset"); }
+        void showDeleteUserPresetDialog() override { calls.push_back ("delete user preset"); }
+        void showShareStateDialog() override { calls.push_back ("share state"); }
+        void showSaveAsDefaultStateDialog() override { calls.push_back ("save as default state"); }
+        void showRevertDefaultStateDialog() override { calls.push_back ("revert default state"); }
+        void showRenameInstanceDialog() override { calls.push_back ("rename instance"); }
+        void offerPresetFromPaste (const juce::String& name) override { calls.push_back ("offer preset " + name); }
 
         std::vector<juce::String> calls;
     };
@@ -42,10 +43,14 @@ namespace EditorTest
     // What the host hears: parameter values and display refreshes.
     struct HostRecorder : juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override  { changedParameters.push_back (index); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override        { ++displayRefreshes; }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changedParameters.push_back (index); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++displayRefreshes; }
 
-        void clear() { changedParameters.clear(); displayRefreshes = 0; }
+        void clear()
+        {
+            changedParameters.clear();
+            displayRefreshes = 0;
+        }
 
         std::vector<int> changedParameters;
         int displayRefreshes = 0;
@@ -98,7 +103,8 @@ namespace EditorTest
             editor = std::make_unique<CommandEditor> (*processor);
             window = std::make_unique<UiTestWindow> (*editor);
             // The curtain swallows clicks until the fourth tick.
-            ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->tickCount >= 4; }));
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                                  { return editor->tickCount >= 4; }));
             processor->addListener (&host);
         }
 
@@ -117,8 +123,8 @@ namespace EditorTest
             EditorFixture::TearDown();
         }
 
-        StateManager& states()      { return processor->getStateManager(); }
-        ParamManager& params()      { return processor->getParamManager(); }
+        StateManager& states() { return processor->getStateManager(); }
+        ParamManager& params() { return processor->getParamManager(); }
 
         // Everything a paste could touch, as text: values, presets, A/B slots,
         // undo history.
@@ -145,12 +151,12 @@ namespace EditorTest
             host.clear();
         }
 
-        juce::Point<int> centreOf (juce::Component& c) const  { return c.getBounds().getCentre(); }
+        juce::Point<int> centreOf (juce::Component& c) const { return c.getBounds().getCentre(); }
 
         // A point on the editor's background, below the toolbar.
-        juce::Point<int> background() const  { return { editor->getWidth() / 2, editor->getHeight() - 20 }; }
+        juce::Point<int> background() const { return { editor->getWidth() / 2, editor->getHeight() - 20 }; }
 
-        int undoEntries() const  { return processor->getStateManager().getUndoHistory().getNumEntries(); }
+        int undoEntries() const { return processor->getStateManager().getUndoHistory().getNumEntries(); }
 
         DisplayLock displayLock;
         HostRecorder host;

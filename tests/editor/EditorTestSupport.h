@@ -24,7 +24,8 @@ namespace EditorTest
     class ProbeEditor : public VelkorinEditor
     {
     public:
-        explicit ProbeEditor (VelkorinAudioProcessor& p) : VelkorinEditor (p)
+        explicit ProbeEditor (VelkorinAudioProcessor& p) :
+            VelkorinEditor (p)
         {
             // Noting a tick must not allocate: idle ticks are counted.
             tickTimesMs.reserve (4096);
@@ -40,8 +41,8 @@ namespace EditorTest
             VelkorinEditor::refresh();
         }
 
-        void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override  { ++contextMenuRequests; }
-        void startUpdateCheck() override  { ++updateCheckStarts; }
+        void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override { ++contextMenuRequests; }
+        void startUpdateCheck() override { ++updateCheckStarts; }
 
         void applySliderSettings (int sliderMode, int mouseSensitivity, int incrementMode) override
         {
@@ -62,7 +63,7 @@ namespace EditorTest
         }
 
         // Refresh ticks only when the test asks.
-        void stopClock()  { timerThread.stopThread (5000); }
+        void stopClock() { timerThread.stopThread (5000); }
 
         std::vector<juce::uint32> tickTimesMs;
         std::vector<juce::uint32> tickPostTimesMs;
@@ -80,7 +81,7 @@ namespace EditorTest
     {
         const char* element;
         const char* attribute;
-        const char* value;   // null: absent
+        const char* value; // null: absent
     };
 
     class EditorFixture : public ::testing::Test

@@ -58,7 +58,8 @@ namespace
             processor = makeProcessor();
             editor = std::make_unique<TellingEditor> (*processor);
             window = std::make_unique<UiTestWindow> (*editor);
-            ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->tickCount >= 4; }));
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                                  { return editor->tickCount >= 4; }));
         }
 
         void closeEditor()
@@ -78,11 +79,15 @@ namespace
             openEditor();
         }
 
-        StateManager& states()  { return processor->getStateManager(); }
-        ParamManager& params()  { return processor->getParamManager(); }
-        int userSlot (int k)    { return params().factoryPresetCount + k; }
+        StateManager& states() { return processor->getStateManager(); }
+        ParamManager& params() { return processor->getParamManager(); }
+        int userSlot (int k) { return params().factoryPresetCount + k; }
 
-        void menu (Command c)  { editor->handleMenuResult ((int) c); UiTestWindow::pump (80); }
+        void menu (Command c)
+        {
+            editor->handleMenuResult ((int) c);
+            UiTestWindow::pump (80);
+        }
 
         // The dialog window as the user drives it.
         std::unique_ptr<UiTestWindow> dialogDriver()
@@ -132,9 +137,9 @@ namespace
             return nullptr;
         }
 
-        juce::String productFileText()  { return juce::File (states().getProductFilePath()).loadFileAsString(); }
+        juce::String productFileText() { return juce::File (states().getProductFilePath()).loadFileAsString(); }
 
-        juce::File globalFile() const  { return home->getConfigFolder().getChildFile ("Velkorin").getChildFile ("global.conf"); }
+        juce::File globalFile() const { return home->getConfigFolder().getChildFile ("Velkorin").getChildFile ("global.conf"); }
 
         // A value of "global.conf" as the file holds it.
         juce::String globalSetting (const char* key) const
@@ -191,12 +196,18 @@ TEST_F (ActionsTest, MenuItemsOpenTheirDialogsInARealWindow)
 
     const std::vector<Case> cases = {
         { Command::saveAsNewUserPreset, "CREATE USER PRESET",
-          [] (WindowOverlay* o) { return dynamic_cast<AddUserPresetOverlay*> (o) != nullptr && dynamic_cast<OverwriteUserPresetOverlay*> (o) == nullptr; } },
-        { Command::overwriteUserPreset, "OVERWRITE USER PRESET", [] (WindowOverlay* o) { return dynamic_cast<OverwriteUserPresetOverlay*> (o) != nullptr; } },
-        { Command::deleteUserPreset, "DELETE USER PRESET", [] (WindowOverlay* o) { return dynamic_cast<DeleteUserPresetOverlay*> (o) != nullptr; } },
-        { Command::saveAsDefaultState, "OVERWRITE DEFAULT PRESET", [] (WindowOverlay* o) { return dynamic_cast<OverwriteDefaultPresetOverlay*> (o) != nullptr; } },
-        { Command::revertDefaultState, "REVERT DEFAULT PRESET", [] (WindowOverlay* o) { return dynamic_cast<RevertDefaultPresetOverlay*> (o) != nullptr; } },
-        { Command::renameInstance, "RENAME INSTANCE", [] (WindowOverlay* o) { return dynamic_cast<EditInstanceNameOverlay*> (o) != nullptr; } },
+          [] (WindowOverlay* o)
+          { return dynamic_cast<AddUserPresetOverlay*> (o) != nullptr && dynamic_cast<OverwriteUserPresetOverlay*> (o) == nullptr; } },
+        { Command::overwriteUserPreset, "OVERWRITE USER PRESET", [] (WindowOverlay* o)
+          { return dynamic_cast<OverwriteUserPresetOverlay*> (o) != nullptr; } },
+        { Command::deleteUserPreset, "DELETE USER PRESET", [] (WindowOverlay* o)
+          { return dynamic_cast<DeleteUserPresetOverlay*> (o) != nullptr; } },
+        { Command::saveAsDefaultState, "OVERWRITE DEFAULT PRESET", [] (WindowOverlay* o)
+          { return dynamic_cast<OverwriteDefaultPresetOverlay*> (o) != nullptr; } },
+        { Command::revertDefaultState, "REVERT DEFAULT PRESET", [] (WindowOverlay* o)
+          { return dynamic_cast<RevertDefaultPresetOverlay*> (o) != nullptr; } },
+        { Command::renameInstance, "RENAME INSTANCE", [] (WindowOverlay* o)
+          { return dynamic_cast<EditInstanceNameOverlay*> (o) != nullptr; } },
     };
 
     for (const auto& c : cases)
@@ -289,9 +300,9 @@ TEST_F (ActionsTest, OverlayActionsWithAndWithoutTheirDialog)
     struct Case
     {
         const char* name;
-        std::function<void()> open;      // empty: no dialog
+        std::function<void()> open; // empty: no dialog
         const char* action;
-        std::function<void()> expect;    // empty: nothing changes
+        std::function<void()> expect; // empty: nothing changes
     };
 
     const auto openCreate = [this]
@@ -304,7 +315,8 @@ TEST_F (ActionsTest, OverlayActionsWithAndWithoutTheirDialog)
         menu (Command::overwriteUserPreset);
         dynamic_cast<AddUserPresetOverlay&> (*editor->dialogOverlay).enteredName = "Lead 2";
     };
-    const auto openRename = [this] { menu (Command::renameInstance); };
+    const auto openRename = [this]
+    { menu (Command::renameInstance); };
 
     const std::vector<Case> cases = {
         { "create with its dialog", openCreate, "addUserPresetOverlay_add",
@@ -325,7 +337,9 @@ TEST_F (ActionsTest, OverlayActionsWithAndWithoutTheirDialog)
           } },
         { "overwrite without a dialog", {}, "overwriteUserPresetOverlay_add", {} },
         { "overwrite while the create dialog is open", openCreate, "overwriteUserPresetOverlay_add", {} },
-        { "delete with its dialog", [this] { menu (Command::deleteUserPreset); }, "deleteUserPresetOverlay_delete",
+        { "delete with its dialog", [this]
+          { menu (Command::deleteUserPreset); },
+          "deleteUserPresetOverlay_delete",
           [this]
           {
               EXPECT_TRUE (fileEntry (userSlot (0))->getBoolAttribute ("_Deleted_"));
@@ -333,20 +347,19 @@ TEST_F (ActionsTest, OverlayActionsWithAndWithoutTheirDialog)
           } },
         { "delete without a dialog", {}, "deleteUserPresetOverlay_delete", {} },
         { "delete while another dialog is open", openRename, "deleteUserPresetOverlay_delete", {} },
-        { "overwrite default without a dialog", {}, "overwriteDefaultPresetOverlay_overwrite",
-          [this]
+        { "overwrite default without a dialog", {}, "overwriteDefaultPresetOverlay_overwrite", [this]
           {
               ASSERT_NE (fileEntry (0), nullptr);
               EXPECT_EQ (params().currentPreset, 0);
               EXPECT_NEAR (value ("thresholdParam"), -17.0, 0.01);
           } },
-        { "revert default without a dialog", {}, "revertDefaultPresetOverlay_revert",
-          [this]
+        { "revert default without a dialog", {}, "revertDefaultPresetOverlay_revert", [this]
           {
               EXPECT_EQ (params().currentPreset, 0);
               EXPECT_FALSE (params().presets[0].used);
           } },
-        { "update check", {}, "infoOverlay_checkForUpdate", [this] { EXPECT_EQ (editor->updateCheckStarts, 1); } },
+        { "update check", {}, "infoOverlay_checkForUpdate", [this]
+          { EXPECT_EQ (editor->updateCheckStarts, 1); } },
         // Without the settings dialog, no settings action does anything.
         { "scale without the settings dialog", {}, "changeSettings_scale", {} },
         { "frame rate without the settings dialog", {}, "changeSettings_framerate", {} },
@@ -418,9 +431,13 @@ TEST_F (ActionsTest, TheUpdateBannerActionOpensTheProductPage)
 // The settings dialog reads its controls; what each setting then does:
 TEST_F (ActionsTest, SettingsStepsWriteWhereTheyBelong)
 {
-    struct FrameRate { double slider; int fps; int intervalMs; };
-    const FrameRate rates[] = { { 1, 5, 200 }, { 2.9, 5, 200 }, { 3, 5, 200 }, { 4, 5, 200 }, { 5, 5, 200 },
-                                { 30, 30, 33 }, { 30.9, 30, 33 }, { 100, 100, 10 } };
+    struct FrameRate
+    {
+        double slider;
+        int fps;
+        int intervalMs;
+    };
+    const FrameRate rates[] = { { 1, 5, 200 }, { 2.9, 5, 200 }, { 3, 5, 200 }, { 4, 5, 200 }, { 5, 5, 200 }, { 30, 30, 33 }, { 30.9, 30, 33 }, { 100, 100, 10 } };
 
     for (const auto& r : rates)
     {
@@ -442,12 +459,20 @@ TEST_F (ActionsTest, SettingsStepsWriteWhereTheyBelong)
     };
 
     const std::vector<Global> globals = {
-        { "linear drag", [this] { editor->applySliderModeSetting (true); }, "sliderMode", "linear", nullptr, nullptr },
-        { "velocity drag", [this] { editor->applySliderModeSetting (false); }, "sliderMode", "velocity", nullptr, nullptr },
-        { "sensitivity truncated", [this] { editor->applyMouseSensitivitySetting (57.9); }, "mouseSensitivity", "57", nullptr, nullptr },
-        { "update check off switches the banner off", [this] { editor->applyUpdateCheckSetting (false); },
+        { "linear drag", [this]
+          { editor->applySliderModeSetting (true); },
+          "sliderMode", "linear", nullptr, nullptr },
+        { "velocity drag", [this]
+          { editor->applySliderModeSetting (false); },
+          "sliderMode", "velocity", nullptr, nullptr },
+        { "sensitivity truncated", [this]
+          { editor->applyMouseSensitivitySetting (57.9); },
+          "mouseSensitivity", "57", nullptr, nullptr },
+        { "update check off switches the banner off", [this]
+          { editor->applyUpdateCheckSetting (false); },
           "checkForUpdate", "no", "showUpdateNotifications", "no" },
-        { "update check on", [this] { editor->applyUpdateCheckSetting (true); },
+        { "update check on", [this]
+          { editor->applyUpdateCheckSetting (true); },
           "checkForUpdate", "yes", "showUpdateNotifications", "yes" },
     };
 
@@ -627,7 +652,7 @@ TEST_F (ActionsTest, ConfirmedOperationsThatFailAreTold)
             ASSERT_TRUE (states().storePreset (userSlot (k), "Taken " + juce::String (k)));
     };
 
-    const auto createConfirm = [this] () -> juce::Button&
+    const auto createConfirm = [this]() -> juce::Button&
     {
         auto& add = dynamic_cast<AddUserPresetOverlay&> (*editor->dialogOverlay);
         retype (add.nameEditor, "Late Bus");
@@ -637,16 +662,15 @@ TEST_F (ActionsTest, ConfirmedOperationsThatFailAreTold)
     const std::vector<Case> cases = {
         { "create after the last slot was taken", Command::saveAsNewUserPreset, fillSlots, false, createConfirm,
           "all user preset slots are in use" },
-        { "create with the file not written", Command::saveAsNewUserPreset, {}, true, createConfirm,
-          "could not be written" },
-        { "delete with the file not written", Command::deleteUserPreset, {}, true,
-          [this] () -> juce::Button& { return dynamic_cast<DeleteUserPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
+        { "create with the file not written", Command::saveAsNewUserPreset, {}, true, createConfirm, "could not be written" },
+        { "delete with the file not written", Command::deleteUserPreset, {}, true, [this]() -> juce::Button&
+          { return dynamic_cast<DeleteUserPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
           "could not be deleted" },
-        { "overwrite with the file not written", Command::overwriteUserPreset, {}, true,
-          [this] () -> juce::Button& { return dynamic_cast<OverwriteUserPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
+        { "overwrite with the file not written", Command::overwriteUserPreset, {}, true, [this]() -> juce::Button&
+          { return dynamic_cast<OverwriteUserPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
           "could not be written" },
-        { "default saved with the file not written", Command::saveAsDefaultState, {}, true,
-          [this] () -> juce::Button& { return dynamic_cast<OverwriteDefaultPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
+        { "default saved with the file not written", Command::saveAsDefaultState, {}, true, [this]() -> juce::Button&
+          { return dynamic_cast<OverwriteDefaultPresetOverlay&> (*editor->dialogOverlay).confirmButton; },
           "could not be saved" },
     };
 
@@ -683,20 +707,21 @@ TEST_F (ActionsTest, CancelAndTitleBarCloseStoreNothing)
     struct Case
     {
         Command opens;
-        std::function<juce::Button*()> cancel;   // null: the title bar's close button
+        std::function<juce::Button*()> cancel; // null: the title bar's close button
     };
 
-    const auto cancelOf = [this] () -> juce::Button*
+    const auto cancelOf = [this]() -> juce::Button*
     {
         auto* o = editor->dialogOverlay;
-        if (auto* d = dynamic_cast<AddUserPresetOverlay*> (o))          return &d->cancelButton;
-        if (auto* d = dynamic_cast<DeleteUserPresetOverlay*> (o))       return &d->cancelButton;
+        if (auto* d = dynamic_cast<AddUserPresetOverlay*> (o)) return &d->cancelButton;
+        if (auto* d = dynamic_cast<DeleteUserPresetOverlay*> (o)) return &d->cancelButton;
         if (auto* d = dynamic_cast<OverwriteDefaultPresetOverlay*> (o)) return &d->cancelButton;
-        if (auto* d = dynamic_cast<RevertDefaultPresetOverlay*> (o))    return &d->cancelButton;
-        if (auto* d = dynamic_cast<EditInstanceNameOverlay*> (o))       return &d->cancelButton;
+        if (auto* d = dynamic_cast<RevertDefaultPresetOverlay*> (o)) return &d->cancelButton;
+        if (auto* d = dynamic_cast<EditInstanceNameOverlay*> (o)) return &d->cancelButton;
         return nullptr;
     };
-    const auto titleBar = [this] () -> juce::Button* { return editor->dialog->getCloseButton(); };
+    const auto titleBar = [this]() -> juce::Button*
+    { return editor->dialog->getCloseButton(); };
 
     ASSERT_TRUE (states().storePreset (userSlot (0), "Lead"));
     setValue ("thresholdParam", -12.0);
@@ -746,7 +771,8 @@ TEST_F (ActionsTest, SettingsActionsReadTheSettingsDialog)
     const auto frameRate = [this] (double slider, int fps, int intervalMs) -> Case
     {
         return { "frame rate", "changeSettings_framerate",
-                 [slider] (SettingsOverlay& d) { d.framerateSlider.setValue (slider, juce::dontSendNotification); },
+                 [slider] (SettingsOverlay& d)
+                 { d.framerateSlider.setValue (slider, juce::dontSendNotification); },
                  [this, fps, intervalMs]
                  {
                      EXPECT_EQ (editor->framesPerSecond, fps);
@@ -762,31 +788,47 @@ TEST_F (ActionsTest, SettingsActionsReadTheSettingsDialog)
                      d.scale125Button.setToggleState (on125, juce::dontSendNotification);
                      d.scale150Button.setToggleState (on150, juce::dontSendNotification);
                  },
-                 [this, expected] { EXPECT_EQ (editor->scale, expected); } };
+                 [this, expected]
+                 { EXPECT_EQ (editor->scale, expected); } };
     };
 
     const std::vector<Case> cases = {
-        scaleCase (true, false, 1.25f), scaleCase (false, true, 1.5f), scaleCase (false, false, 1.0f),
-        frameRate (1, 5, 200), frameRate (2, 5, 200), frameRate (3, 5, 200), frameRate (4, 5, 200), frameRate (5, 5, 200),
-        frameRate (30, 30, 33), frameRate (100, 100, 10),
+        scaleCase (true, false, 1.25f),
+        scaleCase (false, true, 1.5f),
+        scaleCase (false, false, 1.0f),
+        frameRate (1, 5, 200),
+        frameRate (2, 5, 200),
+        frameRate (3, 5, 200),
+        frameRate (4, 5, 200),
+        frameRate (5, 5, 200),
+        frameRate (30, 30, 33),
+        frameRate (100, 100, 10),
         { "linear drag", "changeSettings_sliderMode",
-          [] (SettingsOverlay& d) { d.linearDragButton.setToggleState (true, juce::dontSendNotification); },
-          [this] { EXPECT_EQ (globalSetting ("sliderMode"), "linear"); } },
+          [] (SettingsOverlay& d)
+          { d.linearDragButton.setToggleState (true, juce::dontSendNotification); },
+          [this]
+          { EXPECT_EQ (globalSetting ("sliderMode"), "linear"); } },
         { "sensitivity", "changeSettings_mouseSensitivity",
-          [] (SettingsOverlay& d) { d.dragSensitivitySlider.setValue (57, juce::dontSendNotification); },
-          [this] { EXPECT_EQ (globalSetting ("mouseSensitivity"), "57"); } },
+          [] (SettingsOverlay& d)
+          { d.dragSensitivitySlider.setValue (57, juce::dontSendNotification); },
+          [this]
+          { EXPECT_EQ (globalSetting ("mouseSensitivity"), "57"); } },
         { "daily check off", "changeSettings_checkForUpdate",
-          [] (SettingsOverlay& d) { d.dailyCheckToggle.setToggleState (false, juce::dontSendNotification); },
+          [] (SettingsOverlay& d)
+          { d.dailyCheckToggle.setToggleState (false, juce::dontSendNotification); },
           [this]
           {
               EXPECT_EQ (globalSetting ("checkForUpdate"), "no");
               EXPECT_EQ (globalSetting ("showUpdateNotifications"), "no");
           } },
         { "mouse-button increments", "changeSettings_sliderIncrementMode",
-          [] (SettingsOverlay& d) { d.mouseButtonsToggle.setToggleState (true, juce::dontSendNotification); },
-          [this] { EXPECT_EQ (setting (*processor, "sliderIncrement", "mode"), "0"); } },
+          [] (SettingsOverlay& d)
+          { d.mouseButtonsToggle.setToggleState (true, juce::dontSendNotification); },
+          [this]
+          { EXPECT_EQ (setting (*processor, "sliderIncrement", "mode"), "0"); } },
         { "highest quality", "changeSettings_useHighestQualityRendering",
-          [] (SettingsOverlay& d) { d.highestQualityToggle.setToggleState (true, juce::dontSendNotification); },
+          [] (SettingsOverlay& d)
+          { d.highestQualityToggle.setToggleState (true, juce::dontSendNotification); },
           [this]
           {
               EXPECT_TRUE (processor->alwaysHighestQuality.load());

@@ -10,7 +10,9 @@ using namespace EditorTest;
 
 namespace
 {
-    class VelkorinEditorClock : public EditorFixture {};
+    class VelkorinEditorClock : public EditorFixture
+    {
+    };
 
     void pumpFor (int ms)
     {
@@ -31,9 +33,12 @@ TEST_F (VelkorinEditorClock, ASlowRefreshSlowsTheClockDownInsteadOfPilingUp)
     auto processor = makeProcessor();
     ProbeEditor editor (*processor);
     ASSERT_EQ (editor.framesPerSecond, 25);
-    editor.refreshHook = [] { juce::Thread::sleep (5); };
+    editor.refreshHook = []
+    { juce::Thread::sleep (5); };
 
-    UiTestWindow::pumpUntil ([&] { return editor.tickTimesMs.size() >= 12; }, 3000);
+    UiTestWindow::pumpUntil ([&]
+                             { return editor.tickTimesMs.size() >= 12; },
+                             3000);
     const auto gaps = intervals (editor.tickTimesMs);
     ASSERT_GE (gaps.size(), 10u);
 
@@ -59,7 +64,9 @@ TEST_F (VelkorinEditorClock, ANewFrameRateRestartsTheClockWithItsInterval)
     pumpFor (20);
     editor.tickTimesMs.clear();
 
-    UiTestWindow::pumpUntil ([&] { return editor.tickTimesMs.size() >= 4; }, 3000);
+    UiTestWindow::pumpUntil ([&]
+                             { return editor.tickTimesMs.size() >= 4; },
+                             3000);
     ASSERT_GE (editor.tickTimesMs.size(), 4u);
     EXPECT_GE ((int) (editor.tickTimesMs[0] - restarted), 99) << "the first tick comes one full interval later";
     for (int gap : intervals (editor.tickTimesMs))
@@ -104,7 +111,8 @@ TEST_F (VelkorinEditorClock, ATickQueuedBeforeTheEditorClosedCallsNothing)
 
     auto editor = std::make_unique<ProbeEditor> (*processor);
     editor->stopClock();
-    editor->refreshHook = [&refreshes] { ++refreshes; };
+    editor->refreshHook = [&refreshes]
+    { ++refreshes; };
 
     juce::ReferenceCountedObjectPtr<VelkorinEditor::TimerThreadMessage> live (new VelkorinEditor::TimerThreadMessage (editor.get()));
     live->post();
@@ -132,7 +140,9 @@ TEST_F (VelkorinEditorClock, AScaleChosenInOneEditorReachesAnotherWithinATick)
 
     first.setScale (1.25f);
     const auto ticksBefore = second.tickTimesMs.size();
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return second.scale == 1.25f; }, 1000));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return second.scale == 1.25f; },
+                                          1000));
 
     // Counted in the other editor's ticks, not milliseconds: its next tick applies it.
     EXPECT_EQ (second.tickTimesMs.size() - ticksBefore, 1u);

@@ -56,7 +56,9 @@ namespace
             for (int attempt = 0; attempt < 5; ++attempt)
             {
                 editor->toFront (true);
-                UiTestWindow::pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 1000);
+                UiTestWindow::pumpUntil ([]
+                                         { return juce::Process::isForegroundProcess(); },
+                                         1000);
                 window->click (background(), mods);
 
                 if (UiTestWindow::pumpUntil (menuprobe::menuIsOpen, 1000))
@@ -153,14 +155,30 @@ TEST_F (EditorCommands, HistoryAndPresetButtonsTellTheHostOnlyWhenSomethingHappe
 
     auto& sm = states();
     const std::vector<Case> cases = {
-        { "undo with nothing to undo", [&] { while (sm.undo()) {} }, &VelkorinEditor::undoButton, false },
-        { "undo after an edit", [&] { sm.setParameter (0, 0.25f); }, &VelkorinEditor::undoButton, true },
-        { "redo with nothing to redo", [&] { while (sm.redo()) {} }, &VelkorinEditor::redoButton, false },
-        { "redo after an undo", [&] { sm.setParameter (3, 0.7f); sm.undo(); }, &VelkorinEditor::redoButton, true },
-        { "previous preset at the first", [&] { sm.selectPreset (0); }, &VelkorinEditor::previousPresetButton, false },
-        { "next preset from the first", [&] { sm.selectPreset (0); }, &VelkorinEditor::nextPresetButton, true },
-        { "next preset at the last", [&] { sm.selectPreset (9); }, &VelkorinEditor::nextPresetButton, false },
-        { "previous preset from the fourth", [&] { sm.selectPreset (3); }, &VelkorinEditor::previousPresetButton, true },
+        { "undo with nothing to undo", [&]
+          { while (sm.undo()) {} },
+          &VelkorinEditor::undoButton, false },
+        { "undo after an edit", [&]
+          { sm.setParameter (0, 0.25f); },
+          &VelkorinEditor::undoButton, true },
+        { "redo with nothing to redo", [&]
+          { while (sm.redo()) {} },
+          &VelkorinEditor::redoButton, false },
+        { "redo after an undo", [&]
+          { sm.setParameter (3, 0.7f); sm.undo(); },
+          &VelkorinEditor::redoButton, true },
+        { "previous preset at the first", [&]
+          { sm.selectPreset (0); },
+          &VelkorinEditor::previousPresetButton, false },
+        { "next preset from the first", [&]
+          { sm.selectPreset (0); },
+          &VelkorinEditor::nextPresetButton, true },
+        { "next preset at the last", [&]
+          { sm.selectPreset (9); },
+          &VelkorinEditor::nextPresetButton, false },
+        { "previous preset from the fourth", [&]
+          { sm.selectPreset (3); },
+          &VelkorinEditor::previousPresetButton, true },
     };
 
     for (const auto& c : cases)
@@ -191,10 +209,11 @@ TEST_F (EditorCommands, HistoryAndPresetButtonsTellTheHostOnlyWhenSomethingHappe
 TEST_F (EditorCommands, ABSwitchAndCopiesPushValuesWithoutRefreshingTheHost)
 {
     auto& sm = states();
-    sm.copyAToB();   // unlinks B from A
+    sm.copyAToB(); // unlinks B from A
     sm.setParameter (0, 0.2f);
     const double a = value (0);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->stateAButton.isVisible(); }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return editor->stateAButton.isVisible(); }));
     settleHost();
 
     // The A/B button shows the active state; a click moves to the other one.
@@ -205,7 +224,8 @@ TEST_F (EditorCommands, ABSwitchAndCopiesPushValuesWithoutRefreshingTheHost)
     EXPECT_EQ (host.changedParameters, std::vector<int> { 0 });
     EXPECT_EQ (host.displayRefreshes, 0);
 
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->stateBButton.isVisible(); }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return editor->stateBButton.isVisible(); }));
     host.clear();
     window->click (centreOf (editor->stateBButton));
     UiTestWindow::pump (60);
@@ -215,7 +235,8 @@ TEST_F (EditorCommands, ABSwitchAndCopiesPushValuesWithoutRefreshingTheHost)
     EXPECT_EQ (host.displayRefreshes, 0);
 
     ASSERT_FALSE (sm.abEqual.load());
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->copyAToBButton.isVisible(); }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return editor->copyAToBButton.isVisible(); }));
     host.clear();
     window->click (centreOf (editor->copyAToBButton));
     UiTestWindow::pump (60);
@@ -255,11 +276,15 @@ TEST_F (EditorCommands, RightAndCtrlLeftClicksOpenTheContextMenu)
 
     const std::vector<menuprobe::Row> expected = {
         { "User Interface Scale", true },
-        { "100%", true }, { "125%", true }, { "150%", true },
+        { "100%", true },
+        { "125%", true },
+        { "150%", true },
         { "", false },
         { "Instance: " + instanceName, true },
         { "", false },
-        { "Copy State (Ctrl+C)", true }, { "Paste State (Ctrl+V)", true }, { "Share State...", true },
+        { "Copy State (Ctrl+C)", true },
+        { "Paste State (Ctrl+V)", true },
+        { "Share State...", true },
     };
 
     const juce::ModifierKeys clicks[] = { juce::ModifierKeys::rightButtonModifier,
@@ -289,7 +314,8 @@ TEST_F (EditorCommands, ChoosingAScaleInTheContextMenuRescalesTheEditor)
     menuprobe::dismiss();
 
     ASSERT_TRUE (chooseFromContextMenu ("125%"));
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->scale == 1.25f; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return editor->scale == 1.25f; }));
     EXPECT_EQ (editor->getWidth(), 500);
     EXPECT_EQ (editor->getHeight(), 375 + 35);
     EXPECT_EQ (setting (*processor, "ui_scale", "scale"), "1.25");
@@ -298,7 +324,8 @@ TEST_F (EditorCommands, ChoosingAScaleInTheContextMenuRescalesTheEditor)
     EXPECT_EQ (tickedItems(), std::vector<juce::String> { "125%" });
     menuprobe::dismiss();
     ASSERT_TRUE (chooseFromContextMenu ("150%"));
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->scale == 1.5f; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return editor->scale == 1.5f; }));
     EXPECT_EQ (editor->getWidth(), 600);
 }
 
@@ -351,7 +378,7 @@ TEST_F (EditorCommands, MenuResultsReachTheirOperationsAndDialogs)
         { 8, { "save as default state" } },
         { 9, { "revert default state" } },
         { 99, { "rename instance" } },
-        { 0, {} },     // a dismissed menu
+        { 0, {} }, // a dismissed menu
         { 10, {} },
         { 23, {} },
         { -1, {} },
@@ -490,8 +517,7 @@ TEST_F (EditorCommands, PastedCodesFromOtherSourcesAreApplied)
     };
 
     const std::vector<Case> cases = {
-        { "share code with a preset name", "Hi,\n<VLKBrisemont thresholdParam=\"-20\" _preset_name=\"Bus 2\"/>\nAnn",
-          -20.0, { "offer preset Bus 2" } },
+        { "share code with a preset name", "Hi,\n<VLKBrisemont thresholdParam=\"-20\" _preset_name=\"Bus 2\"/>\nAnn", -20.0, { "offer preset Bus 2" } },
         { "factory preset element", "<Velkorin thresholdParam=\"-21.0\" ratioParam=\"3.0\"/>", -21.0, {} },
         { "paid edition code", "<VLKBrisemontKX thresholdParam=\"-22\"/>", -22.0, {} },
     };
@@ -517,7 +543,7 @@ TEST_F (EditorCommands, TextThatIsNoUsableCodeChangesNothing)
     {
         const char* name;
         juce::String text;
-        bool told;   // a code was found and refused: the user reads why
+        bool told; // a code was found and refused: the user reads why
     };
 
     const std::vector<Case> cases = {
@@ -532,7 +558,7 @@ TEST_F (EditorCommands, TextThatIsNoUsableCodeChangesNothing)
     };
 
     focusEditor();
-    states().setParameter (0, 0.3f);   // a history to compare
+    states().setParameter (0, 0.3f); // a history to compare
     ASSERT_TRUE (juce::File (states().getProductFilePath()).existsAsFile());
 
     for (const auto& c : cases)

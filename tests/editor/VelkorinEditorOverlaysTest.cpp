@@ -17,7 +17,8 @@ namespace
     class HostEditor : public VelkorinEditor
     {
     public:
-        explicit HostEditor (VelkorinAudioProcessor& p) : VelkorinEditor (p)
+        explicit HostEditor (VelkorinAudioProcessor& p) :
+            VelkorinEditor (p)
         {
             setScale (scale);
         }
@@ -27,9 +28,9 @@ namespace
             actions.push_back (action + (dialog != nullptr && dialogOverlay != nullptr ? " (dialog open)" : " (no dialog)"));
         }
 
-        void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override  { ++contextMenuRequests; }
+        void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override { ++contextMenuRequests; }
 
-        void stopClock()  { timerThread.stopThread (5000); }
+        void stopClock() { timerThread.stopThread (5000); }
 
         std::vector<juce::String> actions;
         int contextMenuRequests = 0;
@@ -52,7 +53,7 @@ namespace
     bool centredOn (juce::Rectangle<int> window, juce::Rectangle<int> anchor)
     {
         return std::abs (window.getCentreX() - anchor.getCentreX()) <= 1
-            && std::abs (window.getCentreY() - anchor.getCentreY()) <= 1;
+               && std::abs (window.getCentreY() - anchor.getCentreY()) <= 1;
     }
 
     class EditorOverlays : public EditorTest::EditorFixture
@@ -65,7 +66,8 @@ namespace
             editor = std::make_unique<HostEditor> (*processor);
             window = std::make_unique<UiTestWindow> (*editor, juce::Point<int> { 200, 150 });
             // The curtain swallows clicks until the fourth tick.
-            ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->tickCount >= 4; }));
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                                  { return editor->tickCount >= 4; }));
         }
 
         void TearDown() override
@@ -91,15 +93,15 @@ namespace
         {
             const auto shown = X11Probe::placementOf (d);
             return shown.viewable && shown.managed
-                && centredOn (shown.screenBounds, X11Probe::placementOf (*editor).screenBounds);
+                   && centredOn (shown.screenBounds, X11Probe::placementOf (*editor).screenBounds);
         }
 
         juce::String placementText (juce::Component& d) const
         {
             const auto shown = X11Probe::placementOf (d);
             return "dialog " + shown.screenBounds.toString() + (shown.viewable ? " viewable" : " unmapped")
-                 + (shown.managed ? " managed" : " not managed") + ", editor "
-                 + X11Probe::placementOf (*editor).screenBounds.toString();
+                   + (shown.managed ? " managed" : " not managed") + ", editor "
+                   + X11Probe::placementOf (*editor).screenBounds.toString();
         }
 
         std::unique_ptr<VelkorinTemplateAudioProcessor> processor;
@@ -110,7 +112,11 @@ namespace
 
 TEST_F (EditorOverlays, ADialogIsOneModalWindowCentredOnTheEditorAtEveryScale)
 {
-    struct Case { float scale; int titleBar; };
+    struct Case
+    {
+        float scale;
+        int titleBar;
+    };
     const Case cases[] = { { 1.0f, 30 }, { 1.25f, 38 }, { 1.5f, 45 } };
 
     for (const auto& c : cases)
@@ -138,7 +144,9 @@ TEST_F (EditorOverlays, ADialogIsOneModalWindowCentredOnTheEditorAtEveryScale)
 
         // Where the X server has both windows once the manager has taken the
         // dialog on, however late it places it.
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return centredByTheManager (*d); }, 5000))
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return centredByTheManager (*d); },
+                                              5000))
             << placementText (*d);
 
         EXPECT_TRUE (d->isCurrentlyModal (false));
@@ -164,17 +172,23 @@ TEST_F (EditorOverlays, ADialogStaysOnTheDisplayWhenTheEditorReachesPastIt)
 {
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
 
-    struct Case { const char* name; juce::Point<int> editorCentre; };
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> editorCentre;
+    };
     const Case cases[] = {
         { "bottom right", screen.getBottomRight() - juce::Point<int> { 60, 40 } },
-        { "top left",     screen.getTopLeft() + juce::Point<int> { 60, 40 } },
+        { "top left", screen.getTopLeft() + juce::Point<int> { 60, 40 } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         editor->setCentrePosition (c.editorCentre);
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return X11Probe::placementOf (*editor).screenBounds.getCentre() == editor->getScreenBounds().getCentre(); }, 5000));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return X11Probe::placementOf (*editor).screenBounds.getCentre() == editor->getScreenBounds().getCentre(); },
+                                              5000));
 
         openSample();
         auto* d = editor->dialog.get();
@@ -182,11 +196,13 @@ TEST_F (EditorOverlays, ADialogStaysOnTheDisplayWhenTheEditorReachesPastIt)
 
         // Taken on by the manager and whole on the screen, as near the
         // editor's centre as that allows.
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] {
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              {
             const auto shown = X11Probe::placementOf (*d);
             return shown.viewable && shown.managed && screen.contains (shown.screenBounds)
-                && shown.screenBounds == d->getBounds().withCentre (editor->getScreenBounds().getCentre()).constrainedWithin (screen);
-        }, 5000)) << placementText (*d);
+                && shown.screenBounds == d->getBounds().withCentre (editor->getScreenBounds().getCentre()).constrainedWithin (screen); },
+                                              5000))
+            << placementText (*d);
 
         editor->dialogCloseButtonPressed (d);
     }
@@ -194,7 +210,11 @@ TEST_F (EditorOverlays, ADialogStaysOnTheDisplayWhenTheEditorReachesPastIt)
 
 TEST_F (EditorOverlays, TheEditorWindowHasTheKeyboardFocusAgainWhenADialogCloses)
 {
-    struct Case { const char* name; bool closeButton; };
+    struct Case
+    {
+        const char* name;
+        bool closeButton;
+    };
     const Case cases[] = { { "close button", true }, { "confirmed", false } };
 
     for (const auto& c : cases)
@@ -202,7 +222,10 @@ TEST_F (EditorOverlays, TheEditorWindowHasTheKeyboardFocusAgainWhenADialogCloses
         SCOPED_TRACE (c.name);
         auto* sample = openSample();
         auto* d = editor->dialog.get();
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return centredByTheManager (*d); }, 5000)) << placementText (*d);
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return centredByTheManager (*d); },
+                                              5000))
+            << placementText (*d);
 
         // The user works in the dialog: it has the focus.
         UiTestWindow dialogWindow (*d, UiTestWindow::Existing {});
@@ -214,10 +237,13 @@ TEST_F (EditorOverlays, TheEditorWindowHasTheKeyboardFocusAgainWhenADialogCloses
         else
             dialogWindow.click (dialogWindow.centreOf (sample->confirmButton));
 
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return editor->dialog == nullptr; }));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                              { return editor->dialog == nullptr; }));
 
         // Where dynamic help looks for it, and where the X server has it.
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([this] { return X11Probe::hasInputFocus (*editor); }, 5000));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([this]
+                                              { return X11Probe::hasInputFocus (*editor); },
+                                              5000));
         EXPECT_TRUE (EditorWindowFocus::isFocused (*editor));
         EXPECT_TRUE (window->hasFocus());
     }
@@ -227,16 +253,18 @@ TEST_F (EditorOverlays, AMessageBoxStaysAboveAFloatingEditorAndGivesTheFocusBack
 {
     // A host keeps its plug-in window above the others, behind JUCE's back.
     X11Probe::keepAbove (*editor);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return windowManagerState (*editor).contains ("_NET_WM_STATE_ABOVE"); }, 5000));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return windowManagerState (*editor).contains ("_NET_WM_STATE_ABOVE"); },
+                                          5000));
 
     editor->tellUser ("The preset \"Live\" could not be written to the preset file.");
     auto* box = OverlayTest::waitForAlert();
     ASSERT_NE (box, nullptr);
 
     EXPECT_TRUE (box->isAlwaysOnTop());
-    EXPECT_TRUE (UiTestWindow::pumpUntil ([&] {
-        return X11Probe::placementOf (*box).viewable && X11Probe::isStackedAbove (*box, *editor);
-    }, 5000));
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return X11Probe::placementOf (*box).viewable && X11Probe::isStackedAbove (*box, *editor); },
+                                          5000));
 
     const auto name = juce::String ("screenshots/editor-message-box.png");
     EXPECT_TRUE (UiTestWindow::writePng (box->createComponentSnapshot (box->getLocalBounds()), UiTestWindow::buildFolderFile (name)));
@@ -253,8 +281,11 @@ TEST_F (EditorOverlays, AMessageBoxStaysAboveAFloatingEditorAndGivesTheFocusBack
     juce::Component::SafePointer<juce::Component> boxAlive (box);
     boxWindow.click (boxWindow.centreOf (*ok));
 
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return boxAlive == nullptr; }));
-    EXPECT_TRUE (UiTestWindow::pumpUntil ([this] { return X11Probe::hasInputFocus (*editor); }, 5000));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return boxAlive == nullptr; }));
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return X11Probe::hasInputFocus (*editor); },
+                                          5000));
     EXPECT_TRUE (EditorWindowFocus::isFocused (*editor));
 }
 
@@ -288,10 +319,15 @@ TEST_F (EditorOverlays, EditorClicksAreBlockedWhileADialogIsOpen)
 
 TEST_F (EditorOverlays, AnActionIsHandledWhileItsDialogStillExistsThenTheDialogCloses)
 {
-    struct Case { const char* name; bool confirm; const char* expectedActions; };
+    struct Case
+    {
+        const char* name;
+        bool confirm;
+        const char* expectedActions;
+    };
     const Case cases[] = {
-        { "confirm", true,  "sampleDialog_confirm (dialog open)" },
-        { "cancel",  false, "" },
+        { "confirm", true, "sampleDialog_confirm (dialog open)" },
+        { "cancel", false, "" },
     };
 
     for (const auto& c : cases)
@@ -314,7 +350,13 @@ TEST_F (EditorOverlays, AnActionIsHandledWhileItsDialogStillExistsThenTheDialogC
 
 TEST_F (EditorOverlays, BannerSitsOverTheToolbarAndGoesTheWayItAsks)
 {
-    enum class Gesture { none, timeOut, closeButton, textClick };
+    enum class Gesture
+    {
+        none,
+        timeOut,
+        closeButton,
+        textClick
+    };
     struct Case
     {
         const char* name;
@@ -325,11 +367,11 @@ TEST_F (EditorOverlays, BannerSitsOverTheToolbarAndGoesTheWayItAsks)
         const char* expectedActions;
     };
     const Case cases[] = {
-        { "no time-out",               "",                                  0,  Gesture::none,        true,  "" },
-        { "time-out",                  "",                                  60, Gesture::timeOut,     false, "" },
-        { "close button",              "updateNotificationBanner_download", 0,  Gesture::closeButton, false, "" },
-        { "text click without action", "",                                  0,  Gesture::textClick,   false, "" },
-        { "text click with action",    "updateNotificationBanner_download", 0,  Gesture::textClick,   true,
+        { "no time-out", "", 0, Gesture::none, true, "" },
+        { "time-out", "", 60, Gesture::timeOut, false, "" },
+        { "close button", "updateNotificationBanner_download", 0, Gesture::closeButton, false, "" },
+        { "text click without action", "", 0, Gesture::textClick, false, "" },
+        { "text click with action", "updateNotificationBanner_download", 0, Gesture::textClick, true,
           "updateNotificationBanner_download (no dialog)" },
     };
 
@@ -352,10 +394,10 @@ TEST_F (EditorOverlays, BannerSitsOverTheToolbarAndGoesTheWayItAsks)
 
             switch (c.gesture)
             {
-                case Gesture::none:        break;
-                case Gesture::timeOut:     break;
+                case Gesture::none: break;
+                case Gesture::timeOut: break;
                 case Gesture::closeButton: window->click (window->centreOf (banner->closeButton)); break;
-                case Gesture::textClick:   window->click ({ 60, editor->toolbarHeight / 2 }); break;
+                case Gesture::textClick: window->click ({ 60, editor->toolbarHeight / 2 }); break;
             }
             UiTestWindow::pump (300);
 
@@ -393,7 +435,12 @@ TEST_F (EditorOverlays, AReplacedBannerSendsNothingMore)
 
 TEST_F (EditorOverlays, ABannerClosingLeavesAnOpenDialogAndItsTypedText)
 {
-    struct Case { const char* name; int timeoutMs; bool pressCloseButton; };
+    struct Case
+    {
+        const char* name;
+        int timeoutMs;
+        bool pressCloseButton;
+    };
     const Case cases[] = {
         { "time-out", 80, false },
         // A modal dialog keeps the pointer away from the editor, so the
@@ -476,16 +523,16 @@ TEST_F (EditorOverlays, UpdateBannerShowsOnceADayWhenAllowed)
     {
         const char* name;
         int showNotifications;
-        juce::int64 lastPopupAgoMs;   // < 0: never shown
+        juce::int64 lastPopupAgoMs; // < 0: never shown
         bool bannerAlready;
         bool expectBanner;
     };
     const Case cases[] = {
-        { "never shown",               1, -1,              false, true },
-        { "shown two days ago",        1, 2 * 86400000LL,  false, true },
-        { "shown an hour ago",         1, 3600000,         false, false },
-        { "notifications off",         0, -1,              false, false },
-        { "another banner is showing", 1, -1,              true,  false },
+        { "never shown", 1, -1, false, true },
+        { "shown two days ago", 1, 2 * 86400000LL, false, true },
+        { "shown an hour ago", 1, 3600000, false, false },
+        { "notifications off", 0, -1, false, false },
+        { "another banner is showing", 1, -1, true, false },
     };
 
     editor->stopClock();
@@ -505,9 +552,9 @@ TEST_F (EditorOverlays, UpdateBannerShowsOnceADayWhenAllowed)
         editor->latestVersion = "2.0.0";
         editor->updateAvailable = true;
         editor->bannerPhase = 98;
-        editor->refresh();   // phase 99
+        editor->refresh(); // phase 99
         EXPECT_EQ (editor->banner != nullptr, c.bannerAlready);
-        editor->refresh();   // phase 100
+        editor->refresh(); // phase 100
 
         if (c.expectBanner)
         {

@@ -27,8 +27,8 @@ namespace
             EditorFixture::TearDown();
         }
 
-        ParamManager& params()         { return processor->getParamManager(); }
-        StateManager& stateManager()   { return processor->getStateManager(); }
+        ParamManager& params() { return processor->getParamManager(); }
+        StateManager& stateManager() { return processor->getStateManager(); }
 
         void ticks (int n)
         {
@@ -45,7 +45,12 @@ TEST_F (VelkorinEditorRefresh, CurtainIsOpaqueForTwoTicksHalfTransparentAtTheThi
 {
     ASSERT_EQ (editor->curtain.getParentComponent(), editor.get());
 
-    struct Step { int tick; bool shown; float alpha; };
+    struct Step
+    {
+        int tick;
+        bool shown;
+        float alpha;
+    };
     for (const auto& s : { Step { 1, true, 1.0f }, Step { 2, true, 1.0f }, Step { 3, true, 0.5f }, Step { 4, false, 0.5f }, Step { 5, false, 0.5f } })
     {
         SCOPED_TRACE (s.tick);
@@ -194,7 +199,7 @@ TEST_F (VelkorinEditorRefresh, PresetBoxListsFactoryThenUserSlotsAndFollowsListA
     EXPECT_EQ (box.getItemText (0), stateManager().getPresetName (0));
     // Item ids are slot + 1.
     EXPECT_TRUE (box.isItemEnabled (firstUser));
-    EXPECT_FALSE (box.isItemEnabled (firstUser + 1));  // an empty user slot
+    EXPECT_FALSE (box.isItemEnabled (firstUser + 1)); // an empty user slot
     EXPECT_EQ (box.getSelectedId(), params().currentPreset + 1);
 
     {
@@ -221,11 +226,11 @@ TEST_F (VelkorinEditorRefresh, PendingChangesReachTheSignalPathOnlyWhenTheCallba
     threshold.setChanged (ParameterChanges::PendingDsp);
     {
         juce::WaitableEvent held, release;
-        std::thread audio ([&] {
+        std::thread audio ([&]
+                           {
             const juce::ScopedLock sl (processor->getCallbackLock());
             held.signal();
-            release.wait (5000);
-        });
+            release.wait (5000); });
         held.wait (5000);
         ticks (1);
         EXPECT_TRUE (threshold.isChanged (ParameterChanges::PendingDsp)) << "a busy lock is never waited for";
@@ -282,7 +287,11 @@ TEST_F (VelkorinEditorRefresh, HandEditedGlobalSettingsArePickedUpOnlyOnceASecon
 
 TEST_F (VelkorinEditorRefresh, AStoredScaleChangedElsewhereIsPassedOnUpToTwo)
 {
-    struct Case { const char* stored; float passed; };
+    struct Case
+    {
+        const char* stored;
+        float passed;
+    };
     for (const auto& c : { Case { "1,25", 1.25f }, Case { "1.75", 1.75f }, Case { "3", 2.0f }, Case { "none", 1.0f } })
     {
         SCOPED_TRACE (c.stored);

@@ -9,7 +9,9 @@ using namespace EditorTest;
 
 namespace
 {
-    class VelkorinEditorSettingsNotice : public EditorFixture {};
+    class VelkorinEditorSettingsNotice : public EditorFixture
+    {
+    };
 
     // What the box says, as its labels show it.
     juce::String shownText (juce::AlertWindow& alert)
@@ -40,7 +42,9 @@ TEST_F (VelkorinEditorSettingsNotice, ABrokenLinkedProductFileIsToldOnceByTheEdi
 
     ProbeEditor editor (*processor);
     UiTestWindow window (editor);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([] { return openAlert() != nullptr; }, 5000));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([]
+                                          { return openAlert() != nullptr; },
+                                          5000));
 
     auto* alert = openAlert();
     const auto text = shownText (*alert);
@@ -54,7 +58,9 @@ TEST_F (VelkorinEditorSettingsNotice, ABrokenLinkedProductFileIsToldOnceByTheEdi
     ProbeEditor other (*second);
     UiTestWindow otherWindow (other, { 500, 40 });
     const auto ticks = editor.tickTimesMs.size();
-    UiTestWindow::pumpUntil ([&] { return editor.tickTimesMs.size() >= ticks + 10 && other.tickTimesMs.size() >= 10; }, 5000);
+    UiTestWindow::pumpUntil ([&]
+                             { return editor.tickTimesMs.size() >= ticks + 10 && other.tickTimesMs.size() >= 10; },
+                             5000);
     EXPECT_EQ (openAlert(), nullptr);
     EXPECT_TRUE (link.isSymbolicLink());
 }

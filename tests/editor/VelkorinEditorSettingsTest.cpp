@@ -6,7 +6,9 @@ using namespace EditorTest;
 
 namespace
 {
-    class VelkorinEditorSettings : public EditorFixture {};
+    class VelkorinEditorSettings : public EditorFixture
+    {
+    };
 }
 
 TEST_F (VelkorinEditorSettings, StoredScaleIsReadLimitedAndWrittenOnlyWhenMissing)
@@ -14,7 +16,7 @@ TEST_F (VelkorinEditorSettings, StoredScaleIsReadLimitedAndWrittenOnlyWhenMissin
     struct Case
     {
         const char* name;
-        const char* stored;      // null: absent
+        const char* stored; // null: absent
         float scale;
         const char* afterwards;
     };

@@ -50,7 +50,7 @@ TEST_F (VelkorinEditorSliders, SliderSettingsSetDragDistanceVelocityAndTickMode)
     {
         int sliderMode, sensitivity, incrementMode;
         int pixels;
-        double velocity;   // 0: not checked
+        double velocity; // 0: not checked
         bool velocityMode, tickMode;
     };
 

@@ -17,8 +17,8 @@ namespace
     class CheckingEditor : public VelkorinTemplateAudioProcessorEditor
     {
     public:
-        CheckingEditor (VelkorinTemplateAudioProcessor& p, juce::String origin)
-            : VelkorinTemplateAudioProcessorEditor (p), serverOrigin (std::move (origin))
+        CheckingEditor (VelkorinTemplateAudioProcessor& p, juce::String origin) :
+            VelkorinTemplateAudioProcessorEditor (p), serverOrigin (std::move (origin))
         {
             auto limits = updateFetcher.getLimits();
             limits.connectTimeoutMs = 2000;
@@ -31,7 +31,7 @@ namespace
             VelkorinTemplateAudioProcessorEditor::refreshUpdatePage (errorText);
         }
 
-        juce::String updateServerOrigin() const override  { return serverOrigin; }
+        juce::String updateServerOrigin() const override { return serverOrigin; }
 
         juce::String serverOrigin;
         juce::StringArray pageRefreshes;
@@ -65,12 +65,16 @@ namespace
 
         static bool waitForCheck (CheckingEditor& editor)
         {
-            return UiTestWindow::pumpUntil ([&] { return editor.pageRefreshes.size() > 0 && ! editor.isUpdateCheckRunning(); }, 10000);
+            return UiTestWindow::pumpUntil ([&]
+                                            { return editor.pageRefreshes.size() > 0 && ! editor.isUpdateCheckRunning(); },
+                                            10000);
         }
 
         static bool waitForTick (CheckingEditor& editor, int tick)
         {
-            return UiTestWindow::pumpUntil ([&] { return editor.bannerPhase >= tick; }, 10000);
+            return UiTestWindow::pumpUntil ([&]
+                                            { return editor.bannerPhase >= tick; },
+                                            10000);
         }
     };
 
@@ -88,7 +92,7 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
         std::string reply;
         bool available;
         juce::String latest;
-        juce::String storedVersion;   // "<absent>" never: bookkeeping writes 1.6.6
+        juce::String storedVersion; // "<absent>" never: bookkeeping writes 1.6.6
         bool timeStored;
         juce::String error;
         bool banner;
@@ -96,22 +100,22 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
 
     const auto invalid = juce::String ("invalid reply from the update server");
     const std::vector<Case> cases {
-        { "the same version",          200, "1.6.6",           false, "1.6.6",   "1.6.6",   true,  {}, false },
-        { "a newer minor version",     200, "1.7.0",           true,  "1.7.0",   "1.7.0",   true,  {}, true },
-        { "fields compare as numbers", 200, "1.6.10",          true,  "1.6.10",  "1.6.10",  true,  {}, true },
-        { "shorter but equal",         200, "1.6",             false, "1.6.6",   "1.6",     true,  {}, false },
-        { "a fourth field",            200, "1.6.6.1",         true,  "1.6.6.1", "1.6.6.1", true,  {}, true },
-        { "an older version",          200, "1.5.9",           false, "1.5.9",   "1.5.9",   true,  {}, false },
-        { "an unknown product",        200, "Unknown product", false, "1.6.6",   "1.6.6",   false, "the update server knows no version of this product", false },
-        { "a trailing line break",     200, "1.7.0\n",         true,  "1.7.0",   "1.7.0",   true,  {}, true },
-        { "a reply past 256 bytes",    200, std::string (300, '1'), false, "1.6.6", "1.6.6", false, invalid, false },
-        { "a portal's page",           200, "<html><body>Please log in</body></html>", false, "1.6.6", "1.6.6", false, invalid, false },
-        { "five fields",               200, "1.6.6.1.1",       false, "1.6.6",   "1.6.6",   false, invalid, false },
-        { "a field of ten digits",     200, "1.6.1234567890",  false, "1.6.6",   "1.6.6",   false, invalid, false },
+        { "the same version", 200, "1.6.6", false, "1.6.6", "1.6.6", true, {}, false },
+        { "a newer minor version", 200, "1.7.0", true, "1.7.0", "1.7.0", true, {}, true },
+        { "fields compare as numbers", 200, "1.6.10", true, "1.6.10", "1.6.10", true, {}, true },
+        { "shorter but equal", 200, "1.6", false, "1.6.6", "1.6", true, {}, false },
+        { "a fourth field", 200, "1.6.6.1", true, "1.6.6.1", "1.6.6.1", true, {}, true },
+        { "an older version", 200, "1.5.9", false, "1.5.9", "1.5.9", true, {}, false },
+        { "an unknown product", 200, "Unknown product", false, "1.6.6", "1.6.6", false, "the update server knows no version of this product", false },
+        { "a trailing line break", 200, "1.7.0\n", true, "1.7.0", "1.7.0", true, {}, true },
+        { "a reply past 256 bytes", 200, std::string (300, '1'), false, "1.6.6", "1.6.6", false, invalid, false },
+        { "a portal's page", 200, "<html><body>Please log in</body></html>", false, "1.6.6", "1.6.6", false, invalid, false },
+        { "five fields", 200, "1.6.6.1.1", false, "1.6.6", "1.6.6", false, invalid, false },
+        { "a field of ten digits", 200, "1.6.1234567890", false, "1.6.6", "1.6.6", false, invalid, false },
         // The whole reply counts, not the text before a NUL.
-        { "a NUL and more",            200, std::string ("2.0\0evil", 8), false, "1.6.6", "1.6.6", false, invalid, false },
-        { "a NUL at the end",          200, std::string ("2.0\0", 4), false, "1.6.6", "1.6.6", false, invalid, false },
-        { "no such page",              404, "Not Found",       false, "1.6.6",   "1.6.6",   false, "http error status: 404", false },
+        { "a NUL and more", 200, std::string ("2.0\0evil", 8), false, "1.6.6", "1.6.6", false, invalid, false },
+        { "a NUL at the end", 200, std::string ("2.0\0", 4), false, "1.6.6", "1.6.6", false, invalid, false },
+        { "no such page", 404, "Not Found", false, "1.6.6", "1.6.6", false, "http error status: 404", false },
     };
 
     for (const auto& c : cases)
@@ -204,12 +208,15 @@ TEST_F (VelkorinEditorUpdate, ClosingTheEditorDuringACheckReturnsAndLeavesNoThre
     if (! UiTestWindow::displayAvailable())
         GTEST_SKIP() << "needs a display";
 
-    LoopbackHttpServer server ([] (const juce::String&) { LoopbackHttpServer::Reply r; r.hold = true; return r; });
+    LoopbackHttpServer server ([] (const juce::String&)
+                               { LoopbackHttpServer::Reply r; r.hold = true; return r; });
     auto processor = makeCheckingProcessor();
     auto editor = std::make_unique<CheckingEditor> (*processor, server.url ({}));
     auto window = std::make_unique<UiTestWindow> (*editor);
 
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return server.connectionsHeld() == 1; }, 10000));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return server.connectionsHeld() == 1; },
+                                          10000));
     ASSERT_TRUE (threadNames().contains ("url"));
 
     const auto before = juce::Time::getMillisecondCounter();
@@ -246,12 +253,25 @@ TEST_F (VelkorinEditorUpdate, AFailedCheckKeepsWhatTheLastGoodOneFound)
     ASSERT_TRUE (editor.updateAvailable);
     const auto storedTime = setting (*processor, "last_update_check", "time");
 
-    struct Case { const char* what; std::function<void()> end; juce::String error; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> end;
+        juce::String error;
+    };
     const std::vector<Case> cases {
-        { "no connection", [&] { editor.asyncUrlFailed (&editor.updateFetcher, "0"); },   "no connection to the update server" },
-        { "a server error", [&] { editor.asyncUrlFailed (&editor.updateFetcher, "503"); }, "http error status: 503" },
-        { "a portal's page", [&] { editor.asyncUrlTextLoaded (&editor.updateFetcher, "<html>login</html>"); }, "invalid reply from the update server" },
-        { "an empty version field", [&] { editor.asyncUrlTextLoaded (&editor.updateFetcher, "1..7"); }, "invalid reply from the update server" },
+        { "no connection", [&]
+          { editor.asyncUrlFailed (&editor.updateFetcher, "0"); },
+          "no connection to the update server" },
+        { "a server error", [&]
+          { editor.asyncUrlFailed (&editor.updateFetcher, "503"); },
+          "http error status: 503" },
+        { "a portal's page", [&]
+          { editor.asyncUrlTextLoaded (&editor.updateFetcher, "<html>login</html>"); },
+          "invalid reply from the update server" },
+        { "an empty version field", [&]
+          { editor.asyncUrlTextLoaded (&editor.updateFetcher, "1..7"); },
+          "invalid reply from the update server" },
     };
 
     for (const auto& c : cases)
@@ -273,15 +293,20 @@ TEST_F (VelkorinEditorUpdate, StoredVersionsCompareFieldByFieldAsNumbers)
     EditorTest::ProbeEditor editor (*processor);
     editor.stopClock();
 
-    struct Case { const char* stored; bool available; const char* latest; };
+    struct Case
+    {
+        const char* stored;
+        bool available;
+        const char* latest;
+    };
     const std::vector<Case> cases {
-        { "1.6.6",   false, "1.6.6" },
-        { "",        false, "1.6.6" },
-        { "2",       true,  "2" },
+        { "1.6.6", false, "1.6.6" },
+        { "", false, "1.6.6" },
+        { "2", true, "2" },
         { "1.6.6.0", false, "1.6.6" },
-        { "1.6.6.1", true,  "1.6.6.1" },
-        { "1.x.7",   false, "1.x.7" },     // a field that is no number counts as 0
-        { "1.7beta", true,  "1.7beta" },   // leading digits count
+        { "1.6.6.1", true, "1.6.6.1" },
+        { "1.x.7", false, "1.x.7" },    // a field that is no number counts as 0
+        { "1.7beta", true, "1.7beta" }, // leading digits count
         { "1.6.99999999999", true, "1.6.99999999999" },
     };
 

@@ -25,23 +25,24 @@ using namespace vlk::test;
 
 namespace
 {
-struct CodeRange
-{
-    std::uintptr_t begin, end;
-};
-
-// Executable segments of the loaded plug-in binary; filled before watching.
-std::vector<CodeRange> pluginCode;
-
-std::vector<CodeRange> findLoadedCode (const std::string& pathPrefix)
-{
-    struct Search
+    struct CodeRange
     {
-        const std::string& prefix;
-        std::vector<CodeRange> found;
-    } search { pathPrefix, {} };
+        std::uintptr_t begin, end;
+    };
 
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data) {
+    // Executable segments of the loaded plug-in binary; filled before watching.
+    std::vector<CodeRange> pluginCode;
+
+    std::vector<CodeRange> findLoadedCode (const std::string& pathPrefix)
+    {
+        struct Search
+        {
+            const std::string& prefix;
+            std::vector<CodeRange> found;
+        } search { pathPrefix, {} };
+
+        dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
+                         {
         auto& s = *static_cast<Search*> (data);
         if (info->dlpi_name == nullptr || std::strncmp (info->dlpi_name, s.prefix.c_str(), s.prefix.size()) != 0)
             return 0;
@@ -54,111 +55,111 @@ std::vector<CodeRange> findLoadedCode (const std::string& pathPrefix)
                 s.found.push_back ({ begin, begin + segment.p_memsz });
             }
         }
-        return 0;
-    }, &search);
+        return 0; },
+                         &search);
 
-    return search.found;
-}
-
-bool pluginCodeOnTheStack() noexcept
-{
-    // backtrace itself may allocate the first time: that call is not the plug-in's.
-    thread_local bool inside = false;
-    if (inside)
-        return false;
-    inside = true;
-
-    void* frames[64];
-    const int n = backtrace (frames, 64);
-    bool found = false;
-    for (int i = 0; i < n && ! found; ++i)
-    {
-        const auto address = reinterpret_cast<std::uintptr_t> (frames[i]);
-        for (const auto& range : pluginCode)
-            found = found || (address >= range.begin && address < range.end);
+        return search.found;
     }
 
-    inside = false;
-    return found;
-}
-
-struct Count
-{
-    long allocations = 0, frees = 0;
-};
-
-class AudioThreadAllocation : public ::testing::TestWithParam<Format>
-{
-protected:
-    void SetUp() override
+    bool pluginCodeOnTheStack() noexcept
     {
-        ASSERT_TRUE (HeapAllocationCounter::available);
-        ASSERT_TRUE (home.redirectsApplicationData());
-        plugin = loadBuiltPlugin (GetParam());
-        ASSERT_NE (plugin, nullptr);
+        // backtrace itself may allocate the first time: that call is not the plug-in's.
+        thread_local bool inside = false;
+        if (inside)
+            return false;
+        inside = true;
 
-        pluginCode = findLoadedCode (GetParam() == Format::vst3 ? VLK_BUILT_VST3 : VLK_BUILT_LV2);
-        ASSERT_FALSE (pluginCode.empty()) << "the plug-in binary is not among the loaded objects";
-
-        void* warmUp[4];
-        backtrace (warmUp, 4);
-        HeapAllocationCounter::countOnlyWhen = pluginCodeOnTheStack;
-    }
-
-    void TearDown() override
-    {
-        HeapAllocationCounter::countOnlyWhen = nullptr;
-        pluginCode.clear();
-    }
-
-    // Every host-visible parameter gets a new value before each block, as
-    // automation of all of them would give (switches and choices included).
-    void automate (int block)
-    {
-        const auto& parameters = plugin->getParameters();
-        for (int i = 0; i < parameters.size(); ++i)
+        void* frames[64];
+        const int n = backtrace (frames, 64);
+        bool found = false;
+        for (int i = 0; i < n && ! found; ++i)
         {
-            const auto position = static_cast<float> (((block + 1) * 37 + i * 11) % 101) / 100.0f;
-            parameters[i]->setValue (position);
+            const auto address = reinterpret_cast<std::uintptr_t> (frames[i]);
+            for (const auto& range : pluginCode)
+                found = found || (address >= range.begin && address < range.end);
         }
+
+        inside = false;
+        return found;
     }
 
-    Count run (double rate, int blockSize, int warmUpBlocks, int countedBlocks)
+    struct Count
     {
-        plugin->prepareToPlay (rate, blockSize);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        juce::Random random (3);
-        Count count;
+        long allocations = 0, frees = 0;
+    };
 
-        for (int b = 0; b < warmUpBlocks + countedBlocks; ++b)
+    class AudioThreadAllocation : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        void SetUp() override
         {
-            automate (b);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            ASSERT_TRUE (HeapAllocationCounter::available);
+            ASSERT_TRUE (home.redirectsApplicationData());
+            plugin = loadBuiltPlugin (GetParam());
+            ASSERT_NE (plugin, nullptr);
 
-            if (b < warmUpBlocks)
+            pluginCode = findLoadedCode (GetParam() == Format::vst3 ? VLK_BUILT_VST3 : VLK_BUILT_LV2);
+            ASSERT_FALSE (pluginCode.empty()) << "the plug-in binary is not among the loaded objects";
+
+            void* warmUp[4];
+            backtrace (warmUp, 4);
+            HeapAllocationCounter::countOnlyWhen = pluginCodeOnTheStack;
+        }
+
+        void TearDown() override
+        {
+            HeapAllocationCounter::countOnlyWhen = nullptr;
+            pluginCode.clear();
+        }
+
+        // Every host-visible parameter gets a new value before each block, as
+        // automation of all of them would give (switches and choices included).
+        void automate (int block)
+        {
+            const auto& parameters = plugin->getParameters();
+            for (int i = 0; i < parameters.size(); ++i)
             {
+                const auto position = static_cast<float> (((block + 1) * 37 + i * 11) % 101) / 100.0f;
+                parameters[i]->setValue (position);
+            }
+        }
+
+        Count run (double rate, int blockSize, int warmUpBlocks, int countedBlocks)
+        {
+            plugin->prepareToPlay (rate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            juce::Random random (3);
+            Count count;
+
+            for (int b = 0; b < warmUpBlocks + countedBlocks; ++b)
+            {
+                automate (b);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+                if (b < warmUpBlocks)
+                {
+                    plugin->processBlock (buffer, midi);
+                    continue;
+                }
+
+                const HeapAllocationCounter::Watch watch;
                 plugin->processBlock (buffer, midi);
-                continue;
+                count.allocations += watch.allocations();
+                count.frees += watch.frees();
             }
 
-            const HeapAllocationCounter::Watch watch;
-            plugin->processBlock (buffer, midi);
-            count.allocations += watch.allocations();
-            count.frees += watch.frees();
+            plugin->releaseResources();
+            return count;
         }
 
-        plugin->releaseResources();
-        return count;
-    }
+        TempHome home;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
 
-    TempHome home;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-};
-
-std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
+    std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
 } // namespace
 
 TEST_P (AudioThreadAllocation, TheCounterSeesThePluginsOwnAllocations)

@@ -10,20 +10,20 @@
 
 namespace vlk::test
 {
-// One built plug-in per format, loaded in a temporary home.
-class BuiltPluginFixture : public ::testing::TestWithParam<Format>
-{
-protected:
-    void SetUp() override
+    // One built plug-in per format, loaded in a temporary home.
+    class BuiltPluginFixture : public ::testing::TestWithParam<Format>
     {
-        ASSERT_TRUE (home.redirectsApplicationData());
-        plugin = loadBuiltPlugin (GetParam());
-        ASSERT_NE (plugin, nullptr) << "the built " << formatName (GetParam()) << " plug-in did not load";
-    }
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (home.redirectsApplicationData());
+            plugin = loadBuiltPlugin (GetParam());
+            ASSERT_NE (plugin, nullptr) << "the built " << formatName (GetParam()) << " plug-in did not load";
+        }
 
-    TempHome home;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-};
+        TempHome home;
+        std::unique_ptr<juce::AudioPluginInstance> plugin;
+    };
 
-inline std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
+    inline std::string formatLabel (const ::testing::TestParamInfo<Format>& info) { return formatName (info.param); }
 } // namespace vlk::test

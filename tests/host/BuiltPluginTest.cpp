@@ -13,7 +13,7 @@ using namespace vlk::test;
 
 namespace
 {
-using BuiltPlugin = BuiltPluginFixture;
+    using BuiltPlugin = BuiltPluginFixture;
 } // namespace
 
 TEST_P (BuiltPlugin, ExposesTheParameterTable)
@@ -44,13 +44,28 @@ TEST_P (BuiltPlugin, DefaultsAreTheDefaultPreset)
 {
     // Normalised positions of the "Default" preset's values (threshold and
     // dry/wet are inverted; the rest follow their laws).
-    struct Default { const char* id; const char* name; const char* text; };
+    struct Default
+    {
+        const char* id;
+        const char* name;
+        const char* text;
+    };
     const Default defaults[] = {
-        { "thresholdParam", "Threshold", "0.0" }, { "peakCrestParam", "Peak Crest", "3.0" }, { "softKneeParam", "Soft Knee", "1.0" },
-        { "ratioParam", "Ratio", "2.0" },          { "attackParam", "Attack", "6.0" },         { "releasePeakParam", "Release Peak", "80" },
-        { "releaseRMSParam", "Release RMS", "220" }, { "makeUpParam", "Makeup", "0.0" },      { "outGainParam", "Out Gain", "0.0" },
-        { "keyHPFrequencyParam", "SC HP Freq", "100" }, { "keyStereoDiffParam", "SC Stereo Diff", "80" }, { "dryWetParam", "Dry Wet", "0.0" },
-        { "dryMixParam", "Dry Mix", "off" },      { "keyHPSlopeParam", "SC HP Slope", "3dB/oct" }, { "modeParam", "Mode", "Stereo" },
+        { "thresholdParam", "Threshold", "0.0" },
+        { "peakCrestParam", "Peak Crest", "3.0" },
+        { "softKneeParam", "Soft Knee", "1.0" },
+        { "ratioParam", "Ratio", "2.0" },
+        { "attackParam", "Attack", "6.0" },
+        { "releasePeakParam", "Release Peak", "80" },
+        { "releaseRMSParam", "Release RMS", "220" },
+        { "makeUpParam", "Makeup", "0.0" },
+        { "outGainParam", "Out Gain", "0.0" },
+        { "keyHPFrequencyParam", "SC HP Freq", "100" },
+        { "keyStereoDiffParam", "SC Stereo Diff", "80" },
+        { "dryWetParam", "Dry Wet", "0.0" },
+        { "dryMixParam", "Dry Mix", "off" },
+        { "keyHPSlopeParam", "SC HP Slope", "3dB/oct" },
+        { "modeParam", "Mode", "Stereo" },
         { "qualityParam", "Quality", "Precise" },
     };
     auto reference = loadBuiltPlugin (Format::vst3);
@@ -124,7 +139,11 @@ TEST_P (BuiltPlugin, ReportsLatencyAndTail)
         audioProcessor->release();
     }
 
-    struct Case { double rate; int latency; };
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
     for (const auto& c : { Case { 44100.0, 184 }, Case { 48000.0, 184 }, Case { 96000.0, 16 } })
     {
         SCOPED_TRACE (c.rate);
@@ -163,7 +182,8 @@ TEST_P (BuiltPlugin, CompressesAndParameterChangesReachTheEngine)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
-    const auto blockRms = [&] (double amplitude) {
+    const auto blockRms = [&] (double amplitude)
+    {
         double sum = 0.0;
         for (int b = 0; b < 40; ++b)
         {
@@ -238,54 +258,62 @@ TEST_P (BuiltPlugin, LongNoiseAtEveryRateAndBlockSizeStaysFinite)
 
 namespace
 {
-// A few parameters moved away from the "Default" preset, as normalised host
-// values: continuous ones, a switch and a choice.
-struct Change { const char* id; const char* name; float value; };
-const Change stateChanges[] = {
-    { "thresholdParam", "Threshold", 0.62f },   { "ratioParam", "Ratio", 0.81f },
-    { "attackParam", "Attack", 0.27f },         { "keyHPFrequencyParam", "SC HP Freq", 0.44f },
-    { "deltaParam", "Delta", 1.0f },            { "modeParam", "Mode", 1.0f },
-};
-
-// Lets the plug-in see the host's parameter writes (an LV2 plug-in reads its
-// control ports in run) and the host see the plug-in's messages.
-void runOneBlock (juce::AudioPluginInstance& p)
-{
-    p.prepareToPlay (44100.0, 256);
-    juce::AudioBuffer<float> silence (2, 256);
-    silence.clear();
-    juce::MidiBuffer midi;
-    p.processBlock (silence, midi);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-}
-
-// The host's state with the plug-in's own bytes replaced by payload: VST3 keeps
-// them base64-encoded under "IComponent" of JUCE's host document, LV2 as the
-// base64 text of the plug-in's "StateString" property in the state's Turtle.
-juce::MemoryBlock withPluginBytes (Format format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& payload)
-{
-    juce::MemoryBlock result;
-
-    if (format == Format::vst3)
+    // A few parameters moved away from the "Default" preset, as normalised host
+    // values: continuous ones, a switch and a choice.
+    struct Change
     {
-        juce::XmlElement document ("VST3PluginState");
-        document.createNewChildElement ("IComponent")->addTextElement (payload.toBase64Encoding());
-        juce::AudioProcessor::copyXmlToBinary (document, result);
-        return result;
+        const char* id;
+        const char* name;
+        float value;
+    };
+    const Change stateChanges[] = {
+        { "thresholdParam", "Threshold", 0.62f },
+        { "ratioParam", "Ratio", 0.81f },
+        { "attackParam", "Attack", 0.27f },
+        { "keyHPFrequencyParam", "SC HP Freq", 0.44f },
+        { "deltaParam", "Delta", 1.0f },
+        { "modeParam", "Mode", 1.0f },
+    };
+
+    // Lets the plug-in see the host's parameter writes (an LV2 plug-in reads its
+    // control ports in run) and the host see the plug-in's messages.
+    void runOneBlock (juce::AudioPluginInstance& p)
+    {
+        p.prepareToPlay (44100.0, 256);
+        juce::AudioBuffer<float> silence (2, 256);
+        silence.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     }
 
-    const auto turtle = hostState.toString();
-    const int property = turtle.indexOf ("StateString");
-    const int open = turtle.indexOfChar (property, '"');
-    const int close = turtle.indexOfChar (open + 1, '"');
+    // The host's state with the plug-in's own bytes replaced by payload: VST3 keeps
+    // them base64-encoded under "IComponent" of JUCE's host document, LV2 as the
+    // base64 text of the plug-in's "StateString" property in the state's Turtle.
+    juce::MemoryBlock withPluginBytes (Format format, const juce::MemoryBlock& hostState, const juce::MemoryBlock& payload)
+    {
+        juce::MemoryBlock result;
 
-    if (property < 0 || open < 0 || close < 0)
+        if (format == Format::vst3)
+        {
+            juce::XmlElement document ("VST3PluginState");
+            document.createNewChildElement ("IComponent")->addTextElement (payload.toBase64Encoding());
+            juce::AudioProcessor::copyXmlToBinary (document, result);
+            return result;
+        }
+
+        const auto turtle = hostState.toString();
+        const int property = turtle.indexOf ("StateString");
+        const int open = turtle.indexOfChar (property, '"');
+        const int close = turtle.indexOfChar (open + 1, '"');
+
+        if (property < 0 || open < 0 || close < 0)
+            return result;
+
+        const auto replaced = turtle.substring (0, open + 1) + payload.toBase64Encoding() + turtle.substring (close);
+        result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
         return result;
-
-    const auto replaced = turtle.substring (0, open + 1) + payload.toBase64Encoding() + turtle.substring (close);
-    result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
-    return result;
-}
+    }
 } // namespace
 
 TEST_P (BuiltPlugin, StateRoundTrip)

@@ -14,139 +14,140 @@ using namespace vlk::test;
 
 namespace
 {
-class HostParameterSync : public BuiltPluginFixture
-{
-protected:
-    void SetUp() override
+    class HostParameterSync : public BuiltPluginFixture
     {
-        BuiltPluginFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        // Value texts come from the VST3 view: JUCE's LV2 hosting shows none.
-        view = loadBuiltPlugin (Format::vst3);
-        ASSERT_NE (view, nullptr);
-        plugin->prepareToPlay (44100.0, 256);
-    }
-
-    void TearDown() override
-    {
-        if (plugin != nullptr)
-            plugin->releaseResources();
-    }
-
-    // One block of silence, then the messages it caused: an LV2 host hears
-    // the plug-in's values only from a run, and sends its own writes with it.
-    void runBlock (juce::AudioPluginInstance& p)
-    {
-        juce::AudioBuffer<float> silence (2, 256);
-        silence.clear();
-        juce::MidiBuffer midi;
-        p.processBlock (silence, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-
-    // What the host reads that differs from what it should, one
-    // "name: read, expected" a line.
-    juce::String differences (juce::AudioPluginInstance& p, const std::function<juce::String (const ExpectedParameter&)>& expectedText)
-    {
-        juce::String result;
-
-        for (const auto& e : expectedParameters)
+    protected:
+        void SetUp() override
         {
-            const auto read = shown (e, findParameter (p, e.id, e.name)->getValue());
-            const auto expected = expectedText (e);
-
-            if (read != expected)
-                result << e.name << ": " << read << ", expected " << expected << "\n";
+            BuiltPluginFixture::SetUp();
+            if (HasFatalFailure())
+                return;
+            // Value texts come from the VST3 view: JUCE's LV2 hosting shows none.
+            view = loadBuiltPlugin (Format::vst3);
+            ASSERT_NE (view, nullptr);
+            plugin->prepareToPlay (44100.0, 256);
         }
 
-        return result;
-    }
-
-    // Runs blocks and messages until the host reads what it should, or ten
-    // seconds pass; what still differs.
-    juce::String waitForHostToRead (juce::AudioPluginInstance& p, const std::function<juce::String (const ExpectedParameter&)>& expectedText)
-    {
-        juce::String result;
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-
-        do
+        void TearDown() override
         {
+            if (plugin != nullptr)
+                plugin->releaseResources();
+        }
+
+        // One block of silence, then the messages it caused: an LV2 host hears
+        // the plug-in's values only from a run, and sends its own writes with it.
+        void runBlock (juce::AudioPluginInstance& p)
+        {
+            juce::AudioBuffer<float> silence (2, 256);
+            silence.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (silence, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        // What the host reads that differs from what it should, one
+        // "name: read, expected" a line.
+        juce::String differences (juce::AudioPluginInstance& p, const std::function<juce::String (const ExpectedParameter&)>& expectedText)
+        {
+            juce::String result;
+
+            for (const auto& e : expectedParameters)
+            {
+                const auto read = shown (e, findParameter (p, e.id, e.name)->getValue());
+                const auto expected = expectedText (e);
+
+                if (read != expected)
+                    result << e.name << ": " << read << ", expected " << expected << "\n";
+            }
+
+            return result;
+        }
+
+        // Runs blocks and messages until the host reads what it should, or ten
+        // seconds pass; what still differs.
+        juce::String waitForHostToRead (juce::AudioPluginInstance& p, const std::function<juce::String (const ExpectedParameter&)>& expectedText)
+        {
+            juce::String result;
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+            do
+            {
+                runBlock (p);
+                result = differences (p, expectedText);
+            } while (result.isNotEmpty() && juce::Time::getMillisecondCounter() < end);
+
+            return result;
+        }
+
+        juce::String shown (const ExpectedParameter& e, float value)
+        {
+            return findParameter (*view, e.id, e.name)->getText (value, 64);
+        }
+
+        juce::String shownForText (const ExpectedParameter& e, const juce::String& text)
+        {
+            auto* v = findParameter (*view, e.id, e.name);
+            return v->getText (v->getValueForText (text), 64);
+        }
+
+        // The host's program index of a factory program: VST3 keeps the slot
+        // order, LV2 hosts list presets in their own order.
+        int hostProgramIndex (juce::AudioPluginInstance& p, const FactoryProgram& program, int factoryIndex)
+        {
+            if (GetParam() == Format::vst3)
+                return factoryIndex;
+
+            for (int i = 0; i < p.getNumPrograms(); ++i)
+                if (p.getProgramName (i) == program.name)
+                    return i;
+
+            return -1;
+        }
+
+        // A program change as each format's host makes it. A VST3 host writes the
+        // "Program" parameter, here from another thread, so that the write
+        // reaches the plug-in from the host's own flush on the message thread, as
+        // DAWs and validators do; an LV2 host applies the preset's state.
+        void changeProgram (juce::AudioPluginInstance& p, int hostIndex)
+        {
+            if (GetParam() == Format::lv2)
+            {
+                p.setCurrentProgram (hostIndex);
+                return;
+            }
+
+            auto* program = findProgramParameter (p);
+            ASSERT_NE (program, nullptr);
+            writeFromAnotherThread (*program, (float) hostIndex / (float) (p.getNumPrograms() - 1));
+        }
+
+        // JUCE's VST3 hosting queues such a write and hands it to the plug-in
+        // from its message thread a little later, or before a state call.
+        static void writeFromAnotherThread (juce::AudioProcessorParameter& param, float value)
+        {
+            std::thread ([&param, value]
+                         { param.setValue (value); })
+                .join();
+        }
+
+        static juce::AudioProcessorParameter* findProgramParameter (juce::AudioPluginInstance& p)
+        {
+            for (auto* param : p.getParameters())
+                if (param->getName (64) == "Program")
+                    return param;
+            return nullptr;
+        }
+
+        // Every parameter of the plug-in written by the host to value, delivered.
+        void hostWritesEverything (juce::AudioPluginInstance& p, float value)
+        {
+            for (const auto& e : expectedParameters)
+                findParameter (p, e.id, e.name)->setValue (value);
             runBlock (p);
-            result = differences (p, expectedText);
-        }
-        while (result.isNotEmpty() && juce::Time::getMillisecondCounter() < end);
-
-        return result;
-    }
-
-    juce::String shown (const ExpectedParameter& e, float value)
-    {
-        return findParameter (*view, e.id, e.name)->getText (value, 64);
-    }
-
-    juce::String shownForText (const ExpectedParameter& e, const juce::String& text)
-    {
-        auto* v = findParameter (*view, e.id, e.name);
-        return v->getText (v->getValueForText (text), 64);
-    }
-
-    // The host's program index of a factory program: VST3 keeps the slot
-    // order, LV2 hosts list presets in their own order.
-    int hostProgramIndex (juce::AudioPluginInstance& p, const FactoryProgram& program, int factoryIndex)
-    {
-        if (GetParam() == Format::vst3)
-            return factoryIndex;
-
-        for (int i = 0; i < p.getNumPrograms(); ++i)
-            if (p.getProgramName (i) == program.name)
-                return i;
-
-        return -1;
-    }
-
-    // A program change as each format's host makes it. A VST3 host writes the
-    // "Program" parameter, here from another thread, so that the write
-    // reaches the plug-in from the host's own flush on the message thread, as
-    // DAWs and validators do; an LV2 host applies the preset's state.
-    void changeProgram (juce::AudioPluginInstance& p, int hostIndex)
-    {
-        if (GetParam() == Format::lv2)
-        {
-            p.setCurrentProgram (hostIndex);
-            return;
         }
 
-        auto* program = findProgramParameter (p);
-        ASSERT_NE (program, nullptr);
-        writeFromAnotherThread (*program, (float) hostIndex / (float) (p.getNumPrograms() - 1));
-    }
-
-    // JUCE's VST3 hosting queues such a write and hands it to the plug-in
-    // from its message thread a little later, or before a state call.
-    static void writeFromAnotherThread (juce::AudioProcessorParameter& param, float value)
-    {
-        std::thread ([&param, value] { param.setValue (value); }).join();
-    }
-
-    static juce::AudioProcessorParameter* findProgramParameter (juce::AudioPluginInstance& p)
-    {
-        for (auto* param : p.getParameters())
-            if (param->getName (64) == "Program")
-                return param;
-        return nullptr;
-    }
-
-    // Every parameter of the plug-in written by the host to value, delivered.
-    void hostWritesEverything (juce::AudioPluginInstance& p, float value)
-    {
-        for (const auto& e : expectedParameters)
-            findParameter (p, e.id, e.name)->setValue (value);
-        runBlock (p);
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> view;
-};
+        std::unique_ptr<juce::AudioPluginInstance> view;
+    };
 } // namespace
 
 TEST_P (HostParameterSync, AfterAProgramChangeTheHostReadsTheProgramsValues)
@@ -164,7 +165,8 @@ TEST_P (HostParameterSync, AfterAProgramChangeTheHostReadsTheProgramsValues)
         ASSERT_GE (index, 0);
 
         changeProgram (*plugin, index);
-        const auto programText = [&] (const ExpectedParameter& e) { return shownForText (e, program.texts[e.id]); };
+        const auto programText = [&] (const ExpectedParameter& e)
+        { return shownForText (e, program.texts[e.id]); };
 
         if (GetParam() == Format::vst3 && factory % 2 == 1)
         {
@@ -189,10 +191,12 @@ TEST_P (HostParameterSync, AfterAStateRestoreTheHostReadsTheStatesValues)
 {
     const auto programs = readFactoryPrograms();
     ASSERT_EQ (programs.size(), 10u);
-    const auto selectAndWait = [&] (juce::AudioPluginInstance& p, int factory) {
+    const auto selectAndWait = [&] (juce::AudioPluginInstance& p, int factory)
+    {
         const auto& program = programs[(size_t) factory];
         changeProgram (p, hostProgramIndex (p, program, factory));
-        return waitForHostToRead (p, [&] (const ExpectedParameter& e) { return shownForText (e, program.texts[e.id]); });
+        return waitForHostToRead (p, [&] (const ExpectedParameter& e)
+                                  { return shownForText (e, program.texts[e.id]); });
     };
 
     // The saved session: a program with a few values moved from it, written
@@ -229,7 +233,9 @@ TEST_P (HostParameterSync, AfterAStateRestoreTheHostReadsTheStatesValues)
 
     target->setStateInformation (state.getData(), (int) state.getSize());
 
-    EXPECT_EQ (waitForHostToRead (*target, [&] (const ExpectedParameter& e) { return saved[e.id]; }), "");
+    EXPECT_EQ (waitForHostToRead (*target, [&] (const ExpectedParameter& e)
+                                  { return saved[e.id]; }),
+               "");
 
     if (GetParam() == Format::vst3)
     {

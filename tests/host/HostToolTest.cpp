@@ -60,14 +60,15 @@ TEST (HostTool, PlaysAFileThroughTheEditorAndPrintsEveryParameter)
     // The editor shows in a window of its own size at the stored scale (1.0
     // in a fresh home) while the file plays.
     X11Windows::Size window;
-    UiTestWindow::pumpUntil ([&] {
+    UiTestWindow::pumpUntil ([&]
+                             {
         for (auto s : X11Windows::viewableWindowsOf (tool.getPid()))
             if (s.width >= window.width)
                 window = s;
         // A new window may show at X's default size for a moment before the
         // editor's size reaches it.
-        return (window.width == 734 && window.height == 308) || ! tool.isRunning();
-    }, 30000);
+        return (window.width == 734 && window.height == 308) || ! tool.isRunning(); },
+                             30000);
     EXPECT_EQ (window.width, 734);
     EXPECT_EQ (window.height, 308);
 

@@ -88,7 +88,8 @@ namespace
             }
             else
             {
-                UiTestWindow::pumpUntil ([&] { return threadNames() == threadsAfterFirstEditor; });
+                UiTestWindow::pumpUntil ([&]
+                                         { return threadNames() == threadsAfterFirstEditor; });
 
                 if (const auto after = threadNames(); after != threadsAfterFirstEditor)
                     c.threadsLeft << "[" << after.joinIntoString (", ") << "] after, [" << threadsAfterFirstEditor.joinIntoString (", ") << "] before\n";

@@ -11,69 +11,73 @@
 // the build.
 namespace vlk::test
 {
-enum class Format { vst3, lv2 };
-
-inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
-
-inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (Format format, double rate = 44100.0, int block = 512)
-{
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    for (auto* f : formats.getFormats())
+    enum class Format
     {
-        if (format == Format::vst3 && f->getName() == "VST3")
-            f->findAllTypesForFile (found, VLK_BUILT_VST3);
-        if (format == Format::lv2 && f->getName() == "LV2")
+        vst3,
+        lv2
+    };
+
+    inline const char* formatName (Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+
+    inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin (Format format, double rate = 44100.0, int block = 512)
+    {
+        juce::AudioPluginFormatManager formats;
+        formats.addDefaultFormats();
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        for (auto* f : formats.getFormats())
         {
-            // JUCE's LV2 format ignores LV2_PATH: search the bundle's folder,
-            // then ask for the plug-in the bundle declares.
-            const juce::File bundle (VLK_BUILT_LV2);
-            f->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
-            f->findAllTypesForFile (found, lv2PluginUri (bundle));
+            if (format == Format::vst3 && f->getName() == "VST3")
+                f->findAllTypesForFile (found, VLK_BUILT_VST3);
+            if (format == Format::lv2 && f->getName() == "LV2")
+            {
+                // JUCE's LV2 format ignores LV2_PATH: search the bundle's folder,
+                // then ask for the plug-in the bundle declares.
+                const juce::File bundle (VLK_BUILT_LV2);
+                f->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+                f->findAllTypesForFile (found, lv2PluginUri (bundle));
+            }
         }
+        if (found.isEmpty())
+            return nullptr;
+
+        juce::String error;
+        return formats.createPluginInstance (*found.getFirst(), rate, block, error);
     }
-    if (found.isEmpty())
+
+    // LV2 hosts see the parameter keys (inside JUCE's "des:<uri>:<key>" ids),
+    // VST3 hosts JUCE's numeric ids: a parameter is found by its key, or by its
+    // name where the key is not visible.
+    inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& key, const juce::String& name)
+    {
+        for (auto* param : p.getParameters())
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                if (withId->getParameterID().endsWith (":" + key) || withId->getParameterID() == key)
+                    return param;
+        for (auto* param : p.getParameters())
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                if (! withId->getParameterID().startsWith ("sym:") && param->getName (256) == name)
+                    return param;
         return nullptr;
+    }
 
-    juce::String error;
-    return formats.createPluginInstance (*found.getFirst(), rate, block, error);
-}
+    // The plug-in's own parameters, without what the format wrappers add (VST3's
+    // program parameter, LV2's "enabled" port).
+    inline int countOwnParameters (juce::AudioPluginInstance& p)
+    {
+        int n = 0;
+        for (auto* param : p.getParameters())
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+                if (param->getName (256) != "Program" && ! withId->getParameterID().startsWith ("sym:"))
+                    ++n;
+        return n;
+    }
 
-// LV2 hosts see the parameter keys (inside JUCE's "des:<uri>:<key>" ids),
-// VST3 hosts JUCE's numeric ids: a parameter is found by its key, or by its
-// name where the key is not visible.
-inline juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& key, const juce::String& name)
-{
-    for (auto* param : p.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-            if (withId->getParameterID().endsWith (":" + key) || withId->getParameterID() == key)
-                return param;
-    for (auto* param : p.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-            if (! withId->getParameterID().startsWith ("sym:") && param->getName (256) == name)
-                return param;
-    return nullptr;
-}
-
-// The plug-in's own parameters, without what the format wrappers add (VST3's
-// program parameter, LV2's "enabled" port).
-inline int countOwnParameters (juce::AudioPluginInstance& p)
-{
-    int n = 0;
-    for (auto* param : p.getParameters())
-        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-            if (param->getName (256) != "Program" && ! withId->getParameterID().startsWith ("sym:"))
-                ++n;
-    return n;
-}
-
-inline bool setLayout (juce::AudioPluginInstance& p, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (in);
-    layout.outputBuses.add (out);
-    return p.setBusesLayout (layout);
-}
+    inline bool setLayout (juce::AudioPluginInstance& p, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return p.setBusesLayout (layout);
+    }
 } // namespace vlk::test

@@ -15,8 +15,8 @@ public:
     SpawnedProcess (const std::vector<std::string>& arguments, const std::string& outputFile);
     ~SpawnedProcess();
 
-    bool started() const noexcept  { return pid > 0; }
-    pid_t getPid() const noexcept  { return pid; }
+    bool started() const noexcept { return pid > 0; }
+    pid_t getPid() const noexcept { return pid; }
 
     bool isRunning();
 

@@ -25,7 +25,8 @@ namespace
     {
         X11Windows::Size largest;
         auto settledSince = juce::Time::getMillisecondCounter();
-        UiTestWindow::pumpUntil ([&] {
+        UiTestWindow::pumpUntil ([&]
+                                 {
             for (auto s : X11Windows::viewableWindowsOf (process.getPid()))
             {
                 if (s.width * s.height > largest.width * largest.height)
@@ -35,8 +36,8 @@ namespace
                 }
             }
             const bool settled = largest.width > 0 && juce::Time::getMillisecondCounter() - settledSince > 500;
-            return settled || ! process.isRunning();
-        }, timeoutMs);
+            return settled || ! process.isRunning(); },
+                                 timeoutMs);
         return largest;
     }
 }
@@ -72,7 +73,8 @@ TEST (Standalone, OpensThePanelAtTheStoredScale)
         ASSERT_TRUE (program.started());
 
         const auto window = waitForWindow (program, 30000);
-        ASSERT_TRUE (program.isRunning()) << "the Standalone ended early:\n" << log.loadFileAsString();
+        ASSERT_TRUE (program.isRunning()) << "the Standalone ended early:\n"
+                                          << log.loadFileAsString();
         ASSERT_GT (window.width, 0) << "no window appeared";
 
         EXPECT_GE (window.width, c.editorWidth);

@@ -19,7 +19,7 @@ namespace
 
         bool matches = false;
         if (data != nullptr && type == XA_CARDINAL && format == 32 && items == 1)
-            matches = (pid_t) *reinterpret_cast<unsigned long*> (data) == pid;
+            matches = (pid_t) * reinterpret_cast<unsigned long*> (data) == pid;
 
         if (data != nullptr)
             XFree (data);

@@ -33,8 +33,8 @@ TEST (ContextMenuLook, SeparatorDrawsItsTwoLinesInsideTheItem)
     {
         const char* name;
         juce::Rectangle<int> area;
-        std::vector<int> darkRows;   // rows holding the 0x20000000 line
-        std::vector<int> lightRows;  // rows holding the 0x10ffffff line
+        std::vector<int> darkRows;  // rows holding the 0x20000000 line
+        std::vector<int> lightRows; // rows holding the 0x10ffffff line
     };
 
     const std::vector<Case> cases = {
@@ -50,7 +50,8 @@ TEST (ContextMenuLook, SeparatorDrawsItsTwoLinesInsideTheItem)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto image = paintImage (100, 60, [&] (juce::Graphics& g) { drawItem (look, g, c.area, {}, true, true, false); });
+        const auto image = paintImage (100, 60, [&] (juce::Graphics& g)
+                                       { drawItem (look, g, c.area, {}, true, true, false); });
 
         for (int y = 0; y < image.getHeight(); ++y)
         {
@@ -60,9 +61,9 @@ TEST (ContextMenuLook, SeparatorDrawsItsTwoLinesInsideTheItem)
             for (int x = 0; x < image.getWidth(); ++x)
             {
                 const auto inLine = x >= 4 && x <= 95;
-                const auto expected = inLine && isDark  ? juce::Colour (0x20000000)
-                                    : inLine && isLight ? juce::Colour (0x10ffffff)
-                                                        : juce::Colours::transparentBlack;
+                const auto expected = inLine && isDark    ? juce::Colour (0x20000000)
+                                      : inLine && isLight ? juce::Colour (0x10ffffff)
+                                                          : juce::Colours::transparentBlack;
 
                 if (! near (pixel (image, x, y), expected, 1))
                 {
@@ -99,8 +100,10 @@ TEST (ContextMenuLook, HighlightedAndInactiveItems)
         SCOPED_TRACE (c.name);
         LookAndFeelContextMenu look;
         const juce::Rectangle<int> area (0, 0, 200, 24);
-        const auto image = paintImage (200, 24, [&] (juce::Graphics& g) { drawItem (look, g, area, "Paste state", false, c.active, c.highlighted); },
-                                       juce::Colours::white);
+        const auto image = paintImage (
+            200, 24, [&] (juce::Graphics& g)
+            { drawItem (look, g, area, "Paste state", false, c.active, c.highlighted); },
+            juce::Colours::white);
 
         // The highlight fills the item less a one-pixel margin.
         EXPECT_EQ (pixel (image, 1, 1), c.highlighted ? juce::Colour (0xffe0e0e0) : juce::Colours::white);
@@ -111,7 +114,8 @@ TEST (ContextMenuLook, HighlightedAndInactiveItems)
         EXPECT_LE (d, c.maxDarkest);
 
         // The text starts right of the icon column: (5 x 22) / 4 = 27 past the margin.
-        const auto text = findInk (image, area, [] (juce::Colour p) { return grey (p) < 200; });
+        const auto text = findInk (image, area, [] (juce::Colour p)
+                                   { return grey (p) < 200; });
         EXPECT_GE (text.bounds.getX(), 28);
         EXPECT_LE (text.bounds.getX(), 32);
     }
@@ -123,18 +127,21 @@ TEST (ContextMenuLook, TickSubMenuArrowAndShortcutShareTheItem)
     look.scale = 1.5f;
     const juce::Rectangle<int> area (0, 0, 300, 33);
 
-    const auto image = paintImage (300, 33, [&] (juce::Graphics& g)
-                                   { drawItem (look, g, area, "Scale", false, true, false, true, true); },
-                                   juce::Colours::white);
+    const auto image = paintImage (
+        300, 33, [&] (juce::Graphics& g)
+        { drawItem (look, g, area, "Scale", false, true, false, true, true); },
+        juce::Colours::white);
 
     // The tick fills the icon box (1 + 6, 1 + 6, 38 - 12, 31 - 12).
-    const auto tick = findInk (image, { 0, 0, 40, 33 }, [] (juce::Colour p) { return grey (p) < 128; });
+    const auto tick = findInk (image, { 0, 0, 40, 33 }, [] (juce::Colour p)
+                               { return grey (p) < 128; });
     EXPECT_GT (tick.count, 20);
     EXPECT_GE (tick.bounds.getX(), 7);
     EXPECT_LE (tick.bounds.getRight(), 33);
 
     // The sub-menu arrow hugs the right edge, vertically centred.
-    const auto arrow = findInk (image, { 280, 0, 20, 33 }, [] (juce::Colour p) { return grey (p) < 128; });
+    const auto arrow = findInk (image, { 280, 0, 20, 33 }, [] (juce::Colour p)
+                                { return grey (p) < 128; });
     EXPECT_GT (arrow.count, 10);
     EXPECT_NEAR (arrow.centreY, 16.0, 1.0); // r top 1 + 31 / 2
     EXPECT_GE (arrow.bounds.getX(), 280);
@@ -151,13 +158,18 @@ TEST (ContextMenuLook, IdealItemSizes)
     look.getIdealPopupMenuItemSize ({}, true, 24, w, h);
     EXPECT_EQ (h, 12);
 
-    struct Case { float scale; int standardHeight; int expectedHeight; };
+    struct Case
+    {
+        float scale;
+        int standardHeight;
+        int expectedHeight;
+    };
     const Case cases[] = {
-        { 1.0f, 0, 21 },   // 14 x 1.5
-        { 1.25f, 0, 26 },  // 17.5 x 1.5 = 26.25
-        { 1.5f, 0, 32 },   // 21 x 1.5 = 31.5, half to even
-        { 1.5f, 20, 23 },  // font limited to 20 / 1.3
-        { 1.0f, 40, 21 },  // a taller standard height leaves the font alone
+        { 1.0f, 0, 21 },  // 14 x 1.5
+        { 1.25f, 0, 26 }, // 17.5 x 1.5 = 26.25
+        { 1.5f, 0, 32 },  // 21 x 1.5 = 31.5, half to even
+        { 1.5f, 20, 23 }, // font limited to 20 / 1.3
+        { 1.0f, 40, 21 }, // a taller standard height leaves the font alone
     };
 
     for (const auto& c : cases)
@@ -179,11 +191,14 @@ TEST (ContextMenuLook, SectionHeaderScalesItsInsetAndFont)
     LookAndFeelContextMenu look;
     look.scale = 1.5f;
 
-    const auto image = paintImage (200, 40, [&] (juce::Graphics& g) { look.drawPopupMenuSectionHeader (g, { 0, 0, 200, 40 }, "Presets"); },
-                                   juce::Colours::white);
+    const auto image = paintImage (
+        200, 40, [&] (juce::Graphics& g)
+        { look.drawPopupMenuSectionHeader (g, { 0, 0, 200, 40 }, "Presets"); },
+        juce::Colours::white);
 
     // Bottom-left in (6, 0, 188, 32).
-    const auto text = findInk (image, image.getBounds(), [] (juce::Colour p) { return grey (p) < 128; });
+    const auto text = findInk (image, image.getBounds(), [] (juce::Colour p)
+                               { return grey (p) < 128; });
     ASSERT_GT (text.count, 20);
     EXPECT_GE (text.bounds.getX(), 6);
     EXPECT_LE (text.bounds.getX(), 9);
@@ -226,7 +241,10 @@ TEST (ContextMenuLook, ButtonsShowOnlyTheirCaption)
     // Nothing but the caption and its shadow: the corners stay empty.
     EXPECT_EQ (pixel (image, 1, 1).getAlpha(), 0);
     EXPECT_EQ (pixel (image, 78, 22).getAlpha(), 0);
-    EXPECT_GT (findInk (image, image.getBounds(), [] (juce::Colour p) { return p.getAlpha() > 200; }).count, 10);
+    EXPECT_GT (findInk (image, image.getBounds(), [] (juce::Colour p)
+                        { return p.getAlpha() > 200; })
+                   .count,
+               10);
 
     // Disabled: half alpha for the caption, full 0x55 for its shadow.
     button.setEnabled (false);

@@ -53,14 +53,31 @@ namespace
     }
 
     // Every code point the looks and dialogs draw, and the heights they use.
-    struct Icon { juce::juce_wchar codePoint; const char* picture; float height; };
+    struct Icon
+    {
+        juce::juce_wchar codePoint;
+        const char* picture;
+        float height;
+    };
     const Icon icons[] = {
-        { 0xf00c, "check mark", 13.0f },   { 0xf00d, "cross", 11.0f },        { 0xf004, "heart", 10.0f },
-        { 0xf013, "cog wheel", 12.4f },    { 0xf060, "arrow left", 10.0f },   { 0xf061, "arrow right", 10.0f },
-        { 0xf062, "arrow up", 10.0f },     { 0xf063, "arrow down", 10.0f },   { 0xf07c, "open folder", 11.0f },
-        { 0xf099, "bird", 11.0f },         { 0xf09a, "f", 11.0f },            { 0xf0ac, "globe", 11.0f },
-        { 0xf0d7, "caret down", 12.4f },   { 0xf0d8, "caret up", 10.0f },     { 0xf128, "question mark", 12.4f },
-        { 0xf12a, "exclamation mark", 13.0f }, { 0xf1f8, "waste bin", 11.0f }, { 0xf27e, "symbol", 13.0f },
+        { 0xf00c, "check mark", 13.0f },
+        { 0xf00d, "cross", 11.0f },
+        { 0xf004, "heart", 10.0f },
+        { 0xf013, "cog wheel", 12.4f },
+        { 0xf060, "arrow left", 10.0f },
+        { 0xf061, "arrow right", 10.0f },
+        { 0xf062, "arrow up", 10.0f },
+        { 0xf063, "arrow down", 10.0f },
+        { 0xf07c, "open folder", 11.0f },
+        { 0xf099, "bird", 11.0f },
+        { 0xf09a, "f", 11.0f },
+        { 0xf0ac, "globe", 11.0f },
+        { 0xf0d7, "caret down", 12.4f },
+        { 0xf0d8, "caret up", 10.0f },
+        { 0xf128, "question mark", 12.4f },
+        { 0xf12a, "exclamation mark", 13.0f },
+        { 0xf1f8, "waste bin", 11.0f },
+        { 0xf27e, "symbol", 13.0f },
     };
 }
 

@@ -72,7 +72,11 @@ namespace
 
         const auto iw = source.getWidth();
         const auto ih = (float) source.getHeight();
-        struct Expected { int sourceX, sourceWidth; juce::Rectangle<float> target; };
+        struct Expected
+        {
+            int sourceX, sourceWidth;
+            juce::Rectangle<float> target;
+        };
         const Expected expected[] = {
             { 0, cap, { 0.0f, 0.0f, (float) cap, ih } },
             { cap, iw - 2 * cap, { (float) cap, 0.0f, (float) (width - 2 * cap), ih } },
@@ -100,16 +104,17 @@ TEST (PanelLookThreeSlice, CapsAreCopiedUnstretchedAndOnlyTheMiddleStretches)
     const auto source = juce::ImageCache::getFromMemory (png.getData(), (int) png.getSize());
     ASSERT_TRUE (source.isValid());
 
-    struct Case { int width, leftCap, rightCap; };
+    struct Case
+    {
+        int width, leftCap, rightCap;
+    };
     const Case cases[] = { { 100, 5, 7 }, { 30, 5, 7 }, { 240, 10, 10 }, { 13, 6, 7 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.width) + " wide, caps " + juce::String (c.leftCap) + "/" + juce::String (c.rightCap));
         const auto drawn = record (260, 20, [&] (juce::Graphics& g)
-        {
-            drawThreeSliceImage (g, static_cast<const char*> (png.getData()), (int) png.getSize(), c.width, c.leftCap, c.rightCap);
-        });
+                                   { drawThreeSliceImage (g, static_cast<const char*> (png.getData()), (int) png.getSize(), c.width, c.leftCap, c.rightCap); });
 
         for (int y = 0; y < 20; ++y)
         {
@@ -146,10 +151,9 @@ TEST (PanelLookThreeSlice, UndecodableDataDrawsNothing)
 {
     const char notAPicture[] = "not a picture";
     const auto drawn = record (60, 30, [&] (juce::Graphics& g)
-    {
+                               {
         drawThreeSliceImage (g, notAPicture, (int) sizeof (notAPicture), 56, 10, 10);
-        drawThreeSliceImage (g, nullptr, 0, 56, 10, 10);
-    });
+        drawThreeSliceImage (g, nullptr, 0, 56, 10, 10); });
 
     EXPECT_TRUE (drawn.images.empty());
 }
@@ -164,8 +168,10 @@ TEST (PanelLookImages, EachLookChoosesPictureAndCapsByExactScale)
     for (const auto s : scales)
     {
         SCOPED_TRACE ("scale " + juce::String (s, 8));
-        const auto buttonCap = s == 1.25f ? 13 : s == 1.5f ? 15 : 10;
-        const auto frameCap = s == 1.25f ? 13 : s == 1.5f ? 15 : (int) (10.5f * s);
+        const auto buttonCap = s == 1.25f ? 13 : s == 1.5f ? 15
+                                                           : 10;
+        const auto frameCap = s == 1.25f ? 13 : s == 1.5f ? 15
+                                                          : (int) (10.5f * s);
 
         LookAndFeelCustom custom;
         LookAndFeelCustom3 custom3;
@@ -191,16 +197,36 @@ TEST (PanelLookImages, EachLookChoosesPictureAndCapsByExactScale)
         };
 
         const std::vector<Case> cases {
-            { "button up", [&] (juce::Graphics& g) { custom.drawButtonBackground (g, button, {}, false, false); }, buttonUp (s), 90, buttonCap },
-            { "button down", [&] (juce::Graphics& g) { custom.drawButtonBackground (g, button, {}, true, true); }, buttonDown (s), 90, buttonCap },
-            { "toggle off", [&] (juce::Graphics& g) { toggle.setToggleState (false, juce::dontSendNotification); custom.drawToggleButton (g, toggle, false, true); }, buttonUp (s), 120, buttonCap },
-            { "toggle on", [&] (juce::Graphics& g) { toggle.setToggleState (true, juce::dontSendNotification); custom.drawToggleButton (g, toggle, false, false); }, buttonDown (s), 120, buttonCap },
-            { "combo box", [&] (juce::Graphics& g) { custom.drawComboBox (g, 110, 30, false, 0, 0, 0, 0, box); }, frame (s), 110, frameCap },
-            { "editable label", [&] (juce::Graphics& g) { label.setEditable (true); custom.drawLabel (g, label); }, frame (s), 70, frameCap },
-            { "framed button", [&] (juce::Graphics& g) { custom3.drawButtonBackground (g, button, {}, false, false); }, frame (s), 90, frameCap },
-            { "framed fixed label", [&] (juce::Graphics& g) { label.setEditable (false); custom3.drawLabel (g, label); }, frame (s), 70, frameCap },
-            { "big toggle off", [&] (juce::Graphics& g) { toggle.setToggleState (false, juce::dontSendNotification); big.drawToggleButton (g, toggle, false, false); }, bigToggle (s, false), 120, buttonCap },
-            { "big toggle on", [&] (juce::Graphics& g) { toggle.setToggleState (true, juce::dontSendNotification); big.drawToggleButton (g, toggle, false, false); }, bigToggle (s, true), 120, buttonCap },
+            { "button up", [&] (juce::Graphics& g)
+              { custom.drawButtonBackground (g, button, {}, false, false); },
+              buttonUp (s), 90, buttonCap },
+            { "button down", [&] (juce::Graphics& g)
+              { custom.drawButtonBackground (g, button, {}, true, true); },
+              buttonDown (s), 90, buttonCap },
+            { "toggle off", [&] (juce::Graphics& g)
+              { toggle.setToggleState (false, juce::dontSendNotification); custom.drawToggleButton (g, toggle, false, true); },
+              buttonUp (s), 120, buttonCap },
+            { "toggle on", [&] (juce::Graphics& g)
+              { toggle.setToggleState (true, juce::dontSendNotification); custom.drawToggleButton (g, toggle, false, false); },
+              buttonDown (s), 120, buttonCap },
+            { "combo box", [&] (juce::Graphics& g)
+              { custom.drawComboBox (g, 110, 30, false, 0, 0, 0, 0, box); },
+              frame (s), 110, frameCap },
+            { "editable label", [&] (juce::Graphics& g)
+              { label.setEditable (true); custom.drawLabel (g, label); },
+              frame (s), 70, frameCap },
+            { "framed button", [&] (juce::Graphics& g)
+              { custom3.drawButtonBackground (g, button, {}, false, false); },
+              frame (s), 90, frameCap },
+            { "framed fixed label", [&] (juce::Graphics& g)
+              { label.setEditable (false); custom3.drawLabel (g, label); },
+              frame (s), 70, frameCap },
+            { "big toggle off", [&] (juce::Graphics& g)
+              { toggle.setToggleState (false, juce::dontSendNotification); big.drawToggleButton (g, toggle, false, false); },
+              bigToggle (s, false), 120, buttonCap },
+            { "big toggle on", [&] (juce::Graphics& g)
+              { toggle.setToggleState (true, juce::dontSendNotification); big.drawToggleButton (g, toggle, false, false); },
+              bigToggle (s, true), 120, buttonCap },
         };
 
         for (const auto& c : cases)
@@ -225,11 +251,10 @@ TEST (PanelLookImages, PlainCaptionsAndNakedButtonsDrawNoPicture)
     button.setSize (60, 20);
 
     const auto drawn = record (80, 30, [&] (juce::Graphics& g)
-    {
+                               {
         custom.drawLabel (g, caption);
         naked.drawLabel (g, caption);
-        naked.drawButtonBackground (g, button, {}, true, true);
-    });
+        naked.drawButtonBackground (g, button, {}, true, true); });
 
     EXPECT_TRUE (drawn.images.empty());
     EXPECT_FALSE (drawn.glyphs.empty());
@@ -279,8 +304,10 @@ TEST (PanelLookImages, DisabledButtonsPaintAtThirtyPercent)
                   custom.drawButtonBackground (g, button, {}, false, c.pressedOrOn);
                   custom.drawButtonText (g, button, false, c.pressedOrOn);
               } },
-            { "toggle", [&] (juce::Graphics& g) { custom.drawToggleButton (g, toggle, false, false); } },
-            { "big toggle", [&] (juce::Graphics& g) { big.drawToggleButton (g, toggle, false, false); } },
+            { "toggle", [&] (juce::Graphics& g)
+              { custom.drawToggleButton (g, toggle, false, false); } },
+            { "big toggle", [&] (juce::Graphics& g)
+              { big.drawToggleButton (g, toggle, false, false); } },
         };
 
         for (const auto& [name, paint] : paints)

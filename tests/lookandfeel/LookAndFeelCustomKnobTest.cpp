@@ -16,9 +16,8 @@ namespace
     juce::Image drawKnob (int imageWidth, int imageHeight, int x, int y, int width, int height, juce::Slider& slider, float scale)
     {
         return record (imageWidth, imageHeight, [&] (juce::Graphics& g)
-        {
-            drawRotaryKnob (g, x, y, width, height, slider, scale);
-        }).image;
+                       { drawRotaryKnob (g, x, y, width, height, slider, scale); })
+            .image;
     }
 
     // The pointer is the only white on the grip ring: the angle (degrees,
@@ -86,7 +85,11 @@ namespace
 // slider's skew or rotary parameters say.
 TEST (PanelLookKnob, PointerSitsAtTheSweepAnglesForTheValue)
 {
-    struct Case { const char* what; double minimum, maximum, value, skew, expectedDegrees; };
+    struct Case
+    {
+        const char* what;
+        double minimum, maximum, value, skew, expectedDegrees;
+    };
     const Case cases[] = {
         { "minimum", 0.0, 10.0, 0.0, 1.0, -132.0 },
         { "middle", 0.0, 10.0, 5.0, 1.0, 0.0 },
@@ -122,11 +125,27 @@ TEST (PanelLookKnob, PointerSitsAtTheSweepAnglesForTheValue)
 // switching at 67, 77 and 88 panel units.
 TEST (PanelLookKnob, SizeClassSwitchesAtTheUnitWidths)
 {
-    struct Case { int width; float scale; int sizeClass; };
+    struct Case
+    {
+        int width;
+        float scale;
+        int sizeClass;
+    };
     const Case cases[] = {
-        { 66, 1.0f, 0 }, { 67, 1.0f, 1 }, { 76, 1.0f, 1 }, { 77, 1.0f, 2 }, { 87, 1.0f, 2 }, { 88, 1.0f, 3 },
-        { 100, 1.5f, 0 }, { 101, 1.5f, 1 }, { 115, 1.5f, 1 }, { 116, 1.5f, 2 }, { 131, 1.5f, 2 }, { 132, 1.5f, 3 },
-        { 63, 1.25f, 0 }, { 88, 1.25f, 1 },
+        { 66, 1.0f, 0 },
+        { 67, 1.0f, 1 },
+        { 76, 1.0f, 1 },
+        { 77, 1.0f, 2 },
+        { 87, 1.0f, 2 },
+        { 88, 1.0f, 3 },
+        { 100, 1.5f, 0 },
+        { 101, 1.5f, 1 },
+        { 115, 1.5f, 1 },
+        { 116, 1.5f, 2 },
+        { 131, 1.5f, 2 },
+        { 132, 1.5f, 3 },
+        { 63, 1.25f, 0 },
+        { 88, 1.25f, 1 },
     };
     const int ridges[] = { 43, 63, 71, 83 };
     const int capPoints[] = { 13, 17, 21, 17 };
@@ -140,9 +159,7 @@ TEST (PanelLookKnob, SizeClassSwitchesAtTheUnitWidths)
         slider.setValue (0.5, juce::dontSendNotification); // pointer straight up
 
         const auto drawn = record (c.width, c.width, [&] (juce::Graphics& g)
-        {
-            drawRotaryKnob (g, 0, 0, c.width, c.width, slider, c.scale);
-        });
+                                   { drawRotaryKnob (g, 0, 0, c.width, c.width, slider, c.scale); });
 
         int ridgeCount = 0, starVertices = 0;
         const juce::Path* pointer = nullptr;
@@ -179,7 +196,11 @@ TEST (PanelLookKnob, DrawsTheSameWhereverItSits)
     slider.setRange (0.0, 1.0);
     slider.setValue (0.3, juce::dontSendNotification);
 
-    struct Placement { const char* what; int width, height, x, y; };
+    struct Placement
+    {
+        const char* what;
+        int width, height, x, y;
+    };
     const Placement placements[] = {
         { "square", 60, 60, 25, 40 },
         { "tall area: knob at its top", 60, 100, 0, 30 },
@@ -256,9 +277,8 @@ TEST (PanelLookKnob, EveryKnobLookDrawsTheSameKnob)
     for (auto* look : std::initializer_list<juce::LookAndFeel*> { &custom, &small })
     {
         const auto viaLook = record (63, 63, [&] (juce::Graphics& g)
-        {
-            look->drawRotarySlider (g, 0, 0, 63, 63, 0.1f, 0.0f, 1.0f, slider);
-        }).image;
+                                     { look->drawRotarySlider (g, 0, 0, 63, 63, 0.1f, 0.0f, 1.0f, slider); })
+                                 .image;
 
         for (int y = 0; y < 63; ++y)
             for (int x = 0; x < 63; ++x)

@@ -42,8 +42,10 @@ TEST (PanelLookText, FramedButtonTextScalesAndNakedButtonTextDoesNot)
         juce::TextButton button ("Go");
         button.setSize (200, 40);
 
-        const auto framedText = record (200, 40, [&] (juce::Graphics& g) { framed.drawButtonText (g, button, false, false); });
-        const auto nakedText = record (200, 40, [&] (juce::Graphics& g) { naked.drawButtonText (g, button, false, false); });
+        const auto framedText = record (200, 40, [&] (juce::Graphics& g)
+                                        { framed.drawButtonText (g, button, false, false); });
+        const auto nakedText = record (200, 40, [&] (juce::Graphics& g)
+                                       { naked.drawButtonText (g, button, false, false); });
 
         ASSERT_EQ (framedText.glyphs.size(), 2u);
         ASSERT_EQ (nakedText.glyphs.size(), 2u);
@@ -60,13 +62,17 @@ TEST (PanelLookText, NakedButtonTextStartsAtTheIndent)
     LookAndFeelNakedButton naked;
     const auto font = SharedFonts::getRegularFont (14.0f);
 
-    struct Case { int height, indent; };
+    struct Case
+    {
+        int height, indent;
+    };
     for (const auto& c : { Case { 20, 4 }, Case { 10, 3 }, Case { 5, 2 }, Case { 40, 4 } })
     {
         SCOPED_TRACE (c.height);
         juce::TextButton button ("Go");
         button.setSize (100, c.height);
-        const auto drawn = record (100, 60, [&] (juce::Graphics& g) { naked.drawButtonText (g, button, false, false); });
+        const auto drawn = record (100, 60, [&] (juce::Graphics& g)
+                                   { naked.drawButtonText (g, button, false, false); });
 
         ASSERT_FALSE (drawn.glyphs.empty());
         const auto areaHeight = (float) (c.height - 2 * c.indent);
@@ -82,7 +88,15 @@ TEST (PanelLookText, CaptionsAreEmbossedAndDimmedWhenDisabled)
     LookAndFeelCustom custom;
     LookAndFeelNakedButton naked;
 
-    struct Case { const char* what; juce::LookAndFeel* look; bool enabled; float textAlpha; int shadowAlpha; juce::Point<float> shadowOffset; };
+    struct Case
+    {
+        const char* what;
+        juce::LookAndFeel* look;
+        bool enabled;
+        float textAlpha;
+        int shadowAlpha;
+        juce::Point<float> shadowOffset;
+    };
     const Case cases[] = {
         // Top-justified so the shadow rectangle's shorter height does not move it.
         { "panel caption", &custom, true, 1.0f, 128, { 0.0f, 1.0f } },
@@ -100,7 +114,8 @@ TEST (PanelLookText, CaptionsAreEmbossedAndDimmedWhenDisabled)
         caption.setColour (juce::Label::textColourId, juce::Colour (0xfff2f2f2));
         caption.setEnabled (c.enabled);
 
-        const auto drawn = record (80, 30, [&] (juce::Graphics& g) { c.look->drawLabel (g, caption); });
+        const auto drawn = record (80, 30, [&] (juce::Graphics& g)
+                                   { c.look->drawLabel (g, caption); });
         ASSERT_EQ (drawn.glyphs.size(), 10u);
         const auto passes = splitPasses (drawn.glyphs);
 
@@ -135,12 +150,25 @@ TEST (PanelLookText, TextSizesFollowTheScale)
         juce::TextButton button ("Go");
         button.setSize (120, 60);
 
-        struct Case { const char* what; std::function<void (juce::Graphics&)> paint; float height; };
+        struct Case
+        {
+            const char* what;
+            std::function<void (juce::Graphics&)> paint;
+            float height;
+        };
         const Case cases[] = {
-            { "fixed label", [&] (juce::Graphics& g) { custom.drawLabel (g, fixed); }, 12.5f * s },
-            { "editable label", [&] (juce::Graphics& g) { custom.drawLabel (g, editable); }, 14.0f * s },
-            { "naked caption", [&] (juce::Graphics& g) { naked.drawLabel (g, fixed); }, 12.5f * s },
-            { "button", [&] (juce::Graphics& g) { custom.drawButtonText (g, button, false, false); }, 12.5f * s },
+            { "fixed label", [&] (juce::Graphics& g)
+              { custom.drawLabel (g, fixed); },
+              12.5f * s },
+            { "editable label", [&] (juce::Graphics& g)
+              { custom.drawLabel (g, editable); },
+              14.0f * s },
+            { "naked caption", [&] (juce::Graphics& g)
+              { naked.drawLabel (g, fixed); },
+              12.5f * s },
+            { "button", [&] (juce::Graphics& g)
+              { custom.drawButtonText (g, button, false, false); },
+              12.5f * s },
         };
 
         for (const auto& c : cases)
@@ -168,7 +196,8 @@ TEST (PanelLookText, FramedLabelTextSitsInsideTheBorder)
     label.setJustificationType (juce::Justification::centredLeft);
     ASSERT_EQ (label.getBorderSize(), juce::BorderSize<int> (1, 5, 1, 5));
 
-    const auto drawn = record (60, 20, [&] (juce::Graphics& g) { framed.drawLabel (g, label); });
+    const auto drawn = record (60, 20, [&] (juce::Graphics& g)
+                               { framed.drawLabel (g, label); });
     ASSERT_EQ (drawn.glyphs.size(), 2u);
 
     const auto font = SharedFonts::getRegularFont (14.0f);
@@ -194,7 +223,8 @@ TEST (PanelLookText, PopupMenuItemsAreMeasuredAtFourteenTimesScale)
         EXPECT_EQ (h, 12);
 
         // 1.5 x 14 s: 21, 26.25 and 31.5, rounded with halves to even.
-        const int expectedHeight = s == 1.0f ? 21 : s == 1.25f ? 26 : 32;
+        const int expectedHeight = s == 1.0f ? 21 : s == 1.25f ? 26
+                                                               : 32;
         const juce::String text ("Copy settings");
         const auto textWidth = SharedFonts::getRegularFont (14.0f * s).getStringWidthFloat (text);
 
@@ -253,9 +283,8 @@ TEST (PanelLookText, BarSlidersPaintOnlyTheirBackground)
         slider.setBounds (0, 0, 80, 24);
 
         const auto image = record (80, 24, [&] (juce::Graphics& g)
-        {
-            custom.drawLinearSlider (g, 0, 0, 80, 24, 50.0f, 0.0f, 80.0f, style, slider);
-        }).image;
+                                   { custom.drawLinearSlider (g, 0, 0, 80, 24, 50.0f, 0.0f, 80.0f, style, slider); })
+                               .image;
 
         int otherPixels = 0;
         for (int y = 0; y < image.getHeight(); ++y)
@@ -285,7 +314,11 @@ TEST (PanelLookText, ColourTableKeepsItsNumbersAndLeavesOthersToV4)
     LookAndFeelCustom custom;
     const juce::LookAndFeel_V4 v4;
 
-    struct Case { int id; juce::uint32 argb; };
+    struct Case
+    {
+        int id;
+        juce::uint32 argb;
+    };
     const Case cases[] = {
         { juce::PopupMenu::backgroundColourId, 0xff151515 },
         { juce::Label::textWhenEditingColourId, 0xff000000 },

@@ -54,7 +54,8 @@ namespace
     // Clears the look-and-feel of every child before the looks go away.
     struct Panel : public juce::Component
     {
-        explicit Panel (juce::Colour backgroundToUse) : background (backgroundToUse) {}
+        explicit Panel (juce::Colour backgroundToUse) :
+            background (backgroundToUse) {}
 
         ~Panel() override
         {
@@ -151,11 +152,33 @@ namespace
         return i;
     }
 
-    MenuItem inactive (MenuItem i)  { i.active = false; return i; }
-    MenuItem ticked (MenuItem i)    { i.ticked = true; return i; }
-    MenuItem subMenu (MenuItem i)   { i.subMenu = true; return i; }
-    MenuItem separator()            { MenuItem i; i.separator = true; return i; }
-    MenuItem header (const juce::String& name) { MenuItem i; i.header = name; return i; }
+    MenuItem inactive (MenuItem i)
+    {
+        i.active = false;
+        return i;
+    }
+    MenuItem ticked (MenuItem i)
+    {
+        i.ticked = true;
+        return i;
+    }
+    MenuItem subMenu (MenuItem i)
+    {
+        i.subMenu = true;
+        return i;
+    }
+    MenuItem separator()
+    {
+        MenuItem i;
+        i.separator = true;
+        return i;
+    }
+    MenuItem header (const juce::String& name)
+    {
+        MenuItem i;
+        i.header = name;
+        return i;
+    }
 
     // A menu laid out as JUCE lays it out: items at their ideal heights inside
     // a two-pixel border, one of them highlighted.
@@ -176,7 +199,7 @@ namespace
         }
 
         return paintImage (width, height, [&] (juce::Graphics& g)
-        {
+                           {
             look.drawPopupMenuBackground (g, width, height);
             int y = border;
 
@@ -191,36 +214,37 @@ namespace
                     look.drawPopupMenuItem (g, area, item.separator, item.active, (int) i == highlighted, item.ticked,
                                             item.subMenu, item.text, item.shortcut, nullptr, nullptr);
                 y += heights[i];
-            }
-        });
+            } });
     }
 
     juce::Image renderContextMenu (Looks& looks)
     {
         return renderMenu (looks.contextMenu, {
-            header ("VLK Brisemont (1)"),
-            item ("Undo: Threshold -12.0 dB", "Ctrl+Z"),
-            inactive (item ("Redo", "Ctrl+Y")),
-            separator(),
-            item ("Copy state", "Ctrl+C"),
-            item ("Paste state", "Ctrl+V"),
-            item ("Share preset..."),
-            separator(),
-            subMenu (item ("UI scale")),
-            ticked (item ("100 %")),
-            item ("Rename instance..."),
-        }, 5, 0);
+                                                  header ("VLK Brisemont (1)"),
+                                                  item ("Undo: Threshold -12.0 dB", "Ctrl+Z"),
+                                                  inactive (item ("Redo", "Ctrl+Y")),
+                                                  separator(),
+                                                  item ("Copy state", "Ctrl+C"),
+                                                  item ("Paste state", "Ctrl+V"),
+                                                  item ("Share preset..."),
+                                                  separator(),
+                                                  subMenu (item ("UI scale")),
+                                                  ticked (item ("100 %")),
+                                                  item ("Rename instance..."),
+                                              },
+                           5, 0);
     }
 
     juce::Image renderToolbarMenu (Looks& looks)
     {
         return renderMenu (looks.toolbar, {
-            ticked (item ("Eco")),
-            item ("Precise"),
-            separator(),
-            subMenu (item ("Set quality for all instances")),
-            inactive (item ("Oversampling off")),
-        }, 1, 0);
+                                              ticked (item ("Eco")),
+                                              item ("Precise"),
+                                              separator(),
+                                              subMenu (item ("Set quality for all instances")),
+                                              inactive (item ("Oversampling off")),
+                                          },
+                           1, 0);
     }
 
     juce::Image renderTooltip (juce::LookAndFeel& look, const juce::String& text)
@@ -335,7 +359,8 @@ namespace
     //==========================================================================
     struct Sheet
     {
-        explicit Sheet (float s) : scale (s) {}
+        explicit Sheet (float s) :
+            scale (s) {}
 
         void place (const juce::Image& image, const juce::String& caption, const juce::String& fileName)
         {
@@ -367,7 +392,7 @@ namespace
                 width = juce::jmax (width, p.origin.x + p.image.getWidth());
 
             return paintImage (width + margin, rowBottom + margin, [&] (juce::Graphics& g)
-            {
+                               {
                 g.fillAll (juce::Colour (0xff2b2d30));
                 g.setFont (juce::Font (12.0f));
 
@@ -376,11 +401,15 @@ namespace
                     g.setColour (juce::Colour (0xffb0b4ba));
                     g.drawText (p.caption, p.origin.x, p.origin.y - 16, p.image.getWidth() + 200, 14, juce::Justification::left);
                     g.drawImageAt (p.image, p.origin.x, p.origin.y);
-                }
-            });
+                } });
         }
 
-        struct Piece { juce::Image image; juce::String caption; juce::Point<int> origin; };
+        struct Piece
+        {
+            juce::Image image;
+            juce::String caption;
+            juce::Point<int> origin;
+        };
 
         float scale;
         static constexpr int margin = 20;
@@ -408,7 +437,8 @@ TEST (OverlayGallery, RendersEveryLookAtEveryScale)
 
         const auto scaleName = juce::String (s, 2);
         sheet.place (renderToolbar (looks, s), "Toolbar at " + scaleName + ": undo, redo (disabled), State A, copy, presets, "
-                                               "previous, next, help (on), settings (pressed), edition, State B, copy (on)", "toolbar");
+                                                                           "previous, next, help (on), settings (pressed), edition, State B, copy (on)",
+                     "toolbar");
         sheet.newRow();
         sheet.place (renderDialog (looks, s), "Dialog window", "dialog");
 

@@ -53,15 +53,10 @@ TEST (OverlayLook, AlertWindowsGetTheirButtonsReturnValuesAndShortcuts)
 
     const std::vector<Case> cases = {
         { "one button", 1, "OK", "", "", { { "OK", 0, { escape, ret }, {} } } },
-        { "two buttons", 2, "Save", "Cancel", "",
-          { { "Save", 1, { ret, letter ('s') }, { escape } }, { "Cancel", 0, { escape, letter ('c') }, { ret } } } },
-        { "two buttons, same first letter", 2, "Delete", "Discard", "",
-          { { "Delete", 1, { ret, letter ('d') }, {} }, { "Discard", 0, { escape }, { letter ('d') } } } },
-        { "three buttons", 3, "Yes", "No", "Cancel",
-          { { "Yes", 1, { letter ('y') }, { ret } }, { "No", 2, { letter ('n') }, {} },
-            { "Cancel", 0, { escape }, { letter ('c') } } } },
-        { "three buttons, same first letter", 3, "Save", "Skip", "Cancel",
-          { { "Save", 1, { letter ('s') }, {} }, { "Skip", 2, {}, { letter ('s') } }, { "Cancel", 0, { escape }, {} } } },
+        { "two buttons", 2, "Save", "Cancel", "", { { "Save", 1, { ret, letter ('s') }, { escape } }, { "Cancel", 0, { escape, letter ('c') }, { ret } } } },
+        { "two buttons, same first letter", 2, "Delete", "Discard", "", { { "Delete", 1, { ret, letter ('d') }, {} }, { "Discard", 0, { escape }, { letter ('d') } } } },
+        { "three buttons", 3, "Yes", "No", "Cancel", { { "Yes", 1, { letter ('y') }, { ret } }, { "No", 2, { letter ('n') }, {} }, { "Cancel", 0, { escape }, { letter ('c') } } } },
+        { "three buttons, same first letter", 3, "Save", "Skip", "Cancel", { { "Save", 1, { letter ('s') }, {} }, { "Skip", 2, {}, { letter ('s') } }, { "Cancel", 0, { escape }, {} } } },
         { "no buttons", 0, "A", "B", "C", {} },
         { "four buttons", 4, "A", "B", "C", {} },
     };
@@ -113,10 +108,10 @@ TEST (OverlayLook, TitleBarHasOnlyACloseButtonPlacedByTheTitleBarHeight)
 
     // e = H - H/8, b = int(H / 2.6); x = 1 + 398 - e - e/4 - int(3.5 s); y = 1 + b - 1.
     const Case cases[] = {
-        { 1.0f,  33, { 360, 12, 29, 12 } },
+        { 1.0f, 33, { 360, 12, 29, 12 } },
         { 1.25f, 41, { 350, 15, 36, 15 } },
-        { 1.5f,  49, { 341, 18, 43, 18 } },
-        { 1.0f,  26, { 368, 10, 23, 10 } },
+        { 1.5f, 49, { 341, 18, 43, 18 } },
+        { 1.0f, 26, { 368, 10, 23, 10 } },
     };
 
     for (const auto& c : cases)
@@ -143,12 +138,14 @@ TEST (OverlayLook, TitleBarHasOnlyACloseButtonPlacedByTheTitleBarHeight)
 
         // The cross is drawn, in near-black, inside the button.
         const auto image = snapshot (window);
-        const auto cross = findInk (image, close->getBounds(), [] (juce::Colour p) { return grey (p) < 40 && p.getAlpha() > 200; });
+        const auto cross = findInk (image, close->getBounds(), [] (juce::Colour p)
+                                    { return grey (p) < 40 && p.getAlpha() > 200; });
         EXPECT_GT (cross.count, 4);
 
         // The title sits at the left of the bar, dark on light.
         const auto title = findInk (image, { 0, 1, 200, c.titleBarHeight },
-                                    [] (juce::Colour p) { return grey (p) < 60 && p.getAlpha() > 200; });
+                                    [] (juce::Colour p)
+                                    { return grey (p) < 60 && p.getAlpha() > 200; });
         EXPECT_GT (title.count, 20);
         EXPECT_LT (title.bounds.getX(), 40);
 
@@ -176,9 +173,9 @@ TEST (OverlayLook, ButtonBodyGradientFollowsTheButtonState)
     };
 
     const Case cases[] = {
-        { "released",    false, false, 0xffeaeaea, 0xffdddddd, 36 },
-        { "highlighted", true,  false, 0xfff9f9f9, 0xffebebeb, 36 },
-        { "pressed",     false, true,  0xffe7e7e7, 0xffd9d9d9, 37 },
+        { "released", false, false, 0xffeaeaea, 0xffdddddd, 36 },
+        { "highlighted", true, false, 0xfff9f9f9, 0xffebebeb, 36 },
+        { "pressed", false, true, 0xffe7e7e7, 0xffd9d9d9, 37 },
         { "pressed and highlighted", true, true, 0xffe7e7e7, 0xffd9d9d9, 37 },
     };
 
@@ -205,15 +202,19 @@ TEST (OverlayLook, ButtonBodyGradientFollowsTheButtonState)
 
     // A disabled body is painted at half opacity.
     LookAndFeelOverlay look;
-    const auto disabled = paintImage (60, 40, [&] (juce::Graphics& g) { look.drawButtonBody (g, false, false, false, 0, 0, 60, 40); });
+    const auto disabled = paintImage (60, 40, [&] (juce::Graphics& g)
+                                      { look.drawButtonBody (g, false, false, false, 0, 0, 60, 40); });
     EXPECT_NEAR (pixel (disabled, 30, 20).getAlpha(), 128, 2);
     EXPECT_TRUE (near (pixel (disabled, 30, 20).withAlpha ((juce::uint8) 255),
-                       pixel (paintImage (60, 40, [&] (juce::Graphics& g) { look.drawButtonBody (g, false, false, true, 0, 0, 60, 40); }),
-                              30, 20), 2));
+                       pixel (paintImage (60, 40, [&] (juce::Graphics& g)
+                                          { look.drawButtonBody (g, false, false, true, 0, 0, 60, 40); }),
+                              30, 20),
+                       2));
 
     // Bodies too small for their rim draw what fits and never fail.
     for (float size : { 0.0f, 1.0f, 3.0f })
-        paintImage (8, 8, [&] (juce::Graphics& g) { look.drawButtonBody (g, true, false, true, 0, 0, size, size); });
+        paintImage (8, 8, [&] (juce::Graphics& g)
+                    { look.drawButtonBody (g, true, false, true, 0, 0, size, size); });
 }
 
 TEST (OverlayLook, PushButtonTextIsEngravedAndHalvedWhenDisabled)
@@ -223,14 +224,16 @@ TEST (OverlayLook, PushButtonTextIsEngravedAndHalvedWhenDisabled)
     button.setLookAndFeel (&look);
     button.setBounds (0, 0, 90, 26);
 
-    const auto isText = [] (juce::Colour p) { return grey (p) < 120; };
+    const auto isText = [] (juce::Colour p)
+    { return grey (p) < 120; };
     const auto enabled = snapshot (button, juce::Colour (0xffededed));
     const auto text = findInk (enabled, button.getLocalBounds(), isText);
     ASSERT_GT (text.count, 20);
 
     // A white copy sits one row below the dark text.
     const auto white = findInk (enabled, button.getLocalBounds().withTrimmedTop (text.bounds.getY() + 1),
-                                [] (juce::Colour p) { return grey (p) > 250; });
+                                [] (juce::Colour p)
+                                { return grey (p) > 250; });
     EXPECT_GT (white.count, 0);
 
     button.setEnabled (false);
@@ -262,13 +265,13 @@ TEST (OverlayLook, CheckCircleShowsItsDotOnlyWhenTicked)
         const auto draw = [&] (bool ticked, bool highlighted, bool down)
         {
             return paintImage (40, 40, [&] (juce::Graphics& g)
-            {
+                               {
                 juce::Component owner;
-                look.drawTickBox (g, owner, 0.0f, 2.0f, t, t, ticked, true, highlighted, down);
-            });
+                look.drawTickBox (g, owner, 0.0f, 2.0f, t, t, ticked, true, highlighted, down); });
         };
 
-        const auto isInk = [] (juce::Colour p) { return p.getAlpha() > 200 && grey (p) < 40; };
+        const auto isInk = [] (juce::Colour p)
+        { return p.getAlpha() > 200 && grey (p) < 40; };
         const auto ticked = findInk (draw (true, true, false), { 0, 0, 40, 40 }, isInk);
         EXPECT_EQ (findInk (draw (false, true, false), { 0, 0, 40, 40 }, isInk).count, 0);
         ASSERT_GT (ticked.count, 3);
@@ -306,7 +309,8 @@ TEST (OverlayLook, SettingsCheckBoxShowsTheCheckMarkOnlyWhenTicked)
         box.setLookAndFeel (&look);
         box.setBounds (0, 0, (int) (200 * s), (int) (24 * s));
 
-        const auto isMark = [] (juce::Colour p) { return p.getAlpha() > 200 && grey (p) < 40; };
+        const auto isMark = [] (juce::Colour p)
+        { return p.getAlpha() > 200 && grey (p) < 40; };
         const auto tickArea = juce::Rectangle<int> (0, 0, (int) (20 * s), box.getHeight());
 
         EXPECT_EQ (findInk (snapshot (box), tickArea, isMark).count, 0);
@@ -348,7 +352,8 @@ TEST (OverlayLook, LabelsAreFramedInBlackUnlessBeingEdited)
 
         label.showEditor();
         ASSERT_TRUE (label.isBeingEdited());
-        image = paintImage (120, 30, [&] (juce::Graphics& g) { look->drawLabel (g, label); });
+        image = paintImage (120, 30, [&] (juce::Graphics& g)
+                            { look->drawLabel (g, label); });
         EXPECT_EQ (pixel (image, 0, 15), juce::Colours::red);
         label.hideEditor (true);
 
@@ -361,13 +366,18 @@ TEST (OverlayLook, LabelsAreFramedInBlackUnlessBeingEdited)
         juce::TextEditor editor;
         editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::red);
         editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::red);
-        const auto image = paintImage (80, 20, [&] (juce::Graphics& g) { look->drawTextEditorOutline (g, 80, 20, editor); });
-        EXPECT_EQ (findInk (image, image.getBounds(), [] (juce::Colour p) { return p.getAlpha() > 0; }).count, 0);
+        const auto image = paintImage (80, 20, [&] (juce::Graphics& g)
+                                       { look->drawTextEditorOutline (g, 80, 20, editor); });
+        EXPECT_EQ (findInk (image, image.getBounds(), [] (juce::Colour p)
+                            { return p.getAlpha() > 0; })
+                       .count,
+                   0);
     }
 
     // The overlay look's own field shows an inset bevel along its top edge.
     juce::TextEditor editor;
-    const auto image = paintImage (80, 20, [&] (juce::Graphics& g) { overlay.drawTextEditorOutline (g, 80, 20, editor); });
+    const auto image = paintImage (80, 20, [&] (juce::Graphics& g)
+                                   { overlay.drawTextEditorOutline (g, 80, 20, editor); });
     EXPECT_GT (pixel (image, 40, 0).getAlpha(), 0);
     EXPECT_EQ (pixel (image, 40, 10).getAlpha(), 0);
 }
@@ -428,10 +438,20 @@ TEST (OverlayLook, ColourTablesOfTheOverlayLooks)
 
 TEST (OverlayLook, SymbolLooksDrawTheirGlyphAtTheGlyphsSize)
 {
-    struct Case { juce::juce_wchar glyph; float height; };
+    struct Case
+    {
+        juce::juce_wchar glyph;
+        float height;
+    };
     const Case cases[] = {
-        { 0xf060, 10.0f }, { 0xf061, 10.0f }, { 0xf062, 10.0f }, { 0xf063, 10.0f }, { 0xf0d8, 10.0f },
-        { 0xf0d7, 11.0f }, { 0xf00d, 11.0f }, { 0xf013, 11.0f },
+        { 0xf060, 10.0f },
+        { 0xf061, 10.0f },
+        { 0xf062, 10.0f },
+        { 0xf063, 10.0f },
+        { 0xf0d8, 10.0f },
+        { 0xf0d7, 11.0f },
+        { 0xf00d, 11.0f },
+        { 0xf013, 11.0f },
     };
 
     for (float s : scales)
@@ -510,8 +530,12 @@ TEST (OverlayLook, OverlayButtonAndBigLabelEmbossTheirText)
     label.setBounds (0, 0, 120, 30);
     label.setColour (juce::Label::backgroundColourId, juce::Colours::red);
     label.showEditor();
-    const auto edited = paintImage (120, 30, [&] (juce::Graphics& g) { look.drawLabel (g, label); });
-    EXPECT_EQ (findInk (edited, edited.getBounds(), [] (juce::Colour p) { return p != juce::Colours::red; }).count, 0);
+    const auto edited = paintImage (120, 30, [&] (juce::Graphics& g)
+                                    { look.drawLabel (g, label); });
+    EXPECT_EQ (findInk (edited, edited.getBounds(), [] (juce::Colour p)
+                        { return p != juce::Colours::red; })
+                   .count,
+               0);
     label.hideEditor (true);
     label.setLookAndFeel (nullptr);
 
@@ -524,7 +548,8 @@ TEST (OverlayLook, OverlayButtonAndBigLabelEmbossTheirText)
         headline.setLookAndFeel (&big);
         headline.setBounds (0, 0, 200, 80);
         const auto ink = findInk (snapshot (headline), headline.getLocalBounds(),
-                                  [] (juce::Colour p) { return p.getAlpha() > 128 && grey (p) < 100; });
+                                  [] (juce::Colour p)
+                                  { return p.getAlpha() > 128 && grey (p) < 100; });
         headline.setLookAndFeel (nullptr);
         return (double) ink.bounds.getHeight();
     };
@@ -572,7 +597,8 @@ TEST (OverlayLook, AlertBoxBandEdgeHasOneMoreShadowLineAboveScaleOne)
         juce::AlertWindow alert ("Delete preset", "", juce::MessageBoxIconType::NoIcon);
         alert.setBounds (0, 0, 400, 200);
         juce::TextLayout layout;
-        const auto image = paintImage (400, 200, [&] (juce::Graphics& g) { look.drawAlertBox (g, alert, { 10, 10, 380, 180 }, layout); });
+        const auto image = paintImage (400, 200, [&] (juce::Graphics& g)
+                                       { look.drawAlertBox (g, alert, { 10, 10, 380, 180 }, layout); });
 
         // The white line sits on row int(32 s + 2); below it a fading shadow
         // over the panel grey, three rows at 1.0 and four above it.
@@ -595,7 +621,8 @@ TEST (OverlayLook, AlertBoxBandEdgeHasOneMoreShadowLineAboveScaleOne)
                                                                       juce::MessageBoxIconType::NoIcon, 2, nullptr));
     alert->setLookAndFeel (&look);
     const auto image = snapshot (*alert);
-    const auto frame = findInk (image, { 8, 60, 4, alert->getHeight() - 100 }, [] (juce::Colour p) { return grey (p) < 100; });
+    const auto frame = findInk (image, { 8, 60, 4, alert->getHeight() - 100 }, [] (juce::Colour p)
+                                { return grey (p) < 100; });
     EXPECT_EQ (frame.count, 0);
     alert->setLookAndFeel (nullptr);
 }

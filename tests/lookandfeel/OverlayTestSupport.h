@@ -25,8 +25,11 @@ namespace overlaylook
     /** Paints a component and its children, as its parent would. */
     inline juce::Image snapshot (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack)
     {
-        return paintImage (component.getWidth(), component.getHeight(),
-                           [&] (juce::Graphics& g) { component.paintEntireComponent (g, false); }, background);
+        return paintImage (
+            component.getWidth(), component.getHeight(),
+            [&] (juce::Graphics& g)
+            { component.paintEntireComponent (g, false); },
+            background);
     }
 
     /** A software renderer that also records every glyph it draws, with the
@@ -42,7 +45,8 @@ namespace overlaylook
             juce::Point<float> position; // where the glyph's origin lands
         };
 
-        explicit GlyphRecorder (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
+        explicit GlyphRecorder (const juce::Image& target) :
+            juce::LowLevelGraphicsSoftwareRenderer (target) {}
 
         void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
         {
@@ -95,9 +99,9 @@ namespace overlaylook
     inline bool near (juce::Colour a, juce::Colour b, int tolerance)
     {
         return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance
-            && std::abs (a.getRed() - b.getRed()) <= tolerance
-            && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+               && std::abs (a.getRed() - b.getRed()) <= tolerance
+               && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
     }
 
     /** Statistics of the pixels inside `area` that satisfy `accept`. */
@@ -146,14 +150,15 @@ namespace overlaylook
     {
         const auto* display = std::getenv ("DISPLAY");
         return display != nullptr && *display != 0
-            && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+               && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 
     /** The folder in the build tree where the gallery pictures go. */
     inline juce::File galleryFolder()
     {
         auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getParentDirectory().getChildFile ("overlay-look-gallery");
+                          .getParentDirectory()
+                          .getChildFile ("overlay-look-gallery");
         folder.createDirectory();
         return folder;
     }

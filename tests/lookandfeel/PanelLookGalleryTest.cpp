@@ -22,7 +22,8 @@ namespace
     juce::File galleryFolder()
     {
         return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-            .getParentDirectory().getChildFile ("panel-look-gallery");
+            .getParentDirectory()
+            .getChildFile ("panel-look-gallery");
     }
 
     juce::String scaleSuffix (float s)
@@ -34,8 +35,8 @@ namespace
     {
         using namespace EmbeddedResources;
         const auto image = imageForScale (s, { background_png, background_pngSize },
-                                             { background125_png, background125_pngSize },
-                                             { background150_png, background150_pngSize });
+                                          { background125_png, background125_pngSize },
+                                          { background150_png, background150_pngSize });
         return juce::ImageCache::getFromMemory (image.data, image.size);
     }
 
@@ -98,7 +99,8 @@ namespace
         auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::TextBoxBelow);
         knob->setRange (minimum, maximum);
         knob->setValue (value, juce::dontSendNotification);
-        knob->textFromValueFunction = [unit] (double v) { return juce::String (v, 1) + unit; };
+        knob->textFromValueFunction = [unit] (double v)
+        { return juce::String (v, 1) + unit; };
         knob->setTextBoxStyle (juce::Slider::TextBoxBelow, false, boxWidth, boxHeight);
         knob->updateText();
         return knob;
@@ -132,17 +134,28 @@ namespace
     //==============================================================================
     juce::Image renderPanel (float s)
     {
-        const auto r = [s] (float k) { return (int) std::floor (k * s + 0.5f); };
+        const auto r = [s] (float k)
+        { return (int) std::floor (k * s + 0.5f); };
         const auto background = panelBackground (s);
         Looks looks (s);
         Board board;
         board.setSize (background.getWidth(), background.getHeight());
-        board.backdrop = [&] (juce::Graphics& g) { g.drawImageAt (background, 0, 0); };
+        board.backdrop = [&] (juce::Graphics& g)
+        { g.drawImageAt (background, 0, 0); };
 
-        const juce::Point<int> large = s == 1.25f ? juce::Point<int> { 88, 114 } : s == 1.5f ? juce::Point<int> { 106, 137 } : juce::Point<int> { 70, 91 };
-        const juce::Point<int> small = s == 1.25f ? juce::Point<int> { 63, 90 } : s == 1.5f ? juce::Point<int> { 75, 108 } : juce::Point<int> { 50, 72 };
+        const juce::Point<int> large = s == 1.25f ? juce::Point<int> { 88, 114 } : s == 1.5f ? juce::Point<int> { 106, 137 }
+                                                                                             : juce::Point<int> { 70, 91 };
+        const juce::Point<int> small = s == 1.25f ? juce::Point<int> { 63, 90 } : s == 1.5f ? juce::Point<int> { 75, 108 }
+                                                                                            : juce::Point<int> { 50, 72 };
 
-        struct KnobSetup { const char* caption; float x, y; bool isLarge; double minimum, maximum, value; const char* unit; };
+        struct KnobSetup
+        {
+            const char* caption;
+            float x, y;
+            bool isLarge;
+            double minimum, maximum, value;
+            const char* unit;
+        };
         const KnobSetup knobs[] = {
             { "THRESHOLD", 146, 33, true, -60.0, 0.0, -18.0, " dB" },
             { "PEAK\nCREST", 232, 43, false, -6.0, 16.0, 3.0, " dB" },
@@ -175,7 +188,13 @@ namespace
         board.add (std::move (slope), looks.knob, slopeBounds);
         board.add (makeCaption ("SLOPE", juce::Justification::centredLeft), looks.caption, captionBounds (slopeBounds, "SLOPE", true, s));
 
-        struct BoxSetup { const char* caption; juce::Rectangle<int> bounds; double value; const char* unit; };
+        struct BoxSetup
+        {
+            const char* caption;
+            juce::Rectangle<int> bounds;
+            double value;
+            const char* unit;
+        };
         const BoxSetup boxes[] = {
             { "FREQ", { r (50), r (120) + r (24), r (65), r (23) }, 120.0, " Hz" },
             { "DIFF", { r (50), r (245), r (65), r (23) }, 35.0, " %" },
@@ -188,7 +207,8 @@ namespace
             box->setRange (0.0, 1000.0);
             box->setValue (b.value, juce::dontSendNotification);
             const juce::String unit (b.unit);
-            box->textFromValueFunction = [unit] (double v) { return juce::String (juce::roundToInt (v)) + unit; };
+            box->textFromValueFunction = [unit] (double v)
+            { return juce::String (juce::roundToInt (v)) + unit; };
             box->updateText();
             board.add (std::move (box), looks.knob, b.bounds);
             board.add (makeCaption (b.caption, juce::Justification::centredLeft), looks.caption, captionBounds (b.bounds, b.caption, true, s));
@@ -209,14 +229,16 @@ namespace
     /** Paints one look operation into its bounds. */
     struct Painter : juce::Component
     {
-        explicit Painter (std::function<void (juce::Graphics&, juce::Component&)> f) : paintWith (std::move (f)) {}
+        explicit Painter (std::function<void (juce::Graphics&, juce::Component&)> f) :
+            paintWith (std::move (f)) {}
         void paint (juce::Graphics& g) override { paintWith (g, *this); }
         std::function<void (juce::Graphics&, juce::Component&)> paintWith;
     };
 
     juce::Image renderWidgets (float s)
     {
-        const auto r = [s] (float k) { return (int) std::floor (k * s + 0.5f); };
+        const auto r = [s] (float k)
+        { return (int) std::floor (k * s + 0.5f); };
         const auto background = panelBackground (s);
         Looks looks (s);
         Board board;
@@ -232,18 +254,29 @@ namespace
         };
 
         // Row 1: knobs from small to large, at minimum, middle and maximum.
-        struct KnobSetup { int width; float value; bool small; };
+        struct KnobSetup
+        {
+            int width;
+            float value;
+            bool small;
+        };
         const KnobSetup knobs[] = {
-            { 50, 0.0f, true }, { 50, 0.5f, true }, { 50, 1.0f, true },
-            { 70, 0.0f, false }, { 70, 0.5f, false }, { 70, 1.0f, false },
-            { 80, 0.25f, false }, { 100, 0.75f, false },
+            { 50, 0.0f, true },
+            { 50, 0.5f, true },
+            { 50, 1.0f, true },
+            { 70, 0.0f, false },
+            { 70, 0.5f, false },
+            { 70, 1.0f, false },
+            { 80, 0.25f, false },
+            { 100, 0.75f, false },
         };
         int x = r (12);
 
         for (const auto& k : knobs)
         {
             auto knob = makeKnob (0.0, 1.0, k.value, {}, r (50), r (21));
-            knob->textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (v * 100.0)) + " %"; };
+            knob->textFromValueFunction = [] (double v)
+            { return juce::String (juce::roundToInt (v * 100.0)) + " %"; };
             knob->updateText();
             const auto height = r ((float) k.width) + r (21);
             board.add (std::move (knob), k.small ? static_cast<juce::LookAndFeel&> (looks.smallKnob) : looks.knob,
@@ -332,7 +365,11 @@ namespace
 
         // The popup menu, as PopupMenu lays it out: items at their ideal size
         // inside the menu border.
-        struct Item { const char* text; bool separator, active, highlighted, ticked, subMenu; };
+        struct Item
+        {
+            const char* text;
+            bool separator, active, highlighted, ticked, subMenu;
+        };
         const std::vector<Item> items {
             { "Copy settings", false, true, true, false, false },
             { "Paste settings", false, true, false, false, false },
@@ -346,7 +383,7 @@ namespace
         };
 
         auto menu = std::make_unique<Painter> ([items, &looks] (juce::Graphics& g, juce::Component& c)
-        {
+                                               {
             auto& lf = looks.knob;
             lf.drawPopupMenuBackground (g, c.getWidth(), c.getHeight());
             const auto border = lf.getPopupMenuBorderSize();
@@ -359,8 +396,7 @@ namespace
                 lf.drawPopupMenuItem (g, { border, top, c.getWidth() - 2 * border, h }, item.separator, item.active,
                                       item.highlighted, item.ticked, item.subMenu, item.text, {}, nullptr, nullptr);
                 top += h;
-            }
-        });
+            } });
 
         int menuWidth = 0, menuHeight = 0;
         for (const auto& item : items)
@@ -420,10 +456,12 @@ TEST (PanelLookGallery, RendersEveryWidgetAtEveryScale)
         const auto widgetsFile = folder.getChildFile ("widgets-" + scaleSuffix (s) + ".png");
         EXPECT_TRUE (writePng (panel, panelFile)) << panelFile.getFullPathName();
         EXPECT_TRUE (writePng (widgets, widgetsFile)) << widgetsFile.getFullPathName();
-        const auto r = [s] (float k) { return (int) std::floor (k * s + 0.5f); };
+        const auto r = [s] (float k)
+        { return (int) std::floor (k * s + 0.5f); };
         const auto detailFile = folder.getChildFile ("closeup-" + scaleSuffix (s) + ".png");
         EXPECT_TRUE (writePng (closeUp (panel, { { r (132), r (8), r (98), r (120) }, { r (645), r (150), r (78), r (120) }, { r (8), r (112), r (112), r (62) } }, 4),
-                               detailFile)) << detailFile.getFullPathName();
+                               detailFile))
+            << detailFile.getFullPathName();
 
         EXPECT_GT (panelFile.getSize(), 1000);
         EXPECT_GT (widgetsFile.getSize(), 1000);

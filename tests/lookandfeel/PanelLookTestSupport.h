@@ -15,11 +15,28 @@ namespace panellook
     class RecordingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
     {
     public:
-        struct ImageDraw { juce::Image image; juce::AffineTransform transform; float opacity; };
-        struct GlyphDraw { juce::Colour colour; float fontHeight; juce::AffineTransform transform; };
-        struct PathFill { juce::Path path; juce::AffineTransform transform; juce::Colour colour; bool isSolid; };
+        struct ImageDraw
+        {
+            juce::Image image;
+            juce::AffineTransform transform;
+            float opacity;
+        };
+        struct GlyphDraw
+        {
+            juce::Colour colour;
+            float fontHeight;
+            juce::AffineTransform transform;
+        };
+        struct PathFill
+        {
+            juce::Path path;
+            juce::AffineTransform transform;
+            juce::Colour colour;
+            bool isSolid;
+        };
 
-        explicit RecordingRenderer (const juce::Image& target) : juce::LowLevelGraphicsSoftwareRenderer (target) {}
+        explicit RecordingRenderer (const juce::Image& target) :
+            juce::LowLevelGraphicsSoftwareRenderer (target) {}
 
         void drawImage (const juce::Image& image, const juce::AffineTransform& t) override
         {
@@ -72,7 +89,7 @@ namespace panellook
     /** One drawn piece of an image: which columns of the source went where. */
     struct Slice
     {
-        int sourceX = -1;        // -1: not a piece of the expected source
+        int sourceX = -1; // -1: not a piece of the expected source
         int sourceWidth = 0;
         int sourceHeight = 0;
         juce::Rectangle<float> target;

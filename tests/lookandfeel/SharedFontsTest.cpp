@@ -39,12 +39,11 @@ namespace
 
         for (int i = 0; i < threadCount; ++i)
             threads.emplace_back ([&, i]
-            {
+                                  {
                 ++ready;
                 while (! go.load())
                     std::this_thread::yield();
-                work (i);
-            });
+                work (i); });
 
         while (ready.load() < threadCount)
             std::this_thread::yield();
@@ -57,7 +56,7 @@ namespace
 
     struct SharedFontsTest : ::testing::Test
     {
-        void SetUp() override    { SharedFonts::deleteInstance(); }
+        void SetUp() override { SharedFonts::deleteInstance(); }
         void TearDown() override { SharedFonts::deleteInstance(); }
     };
 }
@@ -81,7 +80,10 @@ TEST_F (SharedFontsTest, FontsAreOpenSansAndDrawText)
 
 TEST_F (SharedFontsTest, HeightIsLimitedAsJuceLimitsIt)
 {
-    struct Case { float asked, expected; };
+    struct Case
+    {
+        float asked, expected;
+    };
     const Case cases[] = { { 14.0f, 14.0f }, { 0.0f, 0.1f }, { -5.0f, 0.1f }, { 20000.0f, 10000.0f }, { 17.5f, 17.5f } };
 
     for (const auto& c : cases)
@@ -100,7 +102,7 @@ TEST_F (SharedFontsTest, ThreadsRacingForTheFirstFontShareOneTypeface)
     std::vector<SharedFonts*> holders (threadCount);
 
     runTogether (threadCount, [&] (int i)
-    {
+                 {
         if (i % 2 == 0)
         {
             regular[static_cast<size_t> (i)] = SharedFonts::getRegularFont (12.0f).getTypefacePtr();
@@ -111,8 +113,7 @@ TEST_F (SharedFontsTest, ThreadsRacingForTheFirstFontShareOneTypeface)
             semiBold[static_cast<size_t> (i)] = SharedFonts::getSemiBoldTypeface();
             regular[static_cast<size_t> (i)] = SharedFonts::getRegularTypeface();
         }
-        holders[static_cast<size_t> (i)] = SharedFonts::getInstance();
-    });
+        holders[static_cast<size_t> (i)] = SharedFonts::getInstance(); });
 
     for (int i = 0; i < threadCount; ++i)
     {
@@ -159,7 +160,7 @@ TEST_F (SharedFontsTest, RequestsRacingDeletionAlwaysGetALiveTypeface)
     std::vector<std::vector<juce::Typeface::Ptr>> kept (threadCount);
 
     runTogether (threadCount, [&] (int i)
-    {
+                 {
         if (i == 0)
         {
             for (int round = 0; round < rounds; ++round)
@@ -185,8 +186,7 @@ TEST_F (SharedFontsTest, RequestsRacingDeletionAlwaysGetALiveTypeface)
 
             kept[static_cast<size_t> (i)].push_back (typeface);
             ++requests;
-        }
-    });
+        } });
 
     EXPECT_EQ (badFonts.load(), 0);
 

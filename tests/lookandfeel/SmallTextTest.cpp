@@ -12,10 +12,14 @@
 
 namespace
 {
-    struct Face { const char* name; juce::Font (*make) (float); };
+    struct Face
+    {
+        const char* name;
+        juce::Font (*make) (float);
+    };
 
     const std::vector<Face> faces {
-        { "regular",   &SharedFonts::getRegularFont },
+        { "regular", &SharedFonts::getRegularFont },
         { "semi-bold", &SharedFonts::getSemiBoldFont },
     };
 
@@ -57,11 +61,14 @@ TEST (SmallText, TheIDotStaysApartFromItsStemAtEveryScale)
                 const auto ink = rowInk (image);
                 const auto inked = 0.5f * *std::max_element (ink.begin(), ink.end());
                 size_t y = 0;
-                while (y < ink.size() && ink[y] < inked) ++y;
+                while (y < ink.size() && ink[y] < inked)
+                    ++y;
                 const auto dotTop = y;
-                while (y < ink.size() && ink[y] >= inked) ++y;
+                while (y < ink.size() && ink[y] >= inked)
+                    ++y;
                 const auto gapTop = y;
-                while (y < ink.size() && ink[y] < inked) ++y;
+                while (y < ink.size() && ink[y] < inked)
+                    ++y;
                 const auto stemTop = y;
 
                 ASSERT_LT (dotTop, ink.size()) << "no ink at all";
@@ -69,9 +76,12 @@ TEST (SmallText, TheIDotStaysApartFromItsStemAtEveryScale)
 
                 // The row between them clearly lighter than either.
                 float dotInk = 0.0f, gapInk = 1.0f, stemInk = 0.0f;
-                for (auto r = dotTop; r < gapTop; ++r)   dotInk = juce::jmax (dotInk, ink[r]);
-                for (auto r = gapTop; r < stemTop; ++r)  gapInk = juce::jmin (gapInk, ink[r]);
-                for (auto r = stemTop; r < ink.size(); ++r)  stemInk = juce::jmax (stemInk, ink[r]);
+                for (auto r = dotTop; r < gapTop; ++r)
+                    dotInk = juce::jmax (dotInk, ink[r]);
+                for (auto r = gapTop; r < stemTop; ++r)
+                    gapInk = juce::jmin (gapInk, ink[r]);
+                for (auto r = stemTop; r < ink.size(); ++r)
+                    stemInk = juce::jmax (stemInk, ink[r]);
                 EXPECT_LT (gapInk, 0.5f * juce::jmin (dotInk, stemInk)) << "dot " << dotInk << ", gap " << gapInk << ", stem " << stemInk;
             }
 }

@@ -50,9 +50,9 @@ TEST (ToolbarLook, BevelBoxShowsItsFiveShadesAndTheBase)
     };
 
     const Case cases[] = {
-        { "released", false, true,  1.0,  0.52,        0.34,        0.7,        0.64,        0.36,        1.0 },
-        { "pressed",  true,  true,  0.7,  0.52 * 0.7,  0.34 * 0.7,  0.7 * 0.7,  0.64 * 0.7,  0.36 * 0.7,  1.0 },
-        { "disabled", false, false, 0.5,  0.52,        0.34 * 0.5,  0.7 * 0.5,  0.64 * 0.5,  0.36 * 0.5,  0.5 },
+        { "released", false, true, 1.0, 0.52, 0.34, 0.7, 0.64, 0.36, 1.0 },
+        { "pressed", true, true, 0.7, 0.52 * 0.7, 0.34 * 0.7, 0.7 * 0.7, 0.64 * 0.7, 0.36 * 0.7, 1.0 },
+        { "disabled", false, false, 0.5, 0.52, 0.34 * 0.5, 0.7 * 0.5, 0.64 * 0.5, 0.36 * 0.5, 0.5 },
         { "pressed and disabled", true, false, 0.7 * 0.5, 0.52 * 0.7, 0.34 * 0.35, 0.7 * 0.35, 0.64 * 0.35, 0.36 * 0.35, 0.5 },
     };
 
@@ -70,10 +70,16 @@ TEST (ToolbarLook, BevelBoxShowsItsFiveShadesAndTheBase)
             const auto image = paintImage (200, 100, [&] (juce::Graphics& g)
                                            { look.drawBevelBox (g, c.down, c.enabled, juce::Colour (0xff666666), 200.0f, 100.0f); });
 
-            const struct { const char* shade; int x, y; juce::Colour expected; int tolerance; } samples[] = {
-                { "c0", 100, 1,  between (shade (c.c0), shade (c.c3), 0.5f / 96.0f), 1 },
-                { "c3", 1,   90, between (shade (c.c0), shade (c.c3), 89.5f / 96.0f), 1 },
-                { "c4", 100, 2,  between (shade (c.c4), shade (c.c5), 0.5f / 95.0f), 1 },
+            const struct
+            {
+                const char* shade;
+                int x, y;
+                juce::Colour expected;
+                int tolerance;
+            } samples[] = {
+                { "c0", 100, 1, between (shade (c.c0), shade (c.c3), 0.5f / 96.0f), 1 },
+                { "c3", 1, 90, between (shade (c.c0), shade (c.c3), 89.5f / 96.0f), 1 },
+                { "c4", 100, 2, between (shade (c.c4), shade (c.c5), 0.5f / 95.0f), 1 },
                 { "c5", 100, 98, shade (c.c5), 1 },
                 { "c2", 100, 99, shade (c.c2), 1 },
                 { "c1", 198, 10, between (shade (c.c1, c.c1Alpha), shade (c.c2), 9.5f / 98.0f), 4 },
@@ -142,7 +148,8 @@ TEST (ToolbarLook, ButtonTextHasItsShadowOneRightOneBelow)
     button.setBounds (0, 0, 60, 30);
 
     const auto image = snapshot (button);
-    const auto text = findInk (image, image.getBounds(), [] (juce::Colour p) { return p.getAlpha() > 200 && grey (p) > 200; });
+    const auto text = findInk (image, image.getBounds(), [] (juce::Colour p)
+                               { return p.getAlpha() > 200 && grey (p) > 200; });
     ASSERT_GT (text.count, 10);
     EXPECT_NEAR (text.centreX, 30.0, 1.5);
 
@@ -181,7 +188,7 @@ TEST (ToolbarLook, AbSwitchDrawsTheBrightLetterOnItsSide)
 
             std::unique_ptr<LookAndFeelToolbar> look;
             if (c.brightOnLeft) look = std::make_unique<LookAndFeelToolbarAB>();
-            else                look = std::make_unique<LookAndFeelToolbarBA>();
+            else look = std::make_unique<LookAndFeelToolbarBA>();
             look->scale = s;
 
             juce::ToggleButton toggle;
@@ -204,7 +211,8 @@ TEST (ToolbarLook, AbSwitchDrawsTheBrightLetterOnItsSide)
 
             // Each letter is centred o pixels off the middle of its text box,
             // which starts at 1 - o or 1 + o and is w - 2 wide.
-            const auto bright = findInk (image, image.getBounds(), [] (juce::Colour p) { return grey (p) > 240; });
+            const auto bright = findInk (image, image.getBounds(), [] (juce::Colour p)
+                                         { return grey (p) > 240; });
             const auto expectedX = w / 2.0 + (c.brightOnLeft ? -o : o);
             EXPECT_NEAR (bright.centreX, expectedX, 2.0);
 
@@ -230,9 +238,9 @@ TEST (ToolbarLook, AbLetterColoursEnabledAndDisabled)
     };
 
     Case cases[] = {
-        { "AB", std::make_unique<LookAndFeelToolbarAB>(), true,  { 0x55000000, 0xffffffff, 0x55000000, 0x7fffffff } },
+        { "AB", std::make_unique<LookAndFeelToolbarAB>(), true, { 0x55000000, 0xffffffff, 0x55000000, 0x7fffffff } },
         { "AB disabled", std::make_unique<LookAndFeelToolbarAB>(), false, { 0x55000000, 0x80ffffff, 0x55000000, 0x40ffffff } },
-        { "BA", std::make_unique<LookAndFeelToolbarBA>(), true,  { 0x55000000, 0x7fffffff, 0x55000000, 0xffffffff } },
+        { "BA", std::make_unique<LookAndFeelToolbarBA>(), true, { 0x55000000, 0x7fffffff, 0x55000000, 0xffffffff } },
         { "BA disabled", std::make_unique<LookAndFeelToolbarBA>(), false, { 0x55000000, 0x40ffffff, 0x55000000, 0x80ffffff } },
     };
 
@@ -261,11 +269,22 @@ TEST (ToolbarLook, AbLetterColoursEnabledAndDisabled)
 
 TEST (ToolbarLook, SymbolGlyphHeightsFollowTheGlyph)
 {
-    struct Case { juce::juce_wchar glyph; float height; };
+    struct Case
+    {
+        juce::juce_wchar glyph;
+        float height;
+    };
     const Case cases[] = {
-        { 0xf060, 10.0f }, { 0xf061, 10.0f }, { 0xf062, 10.0f }, { 0xf063, 10.0f }, { 0xf0d8, 10.0f },
-        { 0xf27e, 13.0f }, { 0xf004, 10.0f },
-        { 0xf128, 12.4f }, { 0xf013, 12.4f }, { 0xf0d7, 12.4f },
+        { 0xf060, 10.0f },
+        { 0xf061, 10.0f },
+        { 0xf062, 10.0f },
+        { 0xf063, 10.0f },
+        { 0xf0d8, 10.0f },
+        { 0xf27e, 13.0f },
+        { 0xf004, 10.0f },
+        { 0xf128, 12.4f },
+        { 0xf013, 12.4f },
+        { 0xf0d7, 12.4f },
     };
 
     for (float s : scales)
@@ -334,7 +353,11 @@ TEST (ToolbarLook, TooltipOpensBelowRightOfTheMouseAndStaysInsideTheArea)
         EXPECT_GT (layout.getWidth(), 40.0f * s);
         EXPECT_LT (layout.getHeight(), 2.0f * 13.0f * s); // one line
 
-        struct Near { const char* edge; juce::Point<int> mouse; };
+        struct Near
+        {
+            const char* edge;
+            juce::Point<int> mouse;
+        };
         const Near cases[] = {
             { "right edge", { 1275, 200 } },
             { "bottom edge", { 300, 795 } },
@@ -390,7 +413,8 @@ TEST (ToolbarLook, ComboBoxColourReachesOnlyThatBoxsMenu)
         if (target != nullptr)
             options = options.withTargetComponent (target);
 
-        const auto image = paintImage (100, 60, [&] (juce::Graphics& g) { look.drawPopupMenuBackgroundWithOptions (g, 100, 60, options); });
+        const auto image = paintImage (100, 60, [&] (juce::Graphics& g)
+                                       { look.drawPopupMenuBackgroundWithOptions (g, 100, 60, options); });
         return pixel (image, 50, 30);
     };
 
@@ -402,7 +426,8 @@ TEST (ToolbarLook, ComboBoxColourReachesOnlyThatBoxsMenu)
 
     // The scroll arrows of the red box's menu fade from its colour too.
     auto options = juce::PopupMenu::Options().withTargetComponent (&redBox);
-    const auto arrow = paintImage (100, 20, [&] (juce::Graphics& g) { look.drawPopupMenuUpDownArrowWithOptions (g, 100, 20, true, options); });
+    const auto arrow = paintImage (100, 20, [&] (juce::Graphics& g)
+                                   { look.drawPopupMenuUpDownArrowWithOptions (g, 100, 20, true, options); });
     EXPECT_EQ (pixel (arrow, 5, 5), juce::Colours::darkred);
 
     // The box itself: the bevelled body, never drawn down.
@@ -473,7 +498,13 @@ TEST (ToolbarLook, ComboBoxMenusInRealWindowsTakeTheirBoxsColour)
 
 TEST (ToolbarLook, MenuSeparatorStaysInsideItsItem)
 {
-    struct Case { const char* name; juce::Rectangle<int> area; int darkRow; int lightRow; };
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+        int darkRow;
+        int lightRow;
+    };
     const Case cases[] = {
         { "20 high", { 0, 10, 120, 20 }, 19, 20 },
         { "1 high", { 0, 10, 120, 1 }, 10, -1 },
@@ -489,9 +520,9 @@ TEST (ToolbarLook, MenuSeparatorStaysInsideItsItem)
 
         for (int y = 0; y < 40; ++y)
         {
-            const auto expected = y == c.darkRow  ? juce::Colour (0x33000000)
-                                : y == c.lightRow ? juce::Colour (0x22ffffff)
-                                                  : juce::Colours::transparentBlack;
+            const auto expected = y == c.darkRow    ? juce::Colour (0x33000000)
+                                  : y == c.lightRow ? juce::Colour (0x22ffffff)
+                                                    : juce::Colours::transparentBlack;
             EXPECT_TRUE (near (pixel (image, 60, y), expected, 1)) << "row " << y << ": " << pixel (image, 60, y).toString();
         }
 

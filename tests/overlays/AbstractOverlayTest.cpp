@@ -19,7 +19,7 @@ namespace
 
         // Lines of text at a line pitch of the font height: one line's ink is
         // never taller than the pitch.
-        int lines (int pitch) const  { return top < 0 ? 0 : 1 + (bottom - top) / pitch; }
+        int lines (int pitch) const { return top < 0 ? 0 : 1 + (bottom - top) / pitch; }
     };
 
     Ink inkOf (const juce::Image& image)
@@ -56,13 +56,19 @@ TEST (AbstractOverlay, StartsAtScaleOneBufferedAndOnlyADifferentScaleRelaysOut)
 
 TEST (AbstractOverlay, MultiLineTextWrapsAtTheWidthKeepsItsBreaksAndEmptyTextDrawsNothing)
 {
-    struct Case { const char* name; const char* text; int maxWidth; int lines; };
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int maxWidth;
+        int lines;
+    };
     const Case cases[] = {
-        { "one short line",      "Short.",                                        300, 1 },
-        { "its own line break",  "First.\nSecond.",                               300, 2 },
-        { "wrapped at words",    "Several words that cannot fit on one line.",    120, 2 },
-        { "wrapped, own break",  "Several words that cannot\nfit.",               120, 3 },
-        { "empty",               "",                                              300, 0 },
+        { "one short line", "Short.", 300, 1 },
+        { "its own line break", "First.\nSecond.", 300, 2 },
+        { "wrapped at words", "Several words that cannot fit on one line.", 120, 2 },
+        { "wrapped, own break", "Several words that cannot\nfit.", 120, 3 },
+        { "empty", "", 300, 0 },
     };
 
     for (const auto& c : cases)

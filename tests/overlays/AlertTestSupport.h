@@ -54,12 +54,12 @@ namespace OverlayTest
     inline juce::AlertWindow* waitForAlert()
     {
         juce::AlertWindow* box = nullptr;
-        UiTestWindow::pumpUntil ([&box] {
+        UiTestWindow::pumpUntil ([&box]
+                                 {
             for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
                 if ((box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i))) != nullptr)
                     return true;
-            return false;
-        });
+            return false; });
         return box;
     }
 }

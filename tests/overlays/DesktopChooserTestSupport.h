@@ -59,7 +59,7 @@ namespace DesktopChooserTest
 
     private:
         juce::File folder;
-        std::optional<ScopedEnvironment> path;   // set once the folder is filled
+        std::optional<ScopedEnvironment> path; // set once the folder is filled
 
         JUCE_DECLARE_NON_COPYABLE (PathWithoutDesktopChooser)
     };
@@ -97,17 +97,20 @@ namespace DesktopChooserTest
 
             const auto script = folder.getChildFile ("zenity");
             script.replaceWithText ("#!/bin/sh\n"
-                                    "log=" + quoted (log.getFullPathName()) + "\n"
-                                    "out=\"$log.$$\"\n"
-                                    "printf 'at %s, arguments:' \"$(date +%T.%N)\" >> \"$log\"\n"
-                                    "for a in \"$@\"; do printf ' [%s]' \"$a\" >> \"$log\"; done\n"
-                                    "printf '\\n' >> \"$log\"\n"
-                                    "setpriv --pdeathsig KILL " + quoted (real.getFullPathName()) + " \"$@\" > \"$out\" 2>> \"$log\"\n"
-                                    "status=$?\n"
-                                    "printf 'output: [%s]\\nexit status: %s at %s\\n' \"$(cat \"$out\")\" \"$status\" \"$(date +%T.%N)\" >> \"$log\"\n"
-                                    "cat \"$out\"\n"
-                                    "rm -f \"$out\"\n"
-                                    "exit $status\n", false, false, "\n");
+                                    "log="
+                                        + quoted (log.getFullPathName()) + "\n"
+                                                                           "out=\"$log.$$\"\n"
+                                                                           "printf 'at %s, arguments:' \"$(date +%T.%N)\" >> \"$log\"\n"
+                                                                           "for a in \"$@\"; do printf ' [%s]' \"$a\" >> \"$log\"; done\n"
+                                                                           "printf '\\n' >> \"$log\"\n"
+                                                                           "setpriv --pdeathsig KILL "
+                                        + quoted (real.getFullPathName()) + " \"$@\" > \"$out\" 2>> \"$log\"\n"
+                                                                            "status=$?\n"
+                                                                            "printf 'output: [%s]\\nexit status: %s at %s\\n' \"$(cat \"$out\")\" \"$status\" \"$(date +%T.%N)\" >> \"$log\"\n"
+                                                                            "cat \"$out\"\n"
+                                                                            "rm -f \"$out\"\n"
+                                                                            "exit $status\n",
+                                    false, false, "\n");
             script.setExecutePermission (true);
             path.emplace ("PATH", folder.getFullPathName() + ":" + previousPath);
         }
@@ -143,20 +146,19 @@ namespace DesktopChooserTest
     {
         juce::String id;
         UiTestWindow::pumpUntil ([&]
-        {
+                                 {
             id = run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim()
                      .upToFirstOccurrenceOf ("\n", false, false);
-            return id.isNotEmpty();
-        }, timeoutMs);
+            return id.isNotEmpty(); },
+                                 timeoutMs);
         return id;
     }
 
     inline bool zenityIsGone (const juce::String& title, int timeoutMs)
     {
         return UiTestWindow::pumpUntil ([&]
-        {
-            return run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim().isEmpty();
-        }, timeoutMs);
+                                        { return run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim().isEmpty(); },
+                                        timeoutMs);
     }
 
     // Whether the window is the active one and holds the X keyboard focus,
@@ -166,17 +168,17 @@ namespace DesktopChooserTest
     {
         UiTestWindow::settleManager();
         return run ({ "xdotool", "getactivewindow" }).trim() == id
-            && X11Probe::hasInputFocus ((X11Probe::WindowId) id.getLargeIntValue());
+               && X11Probe::hasInputFocus ((X11Probe::WindowId) id.getLargeIntValue());
     }
 
     // Gives the window the keyboard focus and waits until it holds it.
     inline bool activate (const juce::String& id)
     {
         return UiTestWindow::pumpUntil ([&]
-        {
+                                        {
             run ({ "xdotool", "windowactivate", id });
-            return holdsFocus (id);
-        }, 10000);
+            return holdsFocus (id); },
+                                        10000);
     }
 
     // Types a full path into the chooser's location field and confirms it, as

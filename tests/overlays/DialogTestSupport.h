@@ -23,8 +23,8 @@ namespace OverlayTest
     class HostedDialog : public VLKDialog::Listener
     {
     public:
-        HostedDialog (WindowOverlay* overlayToShow, float scale)
-            : overlay (overlayToShow)
+        HostedDialog (WindowOverlay* overlayToShow, float scale) :
+            overlay (overlayToShow)
         {
             // The editor makes its overlay look JUCE's default, which draws
             // the dialog window's title bar; so does this stand-in.
@@ -58,9 +58,13 @@ namespace OverlayTest
             UiTestWindow::pump (20);
         }
 
-        void dialogCloseButtonPressed (VLKDialog*) override  { ++closeButtonPresses; }
+        void dialogCloseButtonPressed (VLKDialog*) override { ++closeButtonPresses; }
 
-        void click (juce::Component& c)  { driver->click (driver->centreOf (c)); UiTestWindow::pump (40); }
+        void click (juce::Component& c)
+        {
+            driver->click (driver->centreOf (c));
+            UiTestWindow::pump (40);
+        }
 
         void clickTitleBarClose()
         {
@@ -113,8 +117,16 @@ namespace OverlayTest
             return text.length() <= 32 && text.containsOnly ("1234567890abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ ()-+,");
         }
 
-        void type (const juce::String& text)  { driver->type (text); UiTestWindow::pump (30); }
-        void key (const juce::KeyPress& k)    { driver->key (k); UiTestWindow::pump (30); }
+        void type (const juce::String& text)
+        {
+            driver->type (text);
+            UiTestWindow::pump (30);
+        }
+        void key (const juce::KeyPress& k)
+        {
+            driver->key (k);
+            UiTestWindow::pump (30);
+        }
 
         juce::Image snapshot()
         {
@@ -157,8 +169,8 @@ namespace OverlayTest
             return UiTestWindow::displayAvailable();
         }
 
-        StateManager& states()  { return processor->getStateManager(); }
-        int firstUserSlot()     { return states().getParamManager()->factoryPresetCount; }
+        StateManager& states() { return processor->getStateManager(); }
+        int firstUserSlot() { return states().getParamManager()->factoryPresetCount; }
 
         TempHome home;
         std::unique_ptr<VelkorinTemplateAudioProcessor> processor;
@@ -166,5 +178,5 @@ namespace OverlayTest
 
     inline const float scales[] = { 1.0f, 1.25f, 1.5f };
 
-    inline juce::String percent (float scale)  { return juce::String (juce::roundToInt (scale * 100.0f)); }
+    inline juce::String percent (float scale) { return juce::String (juce::roundToInt (scale * 100.0f)); }
 }

@@ -13,7 +13,7 @@ namespace
     // Counts the texts the tip is given.
     struct TextCounter : juce::TextEditor::Listener
     {
-        void textEditorTextChanged (juce::TextEditor&) override  { ++changes; }
+        void textEditorTextChanged (juce::TextEditor&) override { ++changes; }
         int changes = 0;
     };
 
@@ -45,7 +45,9 @@ namespace
         {
             const auto target = editor->localPointToGlobal (editorPoint);
             juce::Desktop::setMousePosition (target);
-            UiTestWindow::pumpUntil ([target] { return juce::Desktop::getMousePosition() == target; }, 1000);
+            UiTestWindow::pumpUntil ([target]
+                                     { return juce::Desktop::getMousePosition() == target; },
+                                     1000);
         }
 
         juce::Point<int> centreOf (const juce::String& helpId) const
@@ -201,8 +203,10 @@ TEST_F (DynamicHelpMode, AClickOrWheelHidesTheTipUntilAnotherRegion)
     ASSERT_TRUE (window->takeFocus());
 
     const std::vector<std::pair<const char*, std::function<void (juce::Point<int>)>>> inputs {
-        { "click", [this] (juce::Point<int> p) { window->click (p); } },
-        { "wheel", [this] (juce::Point<int> p) { window->notch (p, 1); } },
+        { "click", [this] (juce::Point<int> p)
+          { window->click (p); } },
+        { "wheel", [this] (juce::Point<int> p)
+          { window->notch (p, 1); } },
     };
 
     for (const auto& [name, input] : inputs)
@@ -237,7 +241,8 @@ TEST_F (DynamicHelpMode, LosingTheFocusHidesTheTip)
     other.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     other.setVisible (true);
     other.toFront (true);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return other.getPeer()->isFocused(); }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return other.getPeer()->isFocused(); }));
 
     tick();
     EXPECT_FALSE (layer->tip.isVisible());
@@ -260,8 +265,7 @@ TEST_F (DynamicHelpMode, TheFirstOfOverlappingRegionsWins)
         int region;
     };
 
-    for (const auto& c : std::vector<Case> { { { 60, 40 }, 0 }, { { 10, 10 }, 0 }, { { 109, 59 }, 0 }, { { 110, 40 }, 1 },
-                                             { { 149, 79 }, 1 }, { { 150, 40 }, -1 }, { { 0, 0 }, -1 }, { { 9, 10 }, -1 } })
+    for (const auto& c : std::vector<Case> { { { 60, 40 }, 0 }, { { 10, 10 }, 0 }, { { 109, 59 }, 0 }, { { 110, 40 }, 1 }, { { 149, 79 }, 1 }, { { 150, 40 }, -1 }, { { 0, 0 }, -1 }, { { 9, 10 }, -1 } })
     {
         SCOPED_TRACE (c.point.toString());
         EXPECT_EQ (help.regionAt (c.point), c.region);
@@ -298,7 +302,8 @@ TEST_F (DynamicHelpMode, ABadUserFileIsReportedWithoutBlockingTheLayer)
     auto& help = helpOn (false);
 
     // The box is open while the layer keeps ticking; nothing waits for it.
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([]
+                                          { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
     EXPECT_TRUE (help.isTimerRunning());
     EXPECT_EQ (help.lookUp ("threshold").headline, "Threshold");
 
@@ -333,7 +338,9 @@ TEST_F (DynamicHelpMode, TipWindowWidthAndScreenshotsAtEachScale)
 
         // The real timer, as a user meets it.
         pointAt (centreOf ("threshold"));
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return layer->tip.isVisible(); }, 3000));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                              { return layer->tip.isVisible(); },
+                                              3000));
         UiTestWindow::pump (100);
 
         auto& tip = layer->tip;
@@ -353,7 +360,7 @@ TEST_F (DynamicHelpMode, TipWindowWidthAndScreenshotsAtEachScale)
         }
 
         EXPECT_TRUE (UiTestWindow::writePng (picture, UiTestWindow::buildFolderFile (
-                         "screenshots/help-tip-" + juce::String (c.percent) + ".png")));
+                                                          "screenshots/help-tip-" + juce::String (c.percent) + ".png")));
 
         window->click (editor->helpButton.getBounds().getCentre());
         UiTestWindow::pump (30);

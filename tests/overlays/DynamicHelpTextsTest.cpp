@@ -67,23 +67,23 @@ TEST_F (DynamicHelpTexts, LookUpsAcrossTheDocuments)
     {
         const char* id;
         const char* headline;
-        const char* text;   // nullptr: the built-in text, not checked word for word
+        const char* text; // nullptr: the built-in text, not checked word for word
     };
 
     const std::vector<Case> cases {
-        { "threshold",      "My threshold", "Mine." },
-        { "THRESHOLD",      "Threshold", nullptr },          // XML ignores case, JSON does not
-        { "Threshold",      "Threshold", nullptr },
-        { "myKnob",         "Mine", "Added." },
-        { "MYKNOB",         "", "" },                         // JSON ids are exact
-        { "ratio",          "Ratio", nullptr },               // a number keeps the built-in
-        { "knee",           "Error: title", "Only text" },
-        { "attack",         "Only title", "Error: description" },
-        { "undoRedo",       "Undo/Redo", nullptr },           // framework document
-        { "help",           "Dynamic help mode", nullptr },
-        { "settings",       "*BLIND*", "" },
-        { "noSuchControl",  "", "" },
-        { "",               "", "" },
+        { "threshold", "My threshold", "Mine." },
+        { "THRESHOLD", "Threshold", nullptr }, // XML ignores case, JSON does not
+        { "Threshold", "Threshold", nullptr },
+        { "myKnob", "Mine", "Added." },
+        { "MYKNOB", "", "" },          // JSON ids are exact
+        { "ratio", "Ratio", nullptr }, // a number keeps the built-in
+        { "knee", "Error: title", "Only text" },
+        { "attack", "Only title", "Error: description" },
+        { "undoRedo", "Undo/Redo", nullptr }, // framework document
+        { "help", "Dynamic help mode", nullptr },
+        { "settings", "*BLIND*", "" },
+        { "noSuchControl", "", "" },
+        { "", "", "" },
     };
 
     for (const auto& c : cases)
@@ -106,16 +106,34 @@ TEST_F (DynamicHelpTexts, EveryProductAndToolbarIdHasItsHeadline)
     DynamicHelpOverlay layer ("VLK Brisemont");
 
     const std::vector<std::pair<const char*, const char*>> ids {
-        { "releaseState", "Release state indicators" }, { "threshold", "Threshold" }, { "ratio", "Ratio" },
-        { "peakCrest", "Peak Crest" }, { "knee", "Soft Knee" }, { "makeup", "Makeup gain" }, { "dryMix", "Dry mix" },
-        { "dryWet", "Dry/wet" }, { "outGain", "Output gain" }, { "attack", "Attack" }, { "releasePeak", "Release peak" },
-        { "releaseRMS", "Release RMS" }, { "scHPSlope", "Sidechain filter slope" },
-        { "scHPFreq", "Sidechain highpass filter frequency" }, { "scStereoDiff", "Sidechain stereo difference" },
-        { "bypass", "Bypass" }, { "delta", "Delta" }, { "quality", "Process quality" },
-        { "gainReduction", "Gain reduction meter" }, { "lowRelaxDisplay", "Low relax display" },
-        { "stereoSensitivityDisplay", "Stereo sensitivity display" }, { "stereoMode", "Process mode" },
-        { "undoRedo", "Undo/Redo" }, { "presetManagement", "Preset management" }, { "abStates", "A/B States" },
-        { "settings", "Settings" }, { "kxEdition", "Corvane Edition" }, { "help", "Dynamic help mode" },
+        { "releaseState", "Release state indicators" },
+        { "threshold", "Threshold" },
+        { "ratio", "Ratio" },
+        { "peakCrest", "Peak Crest" },
+        { "knee", "Soft Knee" },
+        { "makeup", "Makeup gain" },
+        { "dryMix", "Dry mix" },
+        { "dryWet", "Dry/wet" },
+        { "outGain", "Output gain" },
+        { "attack", "Attack" },
+        { "releasePeak", "Release peak" },
+        { "releaseRMS", "Release RMS" },
+        { "scHPSlope", "Sidechain filter slope" },
+        { "scHPFreq", "Sidechain highpass filter frequency" },
+        { "scStereoDiff", "Sidechain stereo difference" },
+        { "bypass", "Bypass" },
+        { "delta", "Delta" },
+        { "quality", "Process quality" },
+        { "gainReduction", "Gain reduction meter" },
+        { "lowRelaxDisplay", "Low relax display" },
+        { "stereoSensitivityDisplay", "Stereo sensitivity display" },
+        { "stereoMode", "Process mode" },
+        { "undoRedo", "Undo/Redo" },
+        { "presetManagement", "Preset management" },
+        { "abStates", "A/B States" },
+        { "settings", "Settings" },
+        { "kxEdition", "Corvane Edition" },
+        { "help", "Dynamic help mode" },
     };
 
     for (const auto& [id, headline] : ids)
@@ -133,10 +151,15 @@ TEST_F (DynamicHelpTexts, TipsNameTheGestureThePanelAnswers)
 
     // The mix captions swap the knob on a double-click only; A and B switch
     // on a single click.
-    struct Case { const char* id; const char* says; const char* neverSays; };
+    struct Case
+    {
+        const char* id;
+        const char* says;
+        const char* neverSays;
+    };
     const std::vector<Case> cases {
-        { "dryMix",   "Double-click the DRY MIX caption to switch to the Dry/Wet control.",   "\nClick the DRY MIX caption" },
-        { "dryWet",   "Double-click the WET DRY caption to switch back to the Dry Mix control.", "\nClick the WET DRY caption" },
+        { "dryMix", "Double-click the DRY MIX caption to switch to the Dry/Wet control.", "\nClick the DRY MIX caption" },
+        { "dryWet", "Double-click the WET DRY caption to switch back to the Dry Mix control.", "\nClick the WET DRY caption" },
         { "abStates", "Click A or B to switch between them", "Double-click A or B" },
     };
 
@@ -179,17 +202,17 @@ TEST_F (DynamicHelpTexts, UnusableUserFilesAreReportedAndTheBuiltInTextsStay)
     };
 
     const std::vector<Case> cases {
-        { "malformed",                R"({"help": {"threshold": )", true, "Threshold", "Syntax error" },
-        { "over 1 MiB",               valid + repeated (" ", 1024 * 1024), true, "Threshold", "larger than 1 MB" },
-        { "very deep",                repeated ("[", 200000), true, "Threshold", "64 levels" },
-        { "65 levels",                "{\"help\":" + repeated ("[", 64) + repeated ("]", 64) + "}", true, "Threshold", "64 levels" },
-        { "64 levels",                "{\"help\":{\"threshold\":{\"title\":\"Mine\",\"x\":" + repeated ("[", 61) + repeated ("]", 61) + "}}}",
-                                      false, "Mine" },
+        { "malformed", R"({"help": {"threshold": )", true, "Threshold", "Syntax error" },
+        { "over 1 MiB", valid + repeated (" ", 1024 * 1024), true, "Threshold", "larger than 1 MB" },
+        { "very deep", repeated ("[", 200000), true, "Threshold", "64 levels" },
+        { "65 levels", "{\"help\":" + repeated ("[", 64) + repeated ("]", 64) + "}", true, "Threshold", "64 levels" },
+        { "64 levels", "{\"help\":{\"threshold\":{\"title\":\"Mine\",\"x\":" + repeated ("[", 61) + repeated ("]", 61) + "}}}",
+          false, "Mine" },
         { "brackets inside a string", R"({"help":{"threshold":{"title":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"{{"}}})",
-                                      false, "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"{{" },
+          false, "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\"{{" },
         { "deep after a quote in single quotes", "{\"help\":['\"'," + repeated ("[", 100000), true, "Threshold", "64 levels" },
         { "brackets in single quotes", "{\"help\":{\"threshold\":{\"title\":'[[[\"[[[',\"description\":'x'}}}", false, "[[[\"[[[" },
-        { "just under 1 MiB",         valid + repeated (" ", 1024 * 1024 - valid.length()), false, "Mine" },
+        { "just under 1 MiB", valid + repeated (" ", 1024 * 1024 - valid.length()), false, "Mine" },
     };
 
     for (const auto& c : cases)

@@ -22,10 +22,12 @@ namespace
 
             // The window manager may have placed it elsewhere at first.
             setTopLeftPosition (screenPosition);
-            UiTestWindow::pumpUntil ([this, screenPosition] { return getScreenPosition() == screenPosition; }, 1000);
+            UiTestWindow::pumpUntil ([this, screenPosition]
+                                     { return getScreenPosition() == screenPosition; },
+                                     1000);
         }
 
-        ~Layer() override  { removeFromDesktop(); }
+        ~Layer() override { removeFromDesktop(); }
     };
 
     // The bubble's size for a 287 x 60 description at scale 1: 300 x 107.
@@ -65,13 +67,13 @@ TEST_F (DynamicHelpTipPlacement, EachSideAwayFromTheDisplayEdges)
     };
 
     const std::vector<Case> cases {
-        { -1, { 185, 30, 300, 107 } },    // upper half of the middle: above
-        {  0, { 185, 214, 300, 107 } },
-        {  1, { -14, 122, 300, 107 } },
-        {  2, { 185, 30, 300, 107 } },
-        {  3, { 384, 122, 300, 107 } },
-        {  4, { 185, 189, 300, 107 } },
-        {  7, { 0, 0, 300, 107 } },
+        { -1, { 185, 30, 300, 107 } }, // upper half of the middle: above
+        { 0, { 185, 214, 300, 107 } },
+        { 1, { -14, 122, 300, 107 } },
+        { 2, { 185, 30, 300, 107 } },
+        { 3, { 384, 122, 300, 107 } },
+        { 4, { 185, 189, 300, 107 } },
+        { 7, { 0, 0, 300, 107 } },
     };
 
     for (const auto& c : cases)
@@ -99,12 +101,12 @@ TEST_F (DynamicHelpTipPlacement, AutomaticSideLeansTowardsTheNearerOuterEdge)
 
     // 0.18 and 0.82 of 734 are 132 and 601; half the height is 154.
     const std::vector<Case> cases {
-        { "far left",           { 20, 150, 40, 40 },  1 },
-        { "far right",          { 640, 150, 40, 40 }, 3 },
+        { "far left", { 20, 150, 40, 40 }, 1 },
+        { "far right", { 640, 150, 40, 40 }, 3 },
         { "middle, upper half", { 300, 100, 40, 40 }, 2 },
         { "middle, lower half", { 300, 154, 40, 40 }, 0 },
-        { "just inside left",   { 132, 40, 40, 40 },  2 },
-        { "just inside right",  { 601, 200, 40, 40 }, 0 },
+        { "just inside left", { 132, 40, 40, 40 }, 2 },
+        { "just inside right", { 601, 200, 40, 40 }, 0 },
     };
 
     for (const auto& c : cases)
@@ -137,10 +139,9 @@ TEST_F (DynamicHelpTipPlacement, AtADisplayEdgeTheTipFlipsOrShiftsAndStaysInTheU
     const std::vector<Case> cases {
         { "left side flips right", { area.getX() + 5, midY, 70, 50 }, 1, { area.getX() + 89, midY - 28 } },
         { "right side flips left", { area.getRight() - 75, midY, 70, 50 }, 3, { area.getRight() - 389, midY - 28 } },
-        { "below flips above",     { 400, area.getBottom() - 70, 70, 50 }, 0, { 285, area.getBottom() - 190 } },
-        { "above flips below",     { 400, area.getY() + 10, 70, 50 }, 2, { 285, area.getY() + 74 } },
-        { "below at the right edge shifts left", { area.getRight() - 100, midY, 70, 50 }, 0,
-                                   { area.getRight() - 300, midY + 64 } },
+        { "below flips above", { 400, area.getBottom() - 70, 70, 50 }, 0, { 285, area.getBottom() - 190 } },
+        { "above flips below", { 400, area.getY() + 10, 70, 50 }, 2, { 285, area.getY() + 74 } },
+        { "below at the right edge shifts left", { area.getRight() - 100, midY, 70, 50 }, 0, { area.getRight() - 300, midY + 64 } },
     };
 
     for (const auto& c : cases)
@@ -211,13 +212,15 @@ TEST (EditorWindowFocus, CountsTheEditorsWindowAndAWindowContainingIt)
     UiTestWindow::pump (100);
 
     host.toFront (true);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return host.getPeer()->isFocused(); }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return host.getPeer()->isFocused(); }));
     EXPECT_TRUE (EditorWindowFocus::isFocused (inside));
     EXPECT_TRUE (EditorWindowFocus::isFocused (host));
     EXPECT_FALSE (EditorWindowFocus::isFocused (other));
 
     other.toFront (true);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return other.getPeer()->isFocused(); }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return other.getPeer()->isFocused(); }));
     EXPECT_FALSE (EditorWindowFocus::isFocused (inside));
     EXPECT_FALSE (EditorWindowFocus::isFocused (host));
 

@@ -35,9 +35,9 @@ namespace
             return std::make_unique<HostedDialog> (new EditInstanceNameOverlay ("RENAME INSTANCE", processor.get()), scale);
         }
 
-        static EditInstanceNameOverlay& dialogOf (HostedDialog& h)  { return *dynamic_cast<EditInstanceNameOverlay*> (h.overlay); }
+        static EditInstanceNameOverlay& dialogOf (HostedDialog& h) { return *dynamic_cast<EditInstanceNameOverlay*> (h.overlay); }
 
-        static void retype (HostedDialog& h, const juce::String& text)  { h.retype (dialogOf (h).nameEditor, text); }
+        static void retype (HostedDialog& h, const juce::String& text) { h.retype (dialogOf (h).nameEditor, text); }
 
         std::unique_ptr<VelkorinTemplateAudioProcessor> other;
     };
@@ -54,7 +54,7 @@ TEST_F (RenameDialogTest, NamesAsTypedThenConfirmedByButtonOrReturn)
         juce::String typed;
         bool accepted;
         juce::String says;
-        juce::String nameAfter;   // what getInstanceName returns after confirming
+        juce::String nameAfter; // what getInstanceName returns after confirming
     };
 
     const std::vector<Case> cases = {
@@ -91,7 +91,7 @@ TEST_F (RenameDialogTest, NamesAsTypedThenConfirmedByButtonOrReturn)
             else if (c.accepted)
                 h->click (d.confirmButton);
             else
-                d.renameInstance();   // what the button would do if it could be clicked
+                d.renameInstance(); // what the button would do if it could be clicked
 
             UiTestWindow::pump (60);
             EXPECT_EQ (processor->getInstanceName(), c.nameAfter);

@@ -23,7 +23,8 @@ namespace OverlayTest
     class PeerDriver
     {
     public:
-        explicit PeerDriver (juce::Component& componentInWindow) : target (componentInWindow) {}
+        explicit PeerDriver (juce::Component& componentInWindow) :
+            target (componentInWindow) {}
 
         juce::ComponentPeer& peer() const
         {
@@ -46,7 +47,7 @@ namespace OverlayTest
             UiTestWindow::pump (20);
         }
 
-        void click (juce::Component& c)  { click (c, c.getLocalBounds().getCentre()); }
+        void click (juce::Component& c) { click (c, c.getLocalBounds().getCentre()); }
 
         void key (const juce::KeyPress& k)
         {

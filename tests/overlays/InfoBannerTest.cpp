@@ -28,7 +28,8 @@ namespace
 
     // Toolbar heights at the three scales, and a product-wide banner.
     constexpr int bannerWidth = 734;
-    int toolbarHeightFor (float scale) { return scale == 1.25f ? 35 : scale == 1.5f ? 42 : 28; }
+    int toolbarHeightFor (float scale) { return scale == 1.25f ? 35 : scale == 1.5f ? 42
+                                                                                    : 28; }
 
     void place (InfoBanner& banner, float scale)
     {
@@ -40,7 +41,11 @@ namespace
 
 TEST (InfoBanner, LightensTheColourTwoThirdsToWhiteAndKeepsAlpha)
 {
-    struct Case { juce::uint32 colour; juce::uint32 expected; };
+    struct Case
+    {
+        juce::uint32 colour;
+        juce::uint32 expected;
+    };
     const Case cases[] = {
         { 0xff000000u, 0xffaaaaaau },
         { 0x80000000u, 0x80aaaaaau },
@@ -59,7 +64,12 @@ TEST (InfoBanner, LightensTheColourTwoThirdsToWhiteAndKeepsAlpha)
 
 TEST (InfoBanner, PaintsTheLightenedColourWithItsAlpha)
 {
-    struct Case { juce::uint32 colour; juce::uint8 alpha; juce::uint8 grey; };
+    struct Case
+    {
+        juce::uint32 colour;
+        juce::uint8 alpha;
+        juce::uint8 grey;
+    };
     const Case cases[] = { { 0xff000000u, 0xff, 0xaa }, { 0x80000000u, 0x80, 0xaa } };
 
     for (const auto& c : cases)
@@ -83,11 +93,17 @@ TEST (InfoBanner, PaintsTheLightenedColourWithItsAlpha)
 TEST (InfoBanner, CloseButtonTextAreaAndFontFollowTheScale)
 {
     const int w = bannerWidth;
-    struct Case { float scale; juce::Rectangle<int> button; juce::Rectangle<int> text; float font; };
+    struct Case
+    {
+        float scale;
+        juce::Rectangle<int> button;
+        juce::Rectangle<int> text;
+        float font;
+    };
     const Case cases[] = {
-        { 1.0f,  { w - 23, 3, 20, 28 - 6 }, { 6, 3, w - 40, 28 - 6 }, 15.5f },
+        { 1.0f, { w - 23, 3, 20, 28 - 6 }, { 6, 3, w - 40, 28 - 6 }, 15.5f },
         { 1.25f, { w - 29, 4, 25, 35 - 8 }, { 6, 3, w - 50, 35 - 8 }, 19.375f },
-        { 1.5f,  { w - 35, 5, 30, 42 - 9 }, { 6, 3, w - 60, 42 - 9 }, 23.25f },
+        { 1.5f, { w - 35, 5, 30, 42 - 9 }, { 6, 3, w - 60, 42 - 9 }, 23.25f },
     };
 
     for (const auto& c : cases)
@@ -111,7 +127,13 @@ TEST (InfoBanner, CloseButtonTextAreaAndFontFollowTheScale)
 
 TEST (InfoBanner, EachWayOfClosingAsksOnceAndAnActionClickKeepsTheBanner)
 {
-    enum class Gesture { wait, closeButton, textClick, doubleRequest };
+    enum class Gesture
+    {
+        wait,
+        closeButton,
+        textClick,
+        doubleRequest
+    };
     struct Case
     {
         const char* name;
@@ -121,14 +143,14 @@ TEST (InfoBanner, EachWayOfClosingAsksOnceAndAnActionClickKeepsTheBanner)
         const char* expected;
     };
     const Case cases[] = {
-        { "time-out",                         "",         40, Gesture::wait,          "close" },
-        { "no time-out",                      "",          0, Gesture::wait,          "" },
-        { "no time-out, with action",         "banner_go", 0, Gesture::wait,          "" },
-        { "close button",                     "",          0, Gesture::closeButton,   "close" },
-        { "close button, with action",        "banner_go", 0, Gesture::closeButton,   "close" },
-        { "text click without action",        "",          0, Gesture::textClick,     "close" },
-        { "text click with action",           "banner_go", 0, Gesture::textClick,     "banner_go" },
-        { "two requests before handling",     "",          0, Gesture::doubleRequest, "close" },
+        { "time-out", "", 40, Gesture::wait, "close" },
+        { "no time-out", "", 0, Gesture::wait, "" },
+        { "no time-out, with action", "banner_go", 0, Gesture::wait, "" },
+        { "close button", "", 0, Gesture::closeButton, "close" },
+        { "close button, with action", "banner_go", 0, Gesture::closeButton, "close" },
+        { "text click without action", "", 0, Gesture::textClick, "close" },
+        { "text click with action", "banner_go", 0, Gesture::textClick, "banner_go" },
+        { "two requests before handling", "", 0, Gesture::doubleRequest, "close" },
     };
 
     for (float scale : { 1.0f, 1.25f, 1.5f })
@@ -145,10 +167,13 @@ TEST (InfoBanner, EachWayOfClosingAsksOnceAndAnActionClickKeepsTheBanner)
 
             switch (c.gesture)
             {
-                case Gesture::wait:          break;
-                case Gesture::closeButton:   window.click (window.centreOf (banner->closeButton)); break;
-                case Gesture::textClick:     window.click ({ 40, banner->getHeight() / 2 }); break;
-                case Gesture::doubleRequest: banner->timerCallback(); banner->timerCallback(); break;
+                case Gesture::wait: break;
+                case Gesture::closeButton: window.click (window.centreOf (banner->closeButton)); break;
+                case Gesture::textClick: window.click ({ 40, banner->getHeight() / 2 }); break;
+                case Gesture::doubleRequest:
+                    banner->timerCallback();
+                    banner->timerCallback();
+                    break;
             }
 
             // Long enough for a running timer to fire several times over.
@@ -165,7 +190,11 @@ TEST (InfoBanner, APressNearTheRightEdgeDoesNothing)
 {
     // Above the close button, where the press lands on the banner itself; the
     // 34 pixels are not scaled.
-    struct Case { int fromRight; const char* expected; };
+    struct Case
+    {
+        int fromRight;
+        const char* expected;
+    };
     const Case cases[] = { { 35, "close" }, { 34, "" }, { 10, "" }, { 1, "" } };
 
     for (float scale : { 1.0f, 1.25f, 1.5f })

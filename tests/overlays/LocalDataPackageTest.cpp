@@ -25,7 +25,7 @@ namespace
             ASSERT_TRUE (writeBytes (folder.getChildFile (path), content));
         }
 
-        juce::File inHome (const juce::String& path) const  { return home.getFolder().getChildFile (path); }
+        juce::File inHome (const juce::String& path) const { return home.getFolder().getChildFile (path); }
 
         // Nothing of an import may stay beside the data folder.
         bool leftoversBesideData() const
@@ -41,7 +41,7 @@ namespace
     };
 
     // Zip keeps times in two-second steps.
-    int64_t zipTime (int64_t seconds)  { return seconds - (seconds % 2); }
+    int64_t zipTime (int64_t seconds) { return seconds - (seconds % 2); }
 
     std::string readAll (const juce::File& f)
     {
@@ -53,12 +53,17 @@ namespace
 
 TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndKeepsThePreviousData)
 {
-    struct File { const char* path; std::string content; juce::Time time; };
+    struct File
+    {
+        const char* path;
+        std::string content;
+        juce::Time time;
+    };
     const std::vector<File> files {
-        { "global.conf",            "<global sliderMode=\"1\"/>", juce::Time (2024, 1, 3, 4, 5, 37) },
-        { "VLK Brisemont.conf",     "<Velkorin><presets/></Velkorin>", juce::Time (2023, 10, 20, 22, 59, 58) },
-        { "sub/deeper/notes.txt",   std::string ("binary\0zero\xff", 12), juce::Time (2022, 5, 6, 7, 8, 9) },
-        { ".hidden",                "", juce::Time (2021, 0, 1, 0, 0, 1) },
+        { "global.conf", "<global sliderMode=\"1\"/>", juce::Time (2024, 1, 3, 4, 5, 37) },
+        { "VLK Brisemont.conf", "<Velkorin><presets/></Velkorin>", juce::Time (2023, 10, 20, 22, 59, 58) },
+        { "sub/deeper/notes.txt", std::string ("binary\0zero\xff", 12), juce::Time (2022, 5, 6, 7, 8, 9) },
+        { ".hidden", "", juce::Time (2021, 0, 1, 0, 0, 1) },
     };
 
     for (const auto& f : files)
@@ -183,11 +188,18 @@ TEST_F (LocalDataPackageTest, ABackupThatCannotBeMadeStopsTheImportWithNothingCh
     const auto package = inHome ("package.zip");
     ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "theirs" } })));
 
-    struct Case { const char* name; std::function<void()> arrange; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+    };
     const std::vector<Case> cases {
-        { "backup name taken by a file",          [&] { writeBytes (backup, "a file"); } },
-        { "backup a link to another folder",      [&] { inHome ("elsewhere").createSymbolicLink (backup, true); } },
-        { "backup sub-folder a link elsewhere",   [&] { backup.createDirectory(); inHome ("elsewhere").createSymbolicLink (backup.getChildFile ("sub"), true); } },
+        { "backup name taken by a file", [&]
+          { writeBytes (backup, "a file"); } },
+        { "backup a link to another folder", [&]
+          { inHome ("elsewhere").createSymbolicLink (backup, true); } },
+        { "backup sub-folder a link elsewhere", [&]
+          { backup.createDirectory(); inHome ("elsewhere").createSymbolicLink (backup.getChildFile ("sub"), true); } },
     };
 
     for (const auto& c : cases)
@@ -221,29 +233,35 @@ TEST_F (LocalDataPackageTest, HostilePackagesChangeNothingAndSayWhy)
     for (int i = 0; i < 5; ++i)
         tooMuchInTotal.push_back ({ "big" + std::to_string (i), zeros15, 0x81a40000, true });
 
-    struct Case { const char* name; std::string bytes; const char* title; const char* says; };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* title;
+        const char* says;
+    };
     const std::vector<Case> cases {
-        { "climbing out",            makeZip ({ global, { "../x", "evil" } }),                          "Opening file failed", "\"../x\": the entry's path leads out" },
-        { "climbing out, backslash", makeZip ({ global, { "sub\\..\\..\\x", "evil" } }),               "Opening file failed", "leads out" },
-        { "absolute",                makeZip ({ global, { "/abs/x", "evil" } }),                        "Opening file failed", "\"/abs/x\": the entry has an absolute path" },
-        { "drive letter",            makeZip ({ global, { "C:/x", "evil" } }),                          "Opening file failed", "absolute path" },
-        { "symbolic link",           makeZip ({ global, { "link", "/etc/passwd", 0xa1ff0000 } }),      "Opening file failed", "\"link\": the entry is a symbolic link" },
-        { "fifo",                    makeZip ({ global, { "fifo", "", 0x11a40000 } }),                  "Opening file failed", "\"fifo\": the entry is not a regular file" },
-        { "device",                  makeZip ({ global, { "dev", "", 0x21a40000 } }),                   "Opening file failed", "not a regular file" },
-        { "socket",                  makeZip ({ global, { "sock", "", 0xc1a40000 } }),                  "Opening file failed", "not a regular file" },
-        { "header understates",      makeZip ({ global, { "small", std::string (1 << 20, 'a'), 0x81a40000, true, 10 } }),
-                                                                                                        "Opening file failed", "\"small\": the file's size differs" },
-        { "header hides a bomb",     makeZip ({ global, { "bomb", zeros16, 0x81a40000, true, 100 } }),  "Opening file failed", "\"bomb\": the file is larger than 16 MiB" },
-        { "too much in total",       makeZip (tooMuchInTotal),                                          "Opening file failed", "more than 64 MiB" },
-        { "too many entries",        makeZip (manyEntries),                                             "Opening file failed", "more than 10000 entries" },
-        { "name not UTF-8",          makeZip ({ global, { "bad\xf0\x9f", "x" } }),                  "Opening file failed", "not valid UTF-8" },
-        { "name out of Unicode",     makeZip ({ global, { "\xfb\xbf\xbf\xbf\xbfx", "x" } }),         "Opening file failed", "not valid UTF-8" },
-        { "file in the way",         makeZip ({ global, { "a", "x" }, { "a/b", "y" } }),                "Opening file failed", "\"a/b\": the file could not be written" },
-        { "global.conf in a folder", makeZip ({ { "settings/global.conf", "g" } }),                     "Invalid local data package", "Only packages created via the export function" },
-        { "global.conf a folder",    makeZip ({ { "global.conf/", "", 0x41ed0000 }, { "global.conf/x", "x" } }),
-                                                                                                        "Invalid local data package", "valid local data package" },
-        { "no entries",              makeZip ({}),                                                      "Invalid local data package", "valid local data package" },
-        { "text named .zip",         "just some text, no archive at all\n",                             "Invalid local data package", "valid local data package" },
+        { "climbing out", makeZip ({ global, { "../x", "evil" } }), "Opening file failed", "\"../x\": the entry's path leads out" },
+        { "climbing out, backslash", makeZip ({ global, { "sub\\..\\..\\x", "evil" } }), "Opening file failed", "leads out" },
+        { "absolute", makeZip ({ global, { "/abs/x", "evil" } }), "Opening file failed", "\"/abs/x\": the entry has an absolute path" },
+        { "drive letter", makeZip ({ global, { "C:/x", "evil" } }), "Opening file failed", "absolute path" },
+        { "symbolic link", makeZip ({ global, { "link", "/etc/passwd", 0xa1ff0000 } }), "Opening file failed", "\"link\": the entry is a symbolic link" },
+        { "fifo", makeZip ({ global, { "fifo", "", 0x11a40000 } }), "Opening file failed", "\"fifo\": the entry is not a regular file" },
+        { "device", makeZip ({ global, { "dev", "", 0x21a40000 } }), "Opening file failed", "not a regular file" },
+        { "socket", makeZip ({ global, { "sock", "", 0xc1a40000 } }), "Opening file failed", "not a regular file" },
+        { "header understates", makeZip ({ global, { "small", std::string (1 << 20, 'a'), 0x81a40000, true, 10 } }),
+          "Opening file failed", "\"small\": the file's size differs" },
+        { "header hides a bomb", makeZip ({ global, { "bomb", zeros16, 0x81a40000, true, 100 } }), "Opening file failed", "\"bomb\": the file is larger than 16 MiB" },
+        { "too much in total", makeZip (tooMuchInTotal), "Opening file failed", "more than 64 MiB" },
+        { "too many entries", makeZip (manyEntries), "Opening file failed", "more than 10000 entries" },
+        { "name not UTF-8", makeZip ({ global, { "bad\xf0\x9f", "x" } }), "Opening file failed", "not valid UTF-8" },
+        { "name out of Unicode", makeZip ({ global, { "\xfb\xbf\xbf\xbf\xbfx", "x" } }), "Opening file failed", "not valid UTF-8" },
+        { "file in the way", makeZip ({ global, { "a", "x" }, { "a/b", "y" } }), "Opening file failed", "\"a/b\": the file could not be written" },
+        { "global.conf in a folder", makeZip ({ { "settings/global.conf", "g" } }), "Invalid local data package", "Only packages created via the export function" },
+        { "global.conf a folder", makeZip ({ { "global.conf/", "", 0x41ed0000 }, { "global.conf/x", "x" } }),
+          "Invalid local data package", "valid local data package" },
+        { "no entries", makeZip ({}), "Invalid local data package", "valid local data package" },
+        { "text named .zip", "just some text, no archive at all\n", "Invalid local data package", "valid local data package" },
     };
 
     write (data, "global.conf", "<mine/>");
@@ -340,10 +358,15 @@ TEST_F (LocalDataPackageTest, ExportThatCannotBeCompletedKeepsTheOldFileAndSaysS
     write (locked, "package.zip", "the old package");
     ASSERT_TRUE (chmodTo (home.getFolder(), 0755));
 
-    struct Case { const char* name; std::function<void()> arrange; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+    };
     const std::vector<Case> cases {
-        { "folder not writable",  [] {} },
-        { "a file not readable",  [&] { chmodTo (data.getChildFile ("VLK Brisemont.conf"), 0600); chmodTo (locked, 0777); } },
+        { "folder not writable", [] {} },
+        { "a file not readable", [&]
+          { chmodTo (data.getChildFile ("VLK Brisemont.conf"), 0600); chmodTo (locked, 0777); } },
     };
 
     for (const auto& c : cases)
@@ -352,10 +375,9 @@ TEST_F (LocalDataPackageTest, ExportThatCannotBeCompletedKeepsTheOldFileAndSaysS
         c.arrange();
 
         const auto said = runAsNobody ([&]
-        {
+                                       {
             const auto outcome = LocalDataPackage::exportPackage (data, locked.getChildFile ("package.zip"));
-            return (outcome.title + "\n" + outcome.message).toStdString();
-        });
+            return (outcome.title + "\n" + outcome.message).toStdString(); });
 
         EXPECT_TRUE (juce::String (said).startsWith ("Export failed\n")) << said;
         EXPECT_TRUE (juce::String (said).contains (locked.getChildFile ("package.zip").getFullPathName())) << said;
@@ -369,18 +391,29 @@ TEST_F (LocalDataPackageTest, DeleteSaysWhatHappened)
     write (home.getFolder(), "outside/keep.txt", "keep");
     ASSERT_TRUE (chmodTo (home.getFolder(), 0755));
 
-    struct Case { const char* name; std::function<void()> arrange; bool asNobody; const char* title; juce::String says; bool gone; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        bool asNobody;
+        const char* title;
+        juce::String says;
+        bool gone;
+    };
     const std::vector<Case> cases {
-        { "present, with links inside", [&] {
+        { "present, with links inside", [&]
+          {
               write (data, "global.conf", "g");
               write (data, "sub/x", "x");
               inHome ("outside").createSymbolicLink (data.getChildFile ("sub/linked folder"), false);
               inHome ("outside/keep.txt").createSymbolicLink (data.getChildFile ("linked file"), false); },
           false, "Local data deleted", "Local data has been deleted.", true },
         { "absent", [] {}, false, "Nothing to delete", "There was no local data to delete.", true },
-        { "the folder a link", [&] { inHome ("outside").createSymbolicLink (data, false); },
+        { "the folder a link", [&]
+          { inHome ("outside").createSymbolicLink (data, false); },
           false, "Local data deleted", "Local data has been deleted.", true },
-        { "partly undeletable", [&] {
+        { "partly undeletable", [&]
+          {
               write (data, "global.conf", "g");
               write (data, "locked/stays.txt", "s");
               chownTo (data, nobody);
@@ -396,7 +429,8 @@ TEST_F (LocalDataPackageTest, DeleteSaysWhatHappened)
         std::string said;
         if (c.asNobody)
         {
-            said = runAsNobody ([&] {
+            said = runAsNobody ([&]
+                                {
                 const auto o = LocalDataPackage::deleteLocalData (data);
                 return (o.title + "\n" + o.message).toStdString(); });
         }

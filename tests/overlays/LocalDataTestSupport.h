@@ -27,11 +27,19 @@ namespace LocalDataTest
         std::string data;
         uint32_t externalAttributes = 0x81a40000; // a regular file, rw-r--r--
         bool deflate = false;
-        int64_t declaredSize = -1;                // -1: the real size
+        int64_t declaredSize = -1; // -1: the real size
     };
 
-    inline void put16 (std::string& s, uint32_t v)  { s += (char) (v & 0xff); s += (char) ((v >> 8) & 0xff); }
-    inline void put32 (std::string& s, uint32_t v)  { put16 (s, v & 0xffff); put16 (s, v >> 16); }
+    inline void put16 (std::string& s, uint32_t v)
+    {
+        s += (char) (v & 0xff);
+        s += (char) ((v >> 8) & 0xff);
+    }
+    inline void put32 (std::string& s, uint32_t v)
+    {
+        put16 (s, v & 0xffff);
+        put16 (s, v >> 16);
+    }
 
     inline uint32_t crc32Of (const std::string& data)
     {
@@ -69,25 +77,50 @@ namespace LocalDataTest
             const auto offset = (uint32_t) zip.size();
             const uint32_t dosTime = (12u << 11) | (30u << 5) | 10u, dosDate = ((2020u - 1980u) << 9) | (6u << 5) | 15u;
 
-            put32 (zip, 0x04034b50); put16 (zip, 20); put16 (zip, 0); put16 (zip, e.deflate ? 8 : 0);
-            put16 (zip, dosTime); put16 (zip, dosDate); put32 (zip, crc); put32 (zip, storedSize); put32 (zip, size);
-            put16 (zip, (uint32_t) e.name.size()); put16 (zip, 0);
+            put32 (zip, 0x04034b50);
+            put16 (zip, 20);
+            put16 (zip, 0);
+            put16 (zip, e.deflate ? 8 : 0);
+            put16 (zip, dosTime);
+            put16 (zip, dosDate);
+            put32 (zip, crc);
+            put32 (zip, storedSize);
+            put32 (zip, size);
+            put16 (zip, (uint32_t) e.name.size());
+            put16 (zip, 0);
             zip += e.name;
             zip += stored;
 
-            put32 (directory, 0x02014b50); put16 (directory, 0x0314); put16 (directory, 20); put16 (directory, 0);
-            put16 (directory, e.deflate ? 8 : 0); put16 (directory, dosTime); put16 (directory, dosDate);
-            put32 (directory, crc); put32 (directory, storedSize); put32 (directory, size);
-            put16 (directory, (uint32_t) e.name.size()); put16 (directory, 0); put16 (directory, 0);
-            put16 (directory, 0); put16 (directory, 0); put32 (directory, e.externalAttributes); put32 (directory, offset);
+            put32 (directory, 0x02014b50);
+            put16 (directory, 0x0314);
+            put16 (directory, 20);
+            put16 (directory, 0);
+            put16 (directory, e.deflate ? 8 : 0);
+            put16 (directory, dosTime);
+            put16 (directory, dosDate);
+            put32 (directory, crc);
+            put32 (directory, storedSize);
+            put32 (directory, size);
+            put16 (directory, (uint32_t) e.name.size());
+            put16 (directory, 0);
+            put16 (directory, 0);
+            put16 (directory, 0);
+            put16 (directory, 0);
+            put32 (directory, e.externalAttributes);
+            put32 (directory, offset);
             directory += e.name;
         }
 
         const auto directoryOffset = (uint32_t) zip.size();
         zip += directory;
-        put32 (zip, 0x06054b50); put16 (zip, 0); put16 (zip, 0);
-        put16 (zip, (uint32_t) entries.size()); put16 (zip, (uint32_t) entries.size());
-        put32 (zip, (uint32_t) directory.size()); put32 (zip, directoryOffset); put16 (zip, 0);
+        put32 (zip, 0x06054b50);
+        put16 (zip, 0);
+        put16 (zip, 0);
+        put16 (zip, (uint32_t) entries.size());
+        put16 (zip, (uint32_t) entries.size());
+        put32 (zip, (uint32_t) directory.size());
+        put32 (zip, directoryOffset);
+        put16 (zip, 0);
         return zip;
     }
 
@@ -120,7 +153,9 @@ namespace LocalDataTest
     inline void addToTree (const std::string& root, const std::string& relative, Tree& tree)
     {
         const auto path = relative.empty() ? root : root + "/" + relative;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat (path.c_str(), &info) != 0)
             return;
 
@@ -233,14 +268,18 @@ namespace LocalDataTest
 
     inline unsigned modeOf (const juce::File& f)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::lstat (f.getFullPathName().toRawUTF8(), &info);
         return info.st_mode & 07777;
     }
 
     inline uid_t ownerOf (const juce::File& f)
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         ::lstat (f.getFullPathName().toRawUTF8(), &info);
         return info.st_uid;
     }

@@ -34,7 +34,9 @@ namespace
     Type* waitForWindow (const juce::String& name = {}, int timeoutMs = 5000)
     {
         Type* found = nullptr;
-        UiTestWindow::pumpUntil ([&] { return (found = findWindow<Type> (name)) != nullptr; }, timeoutMs);
+        UiTestWindow::pumpUntil ([&]
+                                 { return (found = findWindow<Type> (name)) != nullptr; },
+                                 timeoutMs);
         return found;
     }
 
@@ -54,7 +56,8 @@ namespace
 
     juce::Button* buttonNamed (juce::Component& root, const juce::String& text)
     {
-        return findChild<juce::Button> (root, [&] (juce::Button& b) { return b.getButtonText() == text && b.isShowing(); });
+        return findChild<juce::Button> (root, [&] (juce::Button& b)
+                                        { return b.getButtonText() == text && b.isShowing(); });
     }
 
     using OverlayTest::alertText;
@@ -71,7 +74,6 @@ namespace
     // Clicks a button of a window the code under test opened.
     void clickIn (juce::Component& window, juce::Button& button)
     {
-
         UiTestWindow driver (window, UiTestWindow::Existing {});
         driver.click (driver.centreOf (button));
         UiTestWindow::pump (60);
@@ -97,7 +99,8 @@ namespace
         juce::Component::SafePointer<juce::AlertWindow> answered (box);
         clickIn (*box, *b);
         // The next box may carry the same title: this one has to go.
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return answered == nullptr || ! answered->isShowing(); }));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return answered == nullptr || ! answered->isShowing(); }));
     }
 
     // Types a path into the open chooser and confirms it with its button.
@@ -106,7 +109,8 @@ namespace
         auto* chooser = waitForWindow<juce::FileChooserDialogBox>();
         ASSERT_NE (chooser, nullptr);
 
-        auto* nameBox = findChild<juce::TextEditor> (*chooser, [] (juce::TextEditor& t) { return t.isShowing() && ! t.isReadOnly(); });
+        auto* nameBox = findChild<juce::TextEditor> (*chooser, [] (juce::TextEditor& t)
+                                                     { return t.isShowing() && ! t.isReadOnly(); });
         ASSERT_NE (nameBox, nullptr);
 
         UiTestWindow driver (*chooser, UiTestWindow::Existing {});
@@ -123,7 +127,8 @@ namespace
         auto* confirm = buttonNamed (*chooser, confirmText);
         ASSERT_NE (confirm, nullptr);
         driver.click (driver.centreOf (*confirm));
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([] { return findWindow<juce::FileChooserDialogBox>() == nullptr; }));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([]
+                                              { return findWindow<juce::FileChooserDialogBox>() == nullptr; }));
     }
 
     // Where the desktop has no chooser of its own: JUCE's browser.
@@ -182,10 +187,13 @@ TEST_F (LocalDataPage, JuceBrowserDrawsItsFieldsReadably)
     auto* chooser = waitForWindow<juce::FileChooserDialogBox>();
     ASSERT_NE (chooser, nullptr);
 
-    auto* browser = findChild<juce::FileBrowserComponent> (*chooser, [] (juce::FileBrowserComponent&) { return true; });
+    auto* browser = findChild<juce::FileBrowserComponent> (*chooser, [] (juce::FileBrowserComponent&)
+                                                           { return true; });
     ASSERT_NE (browser, nullptr);
-    auto* pathBox = findChild<juce::ComboBox> (*browser, [] (juce::ComboBox& b) { return b.isShowing(); });
-    auto* nameBox = findChild<juce::TextEditor> (*browser, [] (juce::TextEditor& t) { return t.isShowing() && ! t.isReadOnly(); });
+    auto* pathBox = findChild<juce::ComboBox> (*browser, [] (juce::ComboBox& b)
+                                               { return b.isShowing(); });
+    auto* nameBox = findChild<juce::TextEditor> (*browser, [] (juce::TextEditor& t)
+                                                 { return t.isShowing() && ! t.isReadOnly(); });
     ASSERT_NE (pathBox, nullptr);
     ASSERT_NE (nameBox, nullptr);
     nameBox->setText ("my local data.zip", false);
@@ -202,7 +210,8 @@ TEST_F (LocalDataPage, JuceBrowserDrawsItsFieldsReadably)
     auto* cancel = buttonNamed (*chooser, "Cancel");
     ASSERT_NE (cancel, nullptr);
     clickIn (*chooser, *cancel);
-    EXPECT_TRUE (UiTestWindow::pumpUntil ([] { return findWindow<juce::FileChooserDialogBox>() == nullptr; }));
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([]
+                                          { return findWindow<juce::FileChooserDialogBox>() == nullptr; }));
 }
 
 TEST_F (LocalDataPage, ExportDeleteImportAndRevealThroughTheirWindows)
@@ -250,16 +259,23 @@ TEST_F (LocalDataPage, RefusedQuestionsAndCancelledChooserChangeNothing)
     const auto before = treeOf (data);
     clickPage (SettingsOverlay::localData);
 
-    struct Step { const char* name; std::function<void()> run; };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+    };
     const std::vector<Step> steps {
-        { "first question refused", [&] {
+        { "first question refused", [&]
+          {
               click (dialog->deleteLocalDataButton);
               answerBox ("Deletion of local data", "Do you really want to proceed?", "Cancel"); } },
-        { "second question refused", [&] {
+        { "second question refused", [&]
+          {
               click (dialog->deleteLocalDataButton);
               answerBox ("Deletion of local data", "Do you really want to proceed?", "Yes");
               answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Cancel"); } },
-        { "import chooser cancelled", [&] {
+        { "import chooser cancelled", [&]
+          {
               click (dialog->importButton);
               auto* chooser = waitForWindow<juce::FileChooserDialogBox>();
               ASSERT_NE (chooser, nullptr);
@@ -302,7 +318,6 @@ namespace
         {
             SettingsTest::DialogFixture::SetUp();
             ASSERT_TRUE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity is not installed";
-
         }
 
         // Without a session bus GTK would try to start one for its settings
@@ -315,9 +330,12 @@ namespace
         // outcome box comes once the dialog has seen that end.
         void waitForOutcome (const juce::String& title)
         {
-            EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return findWindow<juce::AlertWindow> (title) != nullptr; }, 30000))
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  { return findWindow<juce::AlertWindow> (title) != nullptr; },
+                                                  30000))
                 << (findWindow<juce::AlertWindow>() != nullptr ? "another box: " + findWindow<juce::AlertWindow>()->getName() : juce::String ("no box"))
-                << "\n" << zenity.runs();
+                << "\n"
+                << zenity.runs();
         }
     };
 }
@@ -355,7 +373,11 @@ TEST_F (LocalDataPageWithZenity, CancelledDesktopChooserChangesNothing)
     const auto before = treeOf (data);
     clickPage (SettingsOverlay::localData);
 
-    struct Step { const char* button; const char* title; };
+    struct Step
+    {
+        const char* button;
+        const char* title;
+    };
     for (const auto& s : { Step { "import", "Select local data package to be imported" }, Step { "export", "File to be exported" } })
     {
         SCOPED_TRACE (s.button);
@@ -377,19 +399,21 @@ namespace
     class ScriptedPkexec
     {
     public:
-        ScriptedPkexec (const juce::File& folder, const juce::String& action)
-            : program (folder.getChildFile ("pkexec")), record (folder.getChildFile ("record"))
+        ScriptedPkexec (const juce::File& folder, const juce::String& action) :
+            program (folder.getChildFile ("pkexec")), record (folder.getChildFile ("record"))
         {
             folder.createDirectory();
             program.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.getFullPathName() + ".tmp'\n"
-                                     "mv '" + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n"
-                                     + action + "\n", false, false, "\n");
+                                                                                                         "mv '"
+                                         + record.getFullPathName() + ".tmp' '" + record.getFullPathName() + "'\n"
+                                         + action + "\n",
+                                     false, false, "\n");
             program.setExecutePermission (true);
             previous = UserDataFolderCheck::pkexecProgram;
             UserDataFolderCheck::pkexecProgram = program;
         }
 
-        ~ScriptedPkexec()  { UserDataFolderCheck::pkexecProgram = previous; }
+        ~ScriptedPkexec() { UserDataFolderCheck::pkexecProgram = previous; }
 
         juce::File program, record, previous;
     };
@@ -437,10 +461,15 @@ namespace
 
 TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
 {
-    struct Case { const char* name; const char* action; bool corrected; };
+    struct Case
+    {
+        const char* name;
+        const char* action;
+        bool corrected;
+    };
     const std::vector<Case> cases {
-        { "prompt accepted",  "exec \"$@\"", true },
-        { "prompt cancelled", "exit 126",    false },
+        { "prompt accepted", "exec \"$@\"", true },
+        { "prompt cancelled", "exit 126", false },
     };
 
     for (const auto& c : cases)
@@ -457,8 +486,7 @@ TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
         if (c.corrected)
             answerBox ("VLK Brisemont", "The ownership of the config directory has been corrected.", "OK");
 
-        answerBox ("VLK Brisemont", "Can't get write access to config directory: " + dataFolder.getFullPathName()
-                                        + "\nPlease verify the access rights for your computer user.", "OK");
+        answerBox ("VLK Brisemont", "Can't get write access to config directory: " + dataFolder.getFullPathName() + "\nPlease verify the access rights for your computer user.", "OK");
 
         EXPECT_EQ (pkexec.record.loadFileAsString(),
                    "/usr/bin/chown\n-h\n--\nroot\n" + dataFolder.getFullPathName() + "\n");
@@ -468,7 +496,9 @@ TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
         ASSERT_TRUE (xdgOpen.waitForRecord (count, argument));
         EXPECT_EQ (argument, dataFolder.getParentDirectory().getFullPathName());
 
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([this] { return host->editor->dialog != nullptr; }, 3000));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                              { return host->editor->dialog != nullptr; },
+                                              3000));
         host->dialogWindow = std::make_unique<UiTestWindow> (*host->editor->dialog, UiTestWindow::Existing {});
         host->closeSettings();
     }
@@ -476,10 +506,14 @@ TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
 
 TEST_F (DataFolderCheckInEditor, ClosingTheEditorWhileABoxOrTheOwnerChangeWaitsIsSafe)
 {
-    struct Case { const char* name; bool answerWarning; };
+    struct Case
+    {
+        const char* name;
+        bool answerWarning;
+    };
     const std::vector<Case> cases {
-        { "box open",           false },
-        { "owner change runs",  true },
+        { "box open", false },
+        { "owner change runs", true },
     };
 
     for (const auto& c : cases)
@@ -499,7 +533,9 @@ TEST_F (DataFolderCheckInEditor, ClosingTheEditorWhileABoxOrTheOwnerChangeWaitsI
         if (c.answerWarning)
         {
             answerBox ("VLK Brisemont", foreignOwner, "OK");
-            ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return pidFile.loadFileAsString().trim().getIntValue() > 0; }, 5000));
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  { return pidFile.loadFileAsString().trim().getIntValue() > 0; },
+                                                  5000));
             pid = pidFile.loadFileAsString().trim().getIntValue();
         }
 

@@ -13,13 +13,16 @@ namespace
         return image;
     }
 
-    bool isBlue (juce::Colour c)   { return c.getAlpha() > 200 && c.getBlue() > 200 && c.getRed() < 80; }
-    bool isWhite (juce::Colour c)  { return c.getAlpha() > 200 && c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
+    bool isBlue (juce::Colour c) { return c.getAlpha() > 200 && c.getBlue() > 200 && c.getRed() < 80; }
+    bool isWhite (juce::Colour c) { return c.getAlpha() > 200 && c.getRed() > 200 && c.getGreen() > 200 && c.getBlue() > 200; }
 }
 
 TEST (MenuMarker, BlueDiscWithAWhiteMarkDownItsMiddle)
 {
-    struct Case { int w, h; };
+    struct Case
+    {
+        int w, h;
+    };
     const std::vector<Case> cases { { 10, 10 }, { 15, 15 }, { 24, 12 } };
 
     for (const auto& c : cases)
@@ -41,8 +44,10 @@ TEST (MenuMarker, BlueDiscWithAWhiteMarkDownItsMiddle)
         bool whiteAbove = false, whiteBelow = false;
         for (int x = c.w / 2 - 1; x <= c.w / 2; ++x)
         {
-            for (int y = 0; y < c.h / 2; ++y)       whiteAbove |= isWhite (image.getPixelAt (x, y));
-            for (int y = c.h * 3 / 4; y < c.h; ++y) whiteBelow |= isWhite (image.getPixelAt (x, y));
+            for (int y = 0; y < c.h / 2; ++y)
+                whiteAbove |= isWhite (image.getPixelAt (x, y));
+            for (int y = c.h * 3 / 4; y < c.h; ++y)
+                whiteBelow |= isWhite (image.getPixelAt (x, y));
         }
         EXPECT_TRUE (whiteAbove);
         EXPECT_TRUE (whiteBelow);

@@ -18,8 +18,8 @@ namespace
         return image;
     }
 
-    bool isDark (juce::Colour c)   { return c.getBrightness() < 0.75f; }
-    bool isWhite (juce::Colour c)  { return c.getBrightness() > 0.97f && c.getSaturation() < 0.05f; }
+    bool isDark (juce::Colour c) { return c.getBrightness() < 0.75f; }
+    bool isWhite (juce::Colour c) { return c.getBrightness() > 0.97f && c.getSaturation() < 0.05f; }
 
     // The box of the pixels matching pred within columns [x0, x1).
     juce::Rectangle<int> inkBox (const juce::Image& image, int x0, int x1, int y1, bool (*pred) (juce::Colour))
@@ -29,8 +29,10 @@ namespace
             for (int x = x0; x < x1; ++x)
                 if (pred (image.getPixelAt (x, y)))
                 {
-                    left = juce::jmin (left, x);  right = juce::jmax (right, x);
-                    top = juce::jmin (top, y);    bottom = juce::jmax (bottom, y);
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
                 }
         return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1);
     }
@@ -41,7 +43,10 @@ TEST (MouseToggleButton, CaptionsSitOnTheirBaselinesAndEndsAtBothSizes)
     // "Continuous" has no descender, so its ink ends on its baseline. The
     // captions are looked for up to `slack` columns past their ends: at 40
     // wide the mouse itself starts right there.
-    struct Case { int w, h, baseline, leftEnd, rightStart, slack; };
+    struct Case
+    {
+        int w, h, baseline, leftEnd, rightStart, slack;
+    };
     const std::vector<Case> cases { { 40, 30, 10, 12, 28, 0 }, { 192, 56, 18, 57, 134, 12 } };
 
     for (const auto& c : cases)

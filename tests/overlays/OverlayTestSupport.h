@@ -16,8 +16,8 @@ namespace OverlayTest
     class SampleDialog : public WindowOverlay
     {
     public:
-        explicit SampleDialog (const juce::String& titleText = "Sample dialog")
-            : WindowOverlay (titleText)
+        explicit SampleDialog (const juce::String& titleText = "Sample dialog") :
+            WindowOverlay (titleText)
         {
             field.setLookAndFeel (&overlayLookAndFeel);
             confirmButton.setLookAndFeel (&overlayLookAndFeel);
@@ -79,7 +79,7 @@ namespace OverlayTest
             actions.addActionListener (this);
         }
 
-        void changeListenerCallback (juce::ChangeBroadcaster*) override   { events.push_back ("close"); }
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { events.push_back ("close"); }
         void actionListenerCallback (const juce::String& action) override { events.push_back (action); }
 
         std::vector<juce::String> events;

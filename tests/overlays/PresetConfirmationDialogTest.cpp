@@ -12,23 +12,23 @@ namespace
     {
         const char* name;
         std::function<WindowOverlay*()> make;
-        const char* action;     // null: none
+        const char* action; // null: none
         const char* confirmText;
     };
 
     juce::Button& confirmOf (WindowOverlay& o)
     {
-        if (auto* d = dynamic_cast<DeleteUserPresetOverlay*> (&o))        return d->confirmButton;
-        if (auto* d = dynamic_cast<RevertDefaultPresetOverlay*> (&o))     return d->confirmButton;
-        if (auto* d = dynamic_cast<OverwriteDefaultPresetOverlay*> (&o))  return d->confirmButton;
+        if (auto* d = dynamic_cast<DeleteUserPresetOverlay*> (&o)) return d->confirmButton;
+        if (auto* d = dynamic_cast<RevertDefaultPresetOverlay*> (&o)) return d->confirmButton;
+        if (auto* d = dynamic_cast<OverwriteDefaultPresetOverlay*> (&o)) return d->confirmButton;
         return dynamic_cast<CannotCreatePresetOverlay&> (o).okButton;
     }
 
     juce::Button* cancelOf (WindowOverlay& o)
     {
-        if (auto* d = dynamic_cast<DeleteUserPresetOverlay*> (&o))        return &d->cancelButton;
-        if (auto* d = dynamic_cast<RevertDefaultPresetOverlay*> (&o))     return &d->cancelButton;
-        if (auto* d = dynamic_cast<OverwriteDefaultPresetOverlay*> (&o))  return &d->cancelButton;
+        if (auto* d = dynamic_cast<DeleteUserPresetOverlay*> (&o)) return &d->cancelButton;
+        if (auto* d = dynamic_cast<RevertDefaultPresetOverlay*> (&o)) return &d->cancelButton;
+        if (auto* d = dynamic_cast<OverwriteDefaultPresetOverlay*> (&o)) return &d->cancelButton;
         return nullptr;
     }
 
@@ -44,11 +44,14 @@ namespace
                   return (WindowOverlay*) d;
               },
               "deleteUserPresetOverlay_delete", "Yes, Delete" },
-            { "revert-default", [] { return (WindowOverlay*) new RevertDefaultPresetOverlay ("REVERT DEFAULT PRESET"); },
+            { "revert-default", []
+              { return (WindowOverlay*) new RevertDefaultPresetOverlay ("REVERT DEFAULT PRESET"); },
               "revertDefaultPresetOverlay_revert", "Yes, Delete" },
-            { "overwrite-default", [] { return (WindowOverlay*) new OverwriteDefaultPresetOverlay ("OVERWRITE DEFAULT PRESET"); },
+            { "overwrite-default", []
+              { return (WindowOverlay*) new OverwriteDefaultPresetOverlay ("OVERWRITE DEFAULT PRESET"); },
               "overwriteDefaultPresetOverlay_overwrite", "Yes, overwrite" },
-            { "all-slots-in-use", [] { return (WindowOverlay*) new CannotCreatePresetOverlay ("ALL USER PRESET SLOTS IN USE"); },
+            { "all-slots-in-use", []
+              { return (WindowOverlay*) new CannotCreatePresetOverlay ("ALL USER PRESET SLOTS IN USE"); },
               nullptr, "Ok" },
         };
         return all;

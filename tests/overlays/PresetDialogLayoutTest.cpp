@@ -19,7 +19,7 @@ namespace
     {
         float scale;
         int w, h;
-        Rect confirm, cancel, field;   // empty: the dialog has none
+        Rect confirm, cancel, field; // empty: the dialog has none
         int sentenceX, baseline, wrapWidth;
     };
 
@@ -48,15 +48,17 @@ namespace
         EXPECT_EQ (s.wrapWidth, l.wrapWidth);
     }
 
-    class DialogLayoutTest : public ProcessorFixture {};
+    class DialogLayoutTest : public ProcessorFixture
+    {
+    };
 }
 
 TEST_F (DialogLayoutTest, NameAndRenameDialogsAtTheThreeScales)
 {
     const std::vector<Layout> layouts = {
-        { 1.0f,  360, 140, { 226, 102, 120, 26 }, { 144, 102, 80, 26 },  { 114, 66, 230, 20 }, 14, 30, 330 },
+        { 1.0f, 360, 140, { 226, 102, 120, 26 }, { 144, 102, 80, 26 }, { 114, 66, 230, 20 }, 14, 30, 330 },
         { 1.25f, 450, 175, { 282, 128, 150, 33 }, { 179, 128, 100, 33 }, { 142, 83, 288, 25 }, 18, 38, 412 },
-        { 1.5f,  540, 210, { 339, 152, 180, 39 }, { 216, 152, 120, 39 }, { 171, 99, 345, 30 }, 21, 45, 495 },
+        { 1.5f, 540, 210, { 339, 152, 180, 39 }, { 216, 152, 120, 39 }, { 171, 99, 345, 30 }, 21, 45, 495 },
     };
 
     const std::vector<std::pair<const char*, std::function<Parts()>>> dialogs = {
@@ -105,28 +107,33 @@ TEST (DialogLayout, ConfirmationDialogsAtTheThreeScales)
     };
 
     const std::vector<Case> cases = {
-        { "delete", [&] { return twoButtons (new DeleteUserPresetOverlay ("DELETE USER PRESET")); }, 320, 110,
-          { { 1.0f,  320, 110, { 201, 73, 110, 26 },  { 119, 73, 80, 26 },   {}, 14, 30, 290 },
-            { 1.25f, 400, 138, { 251, 91, 138, 33 },  { 148, 91, 100, 33 },  {}, 18, 38, 362 },
-            { 1.5f,  480, 165, { 301, 109, 165, 39 }, { 178, 109, 120, 39 }, {}, 21, 45, 435 } } },
-        { "revert", [&] { return twoButtons (new RevertDefaultPresetOverlay ("REVERT DEFAULT PRESET")); }, 360, 140,
-          { { 1.0f,  360, 140, { 241, 103, 110, 26 }, { 159, 103, 80, 26 },  {}, 14, 30, 330 },
-            { 1.25f, 450, 175, { 301, 128, 138, 33 }, { 198, 128, 100, 33 }, {}, 18, 38, 412 },
-            { 1.5f,  540, 210, { 361, 154, 165, 39 }, { 238, 154, 120, 39 }, {}, 21, 45, 495 } } },
+        { "delete", [&]
+          { return twoButtons (new DeleteUserPresetOverlay ("DELETE USER PRESET")); },
+          320,
+          110,
+          { { 1.0f, 320, 110, { 201, 73, 110, 26 }, { 119, 73, 80, 26 }, {}, 14, 30, 290 }, { 1.25f, 400, 138, { 251, 91, 138, 33 }, { 148, 91, 100, 33 }, {}, 18, 38, 362 }, { 1.5f, 480, 165, { 301, 109, 165, 39 }, { 178, 109, 120, 39 }, {}, 21, 45, 435 } } },
+        { "revert", [&]
+          { return twoButtons (new RevertDefaultPresetOverlay ("REVERT DEFAULT PRESET")); },
+          360,
+          140,
+          { { 1.0f, 360, 140, { 241, 103, 110, 26 }, { 159, 103, 80, 26 }, {}, 14, 30, 330 }, { 1.25f, 450, 175, { 301, 128, 138, 33 }, { 198, 128, 100, 33 }, {}, 18, 38, 412 }, { 1.5f, 540, 210, { 361, 154, 165, 39 }, { 238, 154, 120, 39 }, {}, 21, 45, 495 } } },
         // 360 wide until the first setScale, 330 from then on.
-        { "overwrite default", [&] { return twoButtons (new OverwriteDefaultPresetOverlay ("OVERWRITE DEFAULT PRESET")); }, 360, 140,
-          { { 1.0f,  330, 140, { 196, 102, 120, 26 }, { 114, 102, 80, 26 },  {}, 14, 30, 300 },
-            { 1.25f, 413, 175, { 245, 128, 150, 33 }, { 142, 128, 100, 33 }, {}, 18, 38, 375 },
-            { 1.5f,  495, 210, { 294, 152, 180, 39 }, { 171, 152, 120, 39 }, {}, 21, 45, 450 } } },
+        { "overwrite default", [&]
+          { return twoButtons (new OverwriteDefaultPresetOverlay ("OVERWRITE DEFAULT PRESET")); },
+          360,
+          140,
+          { { 1.0f, 330, 140, { 196, 102, 120, 26 }, { 114, 102, 80, 26 }, {}, 14, 30, 300 }, { 1.25f, 413, 175, { 245, 128, 150, 33 }, { 142, 128, 100, 33 }, {}, 18, 38, 375 }, { 1.5f, 495, 210, { 294, 152, 180, 39 }, { 171, 152, 120, 39 }, {}, 21, 45, 450 } } },
         { "all slots in use",
           []
           {
               auto* d = new CannotCreatePresetOverlay ("ALL USER PRESET SLOTS IN USE");
               return Parts { std::unique_ptr<WindowOverlay> (d), &d->okButton, nullptr, nullptr };
-          }, 320, 110,
-          { { 1.0f,  320, 110, { 226, 74, 80, 22 },   {}, {}, 14, 30, 290 },
-            { 1.25f, 400, 138, { 282, 92, 100, 28 },  {}, {}, 18, 38, 362 },
-            { 1.5f,  480, 165, { 339, 111, 120, 33 }, {}, {}, 21, 45, 435 } } },
+          },
+          320,
+          110,
+          { { 1.0f, 320, 110, { 226, 74, 80, 22 }, {}, {}, 14, 30, 290 },
+            { 1.25f, 400, 138, { 282, 92, 100, 28 }, {}, {}, 18, 38, 362 },
+            { 1.5f, 480, 165, { 339, 111, 120, 33 }, {}, {}, 21, 45, 435 } } },
     };
 
     for (const auto& c : cases)

@@ -29,7 +29,7 @@ namespace
             return std::make_unique<HostedDialog> (d, scale);
         }
 
-        static AddUserPresetOverlay& dialogOf (HostedDialog& h)  { return *dynamic_cast<AddUserPresetOverlay*> (h.overlay); }
+        static AddUserPresetOverlay& dialogOf (HostedDialog& h) { return *dynamic_cast<AddUserPresetOverlay*> (h.overlay); }
 
         static const juce::String thirtyTwo;
     };
@@ -133,7 +133,7 @@ TEST_F (PresetNameDialogTest, ConfirmCancelAndTitleBarClose)
     {
         const char* name;
         bool overwrite;
-        int how;   // 0 confirm, 1 Cancel, 2 title-bar close
+        int how; // 0 confirm, 1 Cancel, 2 title-bar close
         const char* events;
         int closePresses;
     };
@@ -154,9 +154,9 @@ TEST_F (PresetNameDialogTest, ConfirmCancelAndTitleBarClose)
         auto& d = dialogOf (*h);
         h->retype (d.nameEditor, "  Fresh Bus ");
 
-        if (c.how == 0)      h->click (d.confirmButton);
+        if (c.how == 0) h->click (d.confirmButton);
         else if (c.how == 1) h->click (d.cancelButton);
-        else                 h->clickTitleBarClose();
+        else h->clickTitleBarClose();
 
         UiTestWindow::pump (80);
         EXPECT_EQ (joined (h->recorder.events), c.events);
@@ -183,7 +183,10 @@ TEST_F (PresetNameDialogTest, TheFieldRefusesWhatTheRuleCannotHold)
 
     const std::vector<Case> cases = {
         { "the 33rd character", thirtyTwo + "x", {}, thirtyTwo },
-        { "characters outside the set", juce::String (juce::CharPointer_UTF8 ("a.b/c;\xc3\xa9" "d_e")), {}, "abcde" },
+        { "characters outside the set", juce::String (juce::CharPointer_UTF8 ("a.b/c;\xc3\xa9"
+                                                                              "d_e")),
+          {},
+          "abcde" },
         { "a paste of characters outside the set", "ab", juce::String (juce::CharPointer_UTF8 ("x.y;z\xc3\xa9")), "abxyz" },
         { "a paste beyond the 32nd character", "0123456789012345678901234567", "abcdefgh", "0123456789012345678901234567abcd" },
     };

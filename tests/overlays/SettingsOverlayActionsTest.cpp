@@ -8,7 +8,9 @@ namespace
 {
     using Actions = std::vector<juce::String>;
 
-    class SettingsActions : public SettingsTest::DialogFixture {};
+    class SettingsActions : public SettingsTest::DialogFixture
+    {
+    };
 
     juce::Image pictureOf (juce::Component& c)
     {
@@ -36,7 +38,12 @@ TEST_F (SettingsActions, MouseButtonTogglesStayOppositeWithOneActionPerClick)
     clickPage (SettingsOverlay::sliders);
     takeActions();
 
-    struct Step { const char* what; bool clickMouse; bool mouseOnAfter; };
+    struct Step
+    {
+        const char* what;
+        bool clickMouse;
+        bool mouseOnAfter;
+    };
     const std::vector<Step> steps {
         { "mouse picture", true, false },
         { "mouse picture again", true, true },
@@ -92,10 +99,15 @@ TEST_F (SettingsActions, TickBoxesReport)
 {
     open();
 
-    struct Case { int page; juce::ToggleButton& box; const char* action; };
+    struct Case
+    {
+        int page;
+        juce::ToggleButton& box;
+        const char* action;
+    };
     const std::vector<Case> cases {
         { SettingsOverlay::processing, dialog->highestQualityToggle, "changeSettings_useHighestQualityRendering" },
-        { SettingsOverlay::updates,    dialog->dailyCheckToggle,     "changeSettings_checkForUpdate" },
+        { SettingsOverlay::updates, dialog->dailyCheckToggle, "changeSettings_checkForUpdate" },
     };
 
     for (const auto& c : cases)
@@ -127,10 +139,17 @@ TEST_F (SettingsActions, DoubleClicksReturnSlidersToTheirDefaults)
 {
     open();
 
-    struct Case { int page; juce::Slider& slider; double start, reset; const char* action; const char* storedFps; };
+    struct Case
+    {
+        int page;
+        juce::Slider& slider;
+        double start, reset;
+        const char* action;
+        const char* storedFps;
+    };
     const std::vector<Case> cases {
-        { SettingsOverlay::sliders,  dialog->dragSensitivitySlider, 150.0, 100.0, "changeSettings_mouseSensitivity", nullptr },
-        { SettingsOverlay::graphics, dialog->framerateSlider,        60.0,  25.0, "changeSettings_framerate",        "25" },
+        { SettingsOverlay::sliders, dialog->dragSensitivitySlider, 150.0, 100.0, "changeSettings_mouseSensitivity", nullptr },
+        { SettingsOverlay::graphics, dialog->framerateSlider, 60.0, 25.0, "changeSettings_framerate", "25" },
     };
 
     for (const auto& c : cases)
@@ -188,16 +207,21 @@ TEST_F (SettingsActions, LinksOpenThroughTheLauncherWithOneArgument)
     ASSERT_TRUE (fake.isInstalled());
     open();
 
-    struct Case { int page; juce::Button& button; juce::String url; };
+    struct Case
+    {
+        int page;
+        juce::Button& button;
+        juce::String url;
+    };
     const std::vector<Case> cases {
-        { SettingsOverlay::updates, dialog->downloadButton,      SettingsOverlay::productPageUrl },
-        { SettingsOverlay::help,    dialog->manualButton,        SettingsOverlay::manualUrl },
-        { SettingsOverlay::help,    dialog->videoTutorialButton, SettingsOverlay::videoTutorialUrl },
-        { SettingsOverlay::help,    dialog->reportBugButton,     SettingsOverlay::bugReportUrl },
-        { SettingsOverlay::help,    dialog->supportButton,       "mailto:support@velkorin.example?subject=Technical%20support%20for%20VLK%20Brisemont" },
-        { SettingsOverlay::about,   dialog->websiteButton,       SettingsOverlay::productPageUrl },
-        { SettingsOverlay::about,   dialog->facebookButton,      SettingsOverlay::facebookUrl },
-        { SettingsOverlay::about,   dialog->twitterButton,       SettingsOverlay::twitterUrl },
+        { SettingsOverlay::updates, dialog->downloadButton, SettingsOverlay::productPageUrl },
+        { SettingsOverlay::help, dialog->manualButton, SettingsOverlay::manualUrl },
+        { SettingsOverlay::help, dialog->videoTutorialButton, SettingsOverlay::videoTutorialUrl },
+        { SettingsOverlay::help, dialog->reportBugButton, SettingsOverlay::bugReportUrl },
+        { SettingsOverlay::help, dialog->supportButton, "mailto:support@velkorin.example?subject=Technical%20support%20for%20VLK%20Brisemont" },
+        { SettingsOverlay::about, dialog->websiteButton, SettingsOverlay::productPageUrl },
+        { SettingsOverlay::about, dialog->facebookButton, SettingsOverlay::facebookUrl },
+        { SettingsOverlay::about, dialog->twitterButton, SettingsOverlay::twitterUrl },
     };
 
     dialog->downloadButton.setEnabled (true);
@@ -229,7 +253,11 @@ TEST_F (SettingsActions, LegacyIdFlagIsStoredAndItsBoxTellsTheTruth)
     clickPage (SettingsOverlay::aaxConfig);
     takeActions();
 
-    struct Case { const char* stored; const char* says; };
+    struct Case
+    {
+        const char* stored;
+        const char* says;
+    };
     const std::vector<Case> cases { { "1", "is now active" }, { "0", "is now inactive" } };
     for (const auto& c : cases)
     {
@@ -283,17 +311,24 @@ TEST_F (SettingsActions, EditorAppliesWhatTheDialogShows)
     ASSERT_NE (d, nullptr);
     host.clickInDialog (d->pageButtons[SettingsOverlay::graphics]);
 
-    struct Case { juce::ToggleButton& button; float scale; int width; };
+    struct Case
+    {
+        juce::ToggleButton& button;
+        float scale;
+        int width;
+    };
     const std::vector<Case> cases { { d->scale125Button, 1.25f, 575 }, { d->scale150Button, 1.5f, 690 }, { d->scale100Button, 1.0f, 460 } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.scale);
         host.clickInDialog (c.button);
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return d->getWidth() == c.width; }));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return d->getWidth() == c.width; }));
         EXPECT_EQ (host.editor->scale, c.scale);
         EXPECT_EQ (host.editor->dialogOverlay, d);
         EXPECT_EQ ((d->scale100Button.getToggleState() ? 1 : 0) + (d->scale125Button.getToggleState() ? 1 : 0)
-                       + (d->scale150Button.getToggleState() ? 1 : 0), 1);
+                       + (d->scale150Button.getToggleState() ? 1 : 0),
+                   1);
         EXPECT_TRUE (c.button.getToggleState());
     }
 

@@ -4,15 +4,17 @@ using SettingsTest::EditorHost;
 
 namespace
 {
-    class SettingsLayout : public EditorTest::EditorFixture {};
+    class SettingsLayout : public EditorTest::EditorFixture
+    {
+    };
 
-    juce::Rectangle<int> r (int x, int y, int w, int h)  { return { x, y, w, h }; }
+    juce::Rectangle<int> r (int x, int y, int w, int h) { return { x, y, w, h }; }
 
     bool showsPage (SettingsOverlay& d, int page)
     {
         return d.pageViewport.getNumChildComponents() == 1
-            && d.pageViewport.getChildComponent (0) == &d.pages[(size_t) page]
-            && d.pages[(size_t) page].isVisible();
+               && d.pageViewport.getChildComponent (0) == &d.pages[(size_t) page]
+               && d.pages[(size_t) page].isVisible();
     }
 
     int pageButtonsOn (SettingsOverlay& d)
@@ -108,11 +110,17 @@ TEST_F (SettingsLayout, DialogAndPageAreaFollowTheScale)
     if (! UiTestWindow::displayAvailable())
         GTEST_SKIP() << "no display";
 
-    struct Case { float scale; int w, h; juce::Rectangle<int> pageArea; int buttonX, buttonW, buttonH, step; };
+    struct Case
+    {
+        float scale;
+        int w, h;
+        juce::Rectangle<int> pageArea;
+        int buttonX, buttonW, buttonH, step;
+    };
     const std::vector<Case> cases {
-        { 1.0f,  460, 360, r (120, 15, 325, 340), 15, 100, 22, 23 },
+        { 1.0f, 460, 360, r (120, 15, 325, 340), 15, 100, 22, 23 },
         { 1.25f, 575, 450, r (150, 19, 575 - 169, 450 - 25), 19, 125, 28, 29 },
-        { 1.5f,  690, 540, r (180, 23, 487, 510), 23, 150, 33, 35 },
+        { 1.5f, 690, 540, r (180, 23, 487, 510), 23, 150, 33, 35 },
     };
 
     auto processor = makeProcessor();
@@ -153,63 +161,68 @@ TEST_F (SettingsLayout, EveryPageRowAtScaleOne)
     EXPECT_EQ (d.getBounds().getWidth(), 460);
     EXPECT_EQ (d.updateMarker.getBounds(), r (66, 113, 10, 10));
 
-    struct Row { const char* name; juce::Component& c; juce::Rectangle<int> bounds; };
+    struct Row
+    {
+        const char* name;
+        juce::Component& c;
+        juce::Rectangle<int> bounds;
+    };
     const std::vector<Row> rows {
-        { "continuousDragLabel",      d.continuousDragLabel,      r (0, 0, 325, 22) },
-        { "velocityDragButton",       d.velocityDragButton,       r (0, 34, 110, 22) },
-        { "linearDragButton",         d.linearDragButton,         r (110, 34, 64, 22) },
-        { "dragSensitivityLabel",     d.dragSensitivityLabel,     r (0, 68, 325, 22) },
-        { "dragSensitivitySlider",    d.dragSensitivitySlider,    r (0, 102, 60, 18) },
-        { "mouseConfigurationLabel",  d.mouseConfigurationLabel,  r (0, 136, 325, 22) },
+        { "continuousDragLabel", d.continuousDragLabel, r (0, 0, 325, 22) },
+        { "velocityDragButton", d.velocityDragButton, r (0, 34, 110, 22) },
+        { "linearDragButton", d.linearDragButton, r (110, 34, 64, 22) },
+        { "dragSensitivityLabel", d.dragSensitivityLabel, r (0, 68, 325, 22) },
+        { "dragSensitivitySlider", d.dragSensitivitySlider, r (0, 102, 60, 18) },
+        { "mouseConfigurationLabel", d.mouseConfigurationLabel, r (0, 136, 325, 22) },
         { "invertMouseButtonsToggle", d.invertMouseButtonsToggle, r (0, 170, 325, 22) },
-        { "mouseButtonsToggle",       d.mouseButtonsToggle,       r (0, 204, 192, 56) },
+        { "mouseButtonsToggle", d.mouseButtonsToggle, r (0, 204, 192, 56) },
 
-        { "uiScaleLabel",             d.uiScaleLabel,             r (0, 0, 325, 22) },
-        { "scale100Button",           d.scale100Button,           r (0, 34, 325, 22) },
-        { "scale125Button",           d.scale125Button,           r (0, 62, 325, 22) },
-        { "scale150Button",           d.scale150Button,           r (0, 90, 325, 22) },
-        { "framerateLabel",           d.framerateLabel,           r (0, 134, 325, 22) },
-        { "framerateSlider",          d.framerateSlider,          r (0, 168, 60, 22) },
+        { "uiScaleLabel", d.uiScaleLabel, r (0, 0, 325, 22) },
+        { "scale100Button", d.scale100Button, r (0, 34, 325, 22) },
+        { "scale125Button", d.scale125Button, r (0, 62, 325, 22) },
+        { "scale150Button", d.scale150Button, r (0, 90, 325, 22) },
+        { "framerateLabel", d.framerateLabel, r (0, 134, 325, 22) },
+        { "framerateSlider", d.framerateSlider, r (0, 168, 60, 22) },
 
-        { "processingLabel",          d.processingLabel,          r (0, 0, 325, 22) },
-        { "processingText",           d.processingText,           r (0, 34, 325, 45) },
-        { "highestQualityToggle",     d.highestQualityToggle,     r (0, 89, 325, 22) },
+        { "processingLabel", d.processingLabel, r (0, 0, 325, 22) },
+        { "processingText", d.processingText, r (0, 34, 325, 45) },
+        { "highestQualityToggle", d.highestQualityToggle, r (0, 89, 325, 22) },
 
-        { "aaxLabel",                 d.aaxLabel,                 {} },
-        { "aaxIntroText",             d.aaxIntroText,             {} },
-        { "pluginIdText",             d.pluginIdText,             {} },
-        { "legacyPluginIdToggle",     d.legacyPluginIdToggle,     {} },
+        { "aaxLabel", d.aaxLabel, {} },
+        { "aaxIntroText", d.aaxIntroText, {} },
+        { "pluginIdText", d.pluginIdText, {} },
+        { "legacyPluginIdToggle", d.legacyPluginIdToggle, {} },
 
-        { "deleteLocalDataButton",    d.deleteLocalDataButton,    r (269, 0, 26, 22) },
-        { "revealLocalDataButton",    d.revealLocalDataButton,    r (297, 0, 26, 22) },
-        { "localDataLabel",           d.localDataLabel,           r (0, 0, 325, 22) },
-        { "localDataText",            d.localDataText,            r (0, 34, 325, 85) },
-        { "exportLabel",              d.exportLabel,              r (0, 132, 240, 22) },
-        { "exportText",               d.exportText,               r (0, 156, 325, 30) },
-        { "exportButton",             d.exportButton,             r (0, 191, 325, 22) },
-        { "importLabel",              d.importLabel,              r (0, 225, 325, 22) },
-        { "importText",               d.importText,               r (0, 249, 325, 30) },
-        { "importButton",             d.importButton,             r (0, 284, 325, 22) },
+        { "deleteLocalDataButton", d.deleteLocalDataButton, r (269, 0, 26, 22) },
+        { "revealLocalDataButton", d.revealLocalDataButton, r (297, 0, 26, 22) },
+        { "localDataLabel", d.localDataLabel, r (0, 0, 325, 22) },
+        { "localDataText", d.localDataText, r (0, 34, 325, 85) },
+        { "exportLabel", d.exportLabel, r (0, 132, 240, 22) },
+        { "exportText", d.exportText, r (0, 156, 325, 30) },
+        { "exportButton", d.exportButton, r (0, 191, 325, 22) },
+        { "importLabel", d.importLabel, r (0, 225, 325, 22) },
+        { "importText", d.importText, r (0, 249, 325, 30) },
+        { "importButton", d.importButton, r (0, 284, 325, 22) },
 
-        { "updatesLabel",             d.updatesLabel,             r (0, 0, 325, 22) },
-        { "updateStatusText",         d.updateStatusText,         r (0, 34, 325, 35) },
-        { "checkForUpdatesButton",    d.checkForUpdatesButton,    r (0, 79, 325, 22) },
-        { "downloadButton",           d.downloadButton,           r (0, 103, 325, 22) },
-        { "automaticLookupsLabel",    d.automaticLookupsLabel,    r (0, 137, 325, 22) },
-        { "dailyCheckToggle",         d.dailyCheckToggle,         r (0, 161, 325, 22) },
+        { "updatesLabel", d.updatesLabel, r (0, 0, 325, 22) },
+        { "updateStatusText", d.updateStatusText, r (0, 34, 325, 35) },
+        { "checkForUpdatesButton", d.checkForUpdatesButton, r (0, 79, 325, 22) },
+        { "downloadButton", d.downloadButton, r (0, 103, 325, 22) },
+        { "automaticLookupsLabel", d.automaticLookupsLabel, r (0, 137, 325, 22) },
+        { "dailyCheckToggle", d.dailyCheckToggle, r (0, 161, 325, 22) },
 
-        { "helpLabel",                d.helpLabel,                r (0, 0, 325, 22) },
-        { "manualButton",             d.manualButton,             r (0, 34, 325, 22) },
-        { "videoTutorialButton",      d.videoTutorialButton,      r (0, 58, 325, 22) },
-        { "reportBugButton",          d.reportBugButton,          r (0, 92, 325, 22) },
-        { "supportButton",            d.supportButton,            r (0, 116, 325, 22) },
+        { "helpLabel", d.helpLabel, r (0, 0, 325, 22) },
+        { "manualButton", d.manualButton, r (0, 34, 325, 22) },
+        { "videoTutorialButton", d.videoTutorialButton, r (0, 58, 325, 22) },
+        { "reportBugButton", d.reportBugButton, r (0, 92, 325, 22) },
+        { "supportButton", d.supportButton, r (0, 116, 325, 22) },
 
-        { "logoButton",               d.logoButton,               r (0, 0, 26, 25) },
-        { "productNameLabel",         d.productNameLabel,         r (32, 1, 241, 22) },
-        { "websiteButton",            d.websiteButton,            r (241, 0, 26, 22) },
-        { "facebookButton",           d.facebookButton,           r (269, 0, 26, 22) },
-        { "twitterButton",            d.twitterButton,            r (297, 0, 26, 22) },
-        { "aboutText",                d.aboutText,                r (0, 34, 325, 311) },
+        { "logoButton", d.logoButton, r (0, 0, 26, 25) },
+        { "productNameLabel", d.productNameLabel, r (32, 1, 241, 22) },
+        { "websiteButton", d.websiteButton, r (241, 0, 26, 22) },
+        { "facebookButton", d.facebookButton, r (269, 0, 26, 22) },
+        { "twitterButton", d.twitterButton, r (297, 0, 26, 22) },
+        { "aboutText", d.aboutText, r (0, 34, 325, 311) },
     };
 
     for (const auto& row : rows)
@@ -262,7 +275,7 @@ TEST_F (SettingsLayout, ScreenshotsOfEveryPageAtEveryScale)
             host.dialogWindow->move ({ 2, 2 });
 
             const auto name = "screenshots/settings/" + juce::String (label) + "/"
-                            + juce::String (page) + "-" + SettingsOverlay::pageNames[(size_t) page].replace (" ", "") + ".png";
+                              + juce::String (page) + "-" + SettingsOverlay::pageNames[(size_t) page].replace (" ", "") + ".png";
             const auto shot = host.dialogWindow->snapshot();
             EXPECT_GE (shot.getWidth(), d->getWidth());
             EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (name)));

@@ -17,7 +17,7 @@ namespace SettingsTest
 {
     struct ActionRecorder : juce::ActionListener
     {
-        void actionListenerCallback (const juce::String& message) override  { actions.push_back (message); }
+        void actionListenerCallback (const juce::String& message) override { actions.push_back (message); }
         std::vector<juce::String> actions;
     };
 
@@ -53,7 +53,7 @@ namespace SettingsTest
             EditorTest::EditorFixture::TearDown();
         }
 
-        void clickPage (int page)  { click (dialog->pageButtons[(size_t) page]); }
+        void clickPage (int page) { click (dialog->pageButtons[(size_t) page]); }
 
         void click (juce::Component& c)
         {
@@ -82,8 +82,8 @@ namespace SettingsTest
     {
     public:
         // origin: where the update check asks; empty for the built-in server.
-        explicit CountingEditor (VelkorinTemplateAudioProcessor& p, juce::String origin = {})
-            : VelkorinTemplateAudioProcessorEditor (p), serverOrigin (std::move (origin))
+        explicit CountingEditor (VelkorinTemplateAudioProcessor& p, juce::String origin = {}) :
+            VelkorinTemplateAudioProcessorEditor (p), serverOrigin (std::move (origin))
         {
             auto limits = updateFetcher.getLimits();
             limits.connectTimeoutMs = 2000;
@@ -110,12 +110,14 @@ namespace SettingsTest
     class EditorHost
     {
     public:
-        explicit EditorHost (VelkorinTemplateAudioProcessor& p, juce::Point<int> topLeft = { 40, 40 }, juce::String serverOrigin = {})
-            : editor (std::make_unique<CountingEditor> (p, std::move (serverOrigin)))
+        explicit EditorHost (VelkorinTemplateAudioProcessor& p, juce::Point<int> topLeft = { 40, 40 }, juce::String serverOrigin = {}) :
+            editor (std::make_unique<CountingEditor> (p, std::move (serverOrigin)))
         {
             window = std::make_unique<UiTestWindow> (*editor, topLeft);
             // The start-up curtain swallows clicks for the first ticks.
-            UiTestWindow::pumpUntil ([this] { return editor->tickCount > 4; }, 5000);
+            UiTestWindow::pumpUntil ([this]
+                                     { return editor->tickCount > 4; },
+                                     5000);
         }
 
         ~EditorHost()
@@ -130,7 +132,9 @@ namespace SettingsTest
         {
             dialogWindow.reset();
             window->click (centreOf (*editor, editor->settingsButton));
-            UiTestWindow::pumpUntil ([this] { return editor->dialog != nullptr; }, 3000);
+            UiTestWindow::pumpUntil ([this]
+                                     { return editor->dialog != nullptr; },
+                                     3000);
             if (editor->dialog == nullptr)
                 return nullptr;
 
@@ -147,7 +151,9 @@ namespace SettingsTest
             auto* close = editor->dialog->getCloseButton();
             ASSERT_NE (close, nullptr);
             dialogWindow->click (centreOf (*editor->dialog, *close));
-            UiTestWindow::pumpUntil ([this] { return editor->dialog == nullptr; }, 3000);
+            UiTestWindow::pumpUntil ([this]
+                                     { return editor->dialog == nullptr; },
+                                     3000);
             dialogWindow.reset();
         }
 

@@ -4,19 +4,26 @@
 
 namespace
 {
-    class SettingsTexts : public EditorTest::EditorFixture {};
+    class SettingsTexts : public EditorTest::EditorFixture
+    {
+    };
 }
 
 TEST_F (SettingsTexts, ProcessingTextGivesLatencyAndRate)
 {
-    struct Case { int latency; double rate; const char* text; };
+    struct Case
+    {
+        int latency;
+        double rate;
+        const char* text;
+    };
     const std::vector<Case> cases {
         { 184, 44100.0, "Plugin Latency: 184 samples (4.172 ms)\n\nI/O Sample-Rate: 44100 Hz" },
-        { 64,  44100.0, "Plugin Latency: 64 samples (1.451 ms)\n\nI/O Sample-Rate: 44100 Hz" },
-        { 0,   48000.0, "Plugin Latency: 0 samples (0.000 ms)\n\nI/O Sample-Rate: 48000 Hz" },
-        { 96,  96000.0, "Plugin Latency: 96 samples (1.000 ms)\n\nI/O Sample-Rate: 96000 Hz" },
-        { 10,  22050.5, "Plugin Latency: 10 samples (0.454 ms)\n\nI/O Sample-Rate: 22050.5 Hz" },
-        { 184, 0.0,     "Plugin Latency: 184 samples\n\nI/O Sample-Rate: unknown" },
+        { 64, 44100.0, "Plugin Latency: 64 samples (1.451 ms)\n\nI/O Sample-Rate: 44100 Hz" },
+        { 0, 48000.0, "Plugin Latency: 0 samples (0.000 ms)\n\nI/O Sample-Rate: 48000 Hz" },
+        { 96, 96000.0, "Plugin Latency: 96 samples (1.000 ms)\n\nI/O Sample-Rate: 96000 Hz" },
+        { 10, 22050.5, "Plugin Latency: 10 samples (0.454 ms)\n\nI/O Sample-Rate: 22050.5 Hz" },
+        { 184, 0.0, "Plugin Latency: 184 samples\n\nI/O Sample-Rate: unknown" },
     };
 
     for (const auto& c : cases)
@@ -25,12 +32,16 @@ TEST_F (SettingsTexts, ProcessingTextGivesLatencyAndRate)
 
 TEST_F (SettingsTexts, AboutTextNamesTheLoadedFormat)
 {
-    struct Case { juce::AudioProcessor::WrapperType type; const char* line; };
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType type;
+        const char* line;
+    };
     const std::vector<Case> cases {
-        { juce::AudioProcessor::wrapperType_VST3,       "Format:  VST3 64bit (" },
-        { juce::AudioProcessor::wrapperType_LV2,        "Format:  LV2 64bit (" },
+        { juce::AudioProcessor::wrapperType_VST3, "Format:  VST3 64bit (" },
+        { juce::AudioProcessor::wrapperType_LV2, "Format:  LV2 64bit (" },
         { juce::AudioProcessor::wrapperType_Standalone, "Format:  Standalone 64bit (" },
-        { juce::AudioProcessor::wrapperType_Undefined,  "Format:  64bit (" },
+        { juce::AudioProcessor::wrapperType_Undefined, "Format:  64bit (" },
     };
 
     for (const auto& c : cases)
@@ -90,10 +101,22 @@ TEST_F (SettingsTexts, FrameRateSliderShowsTheRateTheEditorRuns)
     if (! UiTestWindow::displayAvailable())
         GTEST_SKIP() << "no display";
 
-    struct Case { const char* stored; int fps; };
+    struct Case
+    {
+        const char* stored;
+        int fps;
+    };
     const std::vector<Case> cases {
-        { nullptr, 25 }, { "", 5 }, { "0", 5 }, { "abc", 5 }, { "250", 100 }, { "-3", 100 }, { "60", 60 }, { "10", 10 },
-        { "40", 40 }, { "100", 100 },
+        { nullptr, 25 },
+        { "", 5 },
+        { "0", 5 },
+        { "abc", 5 },
+        { "250", 100 },
+        { "-3", 100 },
+        { "60", 60 },
+        { "10", 10 },
+        { "40", 40 },
+        { "100", 100 },
     };
 
     for (const auto& c : cases)
@@ -131,7 +154,9 @@ TEST_F (SettingsTexts, FrameRateSliderShowsTheRateTheEditorRuns)
         EXPECT_EQ (host.editor->timerThread.intervalMs, 1000 / c.fps);
         const int before = host.editor->refreshes;
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return host.editor->refreshes >= before + 3; }, 10000));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return host.editor->refreshes >= before + 3; },
+                                              10000));
         const double elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
         EXPECT_LE (host.editor->refreshes - before, (int) (elapsedMs / host.editor->timerThread.intervalMs) + 2)
             << "ticks in " << elapsedMs << " ms";
@@ -147,10 +172,14 @@ TEST_F (SettingsTexts, AboutPageNamesTheFormatThePluginWasCreatedFor)
         GTEST_SKIP() << "no display";
 
     // Each format wrapper announces its type, then asks for the processor.
-    struct Case { juce::AudioProcessor::WrapperType type; const char* line; };
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType type;
+        const char* line;
+    };
     const std::vector<Case> cases {
-        { juce::AudioProcessor::wrapperType_VST3,       "Format:  VST3 64bit (" },
-        { juce::AudioProcessor::wrapperType_LV2,        "Format:  LV2 64bit (" },
+        { juce::AudioProcessor::wrapperType_VST3, "Format:  VST3 64bit (" },
+        { juce::AudioProcessor::wrapperType_LV2, "Format:  LV2 64bit (" },
         { juce::AudioProcessor::wrapperType_Standalone, "Format:  Standalone 64bit (" },
     };
 

@@ -23,7 +23,7 @@ namespace
     // Counts the actions an overlay sends.
     struct ActionRecorder : juce::ActionListener
     {
-        void actionListenerCallback (const juce::String& message) override  { actions.add (message); }
+        void actionListenerCallback (const juce::String& message) override { actions.add (message); }
         juce::StringArray actions;
     };
 }
@@ -42,12 +42,12 @@ TEST (SharePresetOverlayCode, NameGoesInRightAfterTheElementNameOnce)
 
     const std::vector<Case> cases {
         { "typed into a plain code", plainCode, "Live Set 1", named },
-        { "empty field leaves it",   plainCode, "", plainCode },
-        { "changed name replaced",   named, "Drums", "<VLKBrisemont _preset_name=\"Drums\" thresholdParam=\"-20.0\" ratioParam=\"2.00\"/>" },
-        { "cleared field restores",  named, "", plainCode },
+        { "empty field leaves it", plainCode, "", plainCode },
+        { "changed name replaced", named, "Drums", "<VLKBrisemont _preset_name=\"Drums\" thresholdParam=\"-20.0\" ratioParam=\"2.00\"/>" },
+        { "cleared field restores", named, "", plainCode },
         { "surrounding spaces dropped", plainCode, "  Live Set 1 ", named },
-        { "spaces only is no name",  named, "   ", plainCode },
-        { "name equal to a value",   plainCode, "2.00", "<VLKBrisemont _preset_name=\"2.00\" thresholdParam=\"-20.0\" ratioParam=\"2.00\"/>" },
+        { "spaces only is no name", named, "   ", plainCode },
+        { "name equal to a value", plainCode, "2.00", "<VLKBrisemont _preset_name=\"2.00\" thresholdParam=\"-20.0\" ratioParam=\"2.00\"/>" },
     };
 
     for (const auto& c : cases)
@@ -69,8 +69,9 @@ TEST (SharePresetOverlayCode, MailCarriesTheCodeBetweenTheMarkerLines)
 
     const auto body = juce::URL::removeEscapeChars (url.substring (start.length()));
     EXPECT_EQ (body, "This e-mail contains a VLK Brisemont Preset. To load it, just copy and paste the code below into a "
-                     "VLK Brisemont instance.\n\n-------- copy code below this line --------\n\n" + plainCode
-                     + "\n\n-------- copy code above this line --------\n\n\n");
+                     "VLK Brisemont instance.\n\n-------- copy code below this line --------\n\n"
+                         + plainCode
+                         + "\n\n-------- copy code above this line --------\n\n\n");
 }
 
 //==============================================================================
@@ -98,9 +99,9 @@ TEST_F (SharePresetOverlayWindow, LayoutAtEachScaleWithScreenshots)
     };
 
     const std::vector<Case> cases {
-        { "1.0",  100, { 0, 0, 440, 370 }, { 15, 75, 410, 20 },  { 15, 329, 197, 26 }, { 227, 329, 197, 26 }, { 12, 104, 416, 215 } },
-        { "1.25", 125, { 0, 0, 550, 463 }, { 19, 94, 512, 25 },  { 19, 412, 247, 33 }, { 285, 412, 247, 33 }, { 15, 130, 520, 269 } },
-        { "1.5",  150, { 0, 0, 660, 555 }, { 23, 113, 615, 30 }, { 23, 493, 296, 39 }, { 342, 493, 296, 39 }, { 18, 156, 624, 323 } },
+        { "1.0", 100, { 0, 0, 440, 370 }, { 15, 75, 410, 20 }, { 15, 329, 197, 26 }, { 227, 329, 197, 26 }, { 12, 104, 416, 215 } },
+        { "1.25", 125, { 0, 0, 550, 463 }, { 19, 94, 512, 25 }, { 19, 412, 247, 33 }, { 285, 412, 247, 33 }, { 15, 130, 520, 269 } },
+        { "1.5", 150, { 0, 0, 660, 555 }, { 23, 113, 615, 30 }, { 23, 493, 296, 39 }, { 342, 493, 296, 39 }, { 18, 156, 624, 323 } },
     };
 
     for (const auto& c : cases)
@@ -127,7 +128,7 @@ TEST_F (SharePresetOverlayWindow, LayoutAtEachScaleWithScreenshots)
         UiTestWindow::pump (60);
         const auto shot = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
         EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (
-                         "screenshots/share-dialog-" + juce::String (c.percent) + ".png")));
+                                                       "screenshots/share-dialog-" + juce::String (c.percent) + ".png")));
     }
 }
 
@@ -153,15 +154,25 @@ TEST_F (SharePresetOverlayWindow, TypingChangingAndClearingTheNameEditsTheCode)
     {
         const char* name;
         std::function<void()> act;
-        juce::String expected;   // empty: the original code
+        juce::String expected; // empty: the original code
     };
 
     const std::vector<Step> steps {
-        { "type a name",    [&] { dialog.type ("Live Set 1"); },              "<VLKBrisemont _preset_name=\"Live Set 1\"" + rest },
-        { "change it",      [&] { backspaces (1); dialog.type ("2"); },       "<VLKBrisemont _preset_name=\"Live Set 2\"" + rest },
-        { "refused chars",  [&] { dialog.type ("<\"/&"); },                   "<VLKBrisemont _preset_name=\"Live Set 2\"" + rest },
-        { "clear it",       [&] { backspaces (10); },                         original },
-        { "only spaces",    [&] { dialog.type ("   "); },                     original },
+        { "type a name", [&]
+          { dialog.type ("Live Set 1"); },
+          "<VLKBrisemont _preset_name=\"Live Set 1\"" + rest },
+        { "change it", [&]
+          { backspaces (1); dialog.type ("2"); },
+          "<VLKBrisemont _preset_name=\"Live Set 2\"" + rest },
+        { "refused chars", [&]
+          { dialog.type ("<\"/&"); },
+          "<VLKBrisemont _preset_name=\"Live Set 2\"" + rest },
+        { "clear it", [&]
+          { backspaces (10); },
+          original },
+        { "only spaces", [&]
+          { dialog.type ("   "); },
+          original },
     };
 
     for (const auto& s : steps)

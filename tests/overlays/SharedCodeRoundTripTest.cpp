@@ -98,16 +98,16 @@ TEST_F (SharedCodeRoundTrip, UnusableCodesChangeNothingAndSayWhy)
     };
 
     const std::vector<Case> cases {
-        { "no code",              "Here is my preset, enjoy", false },
-        { "cut off",              valid.substring (0, valid.length() / 2), true },
-        { "other tag",            "<OtherPlugin thresholdParam=\"-10.0\"/>", false },
-        { "over 1 MiB",           valid.replace ("/>", " pad=\"" + juce::String::repeatedString ("x", 1024 * 1024) + "\"/>"), true },
-        { "33 characters",        named (juce::String::repeatedString ("a", 33)), true },
-        { "a \"<\"",            named ("Live &lt;Set"), true },
-        { "a \"/\"",            named ("Live/Set"), true },
-        { "a line break",         named ("Live&#10;Set"), true },
-        { "non-ASCII",            named (juce::String::fromUTF8 ("Gr\xc3\xbcn")), true },
-        { "deep nesting",         valid.replace ("/>", ">") + juce::String::repeatedString ("<a>", 100000), true },
+        { "no code", "Here is my preset, enjoy", false },
+        { "cut off", valid.substring (0, valid.length() / 2), true },
+        { "other tag", "<OtherPlugin thresholdParam=\"-10.0\"/>", false },
+        { "over 1 MiB", valid.replace ("/>", " pad=\"" + juce::String::repeatedString ("x", 1024 * 1024) + "\"/>"), true },
+        { "33 characters", named (juce::String::repeatedString ("a", 33)), true },
+        { "a \"<\"", named ("Live &lt;Set"), true },
+        { "a \"/\"", named ("Live/Set"), true },
+        { "a line break", named ("Live&#10;Set"), true },
+        { "non-ASCII", named (juce::String::fromUTF8 ("Gr\xc3\xbcn")), true },
+        { "deep nesting", valid.replace ("/>", ">") + juce::String::repeatedString ("<a>", 100000), true },
     };
 
     for (const auto& c : cases)

@@ -45,8 +45,8 @@ namespace
     class RecordingPkexec
     {
     public:
-        explicit RecordingPkexec (const juce::File& folder)
-            : program (folder.getChildFile ("pkexec")), record (folder.getChildFile ("record"))
+        explicit RecordingPkexec (const juce::File& folder) :
+            program (folder.getChildFile ("pkexec")), record (folder.getChildFile ("record"))
         {
             folder.createDirectory();
             chmodTo (folder, 0777);
@@ -57,7 +57,7 @@ namespace
             UserDataFolderCheck::pkexecProgram = program;
         }
 
-        ~RecordingPkexec()  { UserDataFolderCheck::pkexecProgram = previous; }
+        ~RecordingPkexec() { UserDataFolderCheck::pkexecProgram = previous; }
 
         juce::StringArray arguments() const
         {
@@ -106,7 +106,7 @@ TEST (UserDataFolderCheck, FolderStatesGiveTheirRepairsBoxesAndOwnerChange)
         juce::File folder;
         std::function<void()> arrange;
         bool withPkexec;
-        std::string expected;       // events, with the folder's path for {F} and its parent's for {P}
+        std::string expected; // events, with the folder's path for {F} and its parent's for {P}
         std::function<void()> verify;
     };
 
@@ -120,17 +120,24 @@ TEST (UserDataFolderCheck, FolderStatesGiveTheirRepairsBoxesAndOwnerChange)
 
     const std::vector<Case> cases {
         { "missing, parent writable", plain,
-          [&] { config.createDirectory(); chownTo (config, nobody); }, true,
+          [&]
+          { config.createDirectory(); chownTo (config, nobody); },
+          true,
           "",
-          [&] { EXPECT_TRUE (plain.isDirectory()); EXPECT_EQ (ownerOf (plain), nobody); EXPECT_EQ (plain.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0); } },
+          [&]
+          { EXPECT_TRUE (plain.isDirectory()); EXPECT_EQ (ownerOf (plain), nobody); EXPECT_EQ (plain.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0); } },
 
         { "missing, parent not writable", plain,
-          [&] { config.createDirectory(); }, true,
+          [&]
+          { config.createDirectory(); },
+          true,
           writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {P}\n",
-          [&] { EXPECT_FALSE (plain.exists()); } },
+          [&]
+          { EXPECT_FALSE (plain.exists()); } },
 
         { "owner without write", plain,
-          [&] {
+          [&]
+          {
               writeBytes (plain.getChildFile ("global.conf"), "g");
               writeBytes (outside, "o");
               plain.getChildFile ("sub").createDirectory();
@@ -140,37 +147,51 @@ TEST (UserDataFolderCheck, FolderStatesGiveTheirRepairsBoxesAndOwnerChange)
               chmodTo (plain.getChildFile ("global.conf"), 0444);
               chmodTo (plain.getChildFile ("sub"), 0405);
               chmodTo (outside, 0444);
-              chmodTo (plain, 0545); }, true,
+              chmodTo (plain, 0545); },
+          true,
           "",
-          [&] {
+          [&]
+          {
               EXPECT_EQ (modeOf (plain), 0745u);
               EXPECT_EQ (modeOf (plain.getChildFile ("global.conf")), 0644u);
               EXPECT_EQ (modeOf (plain.getChildFile ("sub")), 0705u);
               EXPECT_EQ (modeOf (outside), 0444u); } },
 
         { "foreign owner, writable", plain,
-          [&] { plain.createDirectory(); chmodTo (plain, 0777); }, true,
+          [&]
+          { plain.createDirectory(); chmodTo (plain, 0777); },
+          true,
           "",
-          [&] { EXPECT_EQ (ownerOf (plain), 0u); } },
+          [&]
+          { EXPECT_EQ (ownerOf (plain), 0u); } },
 
         { "foreign owner, prompt cancelled", plain,
-          [&] { plain.createDirectory(); }, true,
+          [&]
+          { plain.createDirectory(); },
+          true,
           foreign + "Press 'OK' to fix it.\nowner change\n" + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
-          [&] { EXPECT_EQ (ownerOf (plain), 0u); } },
+          [&]
+          { EXPECT_EQ (ownerOf (plain), 0u); } },
 
         { "foreign owner, odd names", odd,
-          [&] { odd.createDirectory(); chmodTo (oddParent, 0755); }, true,
+          [&]
+          { odd.createDirectory(); chmodTo (oddParent, 0755); },
+          true,
           foreign + "Press 'OK' to fix it.\nowner change\n" + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
           [] {} },
 
         { "foreign owner, no pkexec", plain,
-          [&] { plain.createDirectory(); }, false,
+          [&]
+          { plain.createDirectory(); },
+          false,
           foreign + "The owner can't be changed from here: please ask an administrator to change it.\n"
               + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
           [] {} },
 
         { "stale probe in a folder nobody may write", plain,
-          [&] { writeBytes (plain.getChildFile (".tmp"), ""); chmodTo (plain.getChildFile (".tmp"), 0666); }, false,
+          [&]
+          { writeBytes (plain.getChildFile (".tmp"), ""); chmodTo (plain.getChildFile (".tmp"), 0666); },
+          false,
           foreign + "The owner can't be changed from here: please ask an administrator to change it.\n"
               + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
           [] {} },
@@ -189,11 +210,10 @@ TEST (UserDataFolderCheck, FolderStatesGiveTheirRepairsBoxesAndOwnerChange)
             UserDataFolderCheck::pkexecProgram = home.getFolder().getChildFile ("no such program");
 
         const auto events = runAsNobody ([&]
-        {
+                                         {
             RecordingCheck check (c.folder, nullptr);
             check.start();
-            return check.events;
-        });
+            return check.events; });
 
         EXPECT_EQ (events, fill (c.expected, c.folder));
         c.verify();

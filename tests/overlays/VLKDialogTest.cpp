@@ -10,7 +10,8 @@ namespace
 {
     struct NamedListener : VLKDialog::Listener
     {
-        NamedListener (juce::String n, std::vector<juce::String>& log) : name (std::move (n)), calls (log) {}
+        NamedListener (juce::String n, std::vector<juce::String>& log) :
+            name (std::move (n)), calls (log) {}
 
         void dialogCloseButtonPressed (VLKDialog* d) override
         {
@@ -44,7 +45,11 @@ namespace
 
 TEST (VLKDialog, TitleBarHeightFollowsTheScaleFromTheFirstCallOn)
 {
-    struct Case { float scale; int titleBar; };
+    struct Case
+    {
+        float scale;
+        int titleBar;
+    };
     const Case cases[] = { { 1.0f, 30 }, { 1.25f, 38 }, { 1.5f, 45 } };
 
     for (const auto& c : cases)
@@ -76,13 +81,13 @@ TEST (VLKDialog, CloseButtonTellsListenersLastAddedFirstAndStopsWhenOneDeletesTh
     struct Case
     {
         const char* name;
-        const char* deleter;         // listener that deletes the window, or ""
+        const char* deleter; // listener that deletes the window, or ""
         const char* expectedCalls;
     };
     const Case cases[] = {
-        { "nobody deletes",       "",  "c, b, a" },
-        { "the last added does",  "c", "c" },
-        { "the middle one does",  "b", "c, b" },
+        { "nobody deletes", "", "c, b, a" },
+        { "the last added does", "c", "c" },
+        { "the middle one does", "b", "c, b" },
     };
 
     for (const auto& c : cases)
@@ -96,11 +101,12 @@ TEST (VLKDialog, CloseButtonTellsListenersLastAddedFirstAndStopsWhenOneDeletesTh
 
         for (auto* l : { &a, &b, &cl })
             if (l->name == c.deleter)
-                l->onPress = [&owned] (VLKDialog*) { owned.reset(); };
+                l->onPress = [&owned] (VLKDialog*)
+                { owned.reset(); };
 
         owned->addListener (&a);
         owned->addListener (&b);
-        owned->addListener (&a);   // once only
+        owned->addListener (&a); // once only
         owned->addListener (&cl);
 
         // The title bar's own close button, clicked as a person does.
@@ -138,7 +144,8 @@ TEST (VLKDialog, DeletingTheWindowClosesAMenuOpenedFromIt)
     menu.addItem (1, "One");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&content->confirmButton));
     auto* modal = juce::ModalComponentManager::getInstance();
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([modal] { return modal->getNumModalComponents() > 0; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([modal]
+                                          { return modal->getNumModalComponents() > 0; }));
 
     // At once, not when the menu's own timer notices its target has gone.
     dialog.reset();
@@ -149,7 +156,8 @@ TEST (VLKDialog, ScreenshotsOfAnEmptyDialogAtThreeScales)
 {
     struct EmptyDialog : WindowOverlay
     {
-        EmptyDialog() : WindowOverlay ("Empty dialog") { setSize (420, 200); }
+        EmptyDialog() :
+            WindowOverlay ("Empty dialog") { setSize (420, 200); }
         void setScale (float s) override
         {
             WindowOverlay::setScale (s);
@@ -160,12 +168,16 @@ TEST (VLKDialog, ScreenshotsOfAnEmptyDialogAtThreeScales)
     // The editor makes the overlay look the default one, title bar included.
     struct DefaultLook
     {
-        DefaultLook()  { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+        DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
         ~DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
         LookAndFeelOverlay look;
     } defaultLook;
 
-    struct Case { float scale; int titleBar; };
+    struct Case
+    {
+        float scale;
+        int titleBar;
+    };
     const Case cases[] = { { 1.0f, 30 }, { 1.25f, 38 }, { 1.5f, 45 } };
 
     for (const auto& c : cases)

@@ -6,8 +6,13 @@ namespace
 {
     struct CountingOverlay : WindowOverlay
     {
-        CountingOverlay() : WindowOverlay ("Counting") { setSize (200, 100); }
-        void resized() override { ++layouts; WindowOverlay::resized(); }
+        CountingOverlay() :
+            WindowOverlay ("Counting") { setSize (200, 100); }
+        void resized() override
+        {
+            ++layouts;
+            WindowOverlay::resized();
+        }
         int layouts = 0;
     };
 
@@ -28,11 +33,17 @@ namespace
 
 TEST (WindowOverlay, MarginTextWidthAndOriginFollowTheScale)
 {
-    struct Case { float scale; int margin; int contentWidth; juce::Point<int> origin; };
+    struct Case
+    {
+        float scale;
+        int margin;
+        int contentWidth;
+        juce::Point<int> origin;
+    };
     const Case cases[] = {
-        { 1.0f,  14, 392, { 14, 0 } },
+        { 1.0f, 14, 392, { 14, 0 } },
         { 1.25f, 18, 489, { 18, 0 } },
-        { 1.5f,  21, 588, { 21, 0 } },
+        { 1.5f, 21, 588, { 21, 0 } },
     };
 
     for (const auto& c : cases)
@@ -70,7 +81,12 @@ TEST (WindowOverlay, TheSameScaleLaysNothingOutButStillReachesTheButtonLooks)
 
 TEST (WindowOverlay, PanelShadowHasFourLinesFromTheLeftEdgeAtOneAndFiveFromXOneOtherwise)
 {
-    struct Case { float scale; int lines; int firstX; };
+    struct Case
+    {
+        float scale;
+        int lines;
+        int firstX;
+    };
     const Case cases[] = { { 1.0f, 4, 0 }, { 1.25f, 5, 1 }, { 1.5f, 5, 1 } };
 
     for (const auto& c : cases)

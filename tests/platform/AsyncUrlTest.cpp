@@ -15,14 +15,14 @@ namespace
     // "image:<w>x<h>" / "image:null"; it may run an action after each call.
     struct Recorder : AsyncUrl::Listener
     {
-        explicit Recorder (juce::String n = {}) : name (std::move (n)) {}
+        explicit Recorder (juce::String n = {}) :
+            name (std::move (n)) {}
 
-        void asyncUrlTextLoaded (AsyncUrl* u, const juce::String& text) override  { note (u, name + "loaded:" + text); }
-        void asyncUrlFailed (AsyncUrl* u, const juce::String& status) override    { note (u, name + "failed:" + status); }
+        void asyncUrlTextLoaded (AsyncUrl* u, const juce::String& text) override { note (u, name + "loaded:" + text); }
+        void asyncUrlFailed (AsyncUrl* u, const juce::String& status) override { note (u, name + "failed:" + status); }
         void asyncUrlImageLoaded (AsyncUrl* u, const juce::Image& image) override
         {
-            note (u, name + (image.isNull() ? juce::String ("image:null")
-                                            : "image:" + juce::String (image.getWidth()) + "x" + juce::String (image.getHeight())));
+            note (u, name + (image.isNull() ? juce::String ("image:null") : "image:" + juce::String (image.getWidth()) + "x" + juce::String (image.getHeight())));
         }
 
         void note (AsyncUrl* u, const juce::String& what)
@@ -72,18 +72,38 @@ namespace
         };
         const auto path = line.fromFirstOccurrenceOf (" ", false, false).upToFirstOccurrenceOf (" ", false, false);
 
-        if (path == "/text")       return answer (200, "hello there");
-        if (path == "/empty")      return answer (200, "");
-        if (path == "/missing")    return answer (404, "<html>Not Found</html>");
-        if (path == "/moved")      return answer (302, "", "Location: /text\r\n");
+        if (path == "/text") return answer (200, "hello there");
+        if (path == "/empty") return answer (200, "");
+        if (path == "/missing") return answer (404, "<html>Not Found</html>");
+        if (path == "/moved") return answer (302, "", "Location: /text\r\n");
         if (path.startsWith ("/loop")) return answer (302, "", "Location: /loop" + juce::String (path.getTrailingIntValue() + 1) + "\r\n");
-        if (path == "/slow")       { auto r = answer (200, "first"); r.delayMs = 400; return r; }
-        if (path == "/second")     return answer (200, "second");
-        if (path == "/silent")     { Reply r; r.hold = true; return r; }
-        if (path == "/big")        return answer (200, juce::String::repeatedString ("x", 64 * 1024 + 1));
-        if (path == "/bigchunked") { auto r = answer (200, juce::String::repeatedString ("x", 64 * 1024 + 1)); r.contentLength = false; return r; }
-        if (path == "/exact")      return answer (200, juce::String::repeatedString ("y", 64 * 1024));
-        if (path == "/trickle")    { auto r = answer (200, juce::String::repeatedString ("z", 4000)); r.dripMs = 20; return r; }
+        if (path == "/slow")
+        {
+            auto r = answer (200, "first");
+            r.delayMs = 400;
+            return r;
+        }
+        if (path == "/second") return answer (200, "second");
+        if (path == "/silent")
+        {
+            Reply r;
+            r.hold = true;
+            return r;
+        }
+        if (path == "/big") return answer (200, juce::String::repeatedString ("x", 64 * 1024 + 1));
+        if (path == "/bigchunked")
+        {
+            auto r = answer (200, juce::String::repeatedString ("x", 64 * 1024 + 1));
+            r.contentLength = false;
+            return r;
+        }
+        if (path == "/exact") return answer (200, juce::String::repeatedString ("y", 64 * 1024));
+        if (path == "/trickle")
+        {
+            auto r = answer (200, juce::String::repeatedString ("z", 4000));
+            r.dripMs = 20;
+            return r;
+        }
         return answer (404, "no route");
     }
 }
@@ -98,9 +118,9 @@ TEST (AsyncUrl, TextFetchesReportTheServersAnswer)
     struct Case
     {
         const char* what;
-        std::vector<juce::String> urls;   // fetched one after the other
+        std::vector<juce::String> urls; // fetched one after the other
         AsyncUrl::Limits limits;
-        juce::StringArray expected;       // events of the last fetch
+        juce::StringArray expected; // events of the last fetch
         int lastStatus;
     };
 
@@ -111,18 +131,18 @@ TEST (AsyncUrl, TextFetchesReportTheServersAnswer)
     noCurlLimit.totalTimeoutMs = 1000;
 
     const std::vector<Case> cases {
-        { "200 with a body",                { server.url ("/text") },              {},          { "loaded:hello there" }, 200 },
-        { "200 without a body",             { server.url ("/empty") },             {},          { "failed:200" },         200 },
-        { "404 with an error page",         { server.url ("/missing") },           {},          { "failed:404" },         404 },
-        { "connection refused",             { refused },                           {},          { "failed:0" },           0 },
-        { "refused after a success",        { server.url ("/text"), refused },     {},          { "failed:0" },           0 },
-        { "a redirect is followed",         { server.url ("/moved") },             {},          { "loaded:hello there" }, 200 },
-        { "more than five redirects",       { server.url ("/loop0") },             {},          { "failed:0" },           0 },
-        { "a server that never answers",    { server.url ("/silent") },            fast,        { "failed:0" },           0 },
-        { "a body within the cap",          { server.url ("/exact") },             {},          { "loaded:" + juce::String::repeatedString ("y", 64 * 1024) }, 200 },
-        { "a body past the cap",            { server.url ("/big") },               {},          { "failed:200" },         200 },
-        { "past the cap, length untold",    { server.url ("/bigchunked") },        {},          { "failed:200" },         200 },
-        { "a fetch past its time limit",    { server.url ("/trickle") },           noCurlLimit, { "failed:0" },           0 },
+        { "200 with a body", { server.url ("/text") }, {}, { "loaded:hello there" }, 200 },
+        { "200 without a body", { server.url ("/empty") }, {}, { "failed:200" }, 200 },
+        { "404 with an error page", { server.url ("/missing") }, {}, { "failed:404" }, 404 },
+        { "connection refused", { refused }, {}, { "failed:0" }, 0 },
+        { "refused after a success", { server.url ("/text"), refused }, {}, { "failed:0" }, 0 },
+        { "a redirect is followed", { server.url ("/moved") }, {}, { "loaded:hello there" }, 200 },
+        { "more than five redirects", { server.url ("/loop0") }, {}, { "failed:0" }, 0 },
+        { "a server that never answers", { server.url ("/silent") }, fast, { "failed:0" }, 0 },
+        { "a body within the cap", { server.url ("/exact") }, {}, { "loaded:" + juce::String::repeatedString ("y", 64 * 1024) }, 200 },
+        { "a body past the cap", { server.url ("/big") }, {}, { "failed:200" }, 200 },
+        { "past the cap, length untold", { server.url ("/bigchunked") }, {}, { "failed:200" }, 200 },
+        { "a fetch past its time limit", { server.url ("/trickle") }, noCurlLimit, { "failed:0" }, 0 },
     };
 
     for (const auto& c : cases)
@@ -174,12 +194,18 @@ TEST (AsyncUrl, AStartWhileOneRunsIsIgnored)
 
 TEST (AsyncUrl, StoppingMidFetchCallsNoListenerAndReturnsPromptly)
 {
-    struct Case { const char* what; const char* path; int connectTimeoutMs; int waitBeforeStopMs; };
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        int connectTimeoutMs;
+        int waitBeforeStopMs;
+    };
     const std::vector<Case> cases {
-        { "server silent",                     "/silent",  10000, 100 },
-        { "server silent, stopped later",      "/silent",  10000, 650 },
-        { "server silent, no transfer limits", "/silent",  0,     400 },
-        { "server trickling",                  "/trickle", 10000, 100 },
+        { "server silent", "/silent", 10000, 100 },
+        { "server silent, stopped later", "/silent", 10000, 650 },
+        { "server silent, no transfer limits", "/silent", 0, 400 },
+        { "server trickling", "/trickle", 10000, 100 },
     };
 
     for (const auto& c : cases)
@@ -222,9 +248,11 @@ TEST (AsyncUrl, AListenerMayRemoveItselfDuringItsCallback)
     fetcher.addListener (&third);
 
     // Called last to first: third goes, second is still called.
-    third.after = [&] (AsyncUrl* u) { u->removeListener (&third); };
+    third.after = [&] (AsyncUrl* u)
+    { u->removeListener (&third); };
     // second also takes third's neighbour away: first is still called once.
-    second.after = [&] (AsyncUrl* u) { u->removeListener (&second); };
+    second.after = [&] (AsyncUrl* u)
+    { u->removeListener (&second); };
 
     fetcher.startTextFetch (juce::URL (server.url ("/text")));
     ASSERT_TRUE (waitUntilIdle (fetcher));
@@ -254,13 +282,19 @@ TEST (AsyncUrl, ImageFetchesDecodeOrGiveANullImage)
     ASSERT_TRUE (junk.getFile().replaceWithText (juce::String::repeatedString ("no picture ", 20)));
     ASSERT_TRUE (text.getFile().replaceWithText ("local words"));
 
-    struct Case { const char* what; juce::File file; bool image; juce::String expected; };
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        bool image;
+        juce::String expected;
+    };
     const std::vector<Case> cases {
-        { "a PNG file",             png.getFile(),  true,  "image:7x5" },
-        { "a 4-byte file",          tiny.getFile(), true,  "image:null" },
-        { "a file that is no image", junk.getFile(), true,  "image:null" },
-        { "a missing file",         png.getFile().getSiblingFile ("absent.png"), true, "image:null" },
-        { "a text file as text",    text.getFile(), false, "loaded:local words" },
+        { "a PNG file", png.getFile(), true, "image:7x5" },
+        { "a 4-byte file", tiny.getFile(), true, "image:null" },
+        { "a file that is no image", junk.getFile(), true, "image:null" },
+        { "a missing file", png.getFile().getSiblingFile ("absent.png"), true, "image:null" },
+        { "a text file as text", text.getFile(), false, "loaded:local words" },
         { "a missing file as text", text.getFile().getSiblingFile ("absent.txt"), false, "failed:0" },
     };
 

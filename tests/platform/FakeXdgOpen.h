@@ -22,8 +22,10 @@ public:
         const auto rec = record().getFullPathName();
         auto script = folder.getChildFile ("xdg-open");
         installed = script.replaceWithText ("#!/bin/sh\n"
-                                            "printf '%s\\n%s' \"$#\" \"$1\" > '" + rec + ".tmp'\n"
-                                            "mv '" + rec + ".tmp' '" + rec + "'\n",
+                                            "printf '%s\\n%s' \"$#\" \"$1\" > '"
+                                                + rec + ".tmp'\n"
+                                                        "mv '"
+                                                + rec + ".tmp' '" + rec + "'\n",
                                             false, false, "\n")
                     && script.setExecutePermission (true);
 
@@ -41,10 +43,10 @@ public:
             folder.deleteRecursively();
     }
 
-    bool isInstalled() const          { return installed; }
-    juce::File getFolder() const      { return folder; }
-    juce::File record() const         { return folder.getChildFile ("received"); }
-    void forget() const               { record().deleteFile(); }
+    bool isInstalled() const { return installed; }
+    juce::File getFolder() const { return folder; }
+    juce::File record() const { return folder.getChildFile ("received"); }
+    void forget() const { record().deleteFile(); }
 
     // The fake's argument count and first argument, once it has run. The
     // limit only guards against a hang: a starved machine can take seconds

@@ -17,17 +17,18 @@ public:
     struct Reply
     {
         int status = 200;
-        std::string body;                 // bytes, sent as they are (a NUL included)
-        juce::String extraHeaders;        // each ending in "\r\n"
-        bool hold = false;                // keep the connection open, say nothing
-        bool contentLength = true;        // send a Content-Length header
-        int delayMs = 0;                  // wait before answering
-        int dripMs = 0;                   // send the body 16 bytes at a time, this far apart
+        std::string body;          // bytes, sent as they are (a NUL included)
+        juce::String extraHeaders; // each ending in "\r\n"
+        bool hold = false;         // keep the connection open, say nothing
+        bool contentLength = true; // send a Content-Length header
+        int delayMs = 0;           // wait before answering
+        int dripMs = 0;            // send the body 16 bytes at a time, this far apart
     };
 
     using Handler = std::function<Reply (const juce::String& requestLine)>;
 
-    explicit LoopbackHttpServer (Handler h) : juce::Thread ("loopback http"), handler (std::move (h))
+    explicit LoopbackHttpServer (Handler h) :
+        juce::Thread ("loopback http"), handler (std::move (h))
     {
         listening = listener.createListener (0, "127.0.0.1");
         if (listening)
@@ -54,8 +55,8 @@ public:
         };
     }
 
-    bool isListening() const  { return listening; }
-    int port() const          { return listener.getBoundPort(); }
+    bool isListening() const { return listening; }
+    int port() const { return listener.getBoundPort(); }
 
     juce::String url (const juce::String& pathAndQuery) const
     {
@@ -68,7 +69,7 @@ public:
         return seen;
     }
 
-    int connectionsHeld() const  { return held.load(); }
+    int connectionsHeld() const { return held.load(); }
 
     // A port on which nothing listens: connecting to it is refused.
     static int closedPort()
@@ -141,7 +142,8 @@ private:
 
         const auto& body = reply.body;
         juce::String head;
-        head << "HTTP/1.0 " << reply.status << " Status\r\n" << reply.extraHeaders;
+        head << "HTTP/1.0 " << reply.status << " Status\r\n"
+             << reply.extraHeaders;
         if (reply.contentLength)
             head << "Content-Length: " << (int) body.size() << "\r\n";
         head << "Connection: close\r\n\r\n";

@@ -63,7 +63,7 @@ TEST (UrlLauncher, RefusesEverythingElseWithoutStartingXdgOpen)
     }
 
     EXPECT_FALSE (UrlLauncher::openFolder (fake.getFolder().getChildFile ("missing")));
-    EXPECT_FALSE (UrlLauncher::openFolder (fake.getFolder().getChildFile ("xdg-open")));   // a file, not a folder
+    EXPECT_FALSE (UrlLauncher::openFolder (fake.getFolder().getChildFile ("xdg-open"))); // a file, not a folder
     EXPECT_FALSE (UrlLauncher::openFolder (juce::File()));
 
     EXPECT_TRUE (fake.neverStarted());

@@ -44,7 +44,11 @@ namespace
 
                 double expectedLeft = l, expectedRight = r;
                 if (mode == 0) expectedRight = l;
-                if (mode == 2 || mode == 3) { expectedLeft = m + sd; expectedRight = m - sd; }
+                if (mode == 2 || mode == 3)
+                {
+                    expectedLeft = m + sd;
+                    expectedRight = m - sd;
+                }
 
                 ASSERT_EQ (output[0][i], expectedLeft) << i;
                 if (! monoLayout)
@@ -138,7 +142,11 @@ namespace
 //==============================================================================
 TEST_F (BlockDriver, OutputEqualsTheEngineDrivenDirectlyForEveryModeLayoutRateAndSetting)
 {
-    struct Named { const char* name; Settings settings; };
+    struct Named
+    {
+        const char* name;
+        Settings settings;
+    };
     std::vector<Named> settings;
     settings.push_back ({ "compressing", compressing() });
     {
@@ -430,9 +438,12 @@ TEST_F (BlockDriver, InvalidAndHugeSamplesEnterAsZero)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const struct { int index; double value; } bad[] = {
-        { 100, nan }, { 777, inf }, { 1500, -inf }, { 1600, 100000.0 }, { 2000, -100000.0 }, { 2500, 1.0e30 },
-        { 3001, -nan }, { 3333, std::numeric_limits<double>::max() }
+    const struct
+    {
+        int index;
+        double value;
+    } bad[] = {
+        { 100, nan }, { 777, inf }, { 1500, -inf }, { 1600, 100000.0 }, { 2000, -100000.0 }, { 2500, 1.0e30 }, { 3001, -nan }, { 3333, std::numeric_limits<double>::max() }
     };
 
     for (const bool bypassed : { false, true })
@@ -485,9 +496,13 @@ TEST_F (BlockDriver, PeriodicUpdatesFallEvery32SamplesAndAfterTheLastOnlyInProce
     counting.prepareToPlay (44100.0, 512);
     ASSERT_EQ (counting.updates(), 0);
 
-    struct Case { int numSamples; bool bypassed; int updates; };
-    const Case cases[] = { { 100, false, 4 }, { 32, false, 1 }, { 33, false, 2 }, { 1, false, 1 },
-                           { 0, false, 0 }, { 512, false, 16 }, { 100, true, 0 } };
+    struct Case
+    {
+        int numSamples;
+        bool bypassed;
+        int updates;
+    };
+    const Case cases[] = { { 100, false, 4 }, { 32, false, 1 }, { 33, false, 2 }, { 1, false, 1 }, { 0, false, 0 }, { 512, false, 16 }, { 100, true, 0 } };
 
     for (const auto& c : cases)
     {

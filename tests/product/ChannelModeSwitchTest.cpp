@@ -124,14 +124,13 @@ TEST_F (ChannelModeSwitch, NeverExceedsTheSteadyLevelOfEitherMode)
 
                     const auto steady = [&] (int mode)
                     {
-                        return render (s, rate, c.hostBypassed, tone, [mode] (int) { return mode; });
+                        return render (s, rate, c.hostBypassed, tone, [mode] (int)
+                                       { return mode; });
                     };
                     const auto stereo = steady (modeStereo);
                     const auto other = steady (partner);
                     const auto switched = render (s, rate, c.hostBypassed, tone, [partner] (int b)
-                    {
-                        return (b / blocksPerSwitch) % 2 == 0 ? modeStereo : partner;
-                    });
+                                                  { return (b / blocksPerSwitch) % 2 == 0 ? modeStereo : partner; });
 
                     const double tolerance = decibelsToGain (rate < 70000.0 ? c.twiceRateToleranceDb : 0.1);
                     for (size_t ch = 0; ch < 2; ++ch)
@@ -159,9 +158,7 @@ TEST_F (ChannelModeSwitch, UncompressedToneCarriesOnSeamlesslyAcrossSwitches)
                 const auto tone = makeTone ((int) (rate * 0.5), rate);
                 const auto latency = (size_t) vlk::dsp::CompressorEngine::latencyForRate (rate);
                 const auto out = render (s, rate, false, tone, [partner] (int b)
-                {
-                    return (b / 2) % 2 == 0 ? modeStereo : partner;
-                });
+                                         { return (b / 2) % 2 == 0 ? modeStereo : partner; });
 
                 double worst = 0.0;
                 for (size_t ch = 0; ch < 2; ++ch)
@@ -221,16 +218,15 @@ TEST_F (ChannelModeSwitch, UnequalChannelsUnderCompressionStayWithinTheLouderSte
 
         double steady[6];
         for (int mode = 0; mode < 6; ++mode)
-            steady[mode] = level (render (s, c.rate, false, input, c.samplesPerBlock, [mode] (int) { return mode; }));
+            steady[mode] = level (render (s, c.rate, false, input, c.samplesPerBlock, [mode] (int)
+                                          { return mode; }));
 
         for (int a = 0; a < 6; ++a)
             for (int b = a + 1; b < 6; ++b)
             {
                 SCOPED_TRACE (juce::String (modeNames[a]) + " and " + modeNames[b] + ", " + juce::String (c.rate));
                 const auto switched = render (s, c.rate, false, input, c.samplesPerBlock, [&] (int block)
-                {
-                    return (block / c.blocksPerSwitch) % 2 == 0 ? a : b;
-                });
+                                              { return (block / c.blocksPerSwitch) % 2 == 0 ? a : b; });
 
                 EXPECT_LE (level (switched), std::max (steady[a], steady[b]) * decibelsToGain (c.boundDb));
             }

@@ -25,8 +25,9 @@ namespace
     class AudioThread
     {
     public:
-        AudioThread (juce::AudioProcessor& p, const std::atomic<bool>& stop)
-            : thread ([this, &p, &stop] {
+        AudioThread (juce::AudioProcessor& p, const std::atomic<bool>& stop) :
+            thread ([this, &p, &stop]
+                    {
                   juce::AudioBuffer<float> buffer (2, 256);
                   juce::Random random (11);
                   const auto& parameters = p.getParameters();
@@ -46,8 +47,7 @@ namespace
                               finite = finite && std::isfinite (buffer.getSample (ch, i));
 
                       ++blocks;
-                  }
-              })
+                  } })
         {
         }
 
@@ -77,15 +77,15 @@ namespace
     class AutomationThread
     {
     public:
-        AutomationThread (juce::AudioProcessor& p, const std::atomic<bool>& stop)
-            : thread ([&p, &stop] {
+        AutomationThread (juce::AudioProcessor& p, const std::atomic<bool>& stop) :
+            thread ([&p, &stop]
+                    {
                   for (int round = 0; ! stop.load(); ++round)
                   {
                       const auto& parameters = p.getParameters();
                       for (int i = 0; i < parameters.size(); ++i)
                           parameters[i]->setValue ((float) ((round * 13 + i * 7) % 29) / 28.0f);
-                  }
-              })
+                  } })
         {
         }
 
@@ -120,7 +120,8 @@ TEST_F (ConcurrentInstances, AudioAutomationAndAStateThreadRunTogether)
     // Saves one instance and restores the bytes into the other, both ways, and
     // switches programs now and then, as a host's project and preset handling
     // does on its own thread.
-    std::thread stateThread ([&] {
+    std::thread stateThread ([&]
+                             {
         juce::MemoryBlock state;
         for (int round = 0; round < 100; ++round)
         {
@@ -131,8 +132,7 @@ TEST_F (ConcurrentInstances, AudioAutomationAndAStateThreadRunTogether)
             to.setStateInformation (state.getData(), (int) state.getSize());
             if (round % 5 == 0)
                 to.setCurrentProgram (round % 10);
-        }
-    });
+        } });
 
     stateThread.join();
     stop = true;

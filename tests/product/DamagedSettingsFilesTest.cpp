@@ -10,7 +10,9 @@ using namespace ProductTest;
 
 namespace
 {
-    class DamagedSettingsFiles : public ProcessorFixture {};
+    class DamagedSettingsFiles : public ProcessorFixture
+    {
+    };
 
     juce::String nested (int depth)
     {
@@ -24,7 +26,17 @@ namespace
         return juce::String (text);
     }
 
-    enum class Damage { deep30k, deep1m, unclosed, garbage50mb, fifo, linkToZero, truncated, empty };
+    enum class Damage
+    {
+        deep30k,
+        deep1m,
+        unclosed,
+        garbage50mb,
+        fifo,
+        linkToZero,
+        truncated,
+        empty
+    };
 
     // Puts the damage in place of the file; returns false when it cannot be made here.
     bool damage (const juce::File& file, Damage kind)
@@ -34,12 +46,12 @@ namespace
 
         switch (kind)
         {
-            case Damage::deep30k:    return file.replaceWithText ("<Velkorin>" + nested (30000) + "</Velkorin>");
-            case Damage::deep1m:     return file.replaceWithText ("<Velkorin>" + nested (1000000) + "</Velkorin>");
-            case Damage::unclosed:   return file.replaceWithText ("<Velkorin>" + juce::String::repeatedString ("<a>", 100000));
-            case Damage::truncated:  return file.replaceWithText ("<Velkorin><presets><preset _No_=\"1000\" _Na");
-            case Damage::empty:      return file.replaceWithText ("");
-            case Damage::fifo:       return ::mkfifo (path, 0600) == 0;
+            case Damage::deep30k: return file.replaceWithText ("<Velkorin>" + nested (30000) + "</Velkorin>");
+            case Damage::deep1m: return file.replaceWithText ("<Velkorin>" + nested (1000000) + "</Velkorin>");
+            case Damage::unclosed: return file.replaceWithText ("<Velkorin>" + juce::String::repeatedString ("<a>", 100000));
+            case Damage::truncated: return file.replaceWithText ("<Velkorin><presets><preset _No_=\"1000\" _Na");
+            case Damage::empty: return file.replaceWithText ("");
+            case Damage::fifo: return ::mkfifo (path, 0600) == 0;
             case Damage::linkToZero: return ::symlink ("/dev/zero", path) == 0;
             case Damage::garbage50mb:
             {
@@ -57,7 +69,8 @@ namespace
     // A hang would stall the whole run; fail the case instead.
     std::unique_ptr<VelkorinTemplateAudioProcessor> constructGuarded()
     {
-        auto pending = std::async (std::launch::async, [] { return std::make_unique<VelkorinTemplateAudioProcessor>(); });
+        auto pending = std::async (std::launch::async, []
+                                   { return std::make_unique<VelkorinTemplateAudioProcessor>(); });
         if (pending.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
         {
             ADD_FAILURE() << "construction hung";

@@ -70,7 +70,10 @@ TEST_F (ParameterMapping, PreparingDeliversTheDefaultPresetToTheEngine)
 
 TEST_F (ParameterMapping, RatioSlopeFollowsTheTwoHalvesOfTheRatioLaw)
 {
-    struct Case { double ratio, slope; };
+    struct Case
+    {
+        double ratio, slope;
+    };
     const Case cases[] = {
         { 1.1, 1.0 / 1.1 - 1.0 },
         { 1.5, 1.0 / 1.5 - 1.0 },
@@ -256,12 +259,18 @@ TEST_F (ParameterMapping, DisplayValuesServeFlagsMetersAndNothingForUnknownIds)
     EXPECT_GT ((double) processor->getValue (DisplayValueId::peakLevel), -10.0);
     EXPECT_GT ((double) processor->getValue (DisplayValueId::rmsLevel), -20.0);
     EXPECT_LT ((double) processor->getValue (DisplayValueId::peakPathGain)
-                   + (double) processor->getValue (DisplayValueId::rmsPathGain), -3.0);
+                   + (double) processor->getValue (DisplayValueId::rmsPathGain),
+               -3.0);
 }
 
 TEST_F (ParameterMapping, KeyFilterCurveMatchesTheAnalyticMagnitudeOncePerRequest)
 {
-    struct Case { double frequency; int slope; double rate; };
+    struct Case
+    {
+        double frequency;
+        int slope;
+        double rate;
+    };
     const Case cases[] = { { 100.0, 1, 44100.0 }, { 25.0, 3, 48000.0 }, { 500.0, 2, 96000.0 }, { 80.0, 0, 44100.0 } };
 
     for (const auto& c : cases)
@@ -336,10 +345,10 @@ namespace
     class SteppedClockProcessor : public VelkorinTemplateAudioProcessor
     {
     public:
-        juce::uint32 now() const  { return ticks.load(); }
+        juce::uint32 now() const { return ticks.load(); }
 
     protected:
-        juce::uint32 handOverClockMs() const override  { return ++ticks; }
+        juce::uint32 handOverClockMs() const override { return ++ticks; }
 
     private:
         mutable std::atomic<juce::uint32> ticks { 0 };
@@ -355,7 +364,7 @@ TEST_F (ParameterMapping, AnEditorThreadReceivesFreshValuesWhileAudioRuns)
     std::atomic<bool> stop { false };
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> block (2, 512);
         int n = 0;
 
@@ -368,8 +377,7 @@ TEST_F (ParameterMapping, AnEditorThreadReceivesFreshValuesWhileAudioRuns)
             render (*processor, block);
             ++n;
             std::this_thread::sleep_for (std::chrono::microseconds (500));
-        }
-    });
+        } });
 
     ASSERT_TRUE (processor->sendControl (0, {}));
 

@@ -63,16 +63,16 @@ namespace
     {
         //                       thr   crest knee ratio attack relP relR  mkup dryM dryW mode out  hpf  slope diff dl bp q  m  grS grM
         static const std::array<PresetRow, Table::factoryPresetCount> rows { {
-            { "Default",                 { 0,   3,  1,   2,   6,    80, 220, 0,   -60, 0,   0,   0,   100, 1, 80,  0, 0, 1, 1, 0, 0 } },
-            { "Mastering - Tight",       { -25, 4,  2.5, 2,   7,    60, 200, 0,   -60, 0,   0,   2,   200, 1, 40,  0, 0, 1, 1, 0, 0 } },
-            { "Mastering - Smooth",      { -25, 6,  4,   2,   7,    60, 400, 0,   -60, 0,   0,   2,   100, 2, 0,   0, 0, 1, 1, 0, 0 } },
-            { "Mastering - Warm",        { -25, 4,  6,   2,   7,    60, 400, 0,   -60, 0,   0,   2,   200, 1, 0,   0, 0, 1, 1, 0, 0 } },
-            { "Mastering - Punchy (VLK)",{ -20, 0,  1.5, 2,   7,    70, 165, 1.5, -60, 0,   0,   2,   80,  2, 60,  0, 0, 1, 1, 1, 0 } },
-            { "Drum Bus - Deep Control", { -25, 1,  3,   4,   1,    40, 200, 0,   -60, 0,   0,   4,   80,  2, 100, 0, 0, 1, 1, 0, 0 } },
-            { "Drum Bus - Smasher",      { -25, -6, 1,   4,   0.5,  50, 200, 0,   -60, 0,   0,   6,   25,  3, 0,   0, 0, 1, 1, 0, 0 } },
-            { "Drum Bus - Ger:Bra 2014", { -20, -2, 1,   7,   0.02, 30, 2,   0,   -60, 0,   0,   6,   50,  3, 0,   0, 0, 1, 1, 0, 0 } },
-            { "Vocal Bus - Tight",       { -25, 4,  2,   2.5, 1,    20, 180, 0,   -60, 0,   0,   3,   250, 1, 100, 0, 0, 1, 1, 0, 0 } },
-            { "Vocal Bus - Warm",        { -25, 16, 6,   2,   0.02, 20, 250, 0,   -60, 0,   0,   4,   200, 2, 80,  0, 0, 1, 1, 0, 0 } },
+            { "Default", { 0, 3, 1, 2, 6, 80, 220, 0, -60, 0, 0, 0, 100, 1, 80, 0, 0, 1, 1, 0, 0 } },
+            { "Mastering - Tight", { -25, 4, 2.5, 2, 7, 60, 200, 0, -60, 0, 0, 2, 200, 1, 40, 0, 0, 1, 1, 0, 0 } },
+            { "Mastering - Smooth", { -25, 6, 4, 2, 7, 60, 400, 0, -60, 0, 0, 2, 100, 2, 0, 0, 0, 1, 1, 0, 0 } },
+            { "Mastering - Warm", { -25, 4, 6, 2, 7, 60, 400, 0, -60, 0, 0, 2, 200, 1, 0, 0, 0, 1, 1, 0, 0 } },
+            { "Mastering - Punchy (VLK)", { -20, 0, 1.5, 2, 7, 70, 165, 1.5, -60, 0, 0, 2, 80, 2, 60, 0, 0, 1, 1, 1, 0 } },
+            { "Drum Bus - Deep Control", { -25, 1, 3, 4, 1, 40, 200, 0, -60, 0, 0, 4, 80, 2, 100, 0, 0, 1, 1, 0, 0 } },
+            { "Drum Bus - Smasher", { -25, -6, 1, 4, 0.5, 50, 200, 0, -60, 0, 0, 6, 25, 3, 0, 0, 0, 1, 1, 0, 0 } },
+            { "Drum Bus - Ger:Bra 2014", { -20, -2, 1, 7, 0.02, 30, 2, 0, -60, 0, 0, 6, 50, 3, 0, 0, 0, 1, 1, 0, 0 } },
+            { "Vocal Bus - Tight", { -25, 4, 2, 2.5, 1, 20, 180, 0, -60, 0, 0, 3, 250, 1, 100, 0, 0, 1, 1, 0, 0 } },
+            { "Vocal Bus - Warm", { -25, 16, 6, 2, 0.02, 20, 250, 0, -60, 0, 0, 4, 200, 2, 80, 0, 0, 1, 1, 0, 0 } },
         } };
         return rows;
     }
@@ -137,7 +137,12 @@ TEST (ProductParameterTable, TextsReadBackWithLabelsChoicesAndUnits)
 {
     const auto manager = Table::createParamManager();
 
-    struct Case { int index; const char* text; double value; };
+    struct Case
+    {
+        int index;
+        const char* text;
+        double value;
+    };
     const Case cases[] = {
         { Table::peakCrest, "Peak", -6.0 },
         { Table::peakCrest, "rms", 16.0 },

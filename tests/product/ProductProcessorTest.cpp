@@ -19,7 +19,9 @@ namespace
         int latencyChanges = 0;
     };
 
-    class ProductProcessor : public ProcessorFixture {};
+    class ProductProcessor : public ProcessorFixture
+    {
+    };
 }
 
 TEST_F (ProductProcessor, StartsFromTheDefaultPresetWithStereoBusesAndTableOrderedHostParameters)
@@ -61,9 +63,12 @@ TEST_F (ProductProcessor, ReportsLatencyAndTailForEveryRate)
     EXPECT_NEAR (processor->getTailLengthSeconds(), 184.0 / 44100.0, 1e-15);
     EXPECT_EQ (processor->getLatencySamples(), 184) << "a host reading it before preparing";
 
-    struct Case { double rate; int latency; };
-    const Case cases[] = { { 44100, 184 }, { 48000, 184 }, { 69999, 184 }, { 70000, 16 },
-                           { 88200, 16 }, { 96000, 16 }, { 192000, 16 }, { 22050, 184 } };
+    struct Case
+    {
+        double rate;
+        int latency;
+    };
+    const Case cases[] = { { 44100, 184 }, { 48000, 184 }, { 69999, 184 }, { 70000, 16 }, { 88200, 16 }, { 96000, 16 }, { 192000, 16 }, { 22050, 184 } };
 
     for (const auto& c : cases)
     {
@@ -100,7 +105,12 @@ TEST_F (ProductProcessor, AcceptsOnlyMonoToMonoAndStereoToStereo)
     const auto stereo = juce::AudioChannelSet::stereo();
     const auto disabled = juce::AudioChannelSet::disabled();
 
-    struct Case { const char* name; juce::AudioChannelSet in, out; bool supported; };
+    struct Case
+    {
+        const char* name;
+        juce::AudioChannelSet in, out;
+        bool supported;
+    };
     const Case cases[] = {
         { "mono", mono, mono, true },
         { "stereo", stereo, stereo, true },
@@ -143,7 +153,8 @@ TEST_F (ProductProcessor, AnswersTheAaxIdOfEachMainBusConfiguration)
     EXPECT_EQ (processor->getAAXPluginIDForMainBusConfig (mono, stereo, false), 0x6A636160);
     // Only the channel counts matter.
     EXPECT_EQ (processor->getAAXPluginIDForMainBusConfig (juce::AudioChannelSet::discreteChannels (2),
-                                                          juce::AudioChannelSet::discreteChannels (2), false), 0x6A636161);
+                                                          juce::AudioChannelSet::discreteChannels (2), false),
+               0x6A636161);
 }
 
 TEST_F (ProductProcessor, OfflineRenderingWithHighestQualityRunsAtPreciseFromTheFirstPrepare)

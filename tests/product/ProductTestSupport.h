@@ -139,19 +139,61 @@ namespace ProductTest
 
         switch (mode)
         {
-            case 0: { double p = l; mono (p, state); left = right = p; break; }
+            case 0:
+            {
+                double p = l;
+                mono (p, state);
+                left = right = p;
+                break;
+            }
             case 1:
             {
                 double a = l, b = r;
-                if (twiceRate) engine.processStereoFrameOversampled (a, b); else engine.processStereoFrame (a, b);
-                left = a; right = b;
+                if (twiceRate) engine.processStereoFrameOversampled (a, b);
+                else engine.processStereoFrame (a, b);
+                left = a;
+                right = b;
                 break;
             }
-            case 2: { double m = (l + r) * 0.5, s = (l - r) * 0.5; mono (m, s); left = m + s; right = m - s; break; }
-            case 3: { double m = (l + r) * 0.5, s = (l - r) * 0.5; mono (s, m); left = m + s; right = m - s; break; }
-            case 4: { double p = l, o = r; mono (p, o); left = p; right = o; break; }
-            case 5: { double p = r, o = l; mono (p, o); left = o; right = p; break; }
-            default: { double p = l; mono (p, state); left = p; break; }
+            case 2:
+            {
+                double m = (l + r) * 0.5, s = (l - r) * 0.5;
+                mono (m, s);
+                left = m + s;
+                right = m - s;
+                break;
+            }
+            case 3:
+            {
+                double m = (l + r) * 0.5, s = (l - r) * 0.5;
+                mono (s, m);
+                left = m + s;
+                right = m - s;
+                break;
+            }
+            case 4:
+            {
+                double p = l, o = r;
+                mono (p, o);
+                left = p;
+                right = o;
+                break;
+            }
+            case 5:
+            {
+                double p = r, o = l;
+                mono (p, o);
+                left = o;
+                right = p;
+                break;
+            }
+            default:
+            {
+                double p = l;
+                mono (p, state);
+                left = p;
+                break;
+            }
         }
     }
 
@@ -170,7 +212,7 @@ namespace ProductTest
             const bool loud = (i / 1500) % 2 == 1;
             const double level = loud ? 0.6 : 0.02;
             x[(size_t) i] = level * std::sin (2.0 * juce::MathConstants<double>::pi * f * t)
-                          + 0.01 * (random.nextDouble() * 2.0 - 1.0);
+                            + 0.01 * (random.nextDouble() * 2.0 - 1.0);
         }
 
         return x;

@@ -18,27 +18,28 @@ namespace
     class StandInDevice : public juce::AudioIODevice
     {
     public:
-        StandInDevice (double rate, int block) : juce::AudioIODevice ("stand-in", "test"), sampleRate (rate), blockSize (block) {}
+        StandInDevice (double rate, int block) :
+            juce::AudioIODevice ("stand-in", "test"), sampleRate (rate), blockSize (block) {}
 
-        juce::StringArray getOutputChannelNames() override    { return { "L", "R" }; }
-        juce::StringArray getInputChannelNames() override     { return { "L", "R" }; }
+        juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
+        juce::StringArray getInputChannelNames() override { return { "L", "R" }; }
         juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-        juce::Array<int> getAvailableBufferSizes() override    { return { blockSize }; }
-        int getDefaultBufferSize() override                    { return blockSize; }
+        juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+        int getDefaultBufferSize() override { return blockSize; }
         juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
         void close() override {}
-        bool isOpen() override                                 { return true; }
+        bool isOpen() override { return true; }
         void start (juce::AudioIODeviceCallback*) override {}
         void stop() override {}
-        bool isPlaying() override                              { return true; }
-        juce::String getLastError() override                   { return {}; }
-        int getCurrentBufferSizeSamples() override             { return blockSize; }
-        double getCurrentSampleRate() override                 { return sampleRate; }
-        int getCurrentBitDepth() override                      { return 32; }
+        bool isPlaying() override { return true; }
+        juce::String getLastError() override { return {}; }
+        int getCurrentBufferSizeSamples() override { return blockSize; }
+        double getCurrentSampleRate() override { return sampleRate; }
+        int getCurrentBitDepth() override { return 32; }
         juce::BigInteger getActiveOutputChannels() const override { return stereo(); }
-        juce::BigInteger getActiveInputChannels() const override  { return stereo(); }
-        int getOutputLatencyInSamples() override               { return 0; }
-        int getInputLatencyInSamples() override                { return 0; }
+        juce::BigInteger getActiveInputChannels() const override { return stereo(); }
+        int getOutputLatencyInSamples() override { return 0; }
+        int getInputLatencyInSamples() override { return 0; }
 
     private:
         static juce::BigInteger stereo()

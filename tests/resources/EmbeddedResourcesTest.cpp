@@ -8,7 +8,12 @@
 
 namespace
 {
-    enum class Kind { png, xml, font };
+    enum class Kind
+    {
+        png,
+        xml,
+        font
+    };
 
     struct Expected
     {
@@ -16,12 +21,12 @@ namespace
         const char* direct; // the same block referred to by identifier
         int directSize;
         Kind kind;
-        int width = 0;      // png
+        int width = 0; // png
         int height = 0;
         const char* root = nullptr; // xml
     };
 
-    #define VLK_RESOURCE(id) #id, EmbeddedResources::id, EmbeddedResources::id##Size
+#define VLK_RESOURCE(id) #id, EmbeddedResources::id, EmbeddedResources::id##Size
 
     const std::vector<Expected>& expectedResources()
     {
@@ -62,7 +67,7 @@ namespace
         return resources;
     }
 
-    #undef VLK_RESOURCE
+#undef VLK_RESOURCE
 
     std::unique_ptr<juce::XmlElement> parseResource (const char* data, int size)
     {
@@ -74,9 +79,9 @@ TEST (EmbeddedResources, TheLookupServesExactlyTheProductsResources)
 {
     std::set<std::string> served, expected;
 
-    #define VLK_COLLECT(id) served.insert (#id);
+#define VLK_COLLECT(id) served.insert (#id);
     VLK_FOR_EACH_NAMED_RESOURCE (VLK_COLLECT)
-    #undef VLK_COLLECT
+#undef VLK_COLLECT
 
     for (const auto& r : expectedResources())
         expected.insert (r.name);
@@ -177,7 +182,11 @@ TEST (EmbeddedResources, NamesThatAreNotResourcesAnswerNothing)
 
 TEST (EmbeddedResources, NameHashTakesBytesAsSigned)
 {
-    struct Case { const char* name; std::int32_t hash; };
+    struct Case
+    {
+        const char* name;
+        std::int32_t hash;
+    };
     const Case cases[] = {
         { "presets_xml", -1053647156 },
         { "help_xml", -789428711 },
@@ -210,14 +219,39 @@ TEST (FactoryPresetsDocument, HoldsTheTenFactoryPresetsInSlotOrder)
     EXPECT_FALSE (xml->hasAttribute ("active"));
 
     const juce::StringArray names {
-        "Default", "Mastering - Tight", "Mastering - Smooth", "Mastering - Warm", "Mastering - Punchy (VLK)",
-        "Drum Bus - Deep Control", "Drum Bus - Smasher", "Drum Bus - Ger:Bra 2014", "Vocal Bus - Tight", "Vocal Bus - Warm",
+        "Default",
+        "Mastering - Tight",
+        "Mastering - Smooth",
+        "Mastering - Warm",
+        "Mastering - Punchy (VLK)",
+        "Drum Bus - Deep Control",
+        "Drum Bus - Smasher",
+        "Drum Bus - Ger:Bra 2014",
+        "Vocal Bus - Tight",
+        "Vocal Bus - Warm",
     };
     const juce::StringArray keys {
-        "thresholdParam", "peakCrestParam", "softKneeParam", "ratioParam", "attackParam", "releasePeakParam",
-        "releaseRMSParam", "makeUpParam", "dryMixParam", "dryWetParam", "dryMixModeParam", "outGainParam",
-        "keyHPFrequencyParam", "keyHPSlopeParam", "keyStereoDiffParam", "deltaParam", "bypassParam", "qualityParam",
-        "modeParam", "grDispScaleParam", "grDispModeParam",
+        "thresholdParam",
+        "peakCrestParam",
+        "softKneeParam",
+        "ratioParam",
+        "attackParam",
+        "releasePeakParam",
+        "releaseRMSParam",
+        "makeUpParam",
+        "dryMixParam",
+        "dryWetParam",
+        "dryMixModeParam",
+        "outGainParam",
+        "keyHPFrequencyParam",
+        "keyHPSlopeParam",
+        "keyStereoDiffParam",
+        "deltaParam",
+        "bypassParam",
+        "qualityParam",
+        "modeParam",
+        "grDispScaleParam",
+        "grDispModeParam",
     };
 
     ASSERT_EQ (xml->getNumChildElements(), names.size());
@@ -265,7 +299,11 @@ TEST (FactoryPresetsDocument, HoldsTheTenFactoryPresetsInSlotOrder)
 //==============================================================================
 namespace
 {
-    struct HelpEntry { const char* id; const char* title; };
+    struct HelpEntry
+    {
+        const char* id;
+        const char* title;
+    };
 
     void expectHelpDocument (const char* data, int size, const std::vector<HelpEntry>& entries)
     {
@@ -296,40 +334,40 @@ namespace
 TEST (HelpDocuments, FrameworkHelpHasEveryToolbarEntry)
 {
     expectHelpDocument (EmbeddedResources::frameworkHelp_xml, EmbeddedResources::frameworkHelp_xmlSize, {
-        { "kxEdition", "Corvane Edition" },
-        { "fullEdition", "Full Edition" },
-        { "abStates", "A/B States" },
-        { "help", "Dynamic help mode" },
-        { "presetManagement", "Preset management" },
-        { "settings", "Settings" },
-        { "undoRedo", "Undo/Redo" },
-    });
+                                                                                                            { "kxEdition", "Corvane Edition" },
+                                                                                                            { "fullEdition", "Full Edition" },
+                                                                                                            { "abStates", "A/B States" },
+                                                                                                            { "help", "Dynamic help mode" },
+                                                                                                            { "presetManagement", "Preset management" },
+                                                                                                            { "settings", "Settings" },
+                                                                                                            { "undoRedo", "Undo/Redo" },
+                                                                                                        });
 }
 
 TEST (HelpDocuments, ProductHelpHasEveryControlEntry)
 {
     expectHelpDocument (EmbeddedResources::help_xml, EmbeddedResources::help_xmlSize, {
-        { "threshold", "Threshold" },
-        { "peakCrest", "Peak Crest" },
-        { "knee", "Soft Knee" },
-        { "ratio", "Ratio" },
-        { "attack", "Attack" },
-        { "releasePeak", "Release peak" },
-        { "releaseRMS", "Release RMS" },
-        { "makeup", "Makeup gain" },
-        { "outGain", "Output gain" },
-        { "dryMix", "Dry mix" },
-        { "dryWet", "Dry/wet" },
-        { "scHPFreq", "Sidechain highpass filter frequency" },
-        { "scHPSlope", "Sidechain filter slope" },
-        { "scStereoDiff", "Sidechain stereo difference" },
-        { "bypass", "Bypass" },
-        { "delta", "Delta" },
-        { "lowRelaxDisplay", "Low relax display" },
-        { "stereoSensitivityDisplay", "Stereo sensitivity display" },
-        { "gainReduction", "Gain reduction meter" },
-        { "releaseState", "Release state indicators" },
-        { "quality", "Process quality" },
-        { "stereoMode", "Process mode" },
-    });
+                                                                                          { "threshold", "Threshold" },
+                                                                                          { "peakCrest", "Peak Crest" },
+                                                                                          { "knee", "Soft Knee" },
+                                                                                          { "ratio", "Ratio" },
+                                                                                          { "attack", "Attack" },
+                                                                                          { "releasePeak", "Release peak" },
+                                                                                          { "releaseRMS", "Release RMS" },
+                                                                                          { "makeup", "Makeup gain" },
+                                                                                          { "outGain", "Output gain" },
+                                                                                          { "dryMix", "Dry mix" },
+                                                                                          { "dryWet", "Dry/wet" },
+                                                                                          { "scHPFreq", "Sidechain highpass filter frequency" },
+                                                                                          { "scHPSlope", "Sidechain filter slope" },
+                                                                                          { "scStereoDiff", "Sidechain stereo difference" },
+                                                                                          { "bypass", "Bypass" },
+                                                                                          { "delta", "Delta" },
+                                                                                          { "lowRelaxDisplay", "Low relax display" },
+                                                                                          { "stereoSensitivityDisplay", "Stereo sensitivity display" },
+                                                                                          { "gainReduction", "Gain reduction meter" },
+                                                                                          { "releaseState", "Release state indicators" },
+                                                                                          { "quality", "Process quality" },
+                                                                                          { "stereoMode", "Process mode" },
+                                                                                      });
 }

@@ -33,10 +33,10 @@ extern "C"
 
 // A sanitizer build brings its own allocator, which these replacements would
 // hide from it: there the counter counts nothing.
-#if defined (__SANITIZE_THREAD__) || defined (__SANITIZE_ADDRESS__)
- #define VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE 0
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE 0
 #else
- #define VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE 1
+#define VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE 1
 #endif
 
 namespace HeapAllocationCounter
@@ -76,15 +76,17 @@ namespace HeapAllocationCounter
     {
     public:
         Watch() noexcept
-            : allocationsBefore (allocationCount.load()), freesBefore (freeCount.load())
+            :
+            allocationsBefore (allocationCount.load()),
+            freesBefore (freeCount.load())
         {
             watching = true;
         }
 
-        ~Watch() noexcept  { watching = false; }
+        ~Watch() noexcept { watching = false; }
 
-        long allocations() const noexcept  { return allocationCount.load() - allocationsBefore; }
-        long frees() const noexcept        { return freeCount.load() - freesBefore; }
+        long allocations() const noexcept { return allocationCount.load() - allocationsBefore; }
+        long frees() const noexcept { return freeCount.load() - freesBefore; }
 
     private:
         long allocationsBefore, freesBefore;
@@ -102,9 +104,18 @@ namespace HeapAllocationCounter
     };
 
     inline constexpr DeviceSetting deviceSettings[] = {
-        { 44100.0, 1 }, { 44100.0, 64 }, { 44100.0, 512 }, { 44100.0, 4096 },
-        { 48000.0, 1 }, { 48000.0, 64 }, { 48000.0, 512 }, { 48000.0, 4096 },
-        { 96000.0, 1 }, { 96000.0, 64 }, { 96000.0, 512 }, { 96000.0, 4096 },
+        { 44100.0, 1 },
+        { 44100.0, 64 },
+        { 44100.0, 512 },
+        { 44100.0, 4096 },
+        { 48000.0, 1 },
+        { 48000.0, 64 },
+        { 48000.0, 512 },
+        { 48000.0, 4096 },
+        { 96000.0, 1 },
+        { 96000.0, 64 },
+        { 96000.0, 512 },
+        { 96000.0, 4096 },
     };
 
     inline std::string describe (const DeviceSetting& s)
@@ -113,29 +124,53 @@ namespace HeapAllocationCounter
     }
 }
 
-#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES \
-    thread_local bool HeapAllocationCounter::watching = false; \
+#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES                \
+    thread_local bool HeapAllocationCounter::watching = false;      \
     std::atomic<long> HeapAllocationCounter::allocationCount { 0 }; \
-    std::atomic<long> HeapAllocationCounter::freeCount { 0 }; \
+    std::atomic<long> HeapAllocationCounter::freeCount { 0 };       \
     bool (*HeapAllocationCounter::countOnlyWhen)() noexcept = nullptr;
 
 #if ! VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE
- #define VLK_DEFINE_HEAP_ALLOCATION_COUNTER VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES
+#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES
 #else
-#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER \
-    VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES \
-    extern "C" void* malloc (std::size_t n) noexcept                 { HeapAllocationCounter::noteAllocation(); return __libc_malloc (n); } \
-    extern "C" void* calloc (std::size_t n, std::size_t s) noexcept  { HeapAllocationCounter::noteAllocation(); return __libc_calloc (n, s); } \
-    extern "C" void* realloc (void* p, std::size_t n) noexcept       { HeapAllocationCounter::noteAllocation(); return __libc_realloc (p, n); } \
-    extern "C" void* memalign (std::size_t a, std::size_t n) noexcept { HeapAllocationCounter::noteAllocation(); return __libc_memalign (a, n); } \
-    extern "C" void* aligned_alloc (std::size_t a, std::size_t n) noexcept { HeapAllocationCounter::noteAllocation(); return __libc_memalign (a, n); } \
+#define VLK_DEFINE_HEAP_ALLOCATION_COUNTER                                            \
+    VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES                                      \
+    extern "C" void* malloc (std::size_t n) noexcept                                  \
+    {                                                                                 \
+        HeapAllocationCounter::noteAllocation();                                      \
+        return __libc_malloc (n);                                                     \
+    }                                                                                 \
+    extern "C" void* calloc (std::size_t n, std::size_t s) noexcept                   \
+    {                                                                                 \
+        HeapAllocationCounter::noteAllocation();                                      \
+        return __libc_calloc (n, s);                                                  \
+    }                                                                                 \
+    extern "C" void* realloc (void* p, std::size_t n) noexcept                        \
+    {                                                                                 \
+        HeapAllocationCounter::noteAllocation();                                      \
+        return __libc_realloc (p, n);                                                 \
+    }                                                                                 \
+    extern "C" void* memalign (std::size_t a, std::size_t n) noexcept                 \
+    {                                                                                 \
+        HeapAllocationCounter::noteAllocation();                                      \
+        return __libc_memalign (a, n);                                                \
+    }                                                                                 \
+    extern "C" void* aligned_alloc (std::size_t a, std::size_t n) noexcept            \
+    {                                                                                 \
+        HeapAllocationCounter::noteAllocation();                                      \
+        return __libc_memalign (a, n);                                                \
+    }                                                                                 \
     extern "C" int posix_memalign (void** out, std::size_t a, std::size_t n) noexcept \
-    { \
-        HeapAllocationCounter::noteAllocation(); \
-        void* p = __libc_memalign (a, n); \
-        if (p == nullptr) return 12; /* ENOMEM */ \
-        *out = p; \
-        return 0; \
-    } \
-    extern "C" void free (void* p) noexcept                          { HeapAllocationCounter::noteFree (p); __libc_free (p); }
+    {                                                                                 \
+        HeapAllocationCounter::noteAllocation();                                      \
+        void* p = __libc_memalign (a, n);                                             \
+        if (p == nullptr) return 12; /* ENOMEM */                                     \
+        *out = p;                                                                     \
+        return 0;                                                                     \
+    }                                                                                 \
+    extern "C" void free (void* p) noexcept                                           \
+    {                                                                                 \
+        HeapAllocationCounter::noteFree (p);                                          \
+        __libc_free (p);                                                              \
+    }
 #endif

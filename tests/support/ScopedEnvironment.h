@@ -11,7 +11,8 @@
 class ScopedEnvironment
 {
 public:
-    ScopedEnvironment (const char* variableName, const juce::String& value) : name (variableName)
+    ScopedEnvironment (const char* variableName, const juce::String& value) :
+        name (variableName)
     {
         if (const char* v = std::getenv (name))
             previous = std::string (v);

@@ -11,8 +11,8 @@
 class SteadyAudioThread : public juce::Thread
 {
 public:
-    SteadyAudioThread (juce::AudioProcessor& p, double rate, int blockSize)
-        : juce::Thread ("audio"), processor (p), sampleRate (rate), buffer (2, blockSize)
+    SteadyAudioThread (juce::AudioProcessor& p, double rate, int blockSize) :
+        juce::Thread ("audio"), processor (p), sampleRate (rate), buffer (2, blockSize)
     {
     }
 

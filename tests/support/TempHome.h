@@ -18,9 +18,9 @@
 class TempHome
 {
 public:
-    TempHome()
-        : previousHome (readVariable ("HOME")),
-          previousConfigHome (readVariable ("XDG_CONFIG_HOME"))
+    TempHome() :
+        previousHome (readVariable ("HOME")),
+        previousConfigHome (readVariable ("XDG_CONFIG_HOME"))
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("vlk-home-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()), {}, false);
@@ -40,15 +40,15 @@ public:
             folder.deleteRecursively();
     }
 
-    juce::File getFolder() const          { return folder; }
-    juce::File getConfigFolder() const    { return folder.getChildFile (".config"); }
+    juce::File getFolder() const { return folder; }
+    juce::File getConfigFolder() const { return folder.getChildFile (".config"); }
 
     // True when JUCE's application-data folder now lies inside the temporary
     // folder; tests assert this before they write anything.
     bool redirectsApplicationData() const
     {
         return folder.isDirectory()
-            && juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (folder);
+               && juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (folder);
     }
 
 private:

@@ -23,8 +23,8 @@ public:
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
     }
 
-    explicit UiTestWindow (juce::Component& contentToShow, juce::Point<int> topLeft = { 40, 40 })
-        : content (contentToShow)
+    explicit UiTestWindow (juce::Component& contentToShow, juce::Point<int> topLeft = { 40, 40 }) :
+        content (contentToShow)
     {
         content.setTopLeftPosition (topLeft);
         content.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
@@ -36,10 +36,12 @@ public:
     // Drives a window the code under test has put on the desktop itself (a
     // dialog window, for instance). Positions are in that window's own
     // coordinates, title bar included; the window stays when the driver goes.
-    struct Existing {};
+    struct Existing
+    {
+    };
 
-    UiTestWindow (juce::Component& windowOnDesktop, Existing)
-        : content (windowOnDesktop), ownsPlacement (false)
+    UiTestWindow (juce::Component& windowOnDesktop, Existing) :
+        content (windowOnDesktop), ownsPlacement (false)
     {
         waitUntilPlaced();
     }
@@ -62,13 +64,13 @@ public:
     bool waitUntilPlaced (int timeoutMs = 3000)
     {
         const bool placed = pumpUntil ([this]
-        {
+                                       {
             if (! content.isShowing() || content.getPeer() == nullptr)
                 return false;
 
             const auto shown = X11Probe::placementOf (content);
-            return shown.viewable && shown.managed && shown.screenBounds == content.getScreenBounds();
-        }, timeoutMs);
+            return shown.viewable && shown.managed && shown.screenBounds == content.getScreenBounds(); },
+                                       timeoutMs);
 
         // The manager focuses a window it maps: that is done, and JUCE has
         // read the events it caused, before the test goes on.
@@ -113,7 +115,9 @@ public:
         {
             settleManager();
             return X11Probe::hasInputFocus (topLevel)
-                && pumpUntil ([&topLevel] { return hasFocusAndJuceKnows (topLevel); }, 1000);
+                   && pumpUntil ([&topLevel]
+                                 { return hasFocusAndJuceKnows (topLevel); },
+                                 1000);
         };
 
         topLevel.toFront (true);
@@ -126,8 +130,7 @@ public:
             X11Probe::giveFocus (topLevel);
             if (holds())
                 return true;
-        }
-        while (juce::Time::getMillisecondCounter() < end);
+        } while (juce::Time::getMillisecondCounter() < end);
 
         return false;
     }
@@ -135,7 +138,7 @@ public:
     // The X server gives the focus before JUCE has read the event that says
     // so; until then JUCE counts the process as inactive and closes any
     // popup menu it opens.
-    bool hasFocusAndJuceKnows() const  { return hasFocusAndJuceKnows (content); }
+    bool hasFocusAndJuceKnows() const { return hasFocusAndJuceKnows (content); }
 
     static bool hasFocusAndJuceKnows (const juce::Component& topLevel)
     {
@@ -174,7 +177,8 @@ public:
     static void pump (int milliseconds = 30)
     {
         auto drained = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([drained] { *drained = true; });
+        juce::MessageManager::callAsync ([drained]
+                                         { *drained = true; });
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 
         const auto end = juce::Time::getMillisecondCounter() + 10000u * slowMachineFactor;
@@ -356,11 +360,11 @@ public:
 
     static juce::File buildFolderFile (const juce::String& relativePath)
     {
-       #ifdef VLK_TEST_OUTPUT_DIR
+#ifdef VLK_TEST_OUTPUT_DIR
         auto f = juce::File (VLK_TEST_OUTPUT_DIR).getChildFile (relativePath);
-       #else
+#else
         auto f = juce::File::getCurrentWorkingDirectory().getChildFile (relativePath);
-       #endif
+#endif
         f.getParentDirectory().createDirectory();
         return f;
     }

@@ -47,7 +47,8 @@ namespace
         unsigned char* data = nullptr;
 
         const bool found = XGetWindowProperty (display, w, atom, 0, 1, False, AnyPropertyType, &type, &format,
-                                               &items, &remaining, &data) == Success
+                                               &items, &remaining, &data)
+                               == Success
                            && type != 0;
         if (data != nullptr)
             XFree (data);
@@ -278,9 +279,7 @@ juce::Image X11Probe::screenshot (juce::Rectangle<int> area)
         for (int xPos = 0; xPos < area.getWidth(); ++xPos)
         {
             const auto pixel = XGetPixel (shot, xPos, y);
-            image.setPixelAt (xPos, y, juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16),
-                                                     (juce::uint8) ((pixel & shot->green_mask) >> 8),
-                                                     (juce::uint8) (pixel & shot->blue_mask)));
+            image.setPixelAt (xPos, y, juce::Colour ((juce::uint8) ((pixel & shot->red_mask) >> 16), (juce::uint8) ((pixel & shot->green_mask) >> 8), (juce::uint8) (pixel & shot->blue_mask)));
         }
 
     XDestroyImage (shot);

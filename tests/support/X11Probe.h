@@ -52,10 +52,10 @@ namespace X11Probe
         return peer != nullptr ? (WindowId) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
     }
 
-    inline Placement placementOf (const juce::Component& c)  { return placementOf (idOf (c)); }
-    inline bool hasInputFocus (const juce::Component& c)     { return hasInputFocus (idOf (c)); }
-    inline void keepAbove (const juce::Component& c)         { keepAbove (idOf (c)); }
-    inline void giveFocus (const juce::Component& c)         { giveFocus (idOf (c)); }
+    inline Placement placementOf (const juce::Component& c) { return placementOf (idOf (c)); }
+    inline bool hasInputFocus (const juce::Component& c) { return hasInputFocus (idOf (c)); }
+    inline void keepAbove (const juce::Component& c) { keepAbove (idOf (c)); }
+    inline void giveFocus (const juce::Component& c) { giveFocus (idOf (c)); }
     inline bool isStackedAbove (const juce::Component& upper, const juce::Component& lower)
     {
         return isStackedAbove (idOf (upper), idOf (lower));

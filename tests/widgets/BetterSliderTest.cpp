@@ -44,13 +44,24 @@ TEST (BetterSlider, BindingSetsRangeStepEditabilityAndResetFromTheParameter)
     };
 
     const std::vector<Case> cases {
-        { "continuous, full range",       [] { return std::make_unique<PlainParameter>(); },  false, 0.0, 1.0, 0.0,  true },
-        { "continuous, visible 20..80",   [&] { return visible (0); },                        false, 0.2, 0.8, 0.0,  true },
-        { "inverted, visible 20..80",     [&] { return visible (ParameterFlags::Inverted); }, false, 0.2, 0.8, 0.0,  true },
-        { "five steps, read-only box",    [] { return fiveSteps(); },                         false, 0.0, 1.0, 0.25, false },
-        { "five steps, editable box",     [] { return fiveSteps(); },                         true,  0.0, 1.0, 0.25, true },
-        { "boolean",                      [] { return std::make_unique<BooleanParameter> ("onParam", "On", "Off|On", 0); },
-                                                                                              false, 0.0, 1.0, 1.0,  false },
+        { "continuous, full range", []
+          { return std::make_unique<PlainParameter>(); },
+          false, 0.0, 1.0, 0.0, true },
+        { "continuous, visible 20..80", [&]
+          { return visible (0); },
+          false, 0.2, 0.8, 0.0, true },
+        { "inverted, visible 20..80", [&]
+          { return visible (ParameterFlags::Inverted); },
+          false, 0.2, 0.8, 0.0, true },
+        { "five steps, read-only box", []
+          { return fiveSteps(); },
+          false, 0.0, 1.0, 0.25, false },
+        { "five steps, editable box", []
+          { return fiveSteps(); },
+          true, 0.0, 1.0, 0.25, true },
+        { "boolean", []
+          { return std::make_unique<BooleanParameter> ("onParam", "On", "Off|On", 0); },
+          false, 0.0, 1.0, 1.0, false },
     };
 
     for (const auto& c : cases)
@@ -98,17 +109,17 @@ TEST (BetterSlider, SnapsToTheNearestTickOnlyWhileAButtonIsHeldAndTheModeSaysSo)
     const int right = juce::ModifierKeys::rightButtonModifier;
 
     const std::vector<Case> cases {
-        { "tie between 0 and the first tick keeps 0",    true,  true,  left,        0.125, 0.0 },
-        { "tie between two ticks takes the earlier",     true,  true,  left,        0.375, 0.25 },
-        { "above the last tick goes to the end",         true,  true,  left,        0.875, 1.0 },
-        { "exactly on a tick",                           true,  true,  left,        0.5,   0.5 },
-        { "nearer the second tick",                      true,  true,  left,        0.4,   0.5 },
-        { "tick mode, ctrl frees the drag",              true,  true,  left | ctrl, 0.375, 0.375 },
-        { "tick mode, right button frees the drag",      true,  true,  right,       0.375, 0.375 },
-        { "free mode, plain drag stays free",            false, true,  left,        0.375, 0.375 },
-        { "free mode, ctrl snaps",                       false, true,  left | ctrl, 0.375, 0.25 },
-        { "free mode, right button snaps",               false, true,  right,       0.875, 1.0 },
-        { "no button held (wheel, typing, refresh)",     true,  false, 0,           0.375, 0.375 },
+        { "tie between 0 and the first tick keeps 0", true, true, left, 0.125, 0.0 },
+        { "tie between two ticks takes the earlier", true, true, left, 0.375, 0.25 },
+        { "above the last tick goes to the end", true, true, left, 0.875, 1.0 },
+        { "exactly on a tick", true, true, left, 0.5, 0.5 },
+        { "nearer the second tick", true, true, left, 0.4, 0.5 },
+        { "tick mode, ctrl frees the drag", true, true, left | ctrl, 0.375, 0.375 },
+        { "tick mode, right button frees the drag", true, true, right, 0.375, 0.375 },
+        { "free mode, plain drag stays free", false, true, left, 0.375, 0.375 },
+        { "free mode, ctrl snaps", false, true, left | ctrl, 0.375, 0.25 },
+        { "free mode, right button snaps", false, true, right, 0.875, 1.0 },
+        { "no button held (wheel, typing, refresh)", true, false, 0, 0.375, 0.375 },
     };
 
     for (const auto& c : cases)
@@ -151,7 +162,11 @@ TEST (BetterSlider, ProductParametersConvertTextsBothWays)
 
     const float minus12 = threshold->valueToNormalised (-12.0);
 
-    struct Case { const char* text; double expected; };
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
     const double current = knob.getValue();
     const std::vector<Case> cases {
         { "-12", (double) minus12 },
@@ -171,11 +186,17 @@ TEST (BetterSlider, ProductParametersConvertTextsBothWays)
 
 TEST (BetterSlider, LaysTheRulerOutAboveTheTextBox)
 {
-    struct Case { const char* name; juce::Slider::TextEntryBoxPosition box; int w, h, boxH; juce::Rectangle<int> ruler; };
+    struct Case
+    {
+        const char* name;
+        juce::Slider::TextEntryBoxPosition box;
+        int w, h, boxH;
+        juce::Rectangle<int> ruler;
+    };
 
     const std::vector<Case> cases {
-        { "box below",         juce::Slider::TextBoxBelow, 70, 91, 21, { 0, 0, 70, 70 } },
-        { "no box",            juce::Slider::NoTextBox,    60, 60, 20, { 0, 0, 60, 60 } },
+        { "box below", juce::Slider::TextBoxBelow, 70, 91, 21, { 0, 0, 70, 70 } },
+        { "no box", juce::Slider::NoTextBox, 60, 60, 20, { 0, 0, 60, 60 } },
         { "box taller than knob", juce::Slider::TextBoxBelow, 40, 10, 20, { 0, 0, 40, 0 } },
     };
 

@@ -45,16 +45,17 @@ namespace
 
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 
-        juce::Point<int> face() const     { return { 50, 50 }; }
-        juce::Point<int> box() const      { return { 50, 100 }; }
-        juce::Point<int> corner() const   { return { 12, 12 }; }
+        juce::Point<int> face() const { return { 50, 50 }; }
+        juce::Point<int> box() const { return { 50, 100 }; }
+        juce::Point<int> corner() const { return { 12, 12 }; }
 
         LookAndFeelCustom look;
         BetterSlider knob { "knob" };
         GestureRecorder heard;
     };
 
-    #define REQUIRE_DISPLAY() if (! UiTestWindow::displayAvailable()) GTEST_SKIP() << "no display"
+#define REQUIRE_DISPLAY() \
+    if (! UiTestWindow::displayAvailable()) GTEST_SKIP() << "no display"
 }
 
 TEST (BetterSliderWindow, OneWheelNotchIsOneStepWhereverThePointerIs)
@@ -66,23 +67,23 @@ TEST (BetterSliderWindow, OneWheelNotchIsOneStepWhereverThePointerIs)
         const char* name;
         juce::Slider::SliderStyle style;
         bool velocity;
-        int where;   // 0 face, 1 value box, 2 top-left corner
+        int where; // 0 face, 1 value box, 2 top-left corner
         double expected;
         bool productLook = true;
     };
 
     const std::vector<Case> cases {
-        { "vertical drag, face",               juce::Slider::RotaryVerticalDrag,           false, 0, 0.55 },
-        { "vertical drag, value box",          juce::Slider::RotaryVerticalDrag,           false, 1, 0.55 },
-        { "horizontal-vertical, corner",       juce::Slider::RotaryHorizontalVerticalDrag, false, 2, 0.55 },
-        { "horizontal-vertical, velocity",     juce::Slider::RotaryHorizontalVerticalDrag, true,  2, 0.55 },
-        { "vertical drag, velocity, box",      juce::Slider::RotaryVerticalDrag,           true,  1, 0.55 },
-        { "angle-following rotary, corner",    juce::Slider::Rotary,                       false, 2, 0.55 },
-        { "linear horizontal, far left",       juce::Slider::LinearHorizontal,             false, 2, 0.55 },
-        { "linear vertical, top",              juce::Slider::LinearVertical,               false, 2, 0.55 },
-        { "vertical bar, over its box",        juce::Slider::LinearBarVertical,            false, 0, 0.55 },
-        { "horizontal bar, over its box",      juce::Slider::LinearBar,                    false, 2, 0.55 },
-        { "vertical bar, stock look's box",    juce::Slider::LinearBarVertical,            false, 0, 0.55, false },
+        { "vertical drag, face", juce::Slider::RotaryVerticalDrag, false, 0, 0.55 },
+        { "vertical drag, value box", juce::Slider::RotaryVerticalDrag, false, 1, 0.55 },
+        { "horizontal-vertical, corner", juce::Slider::RotaryHorizontalVerticalDrag, false, 2, 0.55 },
+        { "horizontal-vertical, velocity", juce::Slider::RotaryHorizontalVerticalDrag, true, 2, 0.55 },
+        { "vertical drag, velocity, box", juce::Slider::RotaryVerticalDrag, true, 1, 0.55 },
+        { "angle-following rotary, corner", juce::Slider::Rotary, false, 2, 0.55 },
+        { "linear horizontal, far left", juce::Slider::LinearHorizontal, false, 2, 0.55 },
+        { "linear vertical, top", juce::Slider::LinearVertical, false, 2, 0.55 },
+        { "vertical bar, over its box", juce::Slider::LinearBarVertical, false, 0, 0.55 },
+        { "horizontal bar, over its box", juce::Slider::LinearBar, false, 2, 0.55 },
+        { "vertical bar, stock look's box", juce::Slider::LinearBarVertical, false, 0, 0.55, false },
     };
 
     for (const auto& c : cases)
@@ -126,29 +127,29 @@ TEST (BetterSliderWindow, WheelStepsByFractionStepOrTick)
     const float up = 50.0f / 256.0f, down = -up;
 
     const std::vector<Case> cases {
-        { "unbound, notch up",                  nullptr,      false, 0.5,   up,   false, false, none,      0.55,  "start, value 0.5500, end" },
-        { "unbound, notch down",                nullptr,      false, 0.5,   down, false, false, none,      0.45,  "start, value 0.4500, end" },
-        { "unbound, shift is fine",             nullptr,      false, 0.5,   up,   false, false, shift,     0.505, "start, value 0.5050, end" },
-        { "unbound, shift with ctrl is coarse", nullptr,      false, 0.5,   up,   false, false, shiftCtrl, 0.55,  "start, value 0.5500, end" },
-        { "unbound, reversed wheel",            nullptr,      false, 0.5,   up,   false, true,  none,      0.45,  "start, value 0.4500, end" },
-        { "unbound, smooth scroll",             nullptr,      false, 0.5,   0.1f, true,  false, none,      0.5 + 0.1f * 25.6 * 0.05, "start, value 0.6280, end" },
-        { "bound, clamped at the top",          &plain,       false, 0.99,  up,   false, false, none,      1.0,   "start, value 1.0000, end" },
-        { "bound step of the parameter",        &plain,       false, 0.5,   up,   false, false, none,      0.52,  "start, value 0.5200, end" },
-        { "inverted in tick mode turns round",  &inverted,    true,  0.5,   up,   false, false, none,      0.48,  "start, value 0.4800, end" },
-        { "inverted in free mode keeps sense",  &inverted,    false, 0.5,   up,   false, false, none,      0.52,  "start, value 0.5200, end" },
-        { "five steps, notch up",               steps.get(),  false, 0.5,   up,   false, false, none,      0.75,  "start, value 0.7500, end" },
-        { "five steps, shift is no finer",      steps.get(),  false, 0.5,   down, false, false, shift,     0.25,  "start, value 0.2500, end" },
-        { "five steps, smooth changes nothing", steps.get(),  false, 0.5,   0.3f, true,  false, none,      0.5,   "start, end" },
-        { "five steps, at the bottom",          steps.get(),  false, 0.0,   down, false, false, none,      0.0,   "start, end" },
-        { "ticks, 0.375 up",                    &ticks,       true,  0.375, up,   false, false, none,      0.5,   "start, value 0.5000, end" },
-        { "ticks, 0.375 down",                  &ticks,       true,  0.375, down, false, false, none,      0.25,  "start, value 0.2500, end" },
-        { "ticks, last tick up stays",          &ticks,       true,  0.5,   up,   false, false, none,      0.5,   "start, end" },
-        { "ticks, smooth jumps to nearest",     &ticks,       true,  0.375, 0.2f, true,  false, none,      0.25,  "start, value 0.2500, end" },
-        { "ticks, 0.875 up",                    &ticks,       true,  0.875, up,   false, false, none,      0.5,   "start, value 0.5000, end" },
-        { "ticks, 0.875 down",                  &ticks,       true,  0.875, down, false, false, none,      0.5,   "start, value 0.5000, end" },
-        { "ticks, reversed 0.375 up",           &ticks,       true,  0.375, up,   false, true,  none,      0.25,  "start, value 0.2500, end" },
-        { "free mode, ctrl steps by ticks",     &ticks,       false, 0.375, up,   false, false, ctrl,      0.5,   "start, value 0.5000, end" },
-        { "tick mode, ctrl steps freely",       &ticks,       true,  0.375, up,   false, false, ctrl,      0.395, "start, value 0.3950, end" },
+        { "unbound, notch up", nullptr, false, 0.5, up, false, false, none, 0.55, "start, value 0.5500, end" },
+        { "unbound, notch down", nullptr, false, 0.5, down, false, false, none, 0.45, "start, value 0.4500, end" },
+        { "unbound, shift is fine", nullptr, false, 0.5, up, false, false, shift, 0.505, "start, value 0.5050, end" },
+        { "unbound, shift with ctrl is coarse", nullptr, false, 0.5, up, false, false, shiftCtrl, 0.55, "start, value 0.5500, end" },
+        { "unbound, reversed wheel", nullptr, false, 0.5, up, false, true, none, 0.45, "start, value 0.4500, end" },
+        { "unbound, smooth scroll", nullptr, false, 0.5, 0.1f, true, false, none, 0.5 + 0.1f * 25.6 * 0.05, "start, value 0.6280, end" },
+        { "bound, clamped at the top", &plain, false, 0.99, up, false, false, none, 1.0, "start, value 1.0000, end" },
+        { "bound step of the parameter", &plain, false, 0.5, up, false, false, none, 0.52, "start, value 0.5200, end" },
+        { "inverted in tick mode turns round", &inverted, true, 0.5, up, false, false, none, 0.48, "start, value 0.4800, end" },
+        { "inverted in free mode keeps sense", &inverted, false, 0.5, up, false, false, none, 0.52, "start, value 0.5200, end" },
+        { "five steps, notch up", steps.get(), false, 0.5, up, false, false, none, 0.75, "start, value 0.7500, end" },
+        { "five steps, shift is no finer", steps.get(), false, 0.5, down, false, false, shift, 0.25, "start, value 0.2500, end" },
+        { "five steps, smooth changes nothing", steps.get(), false, 0.5, 0.3f, true, false, none, 0.5, "start, end" },
+        { "five steps, at the bottom", steps.get(), false, 0.0, down, false, false, none, 0.0, "start, end" },
+        { "ticks, 0.375 up", &ticks, true, 0.375, up, false, false, none, 0.5, "start, value 0.5000, end" },
+        { "ticks, 0.375 down", &ticks, true, 0.375, down, false, false, none, 0.25, "start, value 0.2500, end" },
+        { "ticks, last tick up stays", &ticks, true, 0.5, up, false, false, none, 0.5, "start, end" },
+        { "ticks, smooth jumps to nearest", &ticks, true, 0.375, 0.2f, true, false, none, 0.25, "start, value 0.2500, end" },
+        { "ticks, 0.875 up", &ticks, true, 0.875, up, false, false, none, 0.5, "start, value 0.5000, end" },
+        { "ticks, 0.875 down", &ticks, true, 0.875, down, false, false, none, 0.5, "start, value 0.5000, end" },
+        { "ticks, reversed 0.375 up", &ticks, true, 0.375, up, false, true, none, 0.25, "start, value 0.2500, end" },
+        { "free mode, ctrl steps by ticks", &ticks, false, 0.375, up, false, false, ctrl, 0.5, "start, value 0.5000, end" },
+        { "tick mode, ctrl steps freely", &ticks, true, 0.375, up, false, false, ctrl, 0.395, "start, value 0.3950, end" },
     };
 
     for (const auto& c : cases)
@@ -212,14 +213,14 @@ TEST (BetterSliderWindow, DragMovesTheKnobAndSnapsToTicksByMode)
     const Mods left (Mods::leftButtonModifier), right (Mods::rightButtonModifier), ctrl (Mods::leftButtonModifier | Mods::ctrlModifier);
 
     const std::vector<Case> cases {
-        { "free drag",                     false, left,  75,  0.375 },
-        { "free drag to the top",          false, left,  300, 1.0 },
-        { "tick mode, 0.125 gives 0",      true,  left,  25,  0.0 },
-        { "tick mode, 0.375 gives 0.25",   true,  left,  75,  0.25 },
-        { "tick mode, 0.875 gives 1",      true,  left,  175, 1.0 },
-        { "tick mode, ctrl frees",         true,  ctrl,  75,  0.375 },
-        { "free mode, right button snaps", false, right, 75,  0.25 },
-        { "free mode, ctrl snaps",         false, ctrl,  175, 1.0 },
+        { "free drag", false, left, 75, 0.375 },
+        { "free drag to the top", false, left, 300, 1.0 },
+        { "tick mode, 0.125 gives 0", true, left, 25, 0.0 },
+        { "tick mode, 0.375 gives 0.25", true, left, 75, 0.25 },
+        { "tick mode, 0.875 gives 1", true, left, 175, 1.0 },
+        { "tick mode, ctrl frees", true, ctrl, 75, 0.375 },
+        { "free mode, right button snaps", false, right, 75, 0.25 },
+        { "free mode, ctrl snaps", false, ctrl, 175, 1.0 },
     };
 
     for (const auto& c : cases)
@@ -265,13 +266,18 @@ TEST (BetterSliderWindow, DoubleClickAndAltClickRestoreTheResetValue)
     Parameter gain ("gainParam", "Gain", "dB", 1, "", 0.0, 100.0, 50.0, 0);
     gain.setVisibleRange (1, 0.0, 100.0, 25.0);
 
-    struct Case { const char* name; juce::Slider::SliderStyle style; bool alt; };
+    struct Case
+    {
+        const char* name;
+        juce::Slider::SliderStyle style;
+        bool alt;
+    };
 
     const std::vector<Case> cases {
-        { "double-click",              juce::Slider::RotaryVerticalDrag,           false },
-        { "alt-click",                 juce::Slider::RotaryVerticalDrag,           true },
-        { "double-click, both axes",   juce::Slider::RotaryHorizontalVerticalDrag, false },
-        { "alt-click, vertical bar",   juce::Slider::LinearBarVertical,            true },
+        { "double-click", juce::Slider::RotaryVerticalDrag, false },
+        { "alt-click", juce::Slider::RotaryVerticalDrag, true },
+        { "double-click, both axes", juce::Slider::RotaryHorizontalVerticalDrag, false },
+        { "alt-click, vertical bar", juce::Slider::LinearBarVertical, true },
     };
 
     for (const auto& c : cases)
@@ -301,14 +307,21 @@ TEST (BetterSliderWindow, TypedValuesGoThroughTheParameter)
     threshold->parseTicks (ProductParameterTable::getBuiltInTicks (ProductParameterTable::threshold));
     ASSERT_FALSE (threshold->getTicks().empty());
 
-    struct Case { const char* name; bool bound; const char* text; double typedValue; bool accepted; };
+    struct Case
+    {
+        const char* name;
+        bool bound;
+        const char* text;
+        double typedValue;
+        bool accepted;
+    };
 
     const std::vector<Case> cases {
-        { "number without unit",            true,  "-12",      -12.0,  true },
-        { "number with unit",               true,  "-12 dB",   -12.0,  true },
+        { "number without unit", true, "-12", -12.0, true },
+        { "number with unit", true, "-12 dB", -12.0, true },
         { "between ticks, typed not snapped", true, "-12.3 dB", -12.3, true },
-        { "rejected text",                  true,  "loud",     0.0,    false },
-        { "unbound knob",                   false, "0.75",     0.0,    false },
+        { "rejected text", true, "loud", 0.0, false },
+        { "unbound knob", false, "0.75", 0.0, false },
     };
 
     for (const auto& c : cases)
@@ -332,15 +345,20 @@ TEST (BetterSliderWindow, TypedValuesGoThroughTheParameter)
         {
             // JUCE gives a component the keyboard focus only in a focused window.
             window.peer().grabFocus();
-            UiTestWindow::pumpUntil ([&] { return window.peer().isFocused(); }, 1000);
+            UiTestWindow::pumpUntil ([&]
+                                     { return window.peer().isFocused(); },
+                                     1000);
 
             panel.knob.setValue (0.3, juce::dontSendNotification);
             panel.heard.events.clear();
             window.click (panel.box());
 
-            auto editor = [&] { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()); };
+            auto editor = [&]
+            { return dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent()); };
 
-            if (! UiTestWindow::pumpUntil ([&] { return editor() != nullptr && panel.knob.isParentOf (editor()); }, 1000))
+            if (! UiTestWindow::pumpUntil ([&]
+                                           { return editor() != nullptr && panel.knob.isParentOf (editor()); },
+                                           1000))
                 continue;
 
             window.type (c.text);

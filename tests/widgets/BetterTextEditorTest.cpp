@@ -57,7 +57,8 @@ TEST (BetterTextEditor, TextIsSelectedOnEntrySoTypingReplacesIt)
             Observed o;
             NamePanel panel;
             UiTestWindow window (panel);
-            auto checkFocus = [&] { o.windowKeptFocus = o.windowKeptFocus && window.hasFocus(); };
+            auto checkFocus = [&]
+            { o.windowKeptFocus = o.windowKeptFocus && window.hasFocus(); };
             o.windowKeptFocus = window.takeFocus();
 
             // The focus starts elsewhere, as when the user comes from another control.

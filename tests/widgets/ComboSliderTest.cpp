@@ -25,7 +25,7 @@ namespace
         {
             box.setLookAndFeel (&look);
             for (int i = 0; i < itemCount; ++i)
-                box.addItem ("Item " + juce::String (i + 1), 10 + i);  // ids unlike indices on purpose
+                box.addItem ("Item " + juce::String (i + 1), 10 + i); // ids unlike indices on purpose
             box.setSelectedItemIndex (startIndex, juce::dontSendNotification);
             box.setBounds (40, 200, 120, 24);
             box.addListener (&counter);
@@ -54,7 +54,9 @@ namespace
     // Waits long enough for the stock list, which opens on the next message.
     bool listOpens()
     {
-        return UiTestWindow::pumpUntil ([] { return menuprobe::menuIsOpen(); }, 500);
+        return UiTestWindow::pumpUntil ([]
+                                        { return menuprobe::menuIsOpen(); },
+                                        500);
     }
 
     void clickAt (UiTestWindow& window, juce::Component& content, juce::Point<int> p, juce::ModifierKeys mods = leftButton)
@@ -83,7 +85,7 @@ TEST (ComboSlider, VerticalDragStepsAndOnlyAPlainPressOpensTheList)
     {
         const char* name;
         int startIndex;
-        int dy;             // total travel, dragged one pixel at a time
+        int dy; // total travel, dragged one pixel at a time
         int expectedIndex;
         bool listOpens;
     };
@@ -240,7 +242,8 @@ TEST (ComboSlider, AClickOpensTheListAndItsDismissingClickDoesNotReopenIt)
         menuprobe::movePointerTo (panel.localPointToGlobal (where));
         ASSERT_TRUE (menuprobe::menuIsOpen());
         window.press (where, leftButton);
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([] { return ! menuprobe::menuIsOpen(); }));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([]
+                                              { return ! menuprobe::menuIsOpen(); }));
         window.release (where);
         UiTestWindow::pump (200);
         EXPECT_FALSE (menuprobe::menuIsOpen());
@@ -263,6 +266,7 @@ TEST (ComboSlider, ChoosingFromTheListSelectsTheItem)
     ASSERT_TRUE (listOpens());
 
     ASSERT_TRUE (menuprobe::clickItem ("Item 5"));
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return panel.box.getSelectedItemIndex() == 4; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return panel.box.getSelectedItemIndex() == 4; }));
     EXPECT_FALSE (menuprobe::menuIsOpen());
 }

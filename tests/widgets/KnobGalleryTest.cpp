@@ -41,12 +41,20 @@ TEST (KnobGallery, ProductKnobsInAWindow)
     threshold.ringColour = makeup.ringColour = juce::Colour (0xccffffff);
     threshold.ringThickness = makeup.ringThickness = 0.45f;
 
-    struct Knob { BetterSlider* knob; int index; bool small; int divisions; bool mark; juce::Rectangle<int> bounds; };
+    struct Knob
+    {
+        BetterSlider* knob;
+        int index;
+        bool small;
+        int divisions;
+        bool mark;
+        juce::Rectangle<int> bounds;
+    };
     const std::vector<Knob> knobs {
-        { &threshold, T::threshold, false, 42, true,  { 10, 20, 70, 91 } },
-        { &ratio,     T::ratio,     false, 42, true,  { 90, 20, 70, 91 } },
-        { &makeup,    T::makeUp,    false, 42, true,  { 170, 20, 70, 91 } },
-        { &crest,     T::peakCrest, true,  36, true,  { 250, 39, 50, 72 } },
+        { &threshold, T::threshold, false, 42, true, { 10, 20, 70, 91 } },
+        { &ratio, T::ratio, false, 42, true, { 90, 20, 70, 91 } },
+        { &makeup, T::makeUp, false, 42, true, { 170, 20, 70, 91 } },
+        { &crest, T::peakCrest, true, 36, true, { 250, 39, 50, 72 } },
         { &frequency, T::keyHPFrequency, false, 0, false, { 320, 50, 65, 23 } },
     };
 

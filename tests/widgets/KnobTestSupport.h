@@ -17,8 +17,8 @@ namespace KnobTestSupport
     class PlainParameter : public Parameter
     {
     public:
-        explicit PlainParameter (std::vector<double> tickValues = {}, int flags = 0)
-            : Parameter ("plainParam", "Plain", "", 2, "", 0.0, 1.0, 0.5, flags)
+        explicit PlainParameter (std::vector<double> tickValues = {}, int flags = 0) :
+            Parameter ("plainParam", "Plain", "", 2, "", 0.0, 1.0, 0.5, flags)
         {
             ticks = std::move (tickValues);
         }
@@ -32,9 +32,9 @@ namespace KnobTestSupport
     // Records what the editor's slider listener would hear, as words.
     struct GestureRecorder : juce::Slider::Listener
     {
-        void sliderValueChanged (juce::Slider* s) override   { events.add ("value " + juce::String (s->getValue(), 4)); }
-        void sliderDragStarted (juce::Slider*) override      { events.add ("start"); }
-        void sliderDragEnded (juce::Slider*) override        { events.add ("end"); }
+        void sliderValueChanged (juce::Slider* s) override { events.add ("value " + juce::String (s->getValue(), 4)); }
+        void sliderDragStarted (juce::Slider*) override { events.add ("start"); }
+        void sliderDragEnded (juce::Slider*) override { events.add ("end"); }
 
         juce::String text() const { return events.joinIntoString (", "); }
 

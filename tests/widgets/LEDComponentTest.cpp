@@ -17,7 +17,7 @@ namespace
     // Decoded straight from the embedded bytes, not through the image cache.
     Strip stripFor (float scale)
     {
-        if (scale == 1.0f)  return { juce::ImageFileFormat::loadFrom (EmbeddedResources::led_png, (size_t) EmbeddedResources::led_pngSize), 26 };
+        if (scale == 1.0f) return { juce::ImageFileFormat::loadFrom (EmbeddedResources::led_png, (size_t) EmbeddedResources::led_pngSize), 26 };
         if (scale == 1.25f) return { juce::ImageFileFormat::loadFrom (EmbeddedResources::led125_png, (size_t) EmbeddedResources::led125_pngSize), 32 };
         return { juce::ImageFileFormat::loadFrom (EmbeddedResources::led150_png, (size_t) EmbeddedResources::led150_pngSize), 39 };
     }
@@ -40,8 +40,8 @@ namespace
     // Premultiplied channels of a pixel, 0 to 1.
     struct Premultiplied
     {
-        explicit Premultiplied (juce::Colour c)
-            : a (c.getFloatAlpha()), r (c.getFloatRed() * a), g (c.getFloatGreen() * a), b (c.getFloatBlue() * a) {}
+        explicit Premultiplied (juce::Colour c) :
+            a (c.getFloatAlpha()), r (c.getFloatRed() * a), g (c.getFloatGreen() * a), b (c.getFloatBlue() * a) {}
 
         float a, r, g, b;
     };
@@ -111,15 +111,15 @@ TEST (LEDComponent, ShowsTheLitPictureFadedInOverTheUnlitOne)
         float scale;
         int colourIndex;
         float brightness;
-        int litTop;          // row of the strip where the lit picture starts; -1 when unlit
+        int litTop; // row of the strip where the lit picture starts; -1 when unlit
     };
 
     const Case cases[] = {
-        { "0.01 stays unlit",            1.0f,  0, 0.01f,  -1 },
-        { "0.011 is lit at 1.1 %",       1.0f,  0, 0.011f, 26 },
-        { "colour 1 at 1.25, full",      1.25f, 1, 1.0f,   64 },
-        { "colour 4 at 1.5, half",       1.5f,  4, 0.5f,   195 },
-        { "colour 2 at 1.0, a quarter",  1.0f,  2, 0.25f,  78 },
+        { "0.01 stays unlit", 1.0f, 0, 0.01f, -1 },
+        { "0.011 is lit at 1.1 %", 1.0f, 0, 0.011f, 26 },
+        { "colour 1 at 1.25, full", 1.25f, 1, 1.0f, 64 },
+        { "colour 4 at 1.5, half", 1.5f, 4, 0.5f, 195 },
+        { "colour 2 at 1.0, a quarter", 1.0f, 2, 0.25f, 78 },
     };
 
     for (const auto& c : cases)
@@ -157,7 +157,7 @@ TEST (LEDComponent, DrawsNothingAtAnotherScaleOrWhenHidden)
     const Case cases[] = {
         { "scale 1.1", 1.1f, true },
         { "scale 2.0", 2.0f, true },
-        { "hidden",    1.0f, false },
+        { "hidden", 1.0f, false },
     };
 
     for (const auto& c : cases)

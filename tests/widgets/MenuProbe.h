@@ -13,7 +13,7 @@ namespace menuprobe
 {
     struct Row
     {
-        juce::String text;   // empty for a separator
+        juce::String text; // empty for a separator
         bool enabled;
 
         bool operator== (const Row& other) const { return text == other.text && enabled == other.enabled; }

@@ -20,7 +20,11 @@ namespace
             PlotLayer::paint (g);
         }
 
-        void forget() { paints = 0; painted = {}; }
+        void forget()
+        {
+            paints = 0;
+            painted = {};
+        }
 
         int paints = 0;
         juce::Rectangle<int> painted;
@@ -133,7 +137,8 @@ TEST_F (PlotInWindow, UnchangedCurvePaintsNothingOnTheNextRefresh)
     // A moved corner is painted.
     ys = highPassDb (xs, 120.0, 2);
     layer.setPoints (xs.data(), ys.data(), 90);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return layer.paints > 0; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return layer.paints > 0; }));
 }
 
 TEST_F (PlotInWindow, RepaintsOnlyTheStripsWhoseCurveMoved)
@@ -146,19 +151,22 @@ TEST_F (PlotInWindow, RepaintsOnlyTheStripsWhoseCurveMoved)
     {
         const char* name;
         std::function<void (PlotLayer&, std::vector<double>& ys)> change;
-        int firstColumn, lastColumn;   // the painted area must lie within these
+        int firstColumn, lastColumn; // the painted area must lie within these
         bool mustReachLeftEdge;
     };
 
     const Case cases[] = {
         { "only the right end moves",
-          [] (PlotLayer& l, std::vector<double>& ys) { ys[4] = 60.0; l.setPoints (l.xSource, ys.data(), 5); },
+          [] (PlotLayer& l, std::vector<double>& ys)
+          { ys[4] = 60.0; l.setPoints (l.xSource, ys.data(), 5); },
           299, 400, false },
         { "reset repaints where the curve is off the bottom edge",
-          [] (PlotLayer& l, std::vector<double>&) { l.resetCurve (false); },
+          [] (PlotLayer& l, std::vector<double>&)
+          { l.resetCurve (false); },
           199, 400, false },
         { "reset with every strip pending repaints the whole width",
-          [] (PlotLayer& l, std::vector<double>&) { l.redrawPending = true; l.resetCurve (false); },
+          [] (PlotLayer& l, std::vector<double>&)
+          { l.redrawPending = true; l.resetCurve (false); },
           -1, 400, true },
     };
 
@@ -180,7 +188,8 @@ TEST_F (PlotInWindow, RepaintsOnlyTheStripsWhoseCurveMoved)
         settle();
 
         c.change (layer, ys);
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return layer.paints > 0; }));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return layer.paints > 0; }));
         UiTestWindow::pump (60);
 
         EXPECT_GE (layer.painted.getX(), c.firstColumn);

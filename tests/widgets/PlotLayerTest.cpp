@@ -81,9 +81,9 @@ TEST (PlotLayer, CurveFollowsTheSplineThroughItsPoints)
     // Points on a straight line in ln x give that line everywhere, including
     // the extrapolation before the first and after the last point.
     const Case lines[] = {
-        { "rising line",  { 10, 30, 50 } },
+        { "rising line", { 10, 30, 50 } },
         { "falling line", { 80, 60, 40, 20 } },
-        { "flat",         { 42, 42 } },
+        { "flat", { 42, 42 } },
     };
 
     for (const auto& c : lines)
@@ -118,15 +118,15 @@ TEST (PlotLayer, MonotonePointsGiveAMonotoneCurveAndPeaksAreFlat)
     {
         const char* name;
         std::vector<double> ys;
-        int peak;   // index of a local maximum, -1 for none
+        int peak; // index of a local maximum, -1 for none
     };
 
     // Averaged slopes alone would dip below 0 before the jump and rise
     // above 10.2 after it.
     const Case cases[] = {
-        { "rising step",  { 0, 0.1, 10, 10.1, 10.2 }, -1 },
+        { "rising step", { 0, 0.1, 10, 10.1, 10.2 }, -1 },
         { "falling step", { 10.2, 10.1, 10, 0.1, 0 }, -1 },
-        { "peak",         { 0, 5, 10, 5, 0 }, 2 },
+        { "peak", { 0, 5, 10, 5, 0 }, 2 },
     };
 
     for (const auto& c : cases)
@@ -159,7 +159,8 @@ TEST (PlotLayer, MonotonePointsGiveAMonotoneCurveAndPeaksAreFlat)
                 if (i > from)
                 {
                     EXPECT_TRUE (rising ? y[(size_t) i] >= y[(size_t) i - 1] - 1.0e-4f
-                                        : y[(size_t) i] <= y[(size_t) i - 1] + 1.0e-4f) << "column " << i;
+                                        : y[(size_t) i] <= y[(size_t) i - 1] + 1.0e-4f)
+                        << "column " << i;
                 }
             }
         }
@@ -199,16 +200,16 @@ TEST (PlotLayer, BadPointSetLeavesTheKeptCurveIntact)
     };
 
     const Case cases[] = {
-        { "NaN value",            { 1, 3, 9, 27 },    { 1, 2, notANumber, 4 } },
-        { "NaN position",         { 1, notANumber, 9, 27 }, { 1, 2, 3, 4 } },
-        { "value of 1e5",         { 1, 3, 9, 27 },    { 1, 2, 100000.0, 4 } },
-        { "value of -1e5",        { 1, 3, 9, 27 },    { 1, -100000.0, 3, 4 } },
-        { "infinite value",       { 1, 3, 9, 27 },    { 1, 2, -infinity, 4 } },
-        { "position of 1e5",      { 1, 100000.0, 200000.0, 300000.0 }, { 1, 2, 3, 4 } },
-        { "position 0",           { 0, 3, 9, 27 },    { 1, 2, 3, 4 } },
-        { "negative position",    { -1, 3, 9, 27 },   { 1, 2, 3, 4 } },
-        { "repeated position",    { 1, 3, 3, 27 },    { 1, 2, 3, 4 } },
-        { "falling positions",    { 1, 9, 3, 27 },    { 1, 2, 3, 4 } },
+        { "NaN value", { 1, 3, 9, 27 }, { 1, 2, notANumber, 4 } },
+        { "NaN position", { 1, notANumber, 9, 27 }, { 1, 2, 3, 4 } },
+        { "value of 1e5", { 1, 3, 9, 27 }, { 1, 2, 100000.0, 4 } },
+        { "value of -1e5", { 1, 3, 9, 27 }, { 1, -100000.0, 3, 4 } },
+        { "infinite value", { 1, 3, 9, 27 }, { 1, 2, -infinity, 4 } },
+        { "position of 1e5", { 1, 100000.0, 200000.0, 300000.0 }, { 1, 2, 3, 4 } },
+        { "position 0", { 0, 3, 9, 27 }, { 1, 2, 3, 4 } },
+        { "negative position", { -1, 3, 9, 27 }, { 1, 2, 3, 4 } },
+        { "repeated position", { 1, 3, 3, 27 }, { 1, 2, 3, 4 } },
+        { "falling positions", { 1, 9, 3, 27 }, { 1, 2, 3, 4 } },
     };
 
     // Every case is bad within its first three points as well.
@@ -271,7 +272,7 @@ TEST (PlotLayer, OutlinePiecesShareOneColumnAndLeaveTheLastOut)
     const Case cases[] = {
         { 403, { { 0, 81 }, { 80, 161 }, { 160, 241 }, { 240, 321 }, { 320, 402 } } },
         { 400, { { 0, 81 }, { 80, 161 }, { 160, 241 }, { 240, 321 }, { 320, 399 } } },
-        { 99,  { { 0, 20 }, { 19, 39 }, { 38, 58 }, { 57, 77 }, { 76, 98 } } },
+        { 99, { { 0, 20 }, { 19, 39 }, { 38, 58 }, { 57, 77 }, { 76, 98 } } },
     };
 
     for (const auto& c : cases)

@@ -18,7 +18,7 @@ namespace
 {
     struct MenuLine
     {
-        int id;              // 0 for a separator
+        int id; // 0 for a separator
         juce::String text;
         bool enabled;
 
@@ -236,7 +236,12 @@ TEST (PresetComboBox, ClicksOpenTheRightMenuOrNothing)
 {
     requireDisplay();
 
-    enum class Opens { presetMenu, presetList, nothing };
+    enum class Opens
+    {
+        presetMenu,
+        presetList,
+        nothing
+    };
 
     struct Case
     {
@@ -278,7 +283,8 @@ TEST (PresetComboBox, ClicksOpenTheRightMenuOrNothing)
             continue;
         }
 
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([] { return menuprobe::menuIsOpen(); }));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([]
+                                              { return menuprobe::menuIsOpen(); }));
         UiTestWindow::pump (100);
         // Exactly one menu: a ctrl-click must not also have opened the list.
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
@@ -317,7 +323,7 @@ TEST (PresetComboBox, ChoosingAnItemHandsItsIdToTheOwner)
         const char* name;
         juce::ModifierKeys mods;
         juce::String item;
-        std::vector<int> expected;   // empty: nothing delivered while the menu stays open
+        std::vector<int> expected; // empty: nothing delivered while the menu stays open
     };
 
     const std::vector<Case> cases {
@@ -342,7 +348,8 @@ TEST (PresetComboBox, ChoosingAnItemHandsItsIdToTheOwner)
 
         menuprobe::movePointerTo (owner.localPointToGlobal (owner.boxCentre()));
         window.click (owner.boxCentre(), c.mods);
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([] { return menuprobe::menuIsOpen(); }));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([]
+                                              { return menuprobe::menuIsOpen(); }));
 
         ASSERT_TRUE (menuprobe::clickItem (c.item));
 
@@ -354,7 +361,8 @@ TEST (PresetComboBox, ChoosingAnItemHandsItsIdToTheOwner)
             continue;
         }
 
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return ! owner.results.empty(); }));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return ! owner.results.empty(); }));
         EXPECT_FALSE (menuprobe::menuIsOpen());
         EXPECT_EQ (owner.results, c.expected);
         EXPECT_EQ (owner.owners, std::vector<juce::Component*> { &owner });
@@ -387,13 +395,15 @@ TEST (PresetComboBox, AResultAfterTheOwnerIsGoneDoesNothing)
         auto box = std::make_unique<PresetComboBox>();
         box->setBounds (20, 20, 200, 24);
         owner->addAndMakeVisible (*box);
-        box->menuResultHandler = [&results] (int r, juce::Component*) { results.push_back (r); };
+        box->menuResultHandler = [&results] (int r, juce::Component*)
+        { results.push_back (r); };
 
         UiTestWindow shown (window);
         const auto centre = box->getBounds().getCentre();
         menuprobe::movePointerTo (window.localPointToGlobal (centre));
         shown.click (centre, rightClick);
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([] { return menuprobe::menuIsOpen(); }));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([]
+                                              { return menuprobe::menuIsOpen(); }));
 
         if (c.deleteBoxToo)
         {

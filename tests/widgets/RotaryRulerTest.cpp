@@ -73,13 +73,17 @@ namespace
 
 TEST (RotaryRuler, FillsASquareOfTheSmallerSideCentredAcrossAtTheTop)
 {
-    struct Case { int w, h; juce::Rectangle<float> area; };
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<float> area;
+    };
 
     const std::vector<Case> cases {
         { 100, 60, { 20.25f, 0.0f, 60.0f, 60.0f } },
-        { 60, 80,  { 0.0f, 0.0f, 60.0f, 60.0f } },
-        { 70, 70,  { 0.0f, 0.0f, 70.0f, 70.0f } },
-        { 71, 70,  { 0.75f, 0.0f, 70.0f, 70.0f } },
+        { 60, 80, { 0.0f, 0.0f, 60.0f, 60.0f } },
+        { 70, 70, { 0.0f, 0.0f, 70.0f, 70.0f } },
+        { 71, 70, { 0.75f, 0.0f, 70.0f, 70.0f } },
     };
 
     for (const auto& c : cases)
@@ -119,15 +123,20 @@ TEST (RotaryRuler, ThirtySixDivisionsDrawThirtySevenEvenMarksAndLongEnds)
 
 TEST (RotaryRuler, MarkedValueAddsALongMarkOnlyAboveZeroAndWithinARange)
 {
-    struct Case { const char* name; float marked, rangeStart, rangeEnd; std::vector<double> longMarks; };
+    struct Case
+    {
+        const char* name;
+        float marked, rangeStart, rangeEnd;
+        std::vector<double> longMarks;
+    };
 
     const std::vector<Case> cases {
-        { "mark at the middle",          0.5f,  0.0f, 1.0f, { -132.0, 0.0, 132.0 } },
-        { "mark on a visible range",     0.5f,  0.2f, 0.8f, { -132.0, 0.0, 132.0 } },
-        { "mark at 0.25 of 0..1",        0.25f, 0.0f, 1.0f, { -132.0, -66.0, 132.0 } },
-        { "zero adds none",              0.0f,  0.0f, 1.0f, { -132.0, 132.0 } },
-        { "negative adds none",          -1.0f, 0.0f, 1.0f, { -132.0, 132.0 } },
-        { "range without extent",        0.5f,  0.5f, 0.5f, { -132.0, 132.0 } },
+        { "mark at the middle", 0.5f, 0.0f, 1.0f, { -132.0, 0.0, 132.0 } },
+        { "mark on a visible range", 0.5f, 0.2f, 0.8f, { -132.0, 0.0, 132.0 } },
+        { "mark at 0.25 of 0..1", 0.25f, 0.0f, 1.0f, { -132.0, -66.0, 132.0 } },
+        { "zero adds none", 0.0f, 0.0f, 1.0f, { -132.0, 132.0 } },
+        { "negative adds none", -1.0f, 0.0f, 1.0f, { -132.0, 132.0 } },
+        { "range without extent", 0.5f, 0.5f, 0.5f, { -132.0, 132.0 } },
     };
 
     for (const auto& c : cases)
@@ -150,10 +159,14 @@ TEST (RotaryRuler, MarkedValueAddsALongMarkOnlyAboveZeroAndWithinARange)
 
 TEST (RotaryRuler, MarksFadeAcrossTheSquareByGradientMode)
 {
-    struct Case { int mode; bool leftFainter, rightFainter; };
+    struct Case
+    {
+        int mode;
+        bool leftFainter, rightFainter;
+    };
 
     const std::vector<Case> cases {
-        { 0, true,  false },
+        { 0, true, false },
         { 1, false, true },
         { 2, false, false },
     };

@@ -16,10 +16,19 @@ namespace
 
     struct RepaintRecorder : juce::CachedComponentImage
     {
-        explicit RepaintRecorder (RepaintLog& l) : log (l) {}
+        explicit RepaintRecorder (RepaintLog& l) :
+            log (l) {}
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override                             { log.areas.add ("all"); return true; }
-        bool invalidate (const juce::Rectangle<int>& r) override  { log.areas.add (r.toString()); return true; }
+        bool invalidateAll() override
+        {
+            log.areas.add ("all");
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>& r) override
+        {
+            log.areas.add (r.toString());
+            return true;
+        }
         void releaseResources() override {}
         RepaintLog& log;
     };
@@ -32,7 +41,8 @@ namespace
 
     juce::String wedge (juce::Rectangle<float> square, float fromPosition, float toPosition, float inner)
     {
-        auto angle = [] (float p) { return (p * 264.0f - 132.0f) * 0.017453292f; };
+        auto angle = [] (float p)
+        { return (p * 264.0f - 132.0f) * 0.017453292f; };
         juce::Path p;
         p.addPieSegment (square, angle (fromPosition), angle (toPosition), inner);
         return p.getBounds().getSmallestIntegerContainer().toString();
@@ -70,8 +80,8 @@ TEST (RotaryVUSlider, BandLiesOnTheRulersSquare)
     };
 
     const std::vector<Case> cases {
-        { "60 x 80 with a 20-pixel box", 60, 80,  juce::Slider::TextBoxBelow, { 0.0f, 0.0f, 60.0f, 60.0f } },
-        { "100 x 60 without a box",      100, 60, juce::Slider::NoTextBox,    { 20.25f, 0.0f, 60.0f, 60.0f } },
+        { "60 x 80 with a 20-pixel box", 60, 80, juce::Slider::TextBoxBelow, { 0.0f, 0.0f, 60.0f, 60.0f } },
+        { "100 x 60 without a box", 100, 60, juce::Slider::NoTextBox, { 20.25f, 0.0f, 60.0f, 60.0f } },
     };
 
     for (const auto& c : cases)
@@ -115,14 +125,19 @@ TEST (RotaryVUSlider, RepaintsOnlyTheWedgesBetweenOldAndNewEdges)
     EXPECT_TRUE (log.areas.contains (wedge (square, 0.75f, 0.0f, inner))) << log.areas.joinIntoString (" | ");
     EXPECT_TRUE (log.areas.contains ("all")) << "a resize repaints the whole knob";
 
-    struct Step { const char* name; float start, end; juce::StringArray expected; };
+    struct Step
+    {
+        const char* name;
+        float start, end;
+        juce::StringArray expected;
+    };
 
     const std::vector<Step> steps {
-        { "unchanged costs nothing",     0.25f, 0.75f, {} },
-        { "only the end moves",          0.25f, 0.8f,  { wedge (square, 0.8f, 0.75f, inner) } },
-        { "both move",                   0.2f,  0.7f,  { wedge (square, 0.2f, 0.25f, inner), wedge (square, 0.7f, 0.8f, inner) } },
+        { "unchanged costs nothing", 0.25f, 0.75f, {} },
+        { "only the end moves", 0.25f, 0.8f, { wedge (square, 0.8f, 0.75f, inner) } },
+        { "both move", 0.2f, 0.7f, { wedge (square, 0.2f, 0.25f, inner), wedge (square, 0.7f, 0.8f, inner) } },
         { "collapsing repaints the band it leaves", 0.5f, 0.5f, { wedge (square, 0.5f, 0.2f, inner), wedge (square, 0.5f, 0.7f, inner) } },
-        { "empty stays empty for free",  0.5f,  0.5f,  {} },
+        { "empty stays empty for free", 0.5f, 0.5f, {} },
     };
 
     for (const auto& s : steps)
@@ -152,12 +167,17 @@ TEST (RotaryVUSlider, RepaintsOnlyTheWedgesBetweenOldAndNewEdges)
 
 TEST (RotaryVUSlider, DrawsTheBandOnlyBetweenDistinctEdges)
 {
-    struct Case { const char* name; float start, end; bool topLit, leftLit; };
+    struct Case
+    {
+        const char* name;
+        float start, end;
+        bool topLit, leftLit;
+    };
 
     const std::vector<Case> cases {
-        { "band over the top",       0.25f, 0.75f, true,  false },
-        { "band on the left",        0.0f,  0.3f,  false, true },
-        { "equal edges draw nothing", 0.5f, 0.5f,  false, false },
+        { "band over the top", 0.25f, 0.75f, true, false },
+        { "band on the left", 0.0f, 0.3f, false, true },
+        { "equal edges draw nothing", 0.5f, 0.5f, false, false },
     };
 
     NoFace noFace;
@@ -187,7 +207,11 @@ TEST (RotaryVUSlider, UnchangedLevelsPaintNothingInAWindow)
 
     struct CountingKnob : RotaryVUSlider
     {
-        void paintOverChildren (juce::Graphics& g) override { ++paints; RotaryVUSlider::paintOverChildren (g); }
+        void paintOverChildren (juce::Graphics& g) override
+        {
+            ++paints;
+            RotaryVUSlider::paintOverChildren (g);
+        }
         int paints = 0;
     };
 
@@ -212,5 +236,6 @@ TEST (RotaryVUSlider, UnchangedLevelsPaintNothingInAWindow)
 
     knob.levelEnd = 0.65f;
     knob.updateLevelRing();
-    EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return knob.paints > 0; }));
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return knob.paints > 0; }));
 }

@@ -12,8 +12,16 @@ namespace
     // and counts layouts and paints.
     struct CountingComp : ScalableComp
     {
-        void resized() override { ++layouts; ScalableComp::resized(); }
-        void paint (juce::Graphics& g) override { ++paints; g.fillAll (juce::Colours::black); }
+        void resized() override
+        {
+            ++layouts;
+            ScalableComp::resized();
+        }
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            g.fillAll (juce::Colours::black);
+        }
 
         int layouts = 0;
         int paints = 0;
@@ -45,13 +53,13 @@ TEST (ScalableComp, LaysOutAgainOnlyForANewScaleOrWhenForced)
     };
 
     const Case cases[] = {
-        { "new scale",                      1.0f,  1.25f, false, false, 1 },
-        { "same scale",                     1.25f, 1.25f, false, false, 0 },
-        { "same scale, forced",             1.25f, 1.25f, true,  true,  1 },
-        { "same scale, force clear",        1.25f, 1.25f, true,  false, 0 },
-        { "new scale, force clear",         1.25f, 1.5f,  true,  false, 1 },
-        { "NaN counts as a change",         notANumber,   notANumber,   false, false, 1 },
-        { "NaN to a number is a change",    notANumber,   1.0f,  false, false, 1 },
+        { "new scale", 1.0f, 1.25f, false, false, 1 },
+        { "same scale", 1.25f, 1.25f, false, false, 0 },
+        { "same scale, forced", 1.25f, 1.25f, true, true, 1 },
+        { "same scale, force clear", 1.25f, 1.25f, true, false, 0 },
+        { "new scale, force clear", 1.25f, 1.5f, true, false, 1 },
+        { "NaN counts as a change", notANumber, notANumber, false, false, 1 },
+        { "NaN to a number is a change", notANumber, 1.0f, false, false, 1 },
     };
 
     for (const auto& c : cases)
@@ -86,7 +94,8 @@ TEST (ScalableComp, BaseLayoutRequestsNoRepaintOnAScaleChange)
     CountingComp comp;
     comp.setSize (60, 40);
     UiTestWindow window (comp);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return comp.paints > 0; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return comp.paints > 0; }));
 
     comp.paints = 0;
     comp.setScale (1.25f);

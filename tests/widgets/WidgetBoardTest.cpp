@@ -27,7 +27,8 @@ namespace
 
     struct Board : public juce::Component
     {
-        explicit Board (float uiScale) : s (uiScale)
+        explicit Board (float uiScale) :
+            s (uiScale)
         {
             knobLook.scale = s;
             smallKnobLook.scale = s;
@@ -122,12 +123,14 @@ namespace
 
         juce::Point<int> largeKnobSize() const
         {
-            return s == 1.25f ? juce::Point<int> { 88, 114 } : s == 1.5f ? juce::Point<int> { 106, 137 } : juce::Point<int> { 70, 91 };
+            return s == 1.25f ? juce::Point<int> { 88, 114 } : s == 1.5f ? juce::Point<int> { 106, 137 }
+                                                                         : juce::Point<int> { 70, 91 };
         }
 
         juce::Point<int> smallKnobSize() const
         {
-            return s == 1.25f ? juce::Point<int> { 63, 90 } : s == 1.5f ? juce::Point<int> { 75, 108 } : juce::Point<int> { 50, 72 };
+            return s == 1.25f ? juce::Point<int> { 63, 90 } : s == 1.5f ? juce::Point<int> { 75, 108 }
+                                                                        : juce::Point<int> { 50, 72 };
         }
 
         void addKnobs()
@@ -136,7 +139,14 @@ namespace
             const auto small = smallKnobSize();
 
             // Plain knobs with their rulers, at the start, middle and end of the sweep.
-            struct Setup { int index; float position; bool small; float x; const char* caption; };
+            struct Setup
+            {
+                int index;
+                float position;
+                bool small;
+                float x;
+                const char* caption;
+            };
             const Setup plain[] = {
                 { Table::ratio, 0.0f, false, 14, "RATIO" },
                 { Table::attack, 0.5f, false, 92, "ATTACK" },
@@ -156,7 +166,14 @@ namespace
             }
 
             // Knobs with a level band over the face.
-            struct Ring { int index; float position; float levelStart, levelEnd; float x; const char* caption; };
+            struct Ring
+            {
+                int index;
+                float position;
+                float levelStart, levelEnd;
+                float x;
+                const char* caption;
+            };
             const Ring rings[] = {
                 { Table::threshold, 0.7f, 0.35f, 1.0f, 462, "THRESHOLD" },
                 { Table::makeUp, 0.25f, 0.25f, 0.42f, 548, "MAKEUP" },
@@ -247,7 +264,8 @@ namespace
 
         void addLeds()
         {
-            const int size = s == 1.25f ? 32 : s == 1.5f ? 39 : 26;
+            const int size = s == 1.25f ? 32 : s == 1.5f ? 39
+                                                         : 26;
             int x = r (14);
             const int y = r (300);
 

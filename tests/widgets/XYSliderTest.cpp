@@ -12,8 +12,16 @@ namespace
     // own way would see them.
     struct CountingSlider : XYSlider
     {
-        void setValueX (float v) override { ++xWrites; XYSlider::setValueX (v); }
-        void setValueY (float v) override { ++yWrites; XYSlider::setValueY (v); }
+        void setValueX (float v) override
+        {
+            ++xWrites;
+            XYSlider::setValueX (v);
+        }
+        void setValueY (float v) override
+        {
+            ++yWrites;
+            XYSlider::setValueY (v);
+        }
 
         int xWrites = 0, yWrites = 0;
     };
@@ -21,11 +29,20 @@ namespace
     // One line per notification: who heard what, and the values then.
     struct Recorder : XYSlider::Listener
     {
-        Recorder (juce::String nameToUse, juce::StringArray& logToUse) : name (std::move (nameToUse)), log (logToUse) {}
+        Recorder (juce::String nameToUse, juce::StringArray& logToUse) :
+            name (std::move (nameToUse)), log (logToUse) {}
 
-        void xySliderValueChanged (XYSlider* s) override { note ("changed", s); if (onChanged) onChanged(); }
-        void xySliderDragStarted (XYSlider* s) override  { note ("started", s); if (onStarted) onStarted(); }
-        void xySliderDragEnded (XYSlider* s) override    { note ("ended", s); }
+        void xySliderValueChanged (XYSlider* s) override
+        {
+            note ("changed", s);
+            if (onChanged) onChanged();
+        }
+        void xySliderDragStarted (XYSlider* s) override
+        {
+            note ("started", s);
+            if (onStarted) onStarted();
+        }
+        void xySliderDragEnded (XYSlider* s) override { note ("ended", s); }
 
         void note (const char* what, XYSlider* s)
         {
@@ -96,13 +113,13 @@ TEST_F (XYSliderInWindow, DragMovesBothValuesRelativeToThePress)
     };
 
     const Case cases[] = {
-        { "100 right, 50 up",          0.3, 0.4, { 100, -50 }, true,  true,  200, 0.8, 0.65 },
-        { "200 right clamps at 1",     0.3, 0.4, { 200, 0 },   true,  true,  200, 1.0, 0.4 },
-        { "far left clamps at 0",      0.3, 0.4, { -150, 0 },  true,  true,  200, 0.0, 0.4 },
-        { "down lowers y to 0",        0.3, 0.4, { 0, 100 },   true,  true,  200, 0.3, 0.0 },
-        { "x axis off",                0.3, 0.4, { 100, -50 }, false, true,  200, 0.3, 0.65 },
-        { "y axis off",                0.3, 0.4, { 100, -50 }, true,  false, 200, 0.8, 0.4 },
-        { "100 pixels for the range",  0.3, 0.4, { 30, -20 },  true,  true,  100, 0.6, 0.6 },
+        { "100 right, 50 up", 0.3, 0.4, { 100, -50 }, true, true, 200, 0.8, 0.65 },
+        { "200 right clamps at 1", 0.3, 0.4, { 200, 0 }, true, true, 200, 1.0, 0.4 },
+        { "far left clamps at 0", 0.3, 0.4, { -150, 0 }, true, true, 200, 0.0, 0.4 },
+        { "down lowers y to 0", 0.3, 0.4, { 0, 100 }, true, true, 200, 0.3, 0.0 },
+        { "x axis off", 0.3, 0.4, { 100, -50 }, false, true, 200, 0.3, 0.65 },
+        { "y axis off", 0.3, 0.4, { 100, -50 }, true, false, 200, 0.8, 0.4 },
+        { "100 pixels for the range", 0.3, 0.4, { 30, -20 }, true, true, 100, 0.6, 0.6 },
     };
 
     for (const auto& c : cases)
@@ -150,10 +167,10 @@ TEST_F (XYSliderInWindow, ResetsToTheDefaultsOnAltClickAndDoubleClick)
 
     // The double-click arrives after the second click's own press and release.
     const Case cases[] = {
-        { "alt-click",                  false, true,  "A changed 0.25 0.75 | A started 0.25 0.75 | A ended 0.25 0.75" },
-        { "alt-click with x off",       false, false, "A changed 0.25 0.75 | A started 0.25 0.75 | A ended 0.25 0.75" },
-        { "double-click",               true,  true,  "A started 0.90 0.10 | A ended 0.90 0.10 | A started 0.90 0.10 | A ended 0.90 0.10 | A changed 0.25 0.75" },
-        { "double-click with x off",    true,  false, "A started 0.90 0.10 | A ended 0.90 0.10 | A started 0.90 0.10 | A ended 0.90 0.10 | A changed 0.25 0.75" },
+        { "alt-click", false, true, "A changed 0.25 0.75 | A started 0.25 0.75 | A ended 0.25 0.75" },
+        { "alt-click with x off", false, false, "A changed 0.25 0.75 | A started 0.25 0.75 | A ended 0.25 0.75" },
+        { "double-click", true, true, "A started 0.90 0.10 | A ended 0.90 0.10 | A started 0.90 0.10 | A ended 0.90 0.10 | A changed 0.25 0.75" },
+        { "double-click with x off", true, false, "A started 0.90 0.10 | A ended 0.90 0.10 | A started 0.90 0.10 | A ended 0.90 0.10 | A changed 0.25 0.75" },
     };
 
     Recorder a ("A", log);
@@ -222,8 +239,8 @@ TEST_F (XYSliderInWindow, ListenerThatDeletesTheControlEndsTheWalk)
     };
 
     const Case cases[] = {
-        { "on drag start",             juce::ModifierKeys::leftButtonModifier, false, "B started 0.00 0.00" },
-        { "on the alt-click's reset",  alt,                                     true,  "B changed 0.00 0.00" },
+        { "on drag start", juce::ModifierKeys::leftButtonModifier, false, "B started 0.00 0.00" },
+        { "on the alt-click's reset", alt, true, "B changed 0.00 0.00" },
     };
 
     for (const auto& c : cases)
@@ -235,7 +252,8 @@ TEST_F (XYSliderInWindow, ListenerThatDeletesTheControlEndsTheWalk)
         panel->addAndMakeVisible (*panel->slider);
 
         Recorder a ("A", log), b ("B", log);
-        (c.deleteOnChange ? b.onChanged : b.onStarted) = [this] { panel->slider.reset(); };
+        (c.deleteOnChange ? b.onChanged : b.onStarted) = [this]
+        { panel->slider.reset(); };
         slider().listeners.add (&a);
         slider().listeners.add (&b);
 
@@ -258,8 +276,8 @@ TEST_F (XYSliderInWindow, ListenerRemovedDuringTheWalkIsNotCalled)
     // B hears first; taking itself out still lets A hear, taking both out
     // ends the walk.
     const Case cases[] = {
-        { "B removes itself",     false, "B started 0.00 0.00 | A started 0.00 0.00" },
-        { "B removes everyone",   true,  "B started 0.00 0.00" },
+        { "B removes itself", false, "B started 0.00 0.00 | A started 0.00 0.00" },
+        { "B removes everyone", true, "B started 0.00 0.00" },
     };
 
     for (const auto& c : cases)

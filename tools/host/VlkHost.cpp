@@ -43,7 +43,8 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& a = args[i];
-        auto next = [&]() -> juce::String {
+        auto next = [&]() -> juce::String
+        {
             if (i + 1 >= args.size())
             {
                 error = a + " needs a value";
@@ -266,7 +267,7 @@ int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File
         return fail ("cannot write " + out.getFullPathName());
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), reader->sampleRate,
-                                                                         static_cast<unsigned> (channels), 32, {}, 0));
+                                                                          static_cast<unsigned> (channels), 32, {}, 0));
     if (writer == nullptr)
         return fail ("cannot write a WAV file");
     stream.release(); // the writer owns it now
@@ -314,8 +315,8 @@ int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File
 class PacedPlayer : public juce::Thread
 {
 public:
-    PacedPlayer (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& file, double rate, int blockSize)
-        : juce::Thread ("vlk_host audio"), plugin (p), source (file), sampleRate (rate), block (file.getNumChannels(), blockSize)
+    PacedPlayer (juce::AudioPluginInstance& p, const juce::AudioBuffer<float>& file, double rate, int blockSize) :
+        juce::Thread ("vlk_host audio"), plugin (p), source (file), sampleRate (rate), block (file.getNumChannels(), blockSize)
     {
     }
 
@@ -363,8 +364,8 @@ private:
 class HostWindow : public juce::DocumentWindow
 {
 public:
-    HostWindow (const juce::String& title, juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
+    HostWindow (const juce::String& title, juce::AudioProcessorEditor* editor) :
+        juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
     {
         setUsingNativeTitleBar (true);
         setContentOwned (editor, true);

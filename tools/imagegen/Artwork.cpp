@@ -16,18 +16,18 @@ namespace
 
     // The panel's colours: blue plates, near-black frames, and the accent blue
     // of the meter bar and the key-filter curve.
-    const Colour plateUpperTop    { 0xff2e5f90 };
+    const Colour plateUpperTop { 0xff2e5f90 };
     const Colour plateUpperBottom { 0xff24507c };
-    const Colour plateLowerTop    { 0xff244d78 };
+    const Colour plateLowerTop { 0xff244d78 };
     const Colour plateLowerBottom { 0xff1b3e63 };
-    const Colour frameTop         { 0xff16181c };
-    const Colour frameBottom      { 0xff0e1013 };
-    const Colour faceDarkTop      { 0xff223f66 };
-    const Colour faceDarkBottom   { 0xff1a3354 };
-    const Colour faceBrightTop    { 0xff4c9ef0 };
+    const Colour frameTop { 0xff16181c };
+    const Colour frameBottom { 0xff0e1013 };
+    const Colour faceDarkTop { 0xff223f66 };
+    const Colour faceDarkBottom { 0xff1a3354 };
+    const Colour faceBrightTop { 0xff4c9ef0 };
     const Colour faceBrightBottom { 0xff1d5cab };
-    const Colour valueField       { 0xff171717 };
-    const Colour sensitivityBlue  { 0xff3399ff };
+    const Colour valueField { 0xff171717 };
+    const Colour sensitivityBlue { 0xff3399ff };
 
     juce::Image blankImage (int width, int height)
     {
@@ -199,7 +199,8 @@ namespace
             { frameRight, split, panelWidth - frameRight, panelHeight - split },
         };
 
-        const auto toPixels = [scale] (Rectangle<float> r) { return (r * scale).getSmallestIntegerContainer(); };
+        const auto toPixels = [scale] (Rectangle<float> r)
+        { return (r * scale).getSmallestIntegerContainer(); };
 
         {
             juce::Graphics g (image);
@@ -311,7 +312,8 @@ namespace
 
         const auto corner = 3.0f * scale;
         const auto body = Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height))
-                              .reduced (1.0f * scale, 1.0f * scale).withTrimmedBottom (0.5f * scale);
+                              .reduced (1.0f * scale, 1.0f * scale)
+                              .withTrimmedBottom (0.5f * scale);
 
         drawFaceShadow (g, body, corner, scale);
 
@@ -344,7 +346,8 @@ namespace
 
         const auto corner = 4.0f * scale;
         const auto body = Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height))
-                              .reduced (1.0f * scale, 1.0f * scale).withTrimmedBottom (0.5f * scale);
+                              .reduced (1.0f * scale, 1.0f * scale)
+                              .withTrimmedBottom (0.5f * scale);
 
         drawFaceShadow (g, body, corner, scale);
 
@@ -431,7 +434,8 @@ namespace
         {
             const juce::Point<float> centre (static_cast<float> (cellSize) * 0.5f,
                                              static_cast<float> (cellSize) * (static_cast<float> (cell) + 0.5f));
-            const auto circle = [centre] (float radius) { return Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre); };
+            const auto circle = [centre] (float radius)
+            { return Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre); };
             const auto lit = cell > 0;
             const auto colour = lit ? litColours[cell - 1] : Colour (0xff2c2c2c);
 
@@ -590,7 +594,8 @@ namespace
     {
         auto image = blankImage (size, size);
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-        const auto edge = [size] (int i) { return juce::jmin (static_cast<float> (i) + 0.5f, static_cast<float> (size - i) - 0.5f); };
+        const auto edge = [size] (int i)
+        { return juce::jmin (static_cast<float> (i) + 0.5f, static_cast<float> (size - i) - 0.5f); };
 
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
@@ -607,26 +612,43 @@ namespace
 
 std::vector<ImageRecipe> allImages()
 {
-    struct Scaled { const char* suffix; float scale; };
+    struct Scaled
+    {
+        const char* suffix;
+        float scale;
+    };
     const Scaled scales[] = { { "", 1.0f }, { "125", 1.25f }, { "150", 1.5f } };
 
     // Pixel sizes per scale, in the order of `scales`.
-    struct Set { const char* name; int sizes[3][2]; std::function<juce::Image (int, int, float)> draw; };
+    struct Set
+    {
+        const char* name;
+        int sizes[3][2];
+        std::function<juce::Image (int, int, float)> draw;
+    };
     const Set sets[] = {
         { "background", { { 734, 280 }, { 918, 350 }, { 1101, 420 } }, drawBackground },
-        { "bigToggleOn", { { 56, 49 }, { 70, 61 }, { 84, 74 } }, [] (int w, int h, float s) { return drawBigToggle (w, h, s, true); } },
-        { "bigToggleOff", { { 56, 49 }, { 70, 61 }, { 84, 74 } }, [] (int w, int h, float s) { return drawBigToggle (w, h, s, false); } },
-        { "buttonDown", { { 56, 26 }, { 70, 33 }, { 84, 39 } }, [] (int w, int h, float s) { return drawButtonFace (w, h, s, true); } },
-        { "buttonUp", { { 56, 26 }, { 70, 33 }, { 84, 39 } }, [] (int w, int h, float s) { return drawButtonFace (w, h, s, false); } },
+        { "bigToggleOn", { { 56, 49 }, { 70, 61 }, { 84, 74 } }, [] (int w, int h, float s)
+          { return drawBigToggle (w, h, s, true); } },
+        { "bigToggleOff", { { 56, 49 }, { 70, 61 }, { 84, 74 } }, [] (int w, int h, float s)
+          { return drawBigToggle (w, h, s, false); } },
+        { "buttonDown", { { 56, 26 }, { 70, 33 }, { 84, 39 } }, [] (int w, int h, float s)
+          { return drawButtonFace (w, h, s, true); } },
+        { "buttonUp", { { 56, 26 }, { 70, 33 }, { 84, 39 } }, [] (int w, int h, float s)
+          { return drawButtonFace (w, h, s, false); } },
         { "stereoSensitivity", { { 56, 108 }, { 70, 135 }, { 84, 162 } }, drawStereoSensitivity },
-        { "led", { { 26, 156 }, { 32, 192 }, { 39, 234 } }, [] (int w, int, float s) { return drawLedStrip (w, s); } },
+        { "led", { { 26, 156 }, { 32, 192 }, { 39, 234 } }, [] (int w, int, float s)
+          { return drawLedStrip (w, s); } },
         { "frame", { { 55, 21 }, { 68, 26 }, { 82, 31 } }, drawFrame },
     };
 
     std::vector<ImageRecipe> images;
-    images.push_back (recipe ("shadowTile_png", 50, 50, [] { return drawShadowTile (50); }));
-    images.push_back (recipe ("knob_png", 200, 200, [] { return drawSheen (200, 160, 0x6b6e6f62); }));
-    images.push_back (recipe ("knobLarge_png", 800, 800, [] { return drawSheen (800, 520, 0x6b6e6f62); }));
+    images.push_back (recipe ("shadowTile_png", 50, 50, []
+                              { return drawShadowTile (50); }));
+    images.push_back (recipe ("knob_png", 200, 200, []
+                              { return drawSheen (200, 160, 0x6b6e6f62); }));
+    images.push_back (recipe ("knobLarge_png", 800, 800, []
+                              { return drawSheen (800, 520, 0x6b6e6f62); }));
 
     for (const auto& set : sets)
     {
@@ -637,7 +659,8 @@ std::vector<ImageRecipe> allImages()
             const auto scale = scales[i].scale;
             const auto draw = set.draw;
             images.push_back (recipe (juce::String (set.name) + scales[i].suffix + "_png", width, height,
-                                    [draw, width, height, scale] { return draw (width, height, scale); }));
+                                      [draw, width, height, scale]
+                                      { return draw (width, height, scale); }));
         }
     }
 

@@ -7,18 +7,18 @@
 
 namespace artwork
 {
-    /** One embedded image: its resource identifier, its exact pixel size and the
+/** One embedded image: its resource identifier, its exact pixel size and the
         drawing that produces it. */
-    struct ImageRecipe
-    {
-        juce::String identifier; // "led125_png"
-        int width = 0;
-        int height = 0;
-        std::function<juce::Image()> draw;
+struct ImageRecipe
+{
+    juce::String identifier; // "led125_png"
+    int width = 0;
+    int height = 0;
+    std::function<juce::Image()> draw;
 
-        juce::String fileName() const { return identifier.upToLastOccurrenceOf ("_png", false, false) + ".png"; }
-    };
+    juce::String fileName() const { return identifier.upToLastOccurrenceOf ("_png", false, false) + ".png"; }
+};
 
-    /** Every image the product embeds, each scaled set in the order 1.0, 1.25, 1.5. */
-    std::vector<ImageRecipe> allImages();
+/** Every image the product embeds, each scaled set in the order 1.0, 1.25, 1.5. */
+std::vector<ImageRecipe> allImages();
 }

@@ -9,8 +9,12 @@
 namespace
 {
     const int consumerBits[] = {
-        ParameterChanges::PendingDsp,   ParameterChanges::PendingEditor,       ParameterChanges::PendingHost,
-        ParameterChanges::RangeChanged, ParameterChanges::VisibleRangeChanged, ParameterChanges::DefaultChanged,
+        ParameterChanges::PendingDsp,
+        ParameterChanges::PendingEditor,
+        ParameterChanges::PendingHost,
+        ParameterChanges::RangeChanged,
+        ParameterChanges::VisibleRangeChanged,
+        ParameterChanges::DefaultChanged,
     };
 }
 
@@ -35,7 +39,7 @@ TEST (ChangeFlags, TestAndClearClearsOnlyTheMaskedBits)
     EXPECT_FALSE (p.testAndClearChanged (ParameterChanges::PendingEditor));
     EXPECT_TRUE (p.testAndClearChanged (ParameterChanges::PendingDsp | ParameterChanges::PendingEditor));
     EXPECT_FALSE (p.isChanged (ParameterChanges::PendingDsp));
-    EXPECT_TRUE (p.isChanged (ParameterChanges::PendingHost));   // untouched by the other consumer
+    EXPECT_TRUE (p.isChanged (ParameterChanges::PendingHost)); // untouched by the other consumer
     EXPECT_TRUE (p.isChanged (ParameterChanges::RangeChanged));
 
     EXPECT_TRUE (p.testAndClearChanged (0x7ffff));
@@ -58,7 +62,7 @@ TEST (ChangeFlags, ConcurrentSettersAndConsumersLoseNoBit)
     for (const int bit : consumerBits)
     {
         threads.emplace_back ([&, bit]
-        {
+                              {
             while (! go.load())
                 std::this_thread::yield();
 
@@ -74,8 +78,7 @@ TEST (ChangeFlags, ConcurrentSettersAndConsumersLoseNoBit)
 
                 if (p.testAndClearChanged (bit))
                     ++ghostBits;
-            }
-        });
+            } });
     }
 
     go = true;

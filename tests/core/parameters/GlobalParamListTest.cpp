@@ -22,8 +22,8 @@ namespace
             ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
         }
 
-        juce::File dataFolder() const   { return home.getConfigFolder().getChildFile ("Velkorin"); }
-        juce::File globalFile() const   { return dataFolder().getChildFile ("global.conf"); }
+        juce::File dataFolder() const { return home.getConfigFolder().getChildFile ("Velkorin"); }
+        juce::File globalFile() const { return dataFolder().getChildFile ("global.conf"); }
 
         void writeGlobalFile (const juce::String& text) const
         {
@@ -53,7 +53,7 @@ TEST_F (GlobalParamListTest, DataFolderPathsFollowTheApplicationDataFolder)
 {
     EXPECT_EQ (getDataFolderFile ({}), dataFolder().getFullPathName());
     EXPECT_EQ (getDataFolderFile ("global.conf"), globalFile().getFullPathName());
-    EXPECT_FALSE (dataFolder().exists());   // pure path arithmetic
+    EXPECT_FALSE (dataFolder().exists()); // pure path arithmetic
 }
 
 TEST_F (GlobalParamListTest, FirstStartWritesTheDefaultsAndARandomId)
@@ -154,10 +154,10 @@ TEST_F (GlobalParamListTest, SavingKeepsUnknownChildrenAndHandEdits)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getTagName(), "velkorin");
     EXPECT_EQ (root->getStringAttribute ("version"), "7");
-    ASSERT_EQ (root->getNumChildElements(), 8);   // 3 existing, 5 appended
+    ASSERT_EQ (root->getNumChildElements(), 8); // 3 existing, 5 appended
 
     auto* slider = root->getChildElement (0);
-    EXPECT_EQ (slider->getTagName(), "SliderMode");   // updated in place, not duplicated
+    EXPECT_EQ (slider->getTagName(), "SliderMode"); // updated in place, not duplicated
     EXPECT_EQ (slider->getStringAttribute ("note"), "mine");
     ASSERT_NE (slider->getChildByName ("sub"), nullptr);
     EXPECT_EQ (slider->getChildByName ("sub")->getAllSubText(), "kept");
@@ -176,11 +176,15 @@ TEST_F (GlobalParamListTest, SavingKeepsUnknownChildrenAndHandEdits)
 
 TEST_F (GlobalParamListTest, ForeignOrBrokenFilesAreIgnoredOnLoadAndKeptAsideOnSave)
 {
-    struct Case { const char* name; const char* content; };
+    struct Case
+    {
+        const char* name;
+        const char* content;
+    };
     const Case cases[] = {
-        { "another root",  "<Other><sliderMode>linear</sliderMode><keep/></Other>" },
-        { "not XML",       "sliderMode = linear <<<" },
-        { "empty",         "" },
+        { "another root", "<Other><sliderMode>linear</sliderMode><keep/></Other>" },
+        { "not XML", "sliderMode = linear <<<" },
+        { "empty", "" },
     };
 
     SettingsFile::takeNotices();
@@ -193,7 +197,7 @@ TEST_F (GlobalParamListTest, ForeignOrBrokenFilesAreIgnoredOnLoadAndKeptAsideOnS
         GlobalParamList list;
         list.initialise();
         EXPECT_EQ (list.getParameter (GlobalParamList::sliderMode)->getIntValue(), 0);
-        EXPECT_EQ (globalFile().loadFileAsString(), c.content);   // left as it is
+        EXPECT_EQ (globalFile().loadFileAsString(), c.content); // left as it is
         EXPECT_TRUE (SettingsFile::takeNotices().isEmpty());
 
         list.getParameter (GlobalParamList::mouseSensitivity)->setValue (true, 150.0);
@@ -265,7 +269,7 @@ TEST_F (GlobalParamListTest, ConcurrentSavesNeverShowAHalfWrittenFile)
     std::atomic<int> reads { 0 };
 
     std::thread reader ([&]
-    {
+                        {
         while (writing.load())
         {
             const auto root = juce::XmlDocument::parse (globalFile().loadFileAsString());
@@ -274,8 +278,7 @@ TEST_F (GlobalParamListTest, ConcurrentSavesNeverShowAHalfWrittenFile)
                 ++badReads;
 
             ++reads;
-        }
-    });
+        } });
 
     auto writer = [] (GlobalParamList& list, int rounds)
     {
@@ -306,8 +309,8 @@ namespace
 {
     struct CountedParameter : Parameter
     {
-        CountedParameter (const juce::String& key, int flags, std::vector<juce::String>* destroyed)
-            : Parameter (key, {}, {}, 0, {}, 0.0, 10.0, 3.0, flags), log (destroyed) {}
+        CountedParameter (const juce::String& key, int flags, std::vector<juce::String>* destroyed) :
+            Parameter (key, {}, {}, 0, {}, 0.0, 10.0, 3.0, flags), log (destroyed) {}
 
         ~CountedParameter() override
         {
@@ -326,14 +329,14 @@ TEST (ParamList, OwnsItsParametersAndDeletesThemLastFirst)
     {
         ParamList list (3);
         EXPECT_EQ (list.getCount(), 3);
-        EXPECT_EQ (list.getParameter (1), &Parameter::invalid);   // empty slot
+        EXPECT_EQ (list.getParameter (1), &Parameter::invalid); // empty slot
 
         list.setParameter (0, new CountedParameter ("a", 0, &destroyed));
         list.setParameter (1, new CountedParameter ("b", 0, &destroyed));
         list.setParameter (2, new CountedParameter ("c", 0, &destroyed));
 
         auto* b = list.getParameter (1);
-        list.setParameter (1, b);   // storing it again keeps it alive
+        list.setParameter (1, b); // storing it again keeps it alive
         EXPECT_TRUE (destroyed.empty());
         EXPECT_EQ (list.getParameter (1)->getName(), "b");
 
@@ -342,8 +345,8 @@ TEST (ParamList, OwnsItsParametersAndDeletesThemLastFirst)
         EXPECT_EQ (destroyed[0], "b");
 
         CountedParameter outside ("outside", 0, nullptr);
-        list.setParameter (3, &outside);    // ignored
-        list.setParameter (-1, &outside);   // ignored
+        list.setParameter (3, &outside);  // ignored
+        list.setParameter (-1, &outside); // ignored
 
         for (int index : { -1, 3, 1000 })
             EXPECT_EQ (list.getParameter (index), &Parameter::invalid);
@@ -367,7 +370,7 @@ TEST_F (GlobalParamListTest, NotSavedParametersAreLeftOutButStillRead)
 
     ASSERT_TRUE (dataFolder().getChildFile ("list.conf").replaceWithText ("<Velkorin><hidden>7</hidden><shown>8</shown></Velkorin>"));
     list.loadFromFile ("list.conf");
-    EXPECT_NEAR (list.getParameter (0)->getValue(), 7.0, 1e-5);   // through a float slider position
+    EXPECT_NEAR (list.getParameter (0)->getValue(), 7.0, 1e-5); // through a float slider position
     EXPECT_NEAR (list.getParameter (1)->getValue(), 8.0, 1e-5);
 
     EXPECT_FALSE (list.saveToFile ({}));

@@ -80,7 +80,7 @@ namespace
             if (! localedef.start (args))
                 return;
 
-            localedef.readAllProcessOutput();   // warnings about absent categories are expected
+            localedef.readAllProcessOutput(); // warnings about absent categories are expected
 
             if (const char* v = std::getenv ("LOCPATH"))
                 previousLocPath = std::string (v);
@@ -98,22 +98,27 @@ namespace
 
 TEST (NumberText, ReadsLikePercentLfButOnlyFiniteNumbers)
 {
-    struct Case { const char* text; bool ok; double expected; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        double expected;
+    };
     const Case cases[] = {
-        { "1.5",        true,  1.5 },
-        { "  -2e3xyz",  true,  -2000.0 },
-        { "+.5",        true,  0.5 },
-        { "0x10",       true,  16.0 },
-        { "1e-400",     true,  0.0 },      // underflow reads as zero, like "%lf"
-        { "1,5",        true,  1.0 },      // the comma is the caller's business
-        { "",           false, 0.0 },
-        { "-",          false, 0.0 },
-        { "dB",         false, 0.0 },
-        { "inf",        false, 0.0 },
-        { "INFINITY",   false, 0.0 },
-        { "nan",        false, 0.0 },
-        { "-nan(123)",  false, 0.0 },
-        { "1e400",      false, 0.0 },
+        { "1.5", true, 1.5 },
+        { "  -2e3xyz", true, -2000.0 },
+        { "+.5", true, 0.5 },
+        { "0x10", true, 16.0 },
+        { "1e-400", true, 0.0 }, // underflow reads as zero, like "%lf"
+        { "1,5", true, 1.0 },    // the comma is the caller's business
+        { "", false, 0.0 },
+        { "-", false, 0.0 },
+        { "dB", false, 0.0 },
+        { "inf", false, 0.0 },
+        { "INFINITY", false, 0.0 },
+        { "nan", false, 0.0 },
+        { "-nan(123)", false, 0.0 },
+        { "1e400", false, 0.0 },
     };
 
     for (const auto& c : cases)

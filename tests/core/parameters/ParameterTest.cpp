@@ -36,13 +36,20 @@ TEST (Parameter, KeyAlternativeKeyAndLabelComeFromTheKeyText)
 
 TEST (Parameter, LabelsTextSetsEndLabelsByTokenCount)
 {
-    struct Case { const char* labels; int tokens; const char* minLabel; const char* centreLabel; const char* maxLabel; };
+    struct Case
+    {
+        const char* labels;
+        int tokens;
+        const char* minLabel;
+        const char* centreLabel;
+        const char* maxLabel;
+    };
     const Case cases[] = {
-        { "off",          1, "off", "",    ""     },
-        { "Off|On",       2, "Off", "",    "On"   },
+        { "off", 1, "off", "", "" },
+        { "Off|On", 2, "Off", "", "On" },
         { "Low|Mid|High", 3, "Low", "Mid", "High" },
-        { "a|b|c|d",      4, "",    "",    ""     },
-        { "",             0, "",    "",    ""     },
+        { "a|b|c|d", 4, "", "", "" },
+        { "", 0, "", "", "" },
     };
 
     for (const auto& c : cases)
@@ -70,18 +77,27 @@ TEST (Parameter, ConstructionClampsTheValueButKeepsTheGivenDefault)
 
 TEST (Parameter, ValueToTextRoundsHalfUpAndLabelsWin)
 {
-    struct Case { const char* name; int decimals; int flags; const char* labels; double x; const char* text; const char* withUnit; };
+    struct Case
+    {
+        const char* name;
+        int decimals;
+        int flags;
+        const char* labels;
+        double x;
+        const char* text;
+        const char* withUnit;
+    };
     const Case cases[] = {
-        { "1 decimal rounds half up",       1, 0,                          "",            2.25,  "2.3",  "2.3 dB"  },
-        { "0 decimals rounds half up",      0, 0,                          "",            2.5,   "3",    "3 dB"    },
-        { "negative half rounds up",        1, 0,                          "",            -2.25, "-2.2", "-2.2 dB" },
-        { "negative half, 0 decimals",      0, 0,                          "",            -2.5,  "-2",   "-2 dB"   },
-        { "NoRounding prints unrounded",    1, ParameterFlags::NoRounding, "",            2.25,  "2.2",  "2.2 dB"  },
-        { "min label, no unit",             1, 0,                          "Peak|RMS",    -10.0, "Peak", "Peak"    },
-        { "max label, no unit",             1, 0,                          "Peak|RMS",    10.0,  "RMS",  "RMS"     },
-        { "below the minimum shows label",  1, 0,                          "Peak|RMS",    -11.0, "Peak", "Peak"    },
-        { "centre label gets the unit",     1, 0,                          "L|C|R",       0.0,   "C",    "C dB"    },
-        { "beside the centre is a number",  1, 0,                          "L|C|R",       0.04,  "0.0",  "0.0 dB"  },
+        { "1 decimal rounds half up", 1, 0, "", 2.25, "2.3", "2.3 dB" },
+        { "0 decimals rounds half up", 0, 0, "", 2.5, "3", "3 dB" },
+        { "negative half rounds up", 1, 0, "", -2.25, "-2.2", "-2.2 dB" },
+        { "negative half, 0 decimals", 0, 0, "", -2.5, "-2", "-2 dB" },
+        { "NoRounding prints unrounded", 1, ParameterFlags::NoRounding, "", 2.25, "2.2", "2.2 dB" },
+        { "min label, no unit", 1, 0, "Peak|RMS", -10.0, "Peak", "Peak" },
+        { "max label, no unit", 1, 0, "Peak|RMS", 10.0, "RMS", "RMS" },
+        { "below the minimum shows label", 1, 0, "Peak|RMS", -11.0, "Peak", "Peak" },
+        { "centre label gets the unit", 1, 0, "L|C|R", 0.0, "C", "C dB" },
+        { "beside the centre is a number", 1, 0, "L|C|R", 0.04, "0.0", "0.0 dB" },
     };
 
     for (const auto& c : cases)
@@ -100,20 +116,25 @@ TEST (Parameter, TextToValueReadsNumbersCommasAndLabelsOnly)
 {
     auto p = linear (-60.0, 0.0, -10.0, 1, 0, "off");
 
-    struct Case { const char* text; bool ok; double expected; };
+    struct Case
+    {
+        const char* text;
+        bool ok;
+        double expected;
+    };
     const Case cases[] = {
-        { "1,5",      true,  1.5   },
-        { "  12 dB",  true,  12.0  },   // unclamped, trailing unit ignored
-        { "-3.5e1",   true,  -35.0 },
-        { "+2",       true,  2.0   },
-        { "OFF",      true,  -60.0 },
-        { "off ",     false, -10.0 },   // labels match whole texts only
-        { "abc",      false, -10.0 },
-        { "",         false, -10.0 },
-        { "inf",      false, -10.0 },
-        { "-Infinity",false, -10.0 },
-        { "nan",      false, -10.0 },
-        { "1e999",    false, -10.0 },
+        { "1,5", true, 1.5 },
+        { "  12 dB", true, 12.0 }, // unclamped, trailing unit ignored
+        { "-3.5e1", true, -35.0 },
+        { "+2", true, 2.0 },
+        { "OFF", true, -60.0 },
+        { "off ", false, -10.0 }, // labels match whole texts only
+        { "abc", false, -10.0 },
+        { "", false, -10.0 },
+        { "inf", false, -10.0 },
+        { "-Infinity", false, -10.0 },
+        { "nan", false, -10.0 },
+        { "1e999", false, -10.0 },
     };
 
     for (const auto& c : cases)
@@ -145,17 +166,17 @@ TEST (Parameter, SteppedTypeWithinTheSameStepStoresThePositionButRaisesNoBit)
 {
     DiscreteParameter p ("slope", {}, {}, 0, 3, 1, "Flat|3dB/oct|6dB/Oct|12dB/Oct", 0);
 
-    p.setNormalisedValue (false, ParameterChanges::AllValueBits, 0.4f);   // 1.2, still step 1
+    p.setNormalisedValue (false, ParameterChanges::AllValueBits, 0.4f); // 1.2, still step 1
     EXPECT_FLOAT_EQ (p.getNormalisedValue(), 0.4f);
     EXPECT_EQ (p.getIntValue(), 1);
     EXPECT_FALSE (p.isChanged (allBits));
 
-    p.setNormalisedValue (false, ParameterChanges::AllValueBits, 0.6f);   // 1.8, step 2
+    p.setNormalisedValue (false, ParameterChanges::AllValueBits, 0.6f); // 1.8, step 2
     EXPECT_EQ (p.getIntValue(), 2);
     EXPECT_TRUE (p.isChanged (ParameterChanges::AllValueBits));
     p.testAndClearChanged (allBits);
 
-    p.setNormalisedValue (true, ParameterChanges::HostValueBits, 0.6f);   // forced: told, host excepted
+    p.setNormalisedValue (true, ParameterChanges::HostValueBits, 0.6f); // forced: told, host excepted
     EXPECT_TRUE (p.isChanged (ParameterChanges::PendingDsp | ParameterChanges::PendingEditor));
     EXPECT_FALSE (p.isChanged (ParameterChanges::PendingHost));
 }
@@ -172,7 +193,7 @@ TEST (Parameter, SetValueStoresUnclampedAndRaisesBitsOnlyWhenSomethingMoves)
     EXPECT_EQ (p->getValue(), 100.0);
     EXPECT_TRUE (p->isAtMaximum());
     EXPECT_TRUE (p->testAndClearChanged (ParameterChanges::AllValueBits));
-    EXPECT_FALSE (p->isChanged (allBits));   // exactly the sixteen low bits
+    EXPECT_FALSE (p->isChanged (allBits)); // exactly the sixteen low bits
 
     p->setValue (true, 150.0);
     EXPECT_TRUE (p->testAndClearChanged (ParameterChanges::PendingDsp));
@@ -227,7 +248,7 @@ TEST (Parameter, SetRangeKeepsEitherTheValueOrThePosition)
     EXPECT_FLOAT_EQ (moved->getNormalisedValue(), 0.5f);
 
     moved->testAndClearChanged (allBits);
-    moved->setRange (1, false, 0.0, 200.0, 10.0);   // nothing differs
+    moved->setRange (1, false, 0.0, 200.0, 10.0); // nothing differs
     EXPECT_FALSE (moved->isChanged (allBits));
 }
 
@@ -247,15 +268,23 @@ TEST (Parameter, DefaultSettersRaiseDefaultChangedOnlyOnAChange)
 
 TEST (Parameter, NormalisedIntervalIsAPleasantStep)
 {
-    struct Case { const char* name; double minimum, maximum; int decimals; double visibleLow, visibleHigh; bool visible; double expected; };
+    struct Case
+    {
+        const char* name;
+        double minimum, maximum;
+        int decimals;
+        double visibleLow, visibleHigh;
+        bool visible;
+        double expected;
+    };
     const Case cases[] = {
-        { "-60..18, 1 decimal",       -60.0, 18.0,  1, -60.0, 18.0, false, 2.0 / 78.0 },
-        { "0..100, 1 decimal",        0.0,   100.0, 1, 0.0,   100.0, false, 0.02 },
-        { "0..100, 0 decimals",       0.0,   100.0, 0, 0.0,   100.0, false, 0.02 },
-        { "visible 0..10 of 0..100",  0.0,   100.0, 1, 0.0,   10.0, true,  0.002 },
-        { "short range, step 1",      0.0,   3.0,   0, 0.0,   3.0,  false, 1.0 / 3.0 },
-        { "empty range has no step",  5.0,   5.0,   1, 5.0,   5.0,  false, 0.0 },
-        { "reversed range",           10.0,  0.0,   1, 10.0,  0.0,  false, 0.0 },
+        { "-60..18, 1 decimal", -60.0, 18.0, 1, -60.0, 18.0, false, 2.0 / 78.0 },
+        { "0..100, 1 decimal", 0.0, 100.0, 1, 0.0, 100.0, false, 0.02 },
+        { "0..100, 0 decimals", 0.0, 100.0, 0, 0.0, 100.0, false, 0.02 },
+        { "visible 0..10 of 0..100", 0.0, 100.0, 1, 0.0, 10.0, true, 0.002 },
+        { "short range, step 1", 0.0, 3.0, 0, 0.0, 3.0, false, 1.0 / 3.0 },
+        { "empty range has no step", 5.0, 5.0, 1, 5.0, 5.0, false, 0.0 },
+        { "reversed range", 10.0, 0.0, 1, 10.0, 0.0, false, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -288,7 +317,11 @@ TEST (Parameter, SkewPointsWarpTheTravelPiecewiseLinearly)
     auto p = linear (0.0, 100.0, 0.0);
     p->setSkew ({ { 0.5f, 0.2f } });
 
-    struct Case { float position; double value; };
+    struct Case
+    {
+        float position;
+        double value;
+    };
     const Case cases[] = { { 0.0f, 0.0 }, { 0.25f, 10.0 }, { 0.5f, 20.0 }, { 0.75f, 60.0 }, { 1.0f, 100.0 } };
 
     for (const auto& c : cases)

@@ -15,7 +15,7 @@ namespace
         const char* name;
         std::string text;
         std::function<void (juce::XmlElement&)> change;
-        std::optional<std::string> expected;   // nothing: the whole document must be written
+        std::optional<std::string> expected; // nothing: the whole document must be written
     };
 
     // text with its one occurrence of from put as to.
@@ -46,7 +46,8 @@ TEST (SettingsFilePatch, WritesOnlyChangedOrNewElements)
 
     const std::vector<Case> cases = {
         { "a setting changes", file,
-          [] (juce::XmlElement& root) { root.getChildByName ("rendering")->setAttribute ("always_highest_quality", "yes"); },
+          [] (juce::XmlElement& root)
+          { root.getChildByName ("rendering")->setAttribute ("always_highest_quality", "yes"); },
           replaced (file, "always_highest_quality=\"no\"", "always_highest_quality=\"yes\"") },
         { "a group and a preset are added", file,
           [] (juce::XmlElement& root)
@@ -60,11 +61,13 @@ TEST (SettingsFilePatch, WritesOnlyChangedOrNewElements)
                               "    <preset _No_=\"1002\">\r\n      <logical a=\"2\"/>\r\n    </preset>\r\n  </presets>\r\n"),
                     "</Velkorin>", "  <snap thresholdParam=\"-20,0\"/>\r\n</Velkorin>") },
         { "one preset changes", file,
-          [] (juce::XmlElement& root) { root.getChildByName ("presets")->getChildElement (1)->setAttribute ("_Deleted_", "1"); },
+          [] (juce::XmlElement& root)
+          { root.getChildByName ("presets")->getChildElement (1)->setAttribute ("_Deleted_", "1"); },
           replaced (file, "<preset _No_=\"1001\" _Name_=\"Two\"><logical a=\"1\"/></preset>",
                     "<preset _No_=\"1001\" _Name_=\"Two\" _Deleted_=\"1\">\r\n      <logical a=\"1\"/>\r\n    </preset>") },
         { "a list that closes itself gets its first preset", "<Velkorin><presets/></Velkorin>",
-          [] (juce::XmlElement& root) { root.getChildByName ("presets")->createNewChildElement ("preset")->setAttribute ("_No_", "1000"); },
+          [] (juce::XmlElement& root)
+          { root.getChildByName ("presets")->createNewChildElement ("preset")->setAttribute ("_No_", "1000"); },
           "<Velkorin><presets>\r\n  <preset _No_=\"1000\"/>\r\n</presets></Velkorin>" },
         { "an entry with text is written whole", "<Velkorin>\n <sliderMode>linear<sub/></sliderMode>\n</Velkorin>",
           [] (juce::XmlElement& root)
@@ -76,11 +79,17 @@ TEST (SettingsFilePatch, WritesOnlyChangedOrNewElements)
           // As JUCE writes mixed content; its line break is not moved in.
           "<Velkorin>\n <sliderMode>\r\n  <sub/>velocity</sliderMode>\n</Velkorin>" },
         { "a root that closes itself", "<Velkorin/>",
-          [] (juce::XmlElement& root) { root.createNewChildElement ("snap"); }, std::nullopt },
+          [] (juce::XmlElement& root)
+          { root.createNewChildElement ("snap"); },
+          std::nullopt },
         { "a changed root", file,
-          [] (juce::XmlElement& root) { root.setAttribute ("version", "2"); }, std::nullopt },
+          [] (juce::XmlElement& root)
+          { root.setAttribute ("version", "2"); },
+          std::nullopt },
         { "a removed child", file,
-          [] (juce::XmlElement& root) { root.removeChildElement (root.getChildByName ("rendering"), true); }, std::nullopt },
+          [] (juce::XmlElement& root)
+          { root.removeChildElement (root.getChildByName ("rendering"), true); },
+          std::nullopt },
     };
 
     for (const auto& c : cases)

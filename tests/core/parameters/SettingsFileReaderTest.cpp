@@ -26,7 +26,8 @@ TEST (SettingsFileReader, RefusesWhatIsNotASmallRegularWellFormedFile)
 {
     TempHome home;
     const auto folder = home.getFolder();
-    const auto path = [&] (const char* name) { return folder.getChildFile (name); };
+    const auto path = [&] (const char* name)
+    { return folder.getChildFile (name); };
 
     ASSERT_TRUE (path ("good.conf").replaceWithText ("<Velkorin><sliderMode>1</sliderMode></Velkorin>"));
     ASSERT_TRUE (path ("deep.conf").replaceWithText ("<Velkorin>" + nested (30000, true) + "</Velkorin>"));
@@ -47,11 +48,21 @@ TEST (SettingsFileReader, RefusesWhatIsNotASmallRegularWellFormedFile)
             out.write (chunk.getData(), chunk.getSize());
     }
 
-    struct Case { const char* name; bool readable; };
+    struct Case
+    {
+        const char* name;
+        bool readable;
+    };
     const Case cases[] = {
-        { "good.conf", true },      { "deep.conf", false },   { "unclosed.conf", false },
-        { "truncated.conf", false }, { "empty.conf", false },  { "doctype.conf", false },
-        { "pipe.conf", false },      { "zero.conf", false },   { "huge.conf", false },
+        { "good.conf", true },
+        { "deep.conf", false },
+        { "unclosed.conf", false },
+        { "truncated.conf", false },
+        { "empty.conf", false },
+        { "doctype.conf", false },
+        { "pipe.conf", false },
+        { "zero.conf", false },
+        { "huge.conf", false },
         { "missing.conf", false },
     };
 

@@ -54,7 +54,7 @@ namespace
     }
 
     std::unique_ptr<Parameter> linear0to100() { return linear (0.0, 100.0); }
-    std::unique_ptr<Parameter> linear0to5()   { return linear (0.0, 5.0); }
+    std::unique_ptr<Parameter> linear0to5() { return linear (0.0, 5.0); }
 }
 
 TEST (TickList, DefaultListStepsEquallyOverTheTravel)
@@ -81,37 +81,44 @@ TEST (TickList, DefaultListStepsEquallyOverTheTravel)
 TEST (TickList, ListForm)
 {
     runCases ({
-        { "tokens get the ends",                linear0to100, "10,20,30",  { 0.0, 10.0, 20.0, 30.0, 100.0 } },
-        { "first token at the minimum",         linear0to100, "0,50",      { 0.0, 50.0, 100.0 } },
-        { "single token at the maximum",        linear0to100, "100",       { 0.0, 100.0 } },
-        { "empty list is the maximum",          linear0to100, "",          { 100.0 } },
-        { "empty list, maximum 0",              [] { return linear (-10.0, 0.0); }, "", {} },
-        { "order and repeats stay",             linear0to100, "0,50,20,50", { 0.0, 50.0, 20.0, 50.0, 100.0 } },
-        { "values outside the range stay",      linear0to100, "0,150,-5",  { 0.0, 150.0, -5.0, 100.0 } },
-        { "minimum goes before a lower token",  ProductParameters::releaseRms, "10.0,12.0,15.0", { 20.0, 10.0, 12.0, 15.0, 2000.0 } },
-        { "unreadable tokens are skipped",      linear0to100, "10,abc,30", { 0.0, 10.0, 30.0, 100.0 } },
-        { "unreadable first token: no minimum", linear0to100, "abc,50",    { 50.0, 100.0 } },
-        { "non-finite tokens are unreadable",   linear0to100, "inf,nan,50", { 50.0, 100.0 } },
-        { "labels are read",                    ProductParameters::dryMix, "off,-30", { -60.0, -30.0, 0.0 } },
-        { "choices are read",                   ProductParameters::keyHPSlope, "Flat,6dB/oct", { 0.0, 2.0, 3.0 } },
-        { "decimal commas cannot appear",       linear0to100, "1,5",       { 0.0, 1.0, 5.0, 100.0 } },
+        { "tokens get the ends", linear0to100, "10,20,30", { 0.0, 10.0, 20.0, 30.0, 100.0 } },
+        { "first token at the minimum", linear0to100, "0,50", { 0.0, 50.0, 100.0 } },
+        { "single token at the maximum", linear0to100, "100", { 0.0, 100.0 } },
+        { "empty list is the maximum", linear0to100, "", { 100.0 } },
+        { "empty list, maximum 0", []
+          { return linear (-10.0, 0.0); },
+          "",
+          {} },
+        { "order and repeats stay", linear0to100, "0,50,20,50", { 0.0, 50.0, 20.0, 50.0, 100.0 } },
+        { "values outside the range stay", linear0to100, "0,150,-5", { 0.0, 150.0, -5.0, 100.0 } },
+        { "minimum goes before a lower token", ProductParameters::releaseRms, "10.0,12.0,15.0", { 20.0, 10.0, 12.0, 15.0, 2000.0 } },
+        { "unreadable tokens are skipped", linear0to100, "10,abc,30", { 0.0, 10.0, 30.0, 100.0 } },
+        { "unreadable first token: no minimum", linear0to100, "abc,50", { 50.0, 100.0 } },
+        { "non-finite tokens are unreadable", linear0to100, "inf,nan,50", { 50.0, 100.0 } },
+        { "labels are read", ProductParameters::dryMix, "off,-30", { -60.0, -30.0, 0.0 } },
+        { "choices are read", ProductParameters::keyHPSlope, "Flat,6dB/oct", { 0.0, 2.0, 3.0 } },
+        { "decimal commas cannot appear", linear0to100, "1,5", { 0.0, 1.0, 5.0, 100.0 } },
     });
 }
 
 TEST (TickList, RangeForm)
 {
-    auto logFrequency = [] { return std::make_unique<FrequencyParameter> ("f", "F", "", 10.0, 1000.0, 100.0, 0); };
+    auto logFrequency = []
+    { return std::make_unique<FrequencyParameter> ("f", "F", "", 10.0, 1000.0, 100.0, 0); };
 
     runCases ({
-        { "from, to and step",                  linear0to100, ":0:100:2.0", steps (0.0, 100.0, 2.0) },
-        { "visible range by default",           linear0to5,   ":::1.0",     steps (0.0, 5.0, 1.0) },
-        { "no step field steps by 1",           linear0to5,   ":1:3",       { 1.0, 2.0, 3.0 } },
-        { "unreadable from falls back",         linear0to5,   ":abc:3:1",   { 0.0, 1.0, 2.0, 3.0 } },
-        { "zero step means 1",                  linear0to5,   ":::0",       steps (0.0, 5.0, 1.0) },
-        { "subdivisions",                       [] { return linear (0.0, 4.0); }, ":0:1:4S", { 0.0, 0.25, 0.5, 0.75, 1.0 } },
-        { "value steps on a log law",           logFrequency, ":10:100:10L", steps (10.0, 100.0, 10.0) },
-        { "end before start is empty",          linear0to100, ":100:10:1",  {} },
-        { "from equal to is one tick",          linear0to100, ":7:7:1",     { 7.0 } },
+        { "from, to and step", linear0to100, ":0:100:2.0", steps (0.0, 100.0, 2.0) },
+        { "visible range by default", linear0to5, ":::1.0", steps (0.0, 5.0, 1.0) },
+        { "no step field steps by 1", linear0to5, ":1:3", { 1.0, 2.0, 3.0 } },
+        { "unreadable from falls back", linear0to5, ":abc:3:1", { 0.0, 1.0, 2.0, 3.0 } },
+        { "zero step means 1", linear0to5, ":::0", steps (0.0, 5.0, 1.0) },
+        { "subdivisions", []
+          { return linear (0.0, 4.0); },
+          ":0:1:4S",
+          { 0.0, 0.25, 0.5, 0.75, 1.0 } },
+        { "value steps on a log law", logFrequency, ":10:100:10L", steps (10.0, 100.0, 10.0) },
+        { "end before start is empty", linear0to100, ":100:10:1", {} },
+        { "from equal to is one tick", linear0to100, ":7:7:1", { 7.0 } },
     });
 
     // Without a count there are ten subdivisions; the positions add up in
@@ -140,33 +147,41 @@ TEST (TickList, RangeForm)
 // grow without bound or loop.
 TEST (TickList, MalformedTickTextsEndTheList)
 {
-    auto outGain = [] { return ProductParameters::outGain(); };
-    auto fixed = [] { return linear (5.0, 5.0, 1); };
-    auto fixedDecibel = [] { return std::make_unique<DecibelParameter> ("d", "D", 1, "", 5.0, 5.0, 5.0, 0); };
+    auto outGain = []
+    { return ProductParameters::outGain(); };
+    auto fixed = []
+    { return linear (5.0, 5.0, 1); };
+    auto fixedDecibel = []
+    { return std::make_unique<DecibelParameter> ("d", "D", 1, "", 5.0, 5.0, 5.0, 0); };
 
     runCases ({
-        { "negative value step",                linear0to5,   ":0:5:-1",     { 0.0 } },
-        { "negative subdivisions",              linear0to5,   ":0:5:-3S",    { 0.0 } },
-        { "value step below the resolution",    linear0to5,   ":4:5:1e-20",  { 4.0 } },
-        { "position step below the resolution", outGain,      ":0:20:1e-9",  { 0.0 } },
-        { "position step past the maximum",     outGain,      ":20:20:5",    { 20.0 } },
-        { "no extent, value steps",             fixed,        ":::1.0",      { 5.0 } },
-        { "no extent, subdivisions",            fixed,        ":::4S",       { 5.0 } },
-        { "no extent, position steps",          fixedDecibel, ":::1.0",      { 5.0 } },
-        { "non-finite step reads as none",      linear0to5,   ":0:2:nan",    { 0.0, 1.0, 2.0 } },
+        { "negative value step", linear0to5, ":0:5:-1", { 0.0 } },
+        { "negative subdivisions", linear0to5, ":0:5:-3S", { 0.0 } },
+        { "value step below the resolution", linear0to5, ":4:5:1e-20", { 4.0 } },
+        { "position step below the resolution", outGain, ":0:20:1e-9", { 0.0 } },
+        { "position step past the maximum", outGain, ":20:20:5", { 20.0 } },
+        { "no extent, value steps", fixed, ":::1.0", { 5.0 } },
+        { "no extent, subdivisions", fixed, ":::4S", { 5.0 } },
+        { "no extent, position steps", fixedDecibel, ":::1.0", { 5.0 } },
+        { "non-finite step reads as none", linear0to5, ":0:2:nan", { 0.0, 1.0, 2.0 } },
     });
 
-    struct Flood { const char* name; Factory make; juce::String text; };
+    struct Flood
+    {
+        const char* name;
+        Factory make;
+        juce::String text;
+    };
     juce::String manyTokens;
 
     for (int i = 0; i < 20000; ++i)
         manyTokens << "1,";
 
     const Flood floods[] = {
-        { "tiny value step",       linear0to5,  ":0:5:1e-20" },
+        { "tiny value step", linear0to5, ":0:5:1e-20" },
         { "huge subdivision count", linear0to5, ":0:5:99999999999S" },
-        { "tiny position step",    outGain,     ":-20:20:1e-6" },
-        { "very long list",        linear0to5,  manyTokens },
+        { "tiny position step", outGain, ":-20:20:1e-6" },
+        { "very long list", linear0to5, manyTokens },
     };
 
     for (const auto& f : floods)
@@ -194,28 +209,21 @@ TEST (TickList, BuiltInListsOfTheProduct)
     releaseRms.insert (releaseRms.end(), releaseTexts.begin(), releaseTexts.end());
 
     runCases ({
-        { "thresholdParam",      ProductParameters::threshold, ":::1.0", steps (-50.0, 0.0, 1.0) },
-        { "peakCrestParam",      ProductParameters::peakCrest, ":::0.5", steps (-6.0, 16.0, 0.5) },
-        { "softKneeParam",       ProductParameters::softKnee,  ":::1.0", steps (0.0, 16.0, 1.0) },
-        { "ratioParam",          ProductParameters::ratio,     "1.1,1.2,1.3,1.4,1.5,1.7,2.0,2.5,3.0,4.0,5.0,7.0",
-                                 { 1.1, 1.2, 1.3, 1.4, 1.5, 1.7, 2.0, 2.5, 3.0, 4.0, 5.0, 7.0 } },
-        { "attackParam",         ProductParameters::attack,
-                                 "0.02,0.01,0.02,0.05,0.1,0.5,1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,10.0,12.0,15.0,18.0,20.0,25.0,"
-                                 "30.0,35.0,40.0,50.0,60.0,80.0,100.0,150.0,180.0,200.0,250.0",
-                                 { 0.02, 0.01, 0.02, 0.05, 0.1, 0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 10.0, 12.0, 15.0,
-                                   18.0, 20.0, 25.0, 30.0, 35.0, 40.0, 50.0, 60.0, 80.0, 100.0, 150.0, 180.0, 200.0, 250.0 } },
-        { "releasePeakParam",    ProductParameters::releasePeak, releaseText, releaseTexts },
-        { "releaseRMSParam",     ProductParameters::releaseRms,  releaseText, releaseRms },
-        { "dryMixParam",         ProductParameters::dryMix,
-                                 "-60.0,-50.0,-40.0,-30.0,-25.0,-20.0,-16.0,-12.0,-10.0,-9.0,-8.0,-7.0,-6.0,-5.0,-4.0,-3.5,"
-                                 "-3.0,-2.5,-2.0,-1.5,-1.0,-0.5,0.0",
-                                 { -60.0, -50.0, -40.0, -30.0, -25.0, -20.0, -16.0, -12.0, -10.0, -9.0, -8.0, -7.0, -6.0, -5.0,
-                                   -4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, -0.5, 0.0 } },
-        { "dryWetParam",         ProductParameters::dryWet, ":0:100:2.0", steps (0.0, 100.0, 2.0) },
-        { "keyHPFrequencyParam", ProductParameters::keyHPFrequency,
-                                 "25.0,40.0,80.0,100.0,120.0,150.0,180.0,200.0,250.0,300.0,400.0,500.0",
-                                 { 25.0, 40.0, 80.0, 100.0, 120.0, 150.0, 180.0, 200.0, 250.0, 300.0, 400.0, 500.0 } },
-        { "keyStereoDiffParam",  ProductParameters::keyStereoDiff, ":0.0:100.0:5.0", steps (0.0, 100.0, 5.0) },
+        { "thresholdParam", ProductParameters::threshold, ":::1.0", steps (-50.0, 0.0, 1.0) },
+        { "peakCrestParam", ProductParameters::peakCrest, ":::0.5", steps (-6.0, 16.0, 0.5) },
+        { "softKneeParam", ProductParameters::softKnee, ":::1.0", steps (0.0, 16.0, 1.0) },
+        { "ratioParam", ProductParameters::ratio, "1.1,1.2,1.3,1.4,1.5,1.7,2.0,2.5,3.0,4.0,5.0,7.0", { 1.1, 1.2, 1.3, 1.4, 1.5, 1.7, 2.0, 2.5, 3.0, 4.0, 5.0, 7.0 } },
+        { "attackParam", ProductParameters::attack, "0.02,0.01,0.02,0.05,0.1,0.5,1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,10.0,12.0,15.0,18.0,20.0,25.0,"
+                                                    "30.0,35.0,40.0,50.0,60.0,80.0,100.0,150.0,180.0,200.0,250.0",
+          { 0.02, 0.01, 0.02, 0.05, 0.1, 0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 10.0, 12.0, 15.0, 18.0, 20.0, 25.0, 30.0, 35.0, 40.0, 50.0, 60.0, 80.0, 100.0, 150.0, 180.0, 200.0, 250.0 } },
+        { "releasePeakParam", ProductParameters::releasePeak, releaseText, releaseTexts },
+        { "releaseRMSParam", ProductParameters::releaseRms, releaseText, releaseRms },
+        { "dryMixParam", ProductParameters::dryMix, "-60.0,-50.0,-40.0,-30.0,-25.0,-20.0,-16.0,-12.0,-10.0,-9.0,-8.0,-7.0,-6.0,-5.0,-4.0,-3.5,"
+                                                    "-3.0,-2.5,-2.0,-1.5,-1.0,-0.5,0.0",
+          { -60.0, -50.0, -40.0, -30.0, -25.0, -20.0, -16.0, -12.0, -10.0, -9.0, -8.0, -7.0, -6.0, -5.0, -4.0, -3.5, -3.0, -2.5, -2.0, -1.5, -1.0, -0.5, 0.0 } },
+        { "dryWetParam", ProductParameters::dryWet, ":0:100:2.0", steps (0.0, 100.0, 2.0) },
+        { "keyHPFrequencyParam", ProductParameters::keyHPFrequency, "25.0,40.0,80.0,100.0,120.0,150.0,180.0,200.0,250.0,300.0,400.0,500.0", { 25.0, 40.0, 80.0, 100.0, 120.0, 150.0, 180.0, 200.0, 250.0, 300.0, 400.0, 500.0 } },
+        { "keyStereoDiffParam", ProductParameters::keyStereoDiff, ":0.0:100.0:5.0", steps (0.0, 100.0, 5.0) },
     });
 
     // Decibel laws step by slider position: the first step (1 dB) repeated as

@@ -17,8 +17,8 @@ TEST_F (AudioPathAllocationTest, TheCounterSeesAllocationsAndFrees)
 
     const HeapAllocationCounter::Watch watch;
     {
-        juce::AudioBuffer<float> buffer (2, 64);   // JUCE's HeapBlock: malloc and free
-        std::vector<int> v (10);                   // operator new and delete
+        juce::AudioBuffer<float> buffer (2, 64); // JUCE's HeapBlock: malloc and free
+        std::vector<int> v (10);                 // operator new and delete
     }
     EXPECT_GE (watch.allocations(), 2);
     EXPECT_GE (watch.frees(), 2);
@@ -46,17 +46,17 @@ TEST_F (AudioPathAllocationTest, TheAudioPathNeitherAllocatesNorFrees)
         const HeapAllocationCounter::Watch watch;
         const juce::ScopedLock sl (p.getCallbackLock());
 
-        p.processBlock (longBlock, midi);          // cut into 64-sample pieces
-        p.getHostParameter (gain)->setValue (newGain);   // host automation on the audio thread
+        p.processBlock (longBlock, midi);              // cut into 64-sample pieces
+        p.getHostParameter (gain)->setValue (newGain); // host automation on the audio thread
         p.processBlock (shortBlock, midi);
         p.processBlock (emptyBlock, midi);
-        p.processBlock (monoBlock, midi);          // fewer channels than the layout
+        p.processBlock (monoBlock, midi); // fewer channels than the layout
         p.processBlockBypassed (longBlock, midi);
         p.processBlock (doubleBlock, midi);
         p.processBlockBypassed (doubleBlock, midi);
 
         for (int i = 0; i < 100; ++i)
-            p.processBlockUpdate();                // round robin over every parameter
+            p.processBlockUpdate(); // round robin over every parameter
 
         allocations = watch.allocations();
         frees = watch.frees();

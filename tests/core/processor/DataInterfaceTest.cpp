@@ -26,8 +26,12 @@ namespace
     {
         std::atomic<juce::uint32> now { 100000 };
 
-        std::function<juce::uint32()> reader()  { return [this] { return now.fetch_add (1); }; }
-        long long elapsedSince (juce::uint32 start) const  { return (long long) (now.load() - start); }
+        std::function<juce::uint32()> reader()
+        {
+            return [this]
+            { return now.fetch_add (1); };
+        }
+        long long elapsedSince (juce::uint32 start) const { return (long long) (now.load() - start); }
     };
 
     // Returning in time costs the client at most a few looks past the deadline.
@@ -35,7 +39,7 @@ namespace
 
     const std::vector<int> numericIds { 0, 1, 2, 3, 4, 6 };
 
-    int servedCount (TestProcessor& p, int id)  { return p.served[(size_t) id].load(); }
+    int servedCount (TestProcessor& p, int id) { return p.served[(size_t) id].load(); }
 
     class DataInterfaceTest : public ProcessorFixture
     {
@@ -148,7 +152,7 @@ TEST_F (DataInterfaceTest, WhileAudioRendersTheAudioThreadServesWithinTheHandOve
         return (juce::uint32) (rendered * 1000 / 44100);
     };
 
-    RenderingThread audio (p, 512, true);   // the client can never take the lock
+    RenderingThread audio (p, 512, true); // the client can never take the lock
 
     for (int round = 1; round <= 30; ++round)
     {
@@ -222,7 +226,7 @@ TEST_F (DataInterfaceTest, NoServeEverLandsAfterTheClientHasReturned)
     p.handOverClock = clock.reader();
 
     std::thread audio ([&]
-    {
+                       {
         std::mt19937 random (1234);
         std::uniform_int_distribution<int> blockMs (0, 25);
 
@@ -235,8 +239,7 @@ TEST_F (DataInterfaceTest, NoServeEverLandsAfterTheClientHasReturned)
             }
 
             juce::Thread::sleep (2);
-        }
-    });
+        } });
 
     const std::vector<int> ids { 0, 1, 2, 3 };
     std::vector<int> countsAfterReturn (ids.size(), 0);
@@ -325,7 +328,7 @@ TEST_F (DataInterfaceTest, HandleMessageServesRequestsAndControls)
         juce::var message;
         bool handled;
         int idAfter;
-        juce::var messageAfter;   // void also for "untouched" cases; compared below
+        juce::var messageAfter; // void also for "untouched" cases; compared below
     };
 
     const std::vector<Case> cases {
@@ -410,7 +413,7 @@ TEST_F (DataInterfaceTest, RemoteRepliesFillOnlyRequestedValidIds)
                               juce::var (4), juce::var ("not asked") })
         reply.append (item);
 
-    endpoint.incoming.push_back ({ DataInterface::requestMessage, reply });   // wrong id: dropped
+    endpoint.incoming.push_back ({ DataInterface::requestMessage, reply }); // wrong id: dropped
     endpoint.incoming.push_back ({ DataInterface::replyMessage, reply });
 
     p.receiveReplies();
@@ -420,8 +423,8 @@ TEST_F (DataInterfaceTest, RemoteRepliesFillOnlyRequestedValidIds)
     juce::var value;
     ASSERT_TRUE (p.takeValue (2, value));
     EXPECT_EQ (value.toString(), "two");
-    EXPECT_FALSE (p.isValueFresh (3));   // void: consumed, nothing new
-    EXPECT_FALSE (p.isValueFresh (4));   // never requested
+    EXPECT_FALSE (p.isValueFresh (3)); // void: consumed, nothing new
+    EXPECT_FALSE (p.isValueFresh (4)); // never requested
     EXPECT_FALSE (p.isValueFresh (1));
 
     // Nothing was served locally.
@@ -443,7 +446,7 @@ TEST_F (DataInterfaceTest, RemoteControlsAreRetriedAHundredTimes)
     ASSERT_EQ (endpoint.accepted.size(), 1u);
     EXPECT_EQ ((int) endpoint.accepted[0][0], 0);
     EXPECT_EQ ((int) endpoint.accepted[0][1], 7);
-    EXPECT_EQ (p.lastControlId.load(), -1);   // never applied locally
+    EXPECT_EQ (p.lastControlId.load(), -1); // never applied locally
 
     endpoint.attempts = 0;
     endpoint.refusals = 1000;

@@ -75,7 +75,7 @@ TEST_F (FrameworkProcessorTest, RenderingSettingIsReadAndRepaired)
     struct Case
     {
         const char* name;
-        const char* stored;   // null: no setting in the file
+        const char* stored; // null: no setting in the file
         bool expected;
         const char* fileAfter;
     };
@@ -288,7 +288,8 @@ TEST_F (FrameworkProcessorTest, FloatBlocksAreConvertedWithMissingChannelsAsZero
             for (int i = 0; i < 100; i += 33)
             {
                 const float in = original.getSample (ch, i);
-                const float expected = c.expected[(size_t) ch] == 'p' ? 2.0f * in : c.expected[(size_t) ch] == 'z' ? 0.0f : in;
+                const float expected = c.expected[(size_t) ch] == 'p' ? 2.0f * in : c.expected[(size_t) ch] == 'z' ? 0.0f
+                                                                                                                   : in;
                 EXPECT_FLOAT_EQ (buffer.getSample (ch, i), expected) << ch << " " << i;
             }
         }
@@ -300,7 +301,7 @@ TEST_F (FrameworkProcessorTest, BlocksAreCutIntoPiecesOfThePreparedSize)
     struct Case
     {
         const char* name;
-        int preparedBlock;   // 0: never prepared
+        int preparedBlock; // 0: never prepared
         int hostBlock;
         std::vector<int> pieces;
     };
@@ -372,7 +373,7 @@ TEST_F (FrameworkProcessorTest, DoubleAndBypassedBlocksReachProcessDouble)
     doubles.clear();
     p.blockLengths.clear();
     p.processBlock (doubles, midi);
-    EXPECT_EQ (p.blockLengths, std::vector<int> { 300 });   // the host's buffer, as it is
+    EXPECT_EQ (p.blockLengths, std::vector<int> { 300 }); // the host's buffer, as it is
     EXPECT_FALSE (p.lastBypassed);
 
     p.processBlockBypassed (doubles, midi);
@@ -477,8 +478,8 @@ namespace
     {
         std::vector<std::pair<int, float>> values;
         int programChanges = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override  { values.emplace_back (index, value); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override      { programChanges += details.programChanged ? 1 : 0; }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values.emplace_back (index, value); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { programChanges += details.programChanged ? 1 : 0; }
     };
 }
 
@@ -487,10 +488,18 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
     TestProcessor p;
     HostWrapper wrapper;
     p.addListener (&wrapper);
-    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
-    pump();   // nothing left over from construction
+    const auto pump = []
+    { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
+    pump(); // nothing left over from construction
 
-    struct Case { const char* name; int program; int selected; double gain; int notices; };
+    struct Case
+    {
+        const char* name;
+        int program;
+        int selected;
+        double gain;
+        int notices;
+    };
     const Case cases[] = {
         { "factory preset", 3, 3, 3.0, 1 },
         // A restart request from the plug-in's own thread can reach JUCE's
@@ -516,7 +525,8 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
 
         // Each changed value once, as the plug-in holds it.
         const auto told = std::count_if (wrapper.values.begin(), wrapper.values.end(),
-                                         [] (const auto& v) { return v.first == gain; });
+                                         [] (const auto& v)
+                                         { return v.first == gain; });
         EXPECT_EQ (told, c.program == c.selected ? 1 : 0);
         for (const auto& [index, value] : wrapper.values)
             EXPECT_FLOAT_EQ (value, (float) p.param (index).getNormalisedValue());
@@ -537,7 +547,7 @@ TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadReturnsOnceTheHostKnows
     {
         std::atomic<int> programChanges { 0 };
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override  { programChanges += details.programChanged ? 1 : 0; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { programChanges += details.programChanged ? 1 : 0; }
     };
 
     TestProcessor p;
@@ -548,13 +558,13 @@ TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadReturnsOnceTheHostKnows
     // thread (this one) tells the wrapper meanwhile.
     std::atomic<bool> done { false };
     std::atomic<int> toldWhenSaved { -1 };
-    std::thread host ([&] {
+    std::thread host ([&]
+                      {
         p.setCurrentProgram (3);
         juce::MemoryBlock state;
         p.getStateInformation (state);
         toldWhenSaved = wrapper.programChanges.load();
-        done = true;
-    });
+        done = true; });
 
     const auto end = juce::Time::getMillisecondCounter() + 10000;
     while (! done && juce::Time::getMillisecondCounter() < end)
@@ -573,7 +583,7 @@ TEST_F (FrameworkProcessorTest, AStateCallOnTheMessageThreadTellsTheHostBeforeIt
     TestProcessor p;
     HostWrapper wrapper;
     p.addListener (&wrapper);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // nothing left over from construction
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
 
     p.setCurrentProgram (3);
     juce::MemoryBlock state;
@@ -581,7 +591,8 @@ TEST_F (FrameworkProcessorTest, AStateCallOnTheMessageThreadTellsTheHostBeforeIt
 
     EXPECT_EQ (wrapper.programChanges, 1);
     const auto told = std::find_if (wrapper.values.begin(), wrapper.values.end(),
-                                    [] (const auto& v) { return v.first == gain; });
+                                    [] (const auto& v)
+                                    { return v.first == gain; });
     ASSERT_NE (told, wrapper.values.end());
     EXPECT_FLOAT_EQ (told->second, (float) p.param (gain).getNormalisedValue());
 
@@ -621,10 +632,10 @@ TEST_F (FrameworkProcessorTest, PlayHeadWrapsTheHostsAndNullInstallsNull)
 
     p.setPlayHead (nullptr);
     EXPECT_EQ (p.getPlayHead(), nullptr);
-    EXPECT_FALSE (wrapper->getPosition().hasValue());   // the wrapper itself stays valid
+    EXPECT_FALSE (wrapper->getPosition().hasValue()); // the wrapper itself stays valid
 
     p.setPlayHead (&host);
-    EXPECT_EQ (p.getPlayHead(), wrapper);   // one wrapper for the processor's life
+    EXPECT_EQ (p.getPlayHead(), wrapper); // one wrapper for the processor's life
 }
 
 TEST_F (FrameworkProcessorTest, StateCarriesValuesVersionAndInstanceName)
@@ -650,7 +661,7 @@ TEST_F (FrameworkProcessorTest, StateCarriesValuesVersionAndInstanceName)
     struct HostListener : juce::AudioProcessorListener
     {
         std::vector<std::pair<int, float>> changes;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override  { changes.emplace_back (index, value); }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes.emplace_back (index, value); }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     };
 
@@ -662,7 +673,8 @@ TEST_F (FrameworkProcessorTest, StateCarriesValuesVersionAndInstanceName)
     EXPECT_DOUBLE_EQ (target.param (gain).getValue(), 4.0);
     EXPECT_DOUBLE_EQ (target.currentGain, 4.0);
     const auto told = std::find_if (host.changes.begin(), host.changes.end(),
-                                    [] (const auto& change) { return change.first == gain; });   // host position = index here
+                                    [] (const auto& change)
+                                    { return change.first == gain; }); // host position = index here
     ASSERT_NE (told, host.changes.end());
     EXPECT_FLOAT_EQ (told->second, (float) target.param (gain).getNormalisedValue());
     target.removeListener (&host);
@@ -697,13 +709,12 @@ TEST_F (FrameworkProcessorTest, RestoreWhileAudioRendersLeavesTheValuesForTheNex
         // The audio thread holds the callback lock: the restore must not wait.
         std::atomic<bool> holding { false }, release { false };
         std::thread audio ([&]
-        {
+                           {
             const juce::ScopedLock sl (target.getCallbackLock());
             holding = true;
 
             while (! release)
-                std::this_thread::yield();
-        });
+                std::this_thread::yield(); });
 
         while (! holding)
             std::this_thread::yield();
@@ -744,7 +755,7 @@ TEST_F (FrameworkProcessorTest, ReaperHostConnectsOnceAndDrivesNamesTransportAnd
 
         p.setIHostApplication (&reaperHost);
         EXPECT_TRUE (p.getPlayHead()->canControlTransport());
-        EXPECT_EQ (reaperHost.references, 2);   // held while connected
+        EXPECT_EQ (reaperHost.references, 2); // held while connected
 
         // Connected once: handing the object over again changes nothing.
         p.setIHostApplication (&reaperHost);
@@ -780,7 +791,7 @@ TEST_F (FrameworkProcessorTest, ReaperHostConnectsOnceAndDrivesNamesTransportAnd
         world.audioRunning = 0;
         EXPECT_EQ (dispatchAll(), numParameters);
         world.audioRunning = 1;
-        EXPECT_EQ (dispatchAll(), 1 + 64 / 32);   // the Meta parameter, then the limit
+        EXPECT_EQ (dispatchAll(), 1 + 64 / 32); // the Meta parameter, then the limit
 
         // REAPER's stepped-parameter query reaches the product table.
         EXPECT_EQ (p.handleVstManufacturerSpecific (8, choice, nullptr, 0.0f), 0xBEEF);

@@ -60,17 +60,17 @@ namespace
         {
             switch (r.nextInt (10))
             {
-                case 0:   // one bit
+                case 0: // one bit
                     if (! b.empty())
                         b[pick (r, b.size())] ^= (unsigned char) (1u << r.nextInt (8));
                     break;
 
-                case 1:   // a byte with a meaning to the reader
+                case 1: // a byte with a meaning to the reader
                     if (! b.empty())
                         b[pick (r, b.size())] = interestingBytes()[pick (r, interestingBytes().size())];
                     break;
 
-                case 2:   // a range removed
+                case 2: // a range removed
                 {
                     const size_t at = pick (r, b.size() + 1);
                     const size_t n = juce::jmin (b.size() - at, (size_t) r.nextInt (64));
@@ -78,7 +78,7 @@ namespace
                     break;
                 }
 
-                case 3:   // random bytes inserted
+                case 3: // random bytes inserted
                 {
                     const size_t at = pick (r, b.size() + 1);
                     Bytes extra ((size_t) r.nextInt (16));
@@ -90,7 +90,7 @@ namespace
                     break;
                 }
 
-                case 4:   // a range repeated (more elements, deeper nesting)
+                case 4: // a range repeated (more elements, deeper nesting)
                 {
                     if (b.empty())
                         break;
@@ -106,11 +106,11 @@ namespace
                     break;
                 }
 
-                case 5:   // cut short
+                case 5: // cut short
                     b.resize (pick (r, b.size() + 1));
                     break;
 
-                case 6:   // the length field
+                case 6: // the length field
                 {
                     if (b.size() < 8)
                         break;
@@ -124,7 +124,7 @@ namespace
                     break;
                 }
 
-                case 7:   // an attribute value replaced by a token
+                case 7: // an attribute value replaced by a token
                 case 8:
                 {
                     if (b.size() < 2)
@@ -150,7 +150,7 @@ namespace
                     break;
                 }
 
-                default:  // a token anywhere
+                default: // a token anywhere
                 {
                     const auto& token = interestingTokens()[pick (r, interestingTokens().size())];
                     const size_t at = pick (r, b.size() + 1);
@@ -171,7 +171,10 @@ namespace
         // Often a plausible header, so the reader gets past the first check.
         if (b.size() >= 8 && r.nextBool())
         {
-            b[0] = 'V'; b[1] = 'C'; b[2] = '2'; b[3] = '!';
+            b[0] = 'V';
+            b[1] = 'C';
+            b[2] = '2';
+            b[3] = '!';
             const auto n = (uint32_t) b.size() - 9 + (uint32_t) r.nextInt (3);
 
             for (int k = 0; k < 4; ++k)
@@ -358,7 +361,8 @@ TEST_F (HostStateFuzzTest, HostileDocumentsAreRefusedOrReadInLinearTime)
         { "self-referring entity", "<!DOCTYPE VLKBrisemont [<!ENTITY a \"x&a;\">]><VLKBrisemont x=\"&a;\"/>", true, false },
         { "entity expansion bomb", "<!DOCTYPE VLKBrisemont [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                                    "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
-                                   "<VLKBrisemont x=\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"/>", true, false },
+                                   "<VLKBrisemont x=\"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"/>",
+          true, false },
         { "external entity", "<!DOCTYPE VLKBrisemont SYSTEM \"/etc/passwd\"><VLKBrisemont x=\"&e;\"/>", true, false },
         { "a million escapes", "<VLKBrisemont thresholdParam=\"-20\" x=\"" + repeat ("&amp;", 1000000) + "\"/>", true, true },
         { "ten thousand distinct names", open + "<param>" + manyNames() + "</param>" + close, true, false },

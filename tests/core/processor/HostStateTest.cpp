@@ -107,18 +107,18 @@ TEST_F (HostStateTest, ForeignOrBrokenBytesResetToTheFirstPreset)
     const Bytes eightBytes (header.begin(), header.begin() + 8);
 
     const std::vector<Case> cases {
-        { "no bytes",                 {},                                                   false },
-        { "eight bytes",              eightBytes,                                            false },
-        { "wrong magic",              wrongMagic,                                            false },
-        { "zero length",              binaryState (document, 0),                             false },
-        { "random bytes",             { 0x13, 0x37, 0xfe, 0x00, 0x42, 0x99, 0x01, 0x02, 0x03, 0x04 }, false },
-        { "another product",          binaryState ("<OtherProduct thresholdParam=\"-20\"/>"), false },
-        { "text that is not XML",     binaryState ("VLKBrisemont thresholdParam=-20"),       false },
+        { "no bytes", {}, false },
+        { "eight bytes", eightBytes, false },
+        { "wrong magic", wrongMagic, false },
+        { "zero length", binaryState (document, 0), false },
+        { "random bytes", { 0x13, 0x37, 0xfe, 0x00, 0x42, 0x99, 0x01, 0x02, 0x03, 0x04 }, false },
+        { "another product", binaryState ("<OtherProduct thresholdParam=\"-20\"/>"), false },
+        { "text that is not XML", binaryState ("VLKBrisemont thresholdParam=-20"), false },
         { "length cuts the document", binaryState (document, (uint32_t) document.size() - 3), false },
-        { "root tag in other case",   binaryState ("<vlkBRISEMONT thresholdParam=\"-20\"/>"), true },
-        { "length beyond the data",   binaryState (document, 0xffffffffu),                   true },
-        { "length beyond, no zero",   binaryState (document, 0xffffffffu, false),            true },
-        { "garbage after a zero",     binaryState (document + std::string (1, '\0') + "<junk", 0xffffffffu), true },
+        { "root tag in other case", binaryState ("<vlkBRISEMONT thresholdParam=\"-20\"/>"), true },
+        { "length beyond the data", binaryState (document, 0xffffffffu), true },
+        { "length beyond, no zero", binaryState (document, 0xffffffffu, false), true },
+        { "garbage after a zero", binaryState (document + std::string (1, '\0') + "<junk", 0xffffffffu), true },
     };
 
     for (const auto& c : cases)
@@ -143,7 +143,7 @@ TEST_F (HostStateTest, ForeignOrBrokenBytesResetToTheFirstPreset)
         EXPECT_EQ (pm.currentPreset, 0);
         EXPECT_FALSE (pm.bIsActive);
         EXPECT_TRUE (pm.abLinked);
-        EXPECT_DOUBLE_EQ (value (*sm, threshold), -1.0);   // "Default"
+        EXPECT_DOUBLE_EQ (value (*sm, threshold), -1.0); // "Default"
         EXPECT_DOUBLE_EQ (value (*sm, softKnee), 1.0);
         EXPECT_EQ (sm->getUndoHistory().getNumEntries(), entries);
     }
@@ -169,17 +169,17 @@ TEST_F (HostStateTest, VersionAndParamElementFollowTheRestoredState)
     {
         const char* name;
         const char* children;
-        const char* version;                  // after restoring
+        const char* version; // after restoring
         std::optional<juce::String> instance;
-        const char* kept;                     // the kept element's "extra" attribute
+        const char* kept; // the kept element's "extra" attribute
     };
 
     const std::vector<Case> cases {
-        { "both",                  "<info version=\"1.5.0\"/><param instance=\"Bass\" extra=\"a\"><sub/></param>", "1.5.0", juce::String ("Bass"), "a" },
-        { "no info",               "<param instance=\"Bass\" extra=\"a\"/>",                                "",       juce::String ("Bass"), "a" },
-        { "info without version",  "<INFO/>",                                                               "",       std::nullopt,          "kept" },
-        { "param in other case",   "<Param extra=\"b\"/>",                                                   "",       std::nullopt,          "b" },
-        { "empty instance",        "<info version=\"2\"/><param instance=\"\"/>",                            "2",      juce::String(),        "" },
+        { "both", "<info version=\"1.5.0\"/><param instance=\"Bass\" extra=\"a\"><sub/></param>", "1.5.0", juce::String ("Bass"), "a" },
+        { "no info", "<param instance=\"Bass\" extra=\"a\"/>", "", juce::String ("Bass"), "a" },
+        { "info without version", "<INFO/>", "", std::nullopt, "kept" },
+        { "param in other case", "<Param extra=\"b\"/>", "", std::nullopt, "b" },
+        { "empty instance", "<info version=\"2\"/><param instance=\"\"/>", "2", juce::String(), "" },
     };
 
     for (const auto& c : cases)
@@ -246,14 +246,13 @@ TEST_F (HostStateTest, SaveWhileAnotherThreadRestoresIsSafe)
     std::atomic<bool> stop { false };
 
     std::thread restorer ([&]
-    {
+                          {
         for (int i = 0; i < 200 && ! stop.load(); ++i)
         {
             const auto bytes = binaryState ("<VLKBrisemont><info version=\"v" + std::to_string (i)
                                             + "\"/><param instance=\"n" + std::to_string (i) + "\" a=\"" + std::string (200, 'x') + "\"/></VLKBrisemont>");
             hostState.restore (*sm, bytes.data(), (int) bytes.size());
-        }
-    });
+        } });
 
     for (int i = 0; i < 200; ++i)
     {

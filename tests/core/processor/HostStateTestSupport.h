@@ -60,7 +60,7 @@ namespace HostStateTest
             auto sm = makeStateManager();
             editPresetsAndAB (*sm);
             advance (10);
-            edit (*sm, attack, 20.0);   // merges with the step before into a multi-parameter step
+            edit (*sm, attack, 20.0); // merges with the step before into a multi-parameter step
             sm->undo();
             return sm;
         }

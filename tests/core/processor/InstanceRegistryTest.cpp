@@ -25,7 +25,7 @@ namespace
             return m;
         }
 
-        juce::String nameOf (const Member& m) const  { return registry.getInstanceName (m); }
+        juce::String nameOf (const Member& m) const { return registry.getInstanceName (m); }
 
         InstanceRegistry registry { "VLK Brisemont" };
     };
@@ -69,10 +69,9 @@ TEST_F (InstanceRegistryTest, NamesPickedBeforeJoiningStayUnique)
 
     for (int t = 0; t < 8; ++t)
         threads.emplace_back ([&, t]
-        {
+                              {
             for (int i = 0; i < 8; ++i)
-                members[(size_t) (t * 8 + i)] = construct();
-        });
+                members[(size_t) (t * 8 + i)] = construct(); });
 
     for (auto& t : threads)
         t.join();
@@ -95,7 +94,7 @@ TEST_F (InstanceRegistryTest, SetInstanceNameCases)
     struct Case
     {
         const char* name;
-        std::vector<const char*> others;   // names of the other live members
+        std::vector<const char*> others; // names of the other live members
         const char* requested;
         bool makeUnique;
         const char* expected;
@@ -103,19 +102,19 @@ TEST_F (InstanceRegistryTest, SetInstanceNameCases)
     };
 
     const std::vector<Case> cases {
-        { "free name is taken as given",        { "Bass" },                  "Kick",   false, "Kick",     false },
-        { "own name again",                     { "Bass" },                  "Start",  false, "Start",    false },
-        { "taken name ending in a number",      { "Kick 2" },                "Kick 2", false, "Kick (1)", false },
-        { "the smallest free number",           { "Kick 2", "Kick (1)" },    "Kick 2", false, "Kick (2)", false },
-        { "last space decides",                 { "Big Kick 2" },            "Big Kick 2", false, "Big Kick (1)", false },
-        { "taken name without a number",        { "Kick" },                  "Kick",   false, "Start",    false },
-        { "taken name with a number, no space", { "Kick2" },                 "Kick2",  false, "Start",    false },
-        { "taken automatic name",               { "VLK Brisemont (2)" },     "VLK Brisemont (2)", false, "Start", false },
-        { "a digit that is not 0-9",            { "Kick Ù£" },         "Kick Ù£", false, "Start", false },
-        { "names compare case-sensitively",     { "kick" },                  "Kick",   false, "Kick",     false },
-        { "empty name nobody else has",         { "Bass" },                  "",       false, "",         false },
-        { "unique from a name: always a suffix", {},                         "Snare",  true,  "Snare (1)", false },
-        { "unique from nothing is automatic",   { "VLK Brisemont (1)" },     "",       true,  "VLK Brisemont (2)", true },
+        { "free name is taken as given", { "Bass" }, "Kick", false, "Kick", false },
+        { "own name again", { "Bass" }, "Start", false, "Start", false },
+        { "taken name ending in a number", { "Kick 2" }, "Kick 2", false, "Kick (1)", false },
+        { "the smallest free number", { "Kick 2", "Kick (1)" }, "Kick 2", false, "Kick (2)", false },
+        { "last space decides", { "Big Kick 2" }, "Big Kick 2", false, "Big Kick (1)", false },
+        { "taken name without a number", { "Kick" }, "Kick", false, "Start", false },
+        { "taken name with a number, no space", { "Kick2" }, "Kick2", false, "Start", false },
+        { "taken automatic name", { "VLK Brisemont (2)" }, "VLK Brisemont (2)", false, "Start", false },
+        { "a digit that is not 0-9", { "Kick Ù£" }, "Kick Ù£", false, "Start", false },
+        { "names compare case-sensitively", { "kick" }, "Kick", false, "Kick", false },
+        { "empty name nobody else has", { "Bass" }, "", false, "", false },
+        { "unique from a name: always a suffix", {}, "Snare", true, "Snare (1)", false },
+        { "unique from nothing is automatic", { "VLK Brisemont (1)" }, "", true, "VLK Brisemont (2)", true },
     };
 
     for (const auto& c : cases)
@@ -167,7 +166,7 @@ TEST_F (InstanceRegistryTest, AllNumbersTakenChangesNothing)
     EXPECT_TRUE (registry.isInstanceNameDefault (late));
 
     registry.setInstanceName (late, "Snare", false);
-    registry.setInstanceName (late, "VLK Brisemont 5", false);   // taken, and its base has no number left
+    registry.setInstanceName (late, "VLK Brisemont 5", false); // taken, and its base has no number left
     EXPECT_EQ (nameOf (late), "Snare");
 
     for (auto& m : members)
@@ -185,7 +184,8 @@ TEST_F (InstanceRegistryTest, LastOneOutRunsTheCleanupUnderTheLock)
     {
         ++cleanups;
         // Another thread cannot take the lock while the cleanup runs.
-        std::thread other ([&] { locked = ! registry.getLock().tryEnter(); if (! locked) registry.getLock().exit(); });
+        std::thread other ([&]
+                           { locked = ! registry.getLock().tryEnter(); if (! locked) registry.getLock().exit(); });
         other.join();
     };
 
@@ -195,7 +195,7 @@ TEST_F (InstanceRegistryTest, LastOneOutRunsTheCleanupUnderTheLock)
     EXPECT_EQ (cleanups, 1);
     EXPECT_TRUE (locked);
 
-    registry.remove (*b, cleanup);   // not a member any more
+    registry.remove (*b, cleanup); // not a member any more
     EXPECT_EQ (cleanups, 1);
 }
 
@@ -208,10 +208,9 @@ TEST_F (InstanceRegistryTest, WalkVisitsEveryMemberHoldingTheLock)
 
     juce::StringArray seen;
     registry.forEachMember ([&] (Member& m)
-    {
+                            {
         seen.add (registry.getInstanceName (m));   // the lock is recursive
-        registry.setInstanceName (m, registry.getInstanceName (m) + " x", false);
-    });
+        registry.setInstanceName (m, registry.getInstanceName (m) + " x", false); });
 
     seen.sort (false);
     EXPECT_EQ (seen.joinIntoString (","), "Bass,VLK Brisemont (1),VLK Brisemont (3)");

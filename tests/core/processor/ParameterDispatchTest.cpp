@@ -27,7 +27,7 @@ namespace
     {
         struct Event
         {
-            char kind;   // 'v' value, 'b' gesture begin, 'e' gesture end
+            char kind; // 'v' value, 'b' gesture begin, 'e' gesture end
             int index;
             float value;
         };
@@ -40,9 +40,9 @@ namespace
             events.push_back ({ 'v', index, value });
         }
 
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override  { ++displayUpdates; }
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override  { events.push_back ({ 'b', index, 0.0f }); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override    { events.push_back ({ 'e', index, 0.0f }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++displayUpdates; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index, 0.0f }); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index, 0.0f }); }
 
         int valueCount (int index) const
         {
@@ -78,7 +78,7 @@ TEST_F (ParameterDispatchTest, PerBlockLimitDependsOnBlockSizeAndWhetherAudioRun
     struct Case
     {
         const char* name;
-        int blockSize;   // 0: never prepared
+        int blockSize; // 0: never prepared
         bool released;
         std::vector<std::vector<int>> dispatches;
     };
@@ -184,7 +184,7 @@ TEST_F (ParameterDispatchTest, RoundRobinChecksOneParameterEvery32Samples)
 TEST_F (ParameterDispatchTest, ALimitedChangeStillGoesOutWithinAFewBlocks)
 {
     TestProcessor p;
-    prepare (p, 44100.0, 64);   // 2 per block at the start, plus 2 round-robin checks
+    prepare (p, 44100.0, 64); // 2 per block at the start, plus 2 round-robin checks
     p.drainPending();
     p.markAllPending();
 
@@ -223,7 +223,7 @@ TEST_F (ParameterDispatchTest, HostWritesDispatchAtOnceOrAtTheNextBlock)
     adapter->setValue (p.param (gain).valueToNormalised (2.0));
     EXPECT_EQ (takeDelivered (p), (std::vector<int> { gain }));
     EXPECT_NEAR (p.currentGain, 2.0, 1e-6);
-    EXPECT_FALSE (p.param (gain).isChanged (ParameterChanges::PendingHost));   // no echo to the host
+    EXPECT_FALSE (p.param (gain).isChanged (ParameterChanges::PendingHost)); // no echo to the host
     EXPECT_TRUE (p.param (gain).isChanged (ParameterChanges::PendingEditor));
 
     // Audio rendering: the write returns while the audio thread still holds
@@ -232,7 +232,8 @@ TEST_F (ParameterDispatchTest, HostWritesDispatchAtOnceOrAtTheNextBlock)
     // a time-out (far beyond any stall) rather than hang the test.
     {
         LockHolder audio (p.getCallbackLock());
-        auto write = std::async (std::launch::async, [&] { adapter->setValue (p.param (gain).valueToNormalised (4.0)); });
+        auto write = std::async (std::launch::async, [&]
+                                 { adapter->setValue (p.param (gain).valueToNormalised (4.0)); });
         EXPECT_EQ (write.wait_for (std::chrono::seconds (60)), std::future_status::ready);
         EXPECT_TRUE (p.delivered.empty());
         audio.release();
@@ -245,7 +246,7 @@ TEST_F (ParameterDispatchTest, HostWritesDispatchAtOnceOrAtTheNextBlock)
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
     EXPECT_EQ (p.delivered.front(), gain);
-    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 1.0f);   // the first sample already has the new gain
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 0), 1.0f); // the first sample already has the new gain
 }
 
 TEST_F (ParameterDispatchTest, TheLastOfManyConcurrentHostWritesReachesTheSignalPath)
@@ -273,12 +274,11 @@ TEST_F (ParameterDispatchTest, TheLastOfManyConcurrentHostWritesReachesTheSignal
 
     std::atomic<bool> done { false };
     std::thread host ([&]
-    {
+                      {
         for (int i = 0; i < 5000; ++i)
             adapter->setValue ((i & 1) != 0 ? one : two);
         adapter->setValue (last);
-        done = true;
-    });
+        done = true; });
 
     while (! done)
         block();
@@ -327,8 +327,8 @@ TEST_F (ParameterDispatchTest, HostIsToldEachChangeOnceAndNeverItsOwn)
     HostRecorder host;
     p.addListener (&host);
 
-    p.getHostParameter (1)->setValue (0.3f);   // host write
-    p.setParameterFromEditor (2, 1.0f);        // editor write: told at once
+    p.getHostParameter (1)->setValue (0.3f); // host write
+    p.setParameterFromEditor (2, 1.0f);      // editor write: told at once
     EXPECT_EQ (host.valueCount (1), 0);
     EXPECT_EQ (host.valueCount (2), 1);
 
@@ -413,7 +413,7 @@ TEST_F (ParameterDispatchTest, AdapterDescribesItsParameter)
     {
         SCOPED_TRACE (c.name);
         auto* a = p.getHostParameter (c.index);
-        EXPECT_EQ (a->getName (3), c.name);   // never shortened
+        EXPECT_EQ (a->getName (3), c.name); // never shortened
         EXPECT_EQ (a->getLabel(), c.unit);
         EXPECT_EQ (a->getNumSteps(), c.steps);
         EXPECT_EQ (a->isDiscrete(), c.discrete);
@@ -446,11 +446,16 @@ TEST_F (ParameterDispatchTest, DispatchOutsideTheAudioBlockRestoresTheFloatingPo
     };
 
     const std::vector<Case> cases {
-        { "dispatch", [&] { p.param (1).setChanged (ParameterChanges::PendingDsp); dispatch (p); } },
-        { "host write", [&] { p.getHostParameter (1)->setValue (0.1f); } },
-        { "editor write", [&] { p.setParameterFromEditor (1, 0.9f); } },
-        { "program change", [&] { p.setCurrentProgram (2); } },
-        { "push to host", [&] { p.param (meta).setChanged (ParameterChanges::PendingDsp); p.pushAllParametersToHost(); } },
+        { "dispatch", [&]
+          { p.param (1).setChanged (ParameterChanges::PendingDsp); dispatch (p); } },
+        { "host write", [&]
+          { p.getHostParameter (1)->setValue (0.1f); } },
+        { "editor write", [&]
+          { p.setParameterFromEditor (1, 0.9f); } },
+        { "program change", [&]
+          { p.setCurrentProgram (2); } },
+        { "push to host", [&]
+          { p.param (meta).setChanged (ParameterChanges::PendingDsp); p.pushAllParametersToHost(); } },
     };
 
     for (const auto& c : cases)
@@ -480,8 +485,8 @@ namespace
 {
     struct SilentEndpoint : RemoteEndpoint
     {
-        bool send (int, const juce::var&) override  { return true; }
-        bool receive (int&, juce::var&) override     { return false; }
+        bool send (int, const juce::var&) override { return true; }
+        bool receive (int&, juce::var&) override { return false; }
     };
 }
 

@@ -33,16 +33,16 @@ namespace ProcessorTest
     // Parameters with something special about them; the rest are 0..10, default 5.
     enum Index
     {
-        gain = 0,            // the test signal path's gain: output = input * value
-        choice = 2,          // "Low|Mid|High"
-        bypass = 3,          // Bypass flag
-        inverted = 4,        // Inverted flag
+        gain = 0,     // the test signal path's gain: output = input * value
+        choice = 2,   // "Low|Mid|High"
+        bypass = 3,   // Bypass flag
+        inverted = 4, // Inverted flag
         notAutomatable = 5,
-        rateDependent = 7,   // ResendOnRateChange
-        meta = 20            // Meta: delivered before all others
+        rateDependent = 7, // ResendOnRateChange
+        meta = 20          // Meta: delivered before all others
     };
 
-    inline juce::String keyOf (int index)  { return "p" + juce::String (index) + "Param"; }
+    inline juce::String keyOf (int index) { return "p" + juce::String (index) + "Param"; }
 
     inline std::unique_ptr<ParamManager> makeParamManager()
     {
@@ -54,13 +54,13 @@ namespace ProcessorTest
 
             switch (i)
             {
-                case choice:         p = new DiscreteParameter (keyOf (i), "Choice", "", 0, 2, 1, "Low|Mid|High", 0); break;
-                case bypass:         p = new BooleanParameter (keyOf (i), "Bypass", "Off|On", ParameterFlags::Bypass); break;
-                case inverted:       p = new Parameter (keyOf (i), "Inverted", "%", 1, "", 0.0, 10.0, 5.0, ParameterFlags::Inverted); break;
+                case choice: p = new DiscreteParameter (keyOf (i), "Choice", "", 0, 2, 1, "Low|Mid|High", 0); break;
+                case bypass: p = new BooleanParameter (keyOf (i), "Bypass", "Off|On", ParameterFlags::Bypass); break;
+                case inverted: p = new Parameter (keyOf (i), "Inverted", "%", 1, "", 0.0, 10.0, 5.0, ParameterFlags::Inverted); break;
                 case notAutomatable: p = new Parameter (keyOf (i), "Fixed", "", 1, "", 0.0, 10.0, 5.0, ParameterFlags::NotAutomatable); break;
-                case rateDependent:  p = new Parameter (keyOf (i), "Rate", "Hz", 1, "", 0.0, 10.0, 5.0, ParameterFlags::ResendOnRateChange); break;
-                case meta:           p = new Parameter (keyOf (i), "Meta", "", 1, "", 0.0, 10.0, 5.0, ParameterFlags::Meta); break;
-                default:             p = new Parameter (keyOf (i), "Param " + juce::String (i), "dB", 1, "", 0.0, 10.0, 5.0, 0); break;
+                case rateDependent: p = new Parameter (keyOf (i), "Rate", "Hz", 1, "", 0.0, 10.0, 5.0, ParameterFlags::ResendOnRateChange); break;
+                case meta: p = new Parameter (keyOf (i), "Meta", "", 1, "", 0.0, 10.0, 5.0, ParameterFlags::Meta); break;
+                default: p = new Parameter (keyOf (i), "Param " + juce::String (i), "dB", 1, "", 0.0, 10.0, 5.0, 0); break;
             }
 
             pm->setParameter (i, p);
@@ -87,12 +87,11 @@ namespace ProcessorTest
 
         static Buses stereoBuses()
         {
-            return Buses().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+            return Buses().withInput ("Input", juce::AudioChannelSet::stereo(), true).withOutput ("Output", juce::AudioChannelSet::stereo(), true);
         }
 
-        explicit TestProcessor (const BusesProperties& buses = stereoBuses(), const std::vector<int>& hostOrder = {})
-            : VelkorinAudioProcessor (makeParamManager().release(), buses, hostOrder)
+        explicit TestProcessor (const BusesProperties& buses = stereoBuses(), const std::vector<int>& hostOrder = {}) :
+            VelkorinAudioProcessor (makeParamManager().release(), buses, hostOrder)
         {
             delivered.reserve (4096);
             blockLengths.reserve (4096);
@@ -217,7 +216,7 @@ namespace ProcessorTest
             lastControlValue = value;
         }
 
-        int& counter()  { return roundRobinCounter; }
+        int& counter() { return roundRobinCounter; }
         juce::int64 blockStart = 0;
         double currentGain = 1.0;
 
@@ -231,7 +230,7 @@ namespace ProcessorTest
             delivered.clear();
         }
 
-        Parameter& param (int index)  { return *getParamManager().getParameter (index); }
+        Parameter& param (int index) { return *getParamManager().getParameter (index); }
 
         // Marks every parameter changed for the signal path only.
         void markAllPending()
@@ -255,7 +254,7 @@ namespace ProcessorTest
             ASSERT_EQ (InstanceRegistry::getProcessRegistry().getNumMembers(), 0);
         }
 
-        juce::File globalFile() const   { return dataFolder().getChildFile ("global.conf"); }
+        juce::File globalFile() const { return dataFolder().getChildFile ("global.conf"); }
 
         juce::String fileSetting (const juce::String& element, const juce::String& attribute) const
         {
@@ -276,7 +275,6 @@ namespace ProcessorTest
             p.setRateAndBufferSizeDetails (rate, blockSize);
             p.prepareToPlay (rate, blockSize);
         }
-
     };
 
     // Holds a processor's callback lock on a thread of its own, as an audio
@@ -284,13 +282,14 @@ namespace ProcessorTest
     class LockHolder
     {
     public:
-        explicit LockHolder (const juce::CriticalSection& lockToHold)
-            : lock (lockToHold), thread ([this] { run(); })
+        explicit LockHolder (const juce::CriticalSection& lockToHold) :
+            lock (lockToHold), thread ([this]
+                                       { run(); })
         {
             locked.wait();
         }
 
-        ~LockHolder()  { release(); }
+        ~LockHolder() { release(); }
 
         void release()
         {
@@ -321,16 +320,17 @@ namespace ProcessorTest
     class RenderingThread
     {
     public:
-        RenderingThread (TestProcessor& processorToRender, int blockSizeToUse, bool holdLockThroughout)
-            : processor (processorToRender), blockSize (blockSizeToUse), holdLock (holdLockThroughout),
-              buffer (2, blockSizeToUse)
+        RenderingThread (TestProcessor& processorToRender, int blockSizeToUse, bool holdLockThroughout) :
+            processor (processorToRender), blockSize (blockSizeToUse), holdLock (holdLockThroughout),
+            buffer (2, blockSizeToUse)
         {
             buffer.clear();
-            thread = std::thread ([this] { run(); });
+            thread = std::thread ([this]
+                                  { run(); });
             started.wait();
         }
 
-        ~RenderingThread()  { stop(); }
+        ~RenderingThread() { stop(); }
 
         void stop()
         {
@@ -341,9 +341,9 @@ namespace ProcessorTest
             }
         }
 
-        long allocations() const noexcept  { return allocationCount.load(); }
-        long frees() const noexcept        { return freeCount.load(); }
-        int blocks() const noexcept        { return blockCount.load(); }
+        long allocations() const noexcept { return allocationCount.load(); }
+        long frees() const noexcept { return freeCount.load(); }
+        int blocks() const noexcept { return blockCount.load(); }
 
     private:
         void run()

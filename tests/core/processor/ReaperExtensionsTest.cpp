@@ -12,13 +12,16 @@ using namespace ReaperTest;
 
 namespace
 {
-    class ReaperExtensionsTest : public ReaperFixture {};
+    class ReaperExtensionsTest : public ReaperFixture
+    {
+    };
 
     // A host play head that answers a fixed time.
     class FixedPlayHead : public juce::AudioPlayHead
     {
     public:
-        explicit FixedPlayHead (double seconds) : time (seconds) {}
+        explicit FixedPlayHead (double seconds) :
+            time (seconds) {}
 
         juce::Optional<PositionInfo> getPosition() const override
         {
@@ -51,10 +54,10 @@ TEST_F (ReaperExtensionsTest, Vst3ConnectsOnlyToAHostWithReapersInterfaceAndApi)
     };
 
     const std::vector<Case> cases {
-        { "REAPER",                         true,  fullApi(), true },
-        { "another host",                   false, fullApi(), false },
+        { "REAPER", true, fullApi(), true },
+        { "another host", false, fullApi(), false },
         { "REAPER without GetCursorPosition", true, without (fullApi(), { "GetCursorPosition" }), false },
-        { "REAPER without transport",       true,  without (fullApi(), { "OnPlayButton", "CSurf_GoStart" }), true },
+        { "REAPER without transport", true, without (fullApi(), { "OnPlayButton", "CSurf_GoStart" }), true },
     };
 
     for (const auto& c : cases)
@@ -66,7 +69,7 @@ TEST_F (ReaperExtensionsTest, Vst3ConnectsOnlyToAHostWithReapersInterfaceAndApi)
         {
             auto connected = juce::ReaperExtensions::connectVst3 (&host, freshTable);
             EXPECT_EQ (connected != nullptr, c.connects);
-            EXPECT_EQ (host.references, c.connects ? 2 : 1);   // the holder keeps one reference
+            EXPECT_EQ (host.references, c.connects ? 2 : 1); // the holder keeps one reference
         }
 
         // Every reference taken was given back.
@@ -101,11 +104,10 @@ TEST_F (ReaperExtensionsTest, TableIsFilledOnceByTheFirstConnection)
 
     for (int t = 0; t < 8; ++t)
         threads.emplace_back ([&]
-        {
+                              {
             if (auto r = juce::ReaperExtensions::connectVst3 (&host, shared))
                 if (r->getApi().SetEditCurPos != nullptr)
-                    ++connected;
-        });
+                    ++connected; });
 
     for (auto& t : threads)
         t.join();
@@ -126,10 +128,10 @@ TEST_F (ReaperExtensionsTest, Vst2ConnectsThroughTheHostCallbackUnderReaperOnly)
 
     auto reaper = juce::ReaperExtensions::connectVst2 (callback, &effect, true, table);
     ASSERT_NE (reaper, nullptr);
-    EXPECT_EQ (FakeVst2Host::effectSeen, nullptr);   // functions are asked for without the effect
+    EXPECT_EQ (FakeVst2Host::effectSeen, nullptr); // functions are asked for without the effect
 
     EXPECT_EQ (reaper->getParent (1), &trackObject);
-    EXPECT_EQ (FakeVst2Host::effectSeen, &effect);   // parents with it
+    EXPECT_EQ (FakeVst2Host::effectSeen, &effect); // parents with it
     EXPECT_EQ (reaper->getParent (2), &takeObject);
 
     world.takeName = "Vox";
@@ -146,11 +148,11 @@ TEST_F (ReaperExtensionsTest, TransportNeedsEveryFunctionItUses)
     };
 
     const std::vector<Case> cases {
-        { "all there",          fullApi(),                                           true,  true,  true,  true },
-        { "no stop button",     without (fullApi(), { "OnStopButton" }),            false, true,  true,  true },
-        { "no surface record",  without (fullApi(), { "CSurf_OnRecord" }),          true,  false, true,  true },
-        { "no go-start",        without (fullApi(), { "CSurf_GoStart" }),           true,  true,  false, true },
-        { "no edit cursor",     without (fullApi(), { "SetEditCurPos" }),           true,  true,  true,  false },
+        { "all there", fullApi(), true, true, true, true },
+        { "no stop button", without (fullApi(), { "OnStopButton" }), false, true, true, true },
+        { "no surface record", without (fullApi(), { "CSurf_OnRecord" }), true, false, true, true },
+        { "no go-start", without (fullApi(), { "CSurf_GoStart" }), true, true, false, true },
+        { "no edit cursor", without (fullApi(), { "SetEditCurPos" }), true, true, true, false },
     };
 
     for (const auto& c : cases)
@@ -196,14 +198,14 @@ TEST_F (ReaperExtensionsTest, TakeNameFirstThenTrackNameDecodedAsUtf8)
     };
 
     const std::vector<Case> cases {
-        { "take",                      "Vox", "Drums", true,  true,  fullApi(), "Vox" },
-        { "empty take: the track",     "",    "Drums", true,  true,  fullApi(), "Drums" },
-        { "no take: the track",        "Vox", "Drums", false, true,  fullApi(), "Drums" },
-        { "no take function",          "Vox", "Drums", true,  true,  without (fullApi(), { "GetTakeName" }), "Drums" },
-        { "track says no",             "",    "Drums", true,  false, fullApi(), "" },
-        { "nothing at all",            "",    "",      true,  true,  without (fullApi(), { "GetTakeName", "GetSetMediaTrackInfo_String" }), "" },
-        { "UTF-8",                     "Caf\xc3\xa9 \xe2\x99\xaa", "", true, true, fullApi(), juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x99\xaa") },
-        { "broken UTF-8",              "a\xc3", "", true, true, fullApi(), juce::CharPointer_UTF8 ("a\xef\xbf\xbd") },
+        { "take", "Vox", "Drums", true, true, fullApi(), "Vox" },
+        { "empty take: the track", "", "Drums", true, true, fullApi(), "Drums" },
+        { "no take: the track", "Vox", "Drums", false, true, fullApi(), "Drums" },
+        { "no take function", "Vox", "Drums", true, true, without (fullApi(), { "GetTakeName" }), "Drums" },
+        { "track says no", "", "Drums", true, false, fullApi(), "" },
+        { "nothing at all", "", "", true, true, without (fullApi(), { "GetTakeName", "GetSetMediaTrackInfo_String" }), "" },
+        { "UTF-8", "Caf\xc3\xa9 \xe2\x99\xaa", "", true, true, fullApi(), juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x99\xaa") },
+        { "broken UTF-8", "a\xc3", "", true, true, fullApi(), juce::CharPointer_UTF8 ("a\xef\xbf\xbd") },
     };
 
     for (const auto& c : cases)
@@ -334,10 +336,13 @@ namespace
 
 TEST_F (ReaperManufacturerSpecificTest, SteppedQueryAnswersForSteppedParametersOnly)
 {
-    struct Case { juce::pointer_sized_int value; juce::pointer_sized_int expected; };
+    struct Case
+    {
+        juce::pointer_sized_int value;
+        juce::pointer_sized_int expected;
+    };
     const std::vector<Case> cases {
-        { 0, 0 }, { 1, 0xBEEF }, { 2, 0xBEEF }, { 3, 0 }, { -1, 0 },
-        { (juce::pointer_sized_int) 1 << 32 | 1, 0 },   // not index 1 after truncation
+        { 0, 0 }, { 1, 0xBEEF }, { 2, 0xBEEF }, { 3, 0 }, { -1, 0 }, { (juce::pointer_sized_int) 1 << 32 | 1, 0 }, // not index 1 after truncation
     };
 
     for (const auto& c : cases)
@@ -356,13 +361,13 @@ TEST_F (ReaperManufacturerSpecificTest, TextQueryWritesTheNormalisedValue)
     };
 
     const std::vector<Case> cases {
-        { 0, "-30",    "0.500000" },
-        { 0, "0",      "1.000000" },
-        { 1, "mid",    "0.500000" },
-        { 1, "High",   "1.000000" },
-        { 2, "On",     "1.000000" },
-        { 0, "loud",   "" },
-        { 0, "",       "" },
+        { 0, "-30", "0.500000" },
+        { 0, "0", "1.000000" },
+        { 1, "mid", "0.500000" },
+        { 1, "High", "1.000000" },
+        { 2, "On", "1.000000" },
+        { 0, "loud", "" },
+        { 0, "", "" },
     };
 
     for (const auto& c : cases)

@@ -28,7 +28,7 @@ namespace ReaperTest
         std::string takeName;
         std::string trackName;
         bool trackAnswers = true;
-        bool fillTrackBuffer = false;   // fills all 2048 bytes, no terminator
+        bool fillTrackBuffer = false; // fills all 2048 bytes, no terminator
         void* askedTake = nullptr;
         void* askedTrack = nullptr;
         std::string askedAttribute;
@@ -39,13 +39,13 @@ namespace ReaperTest
     inline int trackObject = 0;
     inline int takeObject = 0;
 
-    inline double getCursorPosition()  { return 1.5; }
-    inline int audioIsRunning()        { return world.audioRunning; }
-    inline void onPlayButton()         { ++world.play; }
-    inline void onStopButton()         { ++world.stop; }
-    inline void surfaceOnRecord()      { ++world.record; }
-    inline void surfaceOnStop()        { ++world.surfaceStop; }
-    inline void surfaceGoStart()       { ++world.goStart; }
+    inline double getCursorPosition() { return 1.5; }
+    inline int audioIsRunning() { return world.audioRunning; }
+    inline void onPlayButton() { ++world.play; }
+    inline void onStopButton() { ++world.stop; }
+    inline void surfaceOnRecord() { ++world.record; }
+    inline void surfaceOnStop() { ++world.surfaceStop; }
+    inline void surfaceGoStart() { ++world.goStart; }
 
     inline void setEditCursor (double time, bool moveView, bool seekPlay)
     {
@@ -109,8 +109,8 @@ namespace ReaperTest
     class FakeVst3Host : public juce::IReaperHostApplication
     {
     public:
-        explicit FakeVst3Host (Api functions, bool offersReaper = true)
-            : api (std::move (functions)), reaper (offersReaper) {}
+        explicit FakeVst3Host (Api functions, bool offersReaper = true) :
+            api (std::move (functions)), reaper (offersReaper) {}
 
         Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
         {
@@ -125,8 +125,8 @@ namespace ReaperTest
             return Steinberg::kNoInterface;
         }
 
-        Steinberg::uint32 PLUGIN_API addRef() override   { return (Steinberg::uint32) ++references; }
-        Steinberg::uint32 PLUGIN_API release() override  { return (Steinberg::uint32) --references; }
+        Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
+        Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
 
         void* PLUGIN_API getReaperApi (Steinberg::CStringA name) override
         {
@@ -163,7 +163,7 @@ namespace ReaperTest
     struct FakeVst2Host
     {
         static inline Api api;
-        static inline void* effectSeen = &trackObject;   // anything but null
+        static inline void* effectSeen = &trackObject; // anything but null
         static inline void* track = &trackObject;
         static inline void* take = &takeObject;
 
@@ -183,7 +183,8 @@ namespace ReaperTest
             if (index == (juce::int32) 0xdeadf00e)
             {
                 effectSeen = effect;
-                return reinterpret_cast<juce::pointer_sized_int> (value == 1 ? track : value == 2 ? take : nullptr);
+                return reinterpret_cast<juce::pointer_sized_int> (value == 1 ? track : value == 2 ? take
+                                                                                                  : nullptr);
             }
 
             return 0;

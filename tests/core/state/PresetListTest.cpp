@@ -13,7 +13,7 @@ TEST (PresetListTest, NumberingOfPresetLists)
     {
         const char* name;
         const char* list;
-        std::vector<std::pair<int, const char*>> expectedNames;   // slot -> name
+        std::vector<std::pair<int, const char*>> expectedNames; // slot -> name
     };
 
     const std::vector<Case> cases = {
@@ -74,7 +74,8 @@ TEST (PresetListTest, ValuesComeFromTheVelkorinChildWhenThereIsOne)
     manager->readPresets (*parse (R"(<presets>
         <preset _Name_="A" thresholdParam="-10"><VELKORIN thresholdParam="-20"/></preset>
         <preset _Name_="B" thresholdParam="-30"><logical thresholdParam="-31"/></preset>
-    </presets>)"), false);
+    </presets>)"),
+                          false);
 
     EXPECT_EQ (manager->presets[0].values[threshold], -20.0);
     EXPECT_EQ (manager->presets[1].values[threshold], -30.0);
@@ -88,7 +89,12 @@ TEST (PresetListTest, KeepActiveLeavesTheActiveSlotsValues)
         <preset _Name_="First" thresholdParam="-10"/>
     </presets>)";
 
-    struct Case { bool keepActive; int slotOfFirst; double userValue; };
+    struct Case
+    {
+        bool keepActive;
+        int slotOfFirst;
+        double userValue;
+    };
 
     for (const auto& c : { Case { true, 0, 0.0 }, Case { false, 1, -40.0 } })
     {
@@ -97,7 +103,7 @@ TEST (PresetListTest, KeepActiveLeavesTheActiveSlotsValues)
         auto manager = makeSetUpManager();
         manager->readPresets (*parse (list), c.keepActive);
 
-        EXPECT_EQ (manager->presets[5].name, "Kept");       // the name follows in both cases
+        EXPECT_EQ (manager->presets[5].name, "Kept"); // the name follows in both cases
         EXPECT_EQ (manager->presets[5].values[threshold], c.userValue);
         // The skipped active preset does not advance the running number.
         EXPECT_EQ (manager->presets[(size_t) c.slotOfFirst].name, "First");
@@ -122,9 +128,9 @@ TEST (PresetListTest, SetupFromAFactoryDocument)
     EXPECT_EQ (manager->presets[0].name, "Default");
     EXPECT_EQ (manager->presets[1].name, "Short RMS");
     EXPECT_EQ (manager->presets[2].name, "Unlisted");
-    EXPECT_EQ (manager->presets[1].values[releaseRms], 2.0);   // stored as read, not clamped
+    EXPECT_EQ (manager->presets[1].values[releaseRms], 2.0); // stored as read, not clamped
     EXPECT_EQ (manager->presets[1].values[keyHPSlope], 3.0);
-    EXPECT_EQ (manager->presets[2].values[threshold], 0.0);    // constructor default
+    EXPECT_EQ (manager->presets[2].values[threshold], 0.0); // constructor default
 
     for (size_t i = 0; i < manager->presets.size(); ++i)
     {
@@ -138,8 +144,7 @@ TEST (PresetListTest, SetupFromAFactoryDocument)
 
     // The "Default" slot is live, its values are every parameter's default,
     // NotInPresets included, and A and B hold it.
-    const std::vector<std::pair<int, double>> live = { { threshold, -1.0 }, { peakCrest, -6.0 }, { quality, 0.0 },
-                                                       { keyHPSlope, 1.0 } };
+    const std::vector<std::pair<int, double>> live = { { threshold, -1.0 }, { peakCrest, -6.0 }, { quality, 0.0 }, { keyHPSlope, 1.0 } };
 
     for (const auto& v : live)
     {
@@ -175,7 +180,7 @@ TEST (PresetListTest, SelectSyncsTheEditsIntoTheSlotLeft)
     EXPECT_EQ (manager->getParameter (threshold)->getValue(), 0.0);
 
     manager->presetChanged.store (false);
-    manager->selectSlot (99);   // outside the slots: nothing
+    manager->selectSlot (99); // outside the slots: nothing
     EXPECT_EQ (manager->currentPreset, 1);
     EXPECT_FALSE (manager->presetChanged.load());
 
@@ -215,12 +220,16 @@ TEST (PresetListTest, ApplyStateSkipsNotInPresetsAndHonoursPartial)
 
 TEST (PresetListTest, RestoreOriginalPreset)
 {
-    struct Case { const char* name; int slot; bool usedAfter; };
+    struct Case
+    {
+        const char* name;
+        int slot;
+        bool usedAfter;
+    };
 
     // Factory slot 1 keeps the flags of its initial copy (used, from the
     // factory read); slot 0 and user slots have both cleared.
-    const std::vector<Case> cases = { { "Default slot", 0, false }, { "factory slot", 1, true },
-                                      { "user slot", 4, false } };
+    const std::vector<Case> cases = { { "Default slot", 0, false }, { "factory slot", 1, true }, { "user slot", 4, false } };
 
     for (const auto& c : cases)
     {
@@ -244,7 +253,7 @@ TEST (PresetListTest, RestoreOriginalPreset)
         EXPECT_TRUE (manager->presetListChanged.load());
         EXPECT_EQ (slot.values, manager->initialPresets[(size_t) c.slot].values);
         EXPECT_EQ (manager->getParameter (threshold)->getValue(), 0.0);
-        EXPECT_EQ (manager->getParameter (quality)->getValue(), 1.0);   // NotInPresets restored too
+        EXPECT_EQ (manager->getParameter (quality)->getValue(), 1.0); // NotInPresets restored too
         EXPECT_FALSE (slot.modified);
         EXPECT_EQ (slot.used, c.usedAfter);
         EXPECT_FALSE (manager->isPresetModified());

@@ -9,7 +9,9 @@ using Verdict = PresetNameRule::Verdict;
 
 namespace
 {
-    class PresetNameRuleTest : public StateManagerFixture {};
+    class PresetNameRuleTest : public StateManagerFixture
+    {
+    };
 }
 
 // Factory presets "Default", "Punch", "Glue"; user slots "USER001".."USER004".
@@ -70,7 +72,8 @@ TEST (PresetNameRule, TrimsOnlyTheBlanksItNames)
 {
     EXPECT_EQ (PresetNameRule::trim ("\t a b \n"), "a b");
     // A no-break space is no blank of the rule: it stays, and the form refuses it.
-    const juce::String nbsp (juce::CharPointer_UTF8 ("\xc2\xa0" "a"));
+    const juce::String nbsp (juce::CharPointer_UTF8 ("\xc2\xa0"
+                                                     "a"));
     EXPECT_EQ (PresetNameRule::trim (nbsp), nbsp);
     EXPECT_EQ (PresetNameRule::checkForm (nbsp), Verdict::badForm);
 }

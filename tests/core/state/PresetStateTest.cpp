@@ -45,12 +45,12 @@ TEST (PresetStateTest, CopyTakesEverythingAssignmentKeepsCountAndPartial)
 TEST (PresetStateTest, ValuesBeyondTheRecordReadAsZero)
 {
     PresetState state (2);
-    state.values = { 1.0, 2.0, 3.0 };   // longer than the count, as after assigning a longer record
+    state.values = { 1.0, 2.0, 3.0 }; // longer than the count, as after assigning a longer record
     state.storedValues = { 5.0 };
 
     EXPECT_EQ (state.getValue (1), 2.0);
-    EXPECT_EQ (state.getValue (2), 0.0);    // beyond the count
+    EXPECT_EQ (state.getValue (2), 0.0); // beyond the count
     EXPECT_EQ (state.getValue (-1), 0.0);
     EXPECT_EQ (state.getStoredValue (0), 5.0);
-    EXPECT_EQ (state.getStoredValue (1), 0.0);  // beyond the vector
+    EXPECT_EQ (state.getStoredValue (1), 0.0); // beyond the vector
 }

@@ -163,12 +163,19 @@ TEST_F (ProductFileKeepsUserFilesTest, APathThatIsNoFileIsLeftAloneAndTheUserTol
         std::function<bool (const juce::File&)> stillThere;
     };
 
-    const auto isLink = [] (const juce::File& f) { return f.isSymbolicLink(); };
+    const auto isLink = [] (const juce::File& f)
+    { return f.isSymbolicLink(); };
     const std::vector<Case> cases = {
-        { "dangling link", [] (const juce::File& f) { return makeLink (f, "/nonexistent/brisemont.conf"); }, isLink },
-        { "link loop", [] (const juce::File& f) { return makeLink (f, f.getFileName()); }, isLink },
-        { "folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); },
-          [] (const juce::File& f) { return f.isDirectory() && ! f.isSymbolicLink(); } },
+        { "dangling link", [] (const juce::File& f)
+          { return makeLink (f, "/nonexistent/brisemont.conf"); },
+          isLink },
+        { "link loop", [] (const juce::File& f)
+          { return makeLink (f, f.getFileName()); },
+          isLink },
+        { "folder", [] (const juce::File& f)
+          { return f.createDirectory().wasOk(); },
+          [] (const juce::File& f)
+          { return f.isDirectory() && ! f.isSymbolicLink(); } },
     };
 
     for (const auto& c : cases)

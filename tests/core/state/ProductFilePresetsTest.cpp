@@ -74,8 +74,8 @@ TEST_F (ProductFilePresetsTest, UserPresetsRoundTripThroughTheFile)
     EXPECT_EQ (list->getTagName(), "presets");
 
     const std::vector<std::pair<const char*, const char*>> expected = { { "1002", "Lead" },
-                                                                         { "1000", "Bass & \"Sub\"" },
-                                                                         { "1", "My Default" } };
+                                                                        { "1000", "Bass & \"Sub\"" },
+                                                                        { "1", "My Default" } };
     ASSERT_EQ (list->getNumChildElements(), (int) expected.size());
 
     for (int i = 0; i < (int) expected.size(); ++i)
@@ -90,7 +90,7 @@ TEST_F (ProductFilePresetsTest, UserPresetsRoundTripThroughTheFile)
         EXPECT_FALSE (entry->hasAttribute ("_Deleted_"));
         EXPECT_TRUE (entry->hasAttribute ("thresholdParam"));
         EXPECT_TRUE (entry->hasAttribute ("peakCrestParam"));
-        EXPECT_FALSE (entry->hasAttribute ("hiddenParam"));   // NotSaved
+        EXPECT_FALSE (entry->hasAttribute ("hiddenParam")); // NotSaved
         ASSERT_NE (entry->getChildByName ("logical"), nullptr);
         EXPECT_TRUE (entry->getChildByName ("logical")->hasAttribute ("thresholdParam"));
     }
@@ -131,7 +131,7 @@ TEST_F (ProductFilePresetsTest, DeletingMarksAndSavingAgainClears)
 
     ASSERT_TRUE (save (*manager, 4, "Vocal 2", -12.0));
     entries = presetEntries();
-    ASSERT_EQ (entries.size(), 2u);   // the number keeps its element
+    ASSERT_EQ (entries.size(), 2u); // the number keeps its element
     EXPECT_EQ (entries[0]->getStringAttribute ("_Deleted_"), "0");
     EXPECT_EQ (entries[0]->getStringAttribute ("_Name_"), "Vocal 2");
     EXPECT_EQ (entries[0]->getStringAttribute ("thresholdParam"), "-12.0");
@@ -143,13 +143,18 @@ TEST_F (ProductFilePresetsTest, DeletingMarksAndSavingAgainClears)
 
 TEST_F (ProductFilePresetsTest, FindFreeUserPresetSlot)
 {
-    struct Case { const char* name; const char* file; int expected; };
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        int expected;
+    };
 
     // User slots 3 to 6 hold numbers 1000 to 1003.
     const std::vector<Case> cases = {
-        { "no file",                    nullptr, 3 },
-        { "file does not parse",        "<Velkorin><presets>", 3 },
-        { "no presets element",         "<Velkorin><ui_scale scale=\"1\"/></Velkorin>", 3 },
+        { "no file", nullptr, 3 },
+        { "file does not parse", "<Velkorin><presets>", 3 },
+        { "no presets element", "<Velkorin><ui_scale scale=\"1\"/></Velkorin>", 3 },
         { "1000, 1001 and a deleted 1002",
           R"(<Velkorin><presets><preset _No_="1000"/><preset _No_="1001"/><preset _No_="1002" _Deleted_="1"/></presets></Velkorin>)", 5 },
         { "all user numbers",

@@ -84,7 +84,7 @@ TEST_F (ProductSettingsTest, LookupRules)
         const char* element;
         const char* attribute;
         const char* alternative;
-        const char* expected;   // null: not found, value untouched
+        const char* expected; // null: not found, value untouched
     };
 
     const auto document = parse (R"(<Velkorin>
@@ -94,14 +94,14 @@ TEST_F (ProductSettingsTest, LookupRules)
     </Velkorin>)");
 
     const std::vector<Case> cases = {
-        { "exact attribute",                 "ui_scale", "scale", "", "1.25" },
+        { "exact attribute", "ui_scale", "scale", "", "1.25" },
         { "element ignoring case, first one", "Ui_Scale", "scale", "", "1.25" },
-        { "attribute case matters",          "ui_scale", "Scale", "", nullptr },
-        { "alternative attribute",           "ui_scale", "size", "zoom", "2" },
-        { "attribute before alternative",    "ui_scale", "scale", "zoom", "1.25" },
-        { "only the first element counts",   "ui_scale", "other", "", nullptr },
-        { "missing element",                 "last_update_check", "time", "", nullptr },
-        { "a sibling further on",            "refreshRate", "fps", "", "30" },
+        { "attribute case matters", "ui_scale", "Scale", "", nullptr },
+        { "alternative attribute", "ui_scale", "size", "zoom", "2" },
+        { "attribute before alternative", "ui_scale", "scale", "zoom", "1.25" },
+        { "only the first element counts", "ui_scale", "other", "", nullptr },
+        { "missing element", "last_update_check", "time", "", nullptr },
+        { "a sibling further on", "refreshRate", "fps", "", "30" },
     };
 
     for (const auto& c : cases)
@@ -216,7 +216,7 @@ TEST_F (ProductSettingsTest, AFailedWriteDoesNotCount)
     }
 
     EXPECT_EQ (fileSetting ("ui_scale", "scale"), "1.0");
-    EXPECT_EQ (cachedSetting (settings, "ui_scale", "scale"), "1.0");   // the cache mirrors the file
+    EXPECT_EQ (cachedSetting (settings, "ui_scale", "scale"), "1.0"); // the cache mirrors the file
 
     // The same value again is written, not skipped as unchanged.
     EXPECT_TRUE (settings.setSetting ("ui_scale", "scale", "1.5"));
@@ -259,7 +259,7 @@ TEST_F (ProductSettingsTest, AStoredTickListOverridesTheBuiltInOne)
 
     settings.setParameterTicks (threshold, ":::1.0", true);
     settings.setParameterTicks (peakCrest, ":::0.5", true);
-    settings.setParameterTicks (softKnee, ":::1.0", true);   // stored only under its alternative key
+    settings.setParameterTicks (softKnee, ":::1.0", true); // stored only under its alternative key
 
     auto expectedTicks = [] (std::unique_ptr<Parameter> p, const juce::String& text)
     {
@@ -290,8 +290,7 @@ TEST_F (ProductSettingsTest, MissingTickListsAreWrittenOnce)
 {
     writeProductFile (R"(<Velkorin><snap kneeParam="2.0,4.0"/></Velkorin>)");
 
-    const std::vector<std::pair<int, const char*>> builtIn = { { threshold, ":::1.0" }, { peakCrest, ":::0.5" },
-                                                              { softKnee, ":::1.0" }, { releaseRms, "20.0,50.0,100.0" } };
+    const std::vector<std::pair<int, const char*>> builtIn = { { threshold, ":::1.0" }, { peakCrest, ":::0.5" }, { softKnee, ":::1.0" }, { releaseRms, "20.0,50.0,100.0" } };
     {
         ProductSettings settings (fileName, *manager);
 
@@ -339,21 +338,19 @@ TEST_F (ProductSettingsTest, SettingsWritesAndPresetSavesFromSeveralThreads)
     constexpr int rounds = 40;
 
     std::thread settingsThread ([&]
-    {
+                                {
         for (int i = 0; i < rounds; ++i)
-            settings.setSetting ("ui_scale", "scale", juce::String (i));
-    });
+            settings.setSetting ("ui_scale", "scale", juce::String (i)); });
 
     std::thread presetThread ([&]
-    {
+                              {
         for (int i = 0; i < rounds; ++i)
         {
             const juce::ScopedLock fileScope (ProductFile::fileLock);   // as the state manager does
             presetManager->currentPreset = 3 + i % 4;
             presetManager->presets[(size_t) presetManager->currentPreset].name = "P" + juce::String (i % 4);
             presetManager->savePresetToFile (fileName);
-        }
-    });
+        } });
 
     settingsThread.join();
     presetThread.join();

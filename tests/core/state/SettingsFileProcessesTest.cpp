@@ -14,13 +14,13 @@ namespace
     constexpr int processesPerBatch = 4;
     constexpr int roundsPerProcess = 3;
     constexpr int batches = 2;
-    constexpr int fillerPresets = 12000;   // about 2 MB
-    constexpr int fillerEntries = 20000;   // about 2 MB
+    constexpr int fillerPresets = 12000; // about 2 MB
+    constexpr int fillerEntries = 20000; // about 2 MB
 
     class SettingsFileProcessesTest : public ProductFileFixture
     {
     protected:
-        juce::File globalFile() const  { return dataFolder().getChildFile ("global.conf"); }
+        juce::File globalFile() const { return dataFolder().getChildFile ("global.conf"); }
 
         void writeLargeFiles() const
         {

@@ -33,7 +33,7 @@ TEST (StateCode, WritesTheCurrentStateAsOneLineInTableOrder)
 
     VelkorinTemplateAudioProcessor processor;
     processor.getParamManager().getParameter (0)->setValue (true, -17.5);
-    processor.getParamManager().getParameter (18)->setValue (true, 3.0);   // "Diff"
+    processor.getParamManager().getParameter (18)->setValue (true, 3.0); // "Diff"
 
     const auto code = StateCode::write (processor.getStateManager(), StateCode::tagFor (processor.getName()));
 
@@ -62,8 +62,8 @@ TEST (StateCode, FindsAcceptsOrRefusesCodesInPastedText)
         juce::String text;
         juce::String readerTag;
         Outcome outcome;
-        juce::String threshold;    // accepted: the value the element carries
-        juce::String presetName;   // accepted: the _preset_name it carries, if any
+        juce::String threshold;  // accepted: the value the element carries
+        juce::String presetName; // accepted: the _preset_name it carries, if any
     };
 
     const juce::String code = "<VLKBrisemont thresholdParam=\"-12.0\" ratioParam=\"4.0\"/>";
@@ -83,12 +83,9 @@ TEST (StateCode, FindsAcceptsOrRefusesCodesInPastedText)
         { "factory preset element, its values applied as written",
           "<preset _Name_=\"x\"><Velkorin thresholdParam=\"-6\" _preset_name=\"Velkorin Bus\"/></preset>", tag,
           Outcome::accepted, "-6", "Velkorin Bus" },
-        { "two codes: the first one", code + " and <VLKBrisemont thresholdParam=\"-30\"/>", tag,
-          Outcome::accepted, "-12.0", {} },
-        { "code with a logical child", "<VLKBrisemont thresholdParam=\"-7\"><logical thresholdParam=\"-7\"/></VLKBrisemont>",
-          tag, Outcome::accepted, "-7", {} },
-        { "short code followed by a lot of text", code + repeated ("more words ", 120000), tag,
-          Outcome::accepted, "-12.0", {} },
+        { "two codes: the first one", code + " and <VLKBrisemont thresholdParam=\"-30\"/>", tag, Outcome::accepted, "-12.0", {} },
+        { "code with a logical child", "<VLKBrisemont thresholdParam=\"-7\"><logical thresholdParam=\"-7\"/></VLKBrisemont>", tag, Outcome::accepted, "-7", {} },
+        { "short code followed by a lot of text", code + repeated ("more words ", 120000), tag, Outcome::accepted, "-12.0", {} },
         { "preset name of 32 allowed characters", "<VLKBrisemont thresholdParam=\"-8\" _preset_name=\"" + fullName + "\"/>",
           tag, Outcome::accepted, "-8", fullName },
         { "preset name with every allowed kind of character",
@@ -100,18 +97,19 @@ TEST (StateCode, FindsAcceptsOrRefusesCodesInPastedText)
         { "blank preset name goes on to the name dialog, which asks for one",
           "<VLKBrisemont thresholdParam=\"-8\" _preset_name=\"   \"/>", tag, Outcome::accepted, "-8", "   " },
         { "attribute differing from _preset_name in case is no preset name",
-          "<VLKBrisemont thresholdParam=\"-9\" _Preset_Name=\"a.b\"/>", tag, Outcome::accepted, "-9", {} },
+          "<VLKBrisemont thresholdParam=\"-9\" _Preset_Name=\"a.b\"/>",
+          tag,
+          Outcome::accepted,
+          "-9",
+          {} },
 
         { "cut off by a mail program", "<VLKBrisemont thresholdParam=\"-12.0\" ratioParam=\"4", tag, Outcome::refused, {}, {} },
         { "malformed", "<VLKBrisemont thresholdParam=-12.0/>", tag, Outcome::refused, {}, {} },
         { "nested far too deep", deep, tag, Outcome::refused, {}, {} },
         { "over a megabyte", huge, tag, Outcome::refused, {}, {} },
-        { "preset name too long", "<VLKBrisemont thresholdParam=\"-1\" _preset_name=\"" + longName + "\"/>", tag,
-          Outcome::refused, {}, {} },
-        { "preset name with a full stop", "<VLKBrisemont thresholdParam=\"-1\" _preset_name=\"v1.2\"/>", tag,
-          Outcome::refused, {}, {} },
-        { "preset name with an accented letter", juce::CharPointer_UTF8 ("<VLKBrisemont _preset_name=\"Caf\xc3\xa9\"/>"),
-          tag, Outcome::refused, {}, {} },
+        { "preset name too long", "<VLKBrisemont thresholdParam=\"-1\" _preset_name=\"" + longName + "\"/>", tag, Outcome::refused, {}, {} },
+        { "preset name with a full stop", "<VLKBrisemont thresholdParam=\"-1\" _preset_name=\"v1.2\"/>", tag, Outcome::refused, {}, {} },
+        { "preset name with an accented letter", juce::CharPointer_UTF8 ("<VLKBrisemont _preset_name=\"Caf\xc3\xa9\"/>"), tag, Outcome::refused, {}, {} },
 
         { "empty text", {}, tag, Outcome::noCode, {}, {} },
         { "garbage", "hello <b>world</b> /> <<", tag, Outcome::noCode, {}, {} },

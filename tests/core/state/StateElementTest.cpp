@@ -19,7 +19,7 @@ namespace
 
         if (! logical.empty())
         {
-            auto* numbers = element.createNewChildElement ("Logical");   // tag found ignoring case
+            auto* numbers = element.createNewChildElement ("Logical"); // tag found ignoring case
 
             for (const auto& a : logical)
                 numbers->setAttribute (a.first, a.second);
@@ -43,28 +43,28 @@ TEST (StateElementTest, ReadingPrecedence)
     // Before each read: the record holds -3 (threshold) and 9 (knee); the live
     // parameters hold -7 and 2.
     const std::vector<Case> cases = {
-        { "text is read",                        threshold, { { "thresholdParam", "-12" } }, {}, -12.0 },
-        { "text wins over logical",              threshold, { { "thresholdParam", "-12" } }, { { "thresholdParam", "-12.5" } }, -12.0 },
-        { "unreadable text, logical replaces",   threshold, { { "thresholdParam", "abc" } }, { { "thresholdParam", "-12.5" } }, -12.5 },
+        { "text is read", threshold, { { "thresholdParam", "-12" } }, {}, -12.0 },
+        { "text wins over logical", threshold, { { "thresholdParam", "-12" } }, { { "thresholdParam", "-12.5" } }, -12.0 },
+        { "unreadable text, logical replaces", threshold, { { "thresholdParam", "abc" } }, { { "thresholdParam", "-12.5" } }, -12.5 },
         { "unreadable text gives the live value", threshold, { { "thresholdParam", "abc" } }, {}, -7.0 },
-        { "logical alone",                       threshold, {}, { { "thresholdParam", "-12.5" } }, -12.5 },
-        { "missing keeps the record's value",    threshold, {}, {}, -3.0 },
-        { "key case matters",                    threshold, { { "ThresholdParam", "-12" } }, {}, -3.0 },
-        { "decimal comma",                       threshold, { { "thresholdParam", "-12,5" } }, {}, -12.5 },
-        { "non-finite logical is unreadable",    threshold, { { "thresholdParam", "abc" } }, { { "thresholdParam", "nan" } }, -7.0 },
-        { "infinite logical is unreadable",      threshold, {}, { { "thresholdParam", "-inf" } }, -3.0 },
-        { "time without unit retry or clamp",    releaseRms, { { "releaseRMSParam", "2.0" } }, {}, 2.0 },
-        { "end label ignoring case",             peakCrest, { { "peakCrestParam", "peak" } }, {}, -6.0 },
-        { "other end label",                     peakCrest, { { "peakCrestParam", "RMS" } }, {}, 16.0 },
-        { "minimum label",                       dryMix, { { "dryMixParam", "off" } }, {}, -60.0 },
-        { "choice ignoring case",                keyHPSlope, { { "keyHPSlopeParam", "6dB/oct" } }, {}, 2.0 },
-        { "last choice",                         keyHPSlope, { { "keyHPSlopeParam", "12dB/oct" } }, {}, 3.0 },
-        { "alternative key alone",               softKnee, { { "kneeParam", "4.5" } }, {}, 4.5 },
+        { "logical alone", threshold, {}, { { "thresholdParam", "-12.5" } }, -12.5 },
+        { "missing keeps the record's value", threshold, {}, {}, -3.0 },
+        { "key case matters", threshold, { { "ThresholdParam", "-12" } }, {}, -3.0 },
+        { "decimal comma", threshold, { { "thresholdParam", "-12,5" } }, {}, -12.5 },
+        { "non-finite logical is unreadable", threshold, { { "thresholdParam", "abc" } }, { { "thresholdParam", "nan" } }, -7.0 },
+        { "infinite logical is unreadable", threshold, {}, { { "thresholdParam", "-inf" } }, -3.0 },
+        { "time without unit retry or clamp", releaseRms, { { "releaseRMSParam", "2.0" } }, {}, 2.0 },
+        { "end label ignoring case", peakCrest, { { "peakCrestParam", "peak" } }, {}, -6.0 },
+        { "other end label", peakCrest, { { "peakCrestParam", "RMS" } }, {}, 16.0 },
+        { "minimum label", dryMix, { { "dryMixParam", "off" } }, {}, -60.0 },
+        { "choice ignoring case", keyHPSlope, { { "keyHPSlopeParam", "6dB/oct" } }, {}, 2.0 },
+        { "last choice", keyHPSlope, { { "keyHPSlopeParam", "12dB/oct" } }, {}, 3.0 },
+        { "alternative key alone", softKnee, { { "kneeParam", "4.5" } }, {}, 4.5 },
         { "alternative key after unreadable key", softKnee, { { "softKneeParam", "x" }, { "kneeParam", "4.5" } }, {}, 4.5 },
-        { "key wins over alternative key",       softKnee, { { "softKneeParam", "3" }, { "kneeParam", "4.5" } }, {}, 3.0 },
-        { "alternative key's logical",           softKnee, {}, { { "kneeParam", "6.25" } }, 6.25 },
-        { "key's logical before alternative",    softKnee, { { "kneeParam", "4.5" } }, { { "softKneeParam", "7" } }, 7.0 },
-        { "unreadable key, no alternative",      softKnee, { { "softKneeParam", "x" } }, {}, 2.0 },
+        { "key wins over alternative key", softKnee, { { "softKneeParam", "3" }, { "kneeParam", "4.5" } }, {}, 3.0 },
+        { "alternative key's logical", softKnee, {}, { { "kneeParam", "6.25" } }, 6.25 },
+        { "key's logical before alternative", softKnee, { { "kneeParam", "4.5" } }, { { "softKneeParam", "7" } }, 7.0 },
+        { "unreadable key, no alternative", softKnee, { { "softKneeParam", "x" } }, {}, 2.0 },
     };
 
     auto manager = makeSetUpManager();
@@ -84,15 +84,18 @@ TEST (StateElementTest, ReadingPrecedence)
 
         EXPECT_EQ (state.values[(size_t) c.index], c.expected);
         EXPECT_TRUE (state.used);
-        EXPECT_TRUE (state.included[(size_t) c.index]);   // a full element includes everything
+        EXPECT_TRUE (state.included[(size_t) c.index]); // a full element includes everything
     }
 }
 
 TEST (StateElementTest, PartialMarkerAndIncludedFlags)
 {
-    struct Case { const char* marker; bool partial; };
-    const std::vector<Case> cases = { { "1", true }, { "true", true }, { "yes", true }, { "  Y", true },
-                                      { "0", false }, { "no", false }, { "false", false }, { nullptr, false } };
+    struct Case
+    {
+        const char* marker;
+        bool partial;
+    };
+    const std::vector<Case> cases = { { "1", true }, { "true", true }, { "yes", true }, { "  Y", true }, { "0", false }, { "no", false }, { "false", false }, { nullptr, false } };
 
     auto manager = makeSetUpManager();
 
@@ -134,7 +137,7 @@ TEST (StateElementTest, PasteAndHostStateReads)
     struct Case
     {
         const char* name;
-        const char* partialMarker;   // null: none
+        const char* partialMarker; // null: none
         bool resetMissing;
         double threshold, softKnee, quality, hidden;
     };
@@ -143,10 +146,10 @@ TEST (StateElementTest, PasteAndHostStateReads)
     // element holds threshold -20 only. Reset values: knee 1, quality 1.
     const std::vector<Case> cases = {
         { "partial paste changes only what it holds", "yes", false, -20.0, 2.0, 0.0, 8.0 },
-        { "partial host state keeps the rest too",     "1",   true,  -20.0, 2.0, 0.0, 8.0 },
-        { "full paste keeps the live rest",            nullptr, false, -20.0, 2.0, 0.0, 8.0 },
-        { "full host state resets the rest",           nullptr, true,  -20.0, 1.0, 1.0, 8.0 },
-        { "partial of 0 is a full element",            "0",   true,  -20.0, 1.0, 1.0, 8.0 },
+        { "partial host state keeps the rest too", "1", true, -20.0, 2.0, 0.0, 8.0 },
+        { "full paste keeps the live rest", nullptr, false, -20.0, 2.0, 0.0, 8.0 },
+        { "full host state resets the rest", nullptr, true, -20.0, 1.0, 1.0, 8.0 },
+        { "partial of 0 is a full element", "0", true, -20.0, 1.0, 1.0, 8.0 },
     };
 
     for (const auto& c : cases)
@@ -169,7 +172,7 @@ TEST (StateElementTest, PasteAndHostStateReads)
         EXPECT_EQ (manager->getParameter (threshold)->getValue(), c.threshold);
         EXPECT_EQ (manager->getParameter (softKnee)->getValue(), c.softKnee);
         EXPECT_EQ (manager->getParameter (quality)->getValue(), c.quality);
-        EXPECT_EQ (manager->getParameter (hidden)->getValue(), c.hidden);   // NotSaved: never reset
+        EXPECT_EQ (manager->getParameter (hidden)->getValue(), c.hidden); // NotSaved: never reset
     }
 }
 
@@ -187,7 +190,7 @@ TEST (StateElementTest, WriteHoldsEverySavedParameterWithExactNumbers)
     state.values[quality] = 1.0;
     state.values[hidden] = 7.0;
     state.values[attack] = 1.0e-7;
-    state.included.assign (numParameters, false);   // not consulted
+    state.included.assign (numParameters, false); // not consulted
     state.included[threshold] = true;
 
     juce::XmlElement element ("S");
@@ -219,7 +222,7 @@ TEST (StateElementTest, WriteHoldsEverySavedParameterWithExactNumbers)
     EXPECT_FALSE (element.hasAttribute ("hiddenParam"));
     EXPECT_FALSE (element.hasAttribute ("kneeParam"));
     EXPECT_EQ (element.getNumChildElements(), 2);
-    ASSERT_EQ (element.getChildElement (1), existingLogical);   // reused, not duplicated
+    ASSERT_EQ (element.getChildElement (1), existingLogical); // reused, not duplicated
 
     for (int i = 0; i < numParameters; ++i)
     {
@@ -248,7 +251,7 @@ TEST (StateElementTest, CurrentValuesWithoutLogicalAndName)
     EXPECT_EQ (element.getStringAttribute ("thresholdParam"), "-12.5");
     EXPECT_EQ (element.getNumChildElements(), 0);
     EXPECT_FALSE (element.hasAttribute ("_Name_"));
-    EXPECT_EQ (element.getNumAttributes(), numParameters - 1);   // all but the NotSaved one
+    EXPECT_EQ (element.getNumAttributes(), numParameters - 1); // all but the NotSaved one
 
     // And back: a paste of that text restores the value.
     manager->getParameter (threshold)->setValue (true, 0.0);

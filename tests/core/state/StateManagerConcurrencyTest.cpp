@@ -29,11 +29,10 @@ namespace
         explicit LockHolder (const juce::CriticalSection& lock)
         {
             thread = std::thread ([this, &lock]
-            {
+                                  {
                 const juce::ScopedLock scope (lock);
                 held.set_value();
-                released.get_future().wait();
-            });
+                released.get_future().wait(); });
 
             held.get_future().wait();
         }
@@ -71,7 +70,7 @@ TEST_F (StateManagerConcurrencyTest, LockOrder)
     {
         LockHolder cache (StateManager::settingsCacheLock);
         auto done = std::async (std::launch::async, [&]
-        {
+                                {
             sm->selectPreset (user0);
             edit (*sm, threshold, -31.0);
             sm->resetPresetToOriginal();
@@ -83,8 +82,7 @@ TEST_F (StateManagerConcurrencyTest, LockOrder)
             sm->copyBToA();
             sm->undo();
             sm->redo();
-            sm->setParameterFromHost (softKnee, 0.5f);
-        });
+            sm->setParameterFromHost (softKnee, 0.5f); });
 
         EXPECT_TRUE (finishesWithin (done, 10s));
     }
@@ -94,11 +92,10 @@ TEST_F (StateManagerConcurrencyTest, LockOrder)
     {
         LockHolder state (sm->getMutex());
         auto done = std::async (std::launch::async, [&]
-        {
+                                {
             sm->setSetting ("ui_scale", "scale", "1.5");
             sm->getSetting ("ui_scale", "scale", {}, value);
-            sm->saveParameterTicks();
-        });
+            sm->saveParameterTicks(); });
 
         EXPECT_TRUE (finishesWithin (done, 10s));
     }
@@ -112,15 +109,18 @@ TEST_F (StateManagerConcurrencyTest, LockOrder)
 
         {
             LockHolder file (StateManager::fileLock);
-            save = std::async (std::launch::async, [&] { sm->saveCurrentPresetToFile(); });
+            save = std::async (std::launch::async, [&]
+                               { sm->saveCurrentPresetToFile(); });
             std::this_thread::sleep_for (100ms);
-            name = std::async (std::launch::async, [&] { sm->getCurrentPresetName(); });
+            name = std::async (std::launch::async, [&]
+                               { sm->getCurrentPresetName(); });
 
             EXPECT_FALSE (finishesWithin (save, 200ms));
             EXPECT_FALSE (finishesWithin (name, 200ms));
 
             // ... while other instances' work that needs no file goes on.
-            auto elsewhere = std::async (std::launch::async, [&] { other->nextPreset(); });
+            auto elsewhere = std::async (std::launch::async, [&]
+                                         { other->nextPreset(); });
             EXPECT_TRUE (finishesWithin (elsewhere, 10s));
         }
 
@@ -135,9 +135,11 @@ TEST_F (StateManagerConcurrencyTest, LockOrder)
 
         {
             LockHolder file (StateManager::fileLock);
-            write = std::async (std::launch::async, [&] { sm->setSetting ("ui_scale", "scale", "1.0"); });
+            write = std::async (std::launch::async, [&]
+                                { sm->setSetting ("ui_scale", "scale", "1.0"); });
             std::this_thread::sleep_for (100ms);
-            read = std::async (std::launch::async, [&] { other->getSetting ("ui_scale", "scale", {}, value); });
+            read = std::async (std::launch::async, [&]
+                               { other->getSetting ("ui_scale", "scale", {}, value); });
 
             EXPECT_FALSE (finishesWithin (write, 200ms));
             EXPECT_FALSE (finishesWithin (read, 200ms));
@@ -151,8 +153,8 @@ TEST_F (StateManagerConcurrencyTest, LockOrder)
 
 TEST_F (StateManagerConcurrencyTest, HostWritesBesidePresetStoresAndDeletes)
 {
-    auto sm = makeStateManager();        // the instance under test
-    auto other = makeStateManager();     // another instance of the product in the same process
+    auto sm = makeStateManager();    // the instance under test
+    auto other = makeStateManager(); // another instance of the product in the same process
     auto& pm = *sm->getParamManager();
     const auto* thresholdParameter = pm.getParameter (threshold);
 
@@ -160,12 +162,12 @@ TEST_F (StateManagerConcurrencyTest, HostWritesBesidePresetStoresAndDeletes)
     constexpr int presetRounds = 150;
     constexpr int settingsWrites = 150;
 
-    std::set<double> legitThresholds = { -1.0, -20.0, -10.0, 0.0 };   // factory presets, empty user slots
+    std::set<double> legitThresholds = { -1.0, -20.0, -10.0, 0.0 }; // factory presets, empty user slots
 
     for (int i = 0; i <= hostWrites; ++i)
         legitThresholds.insert (thresholdParameter->normalisedToValue ((float) i / hostWrites));
 
-    std::map<int, juce::String> expected;   // user slot -> name, as the store thread leaves them
+    std::map<int, juce::String> expected; // user slot -> name, as the store thread leaves them
     std::atomic<bool> storesDone { false };
     int stores = 0, deletes = 0;
     float lastOtherPosition = 0.0f;
@@ -230,7 +232,9 @@ TEST_F (StateManagerConcurrencyTest, HostWritesBesidePresetStoresAndDeletes)
             {
                 case 0: sm->undo(); break;
                 case 1: sm->redo(); break;
-                case 2: if (auto e = sm->getUndoEntry()) sm->getUndoDescription (*e); break;
+                case 2:
+                    if (auto e = sm->getUndoEntry()) sm->getUndoDescription (*e);
+                    break;
                 case 3: sm->switchToB(); break;
                 case 4: sm->copyAToB(); break;
                 default: sm->switchToA(); break;

@@ -41,7 +41,7 @@ namespace
         bool operator== (const Seen& o) const
         {
             return values == o.values && a == o.a && b == o.b && currentPreset == o.currentPreset
-                && currentName == o.currentName && bIsActive == o.bIsActive && abLinked == o.abLinked;
+                   && currentName == o.currentName && bIsActive == o.bIsActive && abLinked == o.abLinked;
         }
     };
 
@@ -120,7 +120,8 @@ TEST_F (StateManagerHostStateTest, RoundTripRestoresPresetsABAndAWorkingHistory)
 
     auto restored = restoreInto (saveText (*sm));
     const auto& rpm = *restored->getParamManager();
-    const auto text = [&pm] (const PresetState& state, int i) { return pm.getParameter (i)->valueToText (state.values[(size_t) i]); };
+    const auto text = [&pm] (const PresetState& state, int i)
+    { return pm.getParameter (i)->valueToText (state.values[(size_t) i]); };
 
     EXPECT_EQ (Seen (*restored), Seen (*sm));
     EXPECT_EQ (rpm.presets[user1].name, "Vocal");
@@ -169,16 +170,18 @@ TEST_F (StateManagerHostStateTest, ABElementsCarryTheActiveSlotAndLinking)
     {
         const char* name;
         bool unlink, bActive;
-        const char* aActive; const char* aLinked;
-        const char* bActiveText; const char* bLinked;
+        const char* aActive;
+        const char* aLinked;
+        const char* bActiveText;
+        const char* bLinked;
         bool aHasValues, bHasValues;
     };
 
     const std::vector<Case> cases {
-        { "A active, linked",   false, false, "1", "",  "0", "1", false, false },
-        { "B active, linked",   false, true,  "0", "1", "1", "",  false, false },
-        { "A active, unlinked", true,  false, "1", "",  "0", "",  false, true },
-        { "B active, unlinked", true,  true,  "0", "",  "1", "",  true,  false },
+        { "A active, linked", false, false, "1", "", "0", "1", false, false },
+        { "B active, linked", false, true, "0", "1", "1", "", false, false },
+        { "A active, unlinked", true, false, "1", "", "0", "", false, true },
+        { "B active, unlinked", true, true, "0", "", "1", "", true, false },
     };
 
     for (const auto& c : cases)
@@ -219,14 +222,14 @@ TEST_F (StateManagerHostStateTest, UndoPositionSurvivesTheRoundTrip)
     struct Case
     {
         int changes, undos;
-        int activeItem;      // -1: none
+        int activeItem; // -1: none
         bool allUndone;
     };
 
     const std::vector<Case> cases {
         { 2, 0, 1, false },
-        { 2, 1, 0, false },   // redo is possible once after restoring
-        { 2, 2, -1, true },   // nothing to undo, both redoable
+        { 2, 1, 0, false }, // redo is possible once after restoring
+        { 2, 2, -1, true }, // nothing to undo, both redoable
         { 0, 0, -1, false },
     };
 
@@ -274,19 +277,19 @@ TEST_F (StateManagerHostStateTest, RestoredHistoryIsAppendedWithItsMarkedPositio
         const char* name;
         juce::String undoAttributes;
         std::vector<juce::String> items;
-        int existing;                   // entries the instance holds before
+        int existing; // entries the instance holds before
         int undoable, redoable;
     };
 
     const juce::String ok ("<ui op=\"1\" pi=\"0\" nv=\"0.5\"");
     const juce::String bad ("<ui op=\"1\" pi=\"0\" nv=\"nan\"");
     const std::vector<Case> cases {
-        { "no marker: everything undoable",   "", { ok + "/>", ok + "/>", ok + "/>" }, 0, 3, 0 },
-        { "marker on the second",             "", { ok + "/>", ok + " active=\"1\"/>", ok + "/>" }, 0, 2, 1 },
-        { "marker on a dropped item",         "", { ok + "/>", bad + " active=\"1\"/>", ok + "/>" }, 0, 1, 1 },
-        { "all undone",                       " all_undone=\"1\"", { ok + "/>", ok + "/>" }, 0, 0, 2 },
-        { "all undone, appended",             " all_undone=\"1\"", { ok + "/>", ok + "/>" }, 1, 1, 2 },
-        { "unknown codes are kept",           "", { "<ui op=\"42\"/>", "<UI op=\"2\" pi=\"99\"/>" }, 0, 2, 0 },
+        { "no marker: everything undoable", "", { ok + "/>", ok + "/>", ok + "/>" }, 0, 3, 0 },
+        { "marker on the second", "", { ok + "/>", ok + " active=\"1\"/>", ok + "/>" }, 0, 2, 1 },
+        { "marker on a dropped item", "", { ok + "/>", bad + " active=\"1\"/>", ok + "/>" }, 0, 1, 1 },
+        { "all undone", " all_undone=\"1\"", { ok + "/>", ok + "/>" }, 0, 0, 2 },
+        { "all undone, appended", " all_undone=\"1\"", { ok + "/>", ok + "/>" }, 1, 1, 2 },
+        { "unknown codes are kept", "", { "<ui op=\"42\"/>", "<UI op=\"2\" pi=\"99\"/>" }, 0, 2, 0 },
     };
 
     for (const auto& c : cases)
@@ -366,10 +369,20 @@ TEST_F (StateManagerHostStateTest, MissingPartsKeepWhatTheInstanceHas)
 
 TEST_F (StateManagerHostStateTest, ActivePresetNumbersAreClampedToTheSlots)
 {
-    struct Case { const char* active; int slot; };
+    struct Case
+    {
+        const char* active;
+        int slot;
+    };
     const std::vector<Case> cases {
-        { "2", punchSlot }, { "1000", user0 }, { "1003", user3 }, { "1004", user3 },
-        { "0", defaultSlot }, { "-7", defaultSlot }, { "junk", defaultSlot }, { "99999999999", user3 },
+        { "2", punchSlot },
+        { "1000", user0 },
+        { "1003", user3 },
+        { "1004", user3 },
+        { "0", defaultSlot },
+        { "-7", defaultSlot },
+        { "junk", defaultSlot },
+        { "99999999999", user3 },
     };
 
     for (const auto& c : cases)
@@ -401,7 +414,7 @@ TEST_F (StateManagerHostStateTest, ResetBringsBackTheInitialPresetsAndTheUsersFi
     EXPECT_EQ (pm.currentPreset, 0);
     EXPECT_FALSE (pm.bIsActive);
     EXPECT_TRUE (pm.abLinked);
-    EXPECT_DOUBLE_EQ (value (*sm, threshold), -1.0);     // "Default"
+    EXPECT_DOUBLE_EQ (value (*sm, threshold), -1.0); // "Default"
     EXPECT_DOUBLE_EQ (value (*sm, softKnee), 1.0);
     EXPECT_EQ (pm.presets[glueSlot].name, "Glue");
     EXPECT_FALSE (pm.presets[glueSlot].modified);
@@ -425,7 +438,7 @@ TEST_F (StateManagerHostStateTest, ClipboardElementRoundTripsThroughText)
 
     juce::XmlElement copied ("VLKBrisemont");
     sm->writeCurrentStateXml (copied);
-    EXPECT_EQ (copied.getNumChildElements(), 0);   // no "logical"
+    EXPECT_EQ (copied.getNumChildElements(), 0); // no "logical"
     EXPECT_EQ (copied.getStringAttribute ("thresholdParam"), "-17.5");
     EXPECT_FALSE (copied.hasAttribute ("hiddenParam"));
 
@@ -441,7 +454,8 @@ TEST_F (StateManagerHostStateTest, ClipboardElementRoundTripsThroughText)
 
     for (int i = 0; i < numParameters; ++i)
         EXPECT_EQ (pm.getParameter (i)->valueToText (value (*target, i)),
-                   pm.getParameter (i)->valueToText (value (*sm, i))) << "parameter " << i;
+                   pm.getParameter (i)->valueToText (value (*sm, i)))
+            << "parameter " << i;
 
     // The paste is an unsaved edit of the current preset, undoable at once.
     EXPECT_EQ (target->getParamManager()->currentPreset, (int) punchSlot);

@@ -128,8 +128,8 @@ TEST_F (StateManagerPresetTest, PreviousAtTheFirstPresetChangesNothing)
 
     sm->selectPreset (punchSlot);
     sm->selectPreset (defaultSlot);
-    ASSERT_TRUE (sm->undo());          // at Punch, one step to redo
-    ASSERT_TRUE (sm->undo());          // at Default, two steps to redo
+    ASSERT_TRUE (sm->undo()); // at Punch, one step to redo
+    ASSERT_TRUE (sm->undo()); // at Default, two steps to redo
     const int top = history.getTop();
 
     EXPECT_FALSE (sm->previousPreset());
@@ -180,7 +180,7 @@ TEST_F (StateManagerPresetTest, StoringFromAnEditedFactoryPresetWritesTheFileAnd
     EXPECT_EQ (value (*sm, threshold), edited);
     EXPECT_TRUE (pm.presetListChanged.load());
     EXPECT_FALSE (sm->presetModified.load());
-    EXPECT_EQ (sm->getUndoHistory().getNumEntries(), entries);   // no undo step
+    EXPECT_EQ (sm->getUndoHistory().getNumEntries(), entries); // no undo step
 
     const auto* entry = fileEntry (1002);
     ASSERT_NE (entry, nullptr);
@@ -275,7 +275,7 @@ TEST_F (StateManagerPresetTest, TheModifiedMarkerOfAUserPresetFollowsItsStoredFo
 
     sm->selectPreset (glueSlot);
     sm->selectPreset (user0);
-    EXPECT_TRUE (sm->presetModified.load());   // the edit went with the slot
+    EXPECT_TRUE (sm->presetModified.load()); // the edit went with the slot
 
     EXPECT_TRUE (sm->saveCurrentPresetToFile());
     EXPECT_FALSE (sm->presetModified.load());
@@ -336,7 +336,7 @@ TEST_F (StateManagerPresetTest, DefaultSavedAndRevertedToFactory)
     EXPECT_TRUE (sm->saveAsDefaultState());
     EXPECT_EQ (pm.currentPreset, defaultSlot);
     EXPECT_EQ (pm.presets[defaultSlot].values[threshold], edited);
-    EXPECT_EQ (pm.presets[glueSlot].values[threshold], edited);   // the edit also stays with Glue
+    EXPECT_EQ (pm.presets[glueSlot].values[threshold], edited); // the edit also stays with Glue
     ASSERT_NE (fileEntry (1), nullptr);
     EXPECT_FALSE (sm->presetModified.load());
 
@@ -383,7 +383,7 @@ TEST_F (StateManagerPresetTest, RenameRulesAndNames)
     EXPECT_TRUE (pm.presetListChanged.load());
     const int entries = history.getNumEntries();
 
-    sm->renamePreset (defaultSlot, "Start");    // same name: nothing
+    sm->renamePreset (defaultSlot, "Start"); // same name: nothing
     EXPECT_EQ (history.getNumEntries(), entries);
 
     // Another slot: renamed without an undo step, and the current preset's
@@ -415,8 +415,7 @@ TEST_F (StateManagerPresetTest, RenameRulesAndNames)
         bool exists;
     };
 
-    const std::vector<Case> cases = { { "Glue 2", false, true }, { "glue 2", false, false }, { "glue 2", true, true },
-                                      { "GLUE 2", true, true },  { "USER003", false, true }, { "Glue", true, false } };
+    const std::vector<Case> cases = { { "Glue 2", false, true }, { "glue 2", false, false }, { "glue 2", true, true }, { "GLUE 2", true, true }, { "USER003", false, true }, { "Glue", true, false } };
 
     for (const auto& c : cases)
     {
@@ -431,7 +430,7 @@ class StateManagerDeleteTest : public StateManagerPresetTest
 protected:
     std::vector<std::pair<int, int>> heldSteps (StateManager& sm)
     {
-        std::vector<std::pair<int, int>> steps;   // (op, preset index or parameter index)
+        std::vector<std::pair<int, int>> steps; // (op, preset index or parameter index)
         const auto& history = sm.getUndoHistory();
 
         for (int k = 0; k < history.getNumEntries(); ++k)
@@ -449,7 +448,7 @@ TEST_F (StateManagerDeleteTest, FallbackAndHistory)
     struct Case
     {
         const char* name;
-        std::function<void (StateManager&)> visit;   // ends on user0
+        std::function<void (StateManager&)> visit; // ends on user0
         int fallback;
         std::vector<std::pair<int, int>> held;
     };
@@ -462,47 +461,60 @@ TEST_F (StateManagerDeleteTest, FallbackAndHistory)
           [this] (StateManager& sm)
           {
               sm.selectPreset (glueSlot);
-              advance (5000); edit (sm, softKnee, 3.0);
+              advance (5000);
+              edit (sm, softKnee, 3.0);
               sm.selectPreset (user0);
-              advance (5000); edit (sm, threshold, -9.0);
+              advance (5000);
+              edit (sm, threshold, -9.0);
               sm.renamePreset (user0, "Lead 2");
           },
-          glueSlot, { { pc, defaultSlot }, { ch, softKnee } } },
+          glueSlot,
+          { { pc, defaultSlot }, { ch, softKnee } } },
         { "visited twice, left for Punch in between",
           [this] (StateManager& sm)
           {
               sm.selectPreset (glueSlot);
               sm.selectPreset (user0);
-              advance (5000); edit (sm, threshold, -9.0);
+              advance (5000);
+              edit (sm, threshold, -9.0);
               sm.selectPreset (punchSlot);
-              advance (5000); edit (sm, softKnee, 3.0);
+              advance (5000);
+              edit (sm, softKnee, 3.0);
               sm.selectPreset (user0);
-              advance (5000); edit (sm, threshold, -8.0);
+              advance (5000);
+              edit (sm, threshold, -8.0);
           },
-          punchSlot, { { pc, defaultSlot }, { pc, glueSlot }, { ch, softKnee } } },
+          punchSlot,
+          { { pc, defaultSlot }, { pc, glueSlot }, { ch, softKnee } } },
         { "left for the preset it came from and back",
           [this] (StateManager& sm)
           {
               sm.selectPreset (glueSlot);
               sm.selectPreset (user0);
               sm.selectPreset (glueSlot);
-              advance (5000); edit (sm, softKnee, 3.0);
+              advance (5000);
+              edit (sm, softKnee, 3.0);
               sm.selectPreset (user0);
-              advance (5000); edit (sm, threshold, -9.0);
+              advance (5000);
+              edit (sm, threshold, -9.0);
           },
           // The first visit's change to it, now a change from Glue to Glue,
           // goes too.
-          glueSlot, { { pc, defaultSlot }, { ch, softKnee } } },
+          glueSlot,
+          { { pc, defaultSlot }, { ch, softKnee } } },
         { "stored, so no preset change leads to it",
           [this] (StateManager& sm)
           {
-              advance (5000); edit (sm, softKnee, 3.0);
+              advance (5000);
+              edit (sm, softKnee, 3.0);
               sm.storePreset (user0, "Fresh");
-              advance (5000); edit (sm, threshold, -9.0);
+              advance (5000);
+              edit (sm, threshold, -9.0);
           },
           // Nothing says the edit before the store was made on another
           // preset, so it counts as one of the deleted preset's.
-          defaultSlot, {} },
+          defaultSlot,
+          {} },
     };
 
     for (const auto& c : cases)
@@ -515,7 +527,7 @@ TEST_F (StateManagerDeleteTest, FallbackAndHistory)
 
         c.visit (*sm);
         ASSERT_EQ (pm.currentPreset, user0);
-        sm->undo();   // something to redo, which the deletion drops
+        sm->undo(); // something to redo, which the deletion drops
         sm->redo();
         sm->undo();
 
@@ -574,9 +586,11 @@ TEST_F (StateManagerDeleteTest, ASlotThatIsNotCurrentGoesWhileTheCurrentOneStays
     const auto ch = (int) UndoOp::ParameterChange;
 
     sm->selectPreset (user0);
-    advance (5000); edit (*sm, threshold, -9.0);
+    advance (5000);
+    edit (*sm, threshold, -9.0);
     sm->selectPreset (user1);
-    advance (5000); edit (*sm, softKnee, 4.0);
+    advance (5000);
+    edit (*sm, softKnee, 4.0);
 
     EXPECT_TRUE (sm->deleteUserPreset (user0));
 
@@ -602,9 +616,11 @@ TEST_F (StateManagerPresetTest, SavingASlotThatIsNotCurrentWritesItsRecordOnly)
     const auto& pm = *sm->getParamManager();
 
     sm->selectPreset (user0);
-    advance (5000); edit (*sm, threshold, -9.0);
+    advance (5000);
+    edit (*sm, threshold, -9.0);
     sm->selectPreset (user1);
-    advance (5000); edit (*sm, threshold, -7.0);
+    advance (5000);
+    edit (*sm, threshold, -7.0);
 
     sm->renamePreset (user0, "Lead 2");
     EXPECT_TRUE (sm->savePresetToFile (user0));
@@ -629,8 +645,7 @@ TEST_F (StateManagerPresetTest, HostOrderScaleAndSampleRate)
         EXPECT_EQ (sm->getParameterIndexForHost (i), i);
     }
 
-    const std::vector<std::vector<int>> refused = { {}, { 0, 1, 2 }, { 0, 1, 2, 3, 4, 5, 6, 7, 7 },
-                                                    { 0, 1, 2, 3, 4, 5, 6, 7, 9 }, { -1, 1, 2, 3, 4, 5, 6, 7, 8 } };
+    const std::vector<std::vector<int>> refused = { {}, { 0, 1, 2 }, { 0, 1, 2, 3, 4, 5, 6, 7, 7 }, { 0, 1, 2, 3, 4, 5, 6, 7, 9 }, { -1, 1, 2, 3, 4, 5, 6, 7, 8 } };
 
     for (const auto& order : refused)
     {
@@ -648,7 +663,7 @@ TEST_F (StateManagerPresetTest, HostOrderScaleAndSampleRate)
         EXPECT_EQ (sm->getHostIndex (order[(size_t) position]), position);
     }
 
-    EXPECT_EQ (sm->getHostIndex (numParameters), numParameters);   // outside: unchanged
+    EXPECT_EQ (sm->getHostIndex (numParameters), numParameters); // outside: unchanged
 
     float factor = 0.0f;
     EXPECT_FALSE (sm->getHostScale (attack, factor));

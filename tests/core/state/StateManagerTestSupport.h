@@ -46,7 +46,8 @@ namespace StateTest
                 manager->presets[(size_t) (user0 + i)].name = "USER00" + juce::String (i + 1);
 
             manager->setupPresets (parse (factoryDocument()).get());
-            return std::make_unique<StateManager> (manager.release(), fileName, [this] { return nowMs; });
+            return std::make_unique<StateManager> (manager.release(), fileName, [this]
+                                                   { return nowMs; });
         }
 
         // A product file holding user presets: (number, name, threshold).
@@ -71,7 +72,7 @@ namespace StateTest
 
         // Moves the clock on; every test starts far from 0 so that no entry
         // counts as recent by accident.
-        void advance (uint32_t ms)  { nowMs += ms; }
+        void advance (uint32_t ms) { nowMs += ms; }
 
         static double value (StateManager& sm, int index)
         {
@@ -145,7 +146,7 @@ namespace StateTest
         bool operator== (const Snapshot& o) const
         {
             return values == o.values && currentPreset == o.currentPreset && currentName == o.currentName
-                && bIsActive == o.bIsActive && abLinked == o.abLinked && a == o.a && b == o.b;
+                   && bIsActive == o.bIsActive && abLinked == o.abLinked && a == o.a && b == o.b;
         }
     };
 

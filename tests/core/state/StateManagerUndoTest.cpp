@@ -26,7 +26,9 @@ TEST_F (StateManagerUndoTest, EveryOperationUndoneAndRedoneRestoresExactlyThePri
     const Step none = [] (StateManager&) {};
 
     const std::vector<Case> cases = {
-        { "editor change", none, [] (StateManager& sm) { edit (sm, threshold, -12.0); }, UndoOp::ParameterChange },
+        { "editor change", none, [] (StateManager& sm)
+          { edit (sm, threshold, -12.0); },
+          UndoOp::ParameterChange },
         { "gesture", none,
           [] (StateManager& sm)
           {
@@ -44,20 +46,33 @@ TEST_F (StateManagerUndoTest, EveryOperationUndoneAndRedoneRestoresExactlyThePri
               edit (sm, softKnee, 4.0);
           },
           UndoOp::MultiParameterChange },
-        { "select preset with unsaved edits", [] (StateManager& sm) { edit (sm, threshold, -12.0); },
-          [] (StateManager& sm) { sm.selectPreset (glueSlot); }, UndoOp::PresetChange },
-        { "next preset", none, [] (StateManager& sm) { sm.nextPreset(); }, UndoOp::PresetChange },
+        { "select preset with unsaved edits", [] (StateManager& sm)
+          { edit (sm, threshold, -12.0); },
+          [] (StateManager& sm)
+          { sm.selectPreset (glueSlot); },
+          UndoOp::PresetChange },
+        { "next preset", none, [] (StateManager& sm)
+          { sm.nextPreset(); },
+          UndoOp::PresetChange },
         { "reset to original",
           [] (StateManager& sm)
           {
               sm.selectPreset (punchSlot);
               edit (sm, threshold, -44.0);
           },
-          [] (StateManager& sm) { sm.resetPresetToOriginal(); }, UndoOp::PresetValuesRestore },
-        { "revert default", [] (StateManager& sm) { edit (sm, threshold, -44.0); },
-          [] (StateManager& sm) { sm.revertDefaultStateToFactory(); }, UndoOp::PresetValuesRestore },
-        { "rename", [] (StateManager& sm) { sm.selectPreset (glueSlot); },
-          [] (StateManager& sm) { sm.renamePreset (glueSlot, "Sticky"); }, UndoOp::PresetRename },
+          [] (StateManager& sm)
+          { sm.resetPresetToOriginal(); },
+          UndoOp::PresetValuesRestore },
+        { "revert default", [] (StateManager& sm)
+          { edit (sm, threshold, -44.0); },
+          [] (StateManager& sm)
+          { sm.revertDefaultStateToFactory(); },
+          UndoOp::PresetValuesRestore },
+        { "rename", [] (StateManager& sm)
+          { sm.selectPreset (glueSlot); },
+          [] (StateManager& sm)
+          { sm.renamePreset (glueSlot, "Sticky"); },
+          UndoOp::PresetRename },
         { "switch to B",
           [] (StateManager& sm)
           {
@@ -66,9 +81,14 @@ TEST_F (StateManagerUndoTest, EveryOperationUndoneAndRedoneRestoresExactlyThePri
               edit (sm, threshold, -30.0);
               sm.switchToA();
           },
-          [] (StateManager& sm) { sm.switchToB(); }, UndoOp::ABSwitch },
-        { "copy A>B while linked", [] (StateManager& sm) { edit (sm, threshold, -30.0); },
-          [] (StateManager& sm) { sm.copyAToB(); }, UndoOp::CopyAToB },
+          [] (StateManager& sm)
+          { sm.switchToB(); },
+          UndoOp::ABSwitch },
+        { "copy A>B while linked", [] (StateManager& sm)
+          { edit (sm, threshold, -30.0); },
+          [] (StateManager& sm)
+          { sm.copyAToB(); },
+          UndoOp::CopyAToB },
         { "copy A>B over the active B with unsaved edits",
           [] (StateManager& sm)
           {
@@ -76,7 +96,9 @@ TEST_F (StateManagerUndoTest, EveryOperationUndoneAndRedoneRestoresExactlyThePri
               sm.switchToB();
               edit (sm, threshold, -30.0);
           },
-          [] (StateManager& sm) { sm.copyAToB(); }, UndoOp::CopyAToB },
+          [] (StateManager& sm)
+          { sm.copyAToB(); },
+          UndoOp::CopyAToB },
         { "copy B>A over the active A",
           [] (StateManager& sm)
           {
@@ -85,7 +107,9 @@ TEST_F (StateManagerUndoTest, EveryOperationUndoneAndRedoneRestoresExactlyThePri
               edit (sm, threshold, -30.0);
               sm.switchToA();
           },
-          [] (StateManager& sm) { sm.copyBToA(); }, UndoOp::CopyBToA },
+          [] (StateManager& sm)
+          { sm.copyBToA(); },
+          UndoOp::CopyBToA },
         { "copy B>A into the inactive A",
           [] (StateManager& sm)
           {
@@ -93,7 +117,9 @@ TEST_F (StateManagerUndoTest, EveryOperationUndoneAndRedoneRestoresExactlyThePri
               sm.switchToB();
               edit (sm, threshold, -30.0);
           },
-          [] (StateManager& sm) { sm.copyBToA(); }, UndoOp::CopyBToA },
+          [] (StateManager& sm)
+          { sm.copyBToA(); },
+          UndoOp::CopyBToA },
     };
 
     for (const auto& c : cases)
@@ -275,42 +301,68 @@ TEST_F (StateManagerUndoTest, Descriptions)
 
     const std::vector<Case> cases = {
         { "parameter with unit",
-          entry (1, [] (UndoEntry& e) { e.parameterIndex = threshold; e.parameterPosition = 0.5f; }),
+          entry (1, [] (UndoEntry& e)
+                 { e.parameterIndex = threshold; e.parameterPosition = 0.5f; }),
           "Change \"Threshold\" parameter value back to -25.0 dB" },
         { "parameter without unit",
-          entry (1, [] (UndoEntry& e) { e.parameterIndex = keyHPSlope; e.parameterPosition = 1.0f; }),
+          entry (1, [] (UndoEntry& e)
+                 { e.parameterIndex = keyHPSlope; e.parameterPosition = 1.0f; }),
           "Change \"SC HP Slope\" parameter value back to 12dB/Oct" },
-        { "preset change", entry (2, [] (UndoEntry& e) { e.presetIndex = glueSlot; }),
+        { "preset change", entry (2, [] (UndoEntry& e)
+                                  { e.presetIndex = glueSlot; }),
           "Change the current preset back to \"Glue\"" },
-        { "preset change outside the slots", entry (2, [] (UndoEntry& e) { e.presetIndex = 20; }), "" },
-        { "negative preset index", entry (2, [] (UndoEntry& e) { e.presetIndex = -1; }), "" },
-        { "restore", entry (3, [] (UndoEntry& e) { e.presetName = "Punch"; }), "Restore \"Punch\" preset values" },
+        { "preset change outside the slots", entry (2, [] (UndoEntry& e)
+                                                    { e.presetIndex = 20; }),
+          "" },
+        { "negative preset index", entry (2, [] (UndoEntry& e)
+                                          { e.presetIndex = -1; }),
+          "" },
+        { "restore", entry (3, [] (UndoEntry& e)
+                            { e.presetName = "Punch"; }),
+          "Restore \"Punch\" preset values" },
         { "switch from A", entry (4), "Restore A/B back to A" },
-        { "switch from B", entry (4, [] (UndoEntry& e) { e.wasB = true; }), "Restore A/B back to B" },
-        { "copy A>B linked", entry (5, [] (UndoEntry& e) { e.linked = true; }), "Revert A>B to initial state" },
+        { "switch from B", entry (4, [] (UndoEntry& e)
+                                  { e.wasB = true; }),
+          "Restore A/B back to B" },
+        { "copy A>B linked", entry (5, [] (UndoEntry& e)
+                                    { e.linked = true; }),
+          "Revert A>B to initial state" },
         { "copy A>B unlinked", entry (5), "Restore overwritten values by copy A>B operation" },
-        { "copy B>A linked", entry (6, [] (UndoEntry& e) { e.linked = true; }), "Revert B>A to initial state" },
+        { "copy B>A linked", entry (6, [] (UndoEntry& e)
+                                    { e.linked = true; }),
+          "Revert B>A to initial state" },
         { "copy B>A unlinked", entry (6), "Restore overwritten values by copy B>A operation" },
-        { "rename", entry (7, [] (UndoEntry& e) { e.presetName = "Old"; }), "Restore the preset name back to \"Old\"" },
+        { "rename", entry (7, [] (UndoEntry& e)
+                           { e.presetName = "Old"; }),
+          "Restore the preset name back to \"Old\"" },
         { "two controls",
-          entry (8, [] (UndoEntry& e) { e.positions = { { softKnee, 0.25f }, { threshold, 0.5f } }; }),
+          entry (8, [] (UndoEntry& e)
+                 { e.positions = { { softKnee, 0.25f }, { threshold, 0.5f } }; }),
           "Change \"Threshold\" to -25.0 dB and \"Soft Knee\" to 4.0 dB" },
-        { "remove", entry (9, [&] (UndoEntry& e) { e.extraAttributes = pairs (1, ""); }),
+        { "remove", entry (9, [&] (UndoEntry& e)
+                           { e.extraAttributes = pairs (1, ""); }),
           "Remove \"k0\" parameter value" },
         { "set and remove",
-          entry (9, [] (UndoEntry& e) { e.extraAttributes = { { "a", "x" }, { "b", "" }, { "c", "y" } }; }),
+          entry (9, [] (UndoEntry& e)
+                 { e.extraAttributes = { { "a", "x" }, { "b", "" }, { "c", "y" } }; }),
           "Set \"a\" parameter value back to \"x\" and remove \"b\" parameter value and set \"c\" parameter value back to \"y\"" },
-        { "40 characters", entry (9, [&] (UndoEntry& e) { e.extraAttributes = { { "a", fortyChars } }; }),
+        { "40 characters", entry (9, [&] (UndoEntry& e)
+                                  { e.extraAttributes = { { "a", fortyChars } }; }),
           "Set \"a\" parameter value back to \"" + fortyChars.substring (0, 32) + "...\"" },
-        { "32 characters", entry (9, [&] (UndoEntry& e) { e.extraAttributes = { { "a", fortyChars.substring (0, 32) } }; }),
+        { "32 characters", entry (9, [&] (UndoEntry& e)
+                                  { e.extraAttributes = { { "a", fortyChars.substring (0, 32) } }; }),
           "Set \"a\" parameter value back to \"" + fortyChars.substring (0, 32) + "...\"" },
-        { "31 characters", entry (9, [&] (UndoEntry& e) { e.extraAttributes = { { "a", fortyChars.substring (0, 31) } }; }),
+        { "31 characters", entry (9, [&] (UndoEntry& e)
+                                  { e.extraAttributes = { { "a", fortyChars.substring (0, 31) } }; }),
           "Set \"a\" parameter value back to \"" + fortyChars.substring (0, 31) + "\"" },
-        { "seven removals", entry (9, [&] (UndoEntry& e) { e.extraAttributes = pairs (7, ""); }),
+        { "seven removals", entry (9, [&] (UndoEntry& e)
+                                   { e.extraAttributes = pairs (7, ""); }),
           "Remove \"k0\" parameter value and remove \"k1\" parameter value and remove \"k2\" parameter value"
           " and remove \"k3\" parameter value and remove \"k4\" parameter value and remove \"k5\" parameter value"
           " and remove \"k6\" parameter value <...>" },
-        { "inert", entry (0, [] (UndoEntry& e) { e.presetName = "X"; }), "" },
+        { "inert", entry (0, [] (UndoEntry& e)
+                          { e.presetName = "X"; }),
+          "" },
         { "unknown", entry (42), "" },
     };
 

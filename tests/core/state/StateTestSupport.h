@@ -21,15 +21,15 @@ namespace StateTest
     // Parameter indexes of makeManager's list.
     enum Index
     {
-        threshold = 0,   // -50..0 dB, default 0
-        peakCrest,       // -6..16 dB, labels "Peak|RMS", default 3
-        softKnee,        // key "softKneeParam", alternative key "kneeParam", 0..16, default 1
-        releaseRms,      // 20..2000 ms, default 220
-        keyHPSlope,      // choices "Flat|3dB/oct|6dB/Oct|12dB/Oct", default 1
-        dryMix,          // -60..0 dB, minimum label "off", default -60
-        quality,         // NotInPresets, "Eco|Precise", default 1
-        hidden,          // NotSaved, 0..10, default 5
-        attack,          // 0.02..250 ms, default 10
+        threshold = 0, // -50..0 dB, default 0
+        peakCrest,     // -6..16 dB, labels "Peak|RMS", default 3
+        softKnee,      // key "softKneeParam", alternative key "kneeParam", 0..16, default 1
+        releaseRms,    // 20..2000 ms, default 220
+        keyHPSlope,    // choices "Flat|3dB/oct|6dB/Oct|12dB/Oct", default 1
+        dryMix,        // -60..0 dB, minimum label "off", default -60
+        quality,       // NotInPresets, "Eco|Precise", default 1
+        hidden,        // NotSaved, 0..10, default 5
+        attack,        // 0.02..250 ms, default 10
         numParameters
     };
 
@@ -110,8 +110,8 @@ namespace StateTest
         }
 
         // Spelled out here rather than taken from the code under test.
-        juce::File dataFolder() const   { return home.getConfigFolder().getChildFile ("Velkorin"); }
-        juce::File productFile() const  { return dataFolder().getChildFile (fileName); }
+        juce::File dataFolder() const { return home.getConfigFolder().getChildFile ("Velkorin"); }
+        juce::File productFile() const { return dataFolder().getChildFile (fileName); }
 
         std::unique_ptr<juce::XmlElement> readProductFile() const
         {

@@ -19,7 +19,8 @@ namespace
 
 TEST (UndoHistoryTest, TheRingHoldsOneEntryLessThanItsPlaces)
 {
-    UndoHistory history (256, 4, [] { return 5u; });
+    UndoHistory history (256, 4, []
+                         { return 5u; });
     EXPECT_TRUE (history.isEmpty());
     EXPECT_FALSE (history.canUndo());
 
@@ -27,18 +28,18 @@ TEST (UndoHistoryTest, TheRingHoldsOneEntryLessThanItsPlaces)
         history.pushParameterChange (i, 0.5f);
 
     EXPECT_EQ (history.getNumEntries(), 255);
-    EXPECT_EQ (history.getHeld (0).parameterIndex, 45);      // the 45 oldest are gone
+    EXPECT_EQ (history.getHeld (0).parameterIndex, 45); // the 45 oldest are gone
     EXPECT_EQ (history.getHeld (254).parameterIndex, 299);
     EXPECT_EQ (history.getNewest()->parameterIndex, 299);
-    EXPECT_EQ (history.getNewest()->timeMs, 5u);             // stamped by the injected clock
+    EXPECT_EQ (history.getNewest()->timeMs, 5u); // stamped by the injected clock
     EXPECT_TRUE (history.isAtTop());
 }
 
 TEST (UndoHistoryTest, PositionsWrapAndAPushAfterUndoDropsTheRedoPart)
 {
-    UndoHistory history (4, 2);   // holds 3
+    UndoHistory history (4, 2); // holds 3
 
-    for (int i = 0; i < 5; ++i)   // wraps the ring once
+    for (int i = 0; i < 5; ++i) // wraps the ring once
         history.pushParameterChange (i, 0.0f);
 
     EXPECT_EQ (heldIndexes (history), (std::vector<int> { 2, 3, 4 }));
@@ -61,7 +62,7 @@ TEST (UndoHistoryTest, PositionsWrapAndAPushAfterUndoDropsTheRedoPart)
     history.discardLast();
     history.discardLast();
     EXPECT_TRUE (history.isEmpty());
-    history.discardLast();   // nothing left: nothing happens
+    history.discardLast(); // nothing left: nothing happens
     EXPECT_TRUE (history.isEmpty());
 }
 
@@ -86,7 +87,7 @@ TEST (UndoHistoryTest, RebuildKeepsTheNewestAndMakesThemUndoable)
 
     EXPECT_TRUE (history.setUndoPosition (1));
     EXPECT_EQ (history.getUndoEntry()->parameterIndex, 12);
-    EXPECT_FALSE (history.setUndoPosition (3 + 1));   // beyond top
+    EXPECT_FALSE (history.setUndoPosition (3 + 1)); // beyond top
     EXPECT_FALSE (history.setUndoPosition (-1));
     EXPECT_EQ (history.getUndoPosition(), 1);
 }
@@ -150,7 +151,7 @@ TEST (UndoEntryXmlTest, EveryCodeRoundTripsThroughItsElement)
     EXPECT_EQ (restore.getStringAttribute ("ab"), "0");
     EXPECT_EQ (restore.getStringAttribute ("pn"), "Bass & \"Sub\"");
     EXPECT_TRUE (restore.hasAttribute ("pvl2"));
-    EXPECT_EQ (restore.getChildByName ("sp"), nullptr);   // no extra attributes, no "sp"
+    EXPECT_EQ (restore.getChildByName ("sp"), nullptr); // no extra attributes, no "sp"
 }
 
 TEST (UndoEntryXmlTest, ItemsThatCannotBeAppliedSafelyAreDropped)
@@ -216,7 +217,7 @@ TEST (UndoEntryXmlTest, PushRestoredChecksEntriesBuiltElsewhere)
     EXPECT_FALSE (history.pushRestored (notANumber));
     EXPECT_TRUE (history.isEmpty());
 
-    notANumber.linked = true;   // a linked copy carries no values at all
+    notANumber.linked = true; // a linked copy carries no values at all
     EXPECT_TRUE (history.pushRestored (notANumber));
     EXPECT_EQ (history.getNumEntries(), 1);
 }
@@ -244,24 +245,15 @@ TEST_F (UndoMergeTest, MergeTable)
     };
 
     const std::vector<Case> cases = {
-        { "same parameter within 49 ms", { { 0, threshold }, { 49, threshold }, { 49, threshold } },
-          { { UndoOp::ParameterChange, { threshold } } } },
-        { "another parameter within 49 ms becomes code 8", { { 0, threshold }, { 10, softKnee } },
-          { { UndoOp::MultiParameterChange, { threshold, softKnee } } } },
-        { "a third parameter joins the code 8 entry", { { 0, threshold }, { 10, softKnee }, { 49, attack }, { 5, threshold } },
-          { { UndoOp::MultiParameterChange, { threshold, softKnee, attack } } } },
-        { "50 ms is no merge but a continuation of the same parameter", { { 0, threshold }, { 50, threshold } },
-          { { UndoOp::ParameterChange, { threshold } } } },
-        { "another parameter after 50 ms is a new entry", { { 0, threshold }, { 50, softKnee } },
-          { { UndoOp::ParameterChange, { threshold } }, { UndoOp::ParameterChange, { softKnee } } } },
-        { "continuation within 1000 ms, measured from the last touch", { { 0, threshold }, { 999, threshold }, { 999, threshold } },
-          { { UndoOp::ParameterChange, { threshold } } } },
-        { "a new entry after 1000 ms", { { 0, threshold }, { 1000, threshold } },
-          { { UndoOp::ParameterChange, { threshold } }, { UndoOp::ParameterChange, { threshold } } } },
-        { "a code 8 entry continues for its own parameters", { { 0, threshold }, { 10, softKnee }, { 500, softKnee } },
-          { { UndoOp::MultiParameterChange, { threshold, softKnee } } } },
-        { "but not for others", { { 0, threshold }, { 10, softKnee }, { 500, attack } },
-          { { UndoOp::MultiParameterChange, { threshold, softKnee } }, { UndoOp::ParameterChange, { attack } } } },
+        { "same parameter within 49 ms", { { 0, threshold }, { 49, threshold }, { 49, threshold } }, { { UndoOp::ParameterChange, { threshold } } } },
+        { "another parameter within 49 ms becomes code 8", { { 0, threshold }, { 10, softKnee } }, { { UndoOp::MultiParameterChange, { threshold, softKnee } } } },
+        { "a third parameter joins the code 8 entry", { { 0, threshold }, { 10, softKnee }, { 49, attack }, { 5, threshold } }, { { UndoOp::MultiParameterChange, { threshold, softKnee, attack } } } },
+        { "50 ms is no merge but a continuation of the same parameter", { { 0, threshold }, { 50, threshold } }, { { UndoOp::ParameterChange, { threshold } } } },
+        { "another parameter after 50 ms is a new entry", { { 0, threshold }, { 50, softKnee } }, { { UndoOp::ParameterChange, { threshold } }, { UndoOp::ParameterChange, { softKnee } } } },
+        { "continuation within 1000 ms, measured from the last touch", { { 0, threshold }, { 999, threshold }, { 999, threshold } }, { { UndoOp::ParameterChange, { threshold } } } },
+        { "a new entry after 1000 ms", { { 0, threshold }, { 1000, threshold } }, { { UndoOp::ParameterChange, { threshold } }, { UndoOp::ParameterChange, { threshold } } } },
+        { "a code 8 entry continues for its own parameters", { { 0, threshold }, { 10, softKnee }, { 500, softKnee } }, { { UndoOp::MultiParameterChange, { threshold, softKnee } } } },
+        { "but not for others", { { 0, threshold }, { 10, softKnee }, { 500, attack } }, { { UndoOp::MultiParameterChange, { threshold, softKnee } }, { UndoOp::ParameterChange, { attack } } } },
     };
 
     for (const auto& c : cases)
@@ -280,7 +272,7 @@ TEST_F (UndoMergeTest, MergeTable)
             ++k;
 
             advance (step.waitMs);
-            before.emplace (step.parameter, position (*sm, step.parameter));   // the first position stays
+            before.emplace (step.parameter, position (*sm, step.parameter)); // the first position stays
             edit (*sm, step.parameter, v);
         }
 
@@ -324,7 +316,7 @@ TEST_F (UndoMergeTest, AKnobTurnedForTwoSecondsIsOneStep)
     auto sm = makeStateManager();
     const double start = value (*sm, threshold);
 
-    for (int step = 0; step < 100; ++step)   // 20 ms apart
+    for (int step = 0; step < 100; ++step) // 20 ms apart
     {
         advance (20);
         edit (*sm, threshold, -1.4 - 0.4 * step);
@@ -340,10 +332,10 @@ TEST_F (UndoMergeTest, AfterAnUndoANewChangeIsANewEntryAndDropsTheRedoPart)
 {
     auto sm = makeStateManager();
     edit (*sm, threshold, -5.0);
-    const double edited = value (*sm, threshold);   // what the position gives
+    const double edited = value (*sm, threshold); // what the position gives
     advance (2000);
     edit (*sm, softKnee, 4.0);
-    EXPECT_TRUE (sm->undo());   // knee back to 1
+    EXPECT_TRUE (sm->undo()); // knee back to 1
 
     // Within 49 ms of the entry just undone: merging into it would make its
     // captured state part of the new change.

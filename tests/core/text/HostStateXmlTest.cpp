@@ -55,7 +55,8 @@ TEST (HostStateXmlTest, ReadsWhatJuceWritesAsJuceReadsIt)
 
         ASSERT_NE (ours, nullptr) << text;
         ASSERT_NE (juces, nullptr);
-        EXPECT_TRUE (ours->isEquivalentTo (juces.get(), false)) << ours->toString() << "\n" << juces->toString();
+        EXPECT_TRUE (ours->isEquivalentTo (juces.get(), false)) << ours->toString() << "\n"
+                                                                << juces->toString();
         EXPECT_TRUE (ours->isEquivalentTo (&root, false));
 
         for (int i = 0; i < values.size(); ++i)
@@ -69,7 +70,7 @@ TEST (HostStateXmlTest, AcceptsWellFormedDocuments)
     {
         const char* name;
         std::string text;
-        const char* expected;   // the element as JUCE writes it again
+        const char* expected; // the element as JUCE writes it again
     };
 
     const std::vector<Case> cases {

@@ -44,9 +44,9 @@ namespace DisplayTest
         void paint (juce::Graphics& g) override
         {
             namespace R = EmbeddedResources;
-            const auto image = scale == 1.5f ? juce::ImageCache::getFromMemory (R::background150_png, R::background150_pngSize)
-                             : scale == 1.25f ? juce::ImageCache::getFromMemory (R::background125_png, R::background125_pngSize)
-                                              : juce::ImageCache::getFromMemory (R::background_png, R::background_pngSize);
+            const auto image = scale == 1.5f    ? juce::ImageCache::getFromMemory (R::background150_png, R::background150_pngSize)
+                               : scale == 1.25f ? juce::ImageCache::getFromMemory (R::background125_png, R::background125_pngSize)
+                                                : juce::ImageCache::getFromMemory (R::background_png, R::background_pngSize);
             g.drawImageAt (image, 0, 0);
             lastClip = g.getClipBounds();
             ++paintCount;
@@ -63,8 +63,8 @@ namespace DisplayTest
     struct RecordingListener : public XYSlider::Listener
     {
         void xySliderValueChanged (XYSlider* s) override { record ("change", s); }
-        void xySliderDragStarted (XYSlider* s) override  { record ("start", s); }
-        void xySliderDragEnded (XYSlider* s) override    { record ("end", s); }
+        void xySliderDragStarted (XYSlider* s) override { record ("start", s); }
+        void xySliderDragEnded (XYSlider* s) override { record ("end", s); }
 
         void record (const char* what, XYSlider* s)
         {

@@ -73,7 +73,12 @@ namespace EditorTest
     {
         struct Event
         {
-            enum Kind { value, begin, end } kind;
+            enum Kind
+            {
+                value,
+                begin,
+                end
+            } kind;
             int index;
             float newValue;
         };

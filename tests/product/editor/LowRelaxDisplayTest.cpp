@@ -123,16 +123,22 @@ TEST (LowRelaxDisplay, FlatCurveLiesOnItsDecibelRowWithTheScaledStroke)
     {
         float scale;
         double db;
-        double row;       // stroke centre, pixel edges, display coordinates
+        double row; // stroke centre, pixel edges, display coordinates
         double thickness;
     };
 
     // Row = plot top - dB * plot height / 48 - yOffset - 2, with yOffset
     // -8, -10, -13 and plot height 32, 40, 48 at the three scales.
     const std::vector<Case> cases {
-        { 1.0f, 0.0, 1 + 6, 2 },   { 1.0f, -24.0, 1 + 22, 2 },  { 1.0f, -36.0, 1 + 30, 2 },
-        { 1.25f, 0.0, 1 + 8, 3 },  { 1.25f, -12.0, 1 + 18, 3 }, { 1.25f, -24.0, 1 + 28, 3 },
-        { 1.5f, 0.0, 2 + 11, 3 },  { 1.5f, -12.0, 2 + 23, 3 },  { 1.5f, -24.0, 2 + 35, 3 },
+        { 1.0f, 0.0, 1 + 6, 2 },
+        { 1.0f, -24.0, 1 + 22, 2 },
+        { 1.0f, -36.0, 1 + 30, 2 },
+        { 1.25f, 0.0, 1 + 8, 3 },
+        { 1.25f, -12.0, 1 + 18, 3 },
+        { 1.25f, -24.0, 1 + 28, 3 },
+        { 1.5f, 0.0, 2 + 11, 3 },
+        { 1.5f, -12.0, 2 + 23, 3 },
+        { 1.5f, -24.0, 2 + 35, 3 },
     };
 
     for (const auto& c : cases)
@@ -295,7 +301,11 @@ TEST (LowRelaxDisplayInAWindow, DraggingAnywhereOnTheControlMovesBothValues)
 
     UiTestWindow window (panel);
 
-    enum class Gesture { drag, doubleClick };
+    enum class Gesture
+    {
+        drag,
+        doubleClick
+    };
     const auto alt = juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
     const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     const juce::Point<int> overCurve { 14 + 50, 67 + 20 }, overLabels { 14 + 32, 67 + 42 };

@@ -47,7 +47,8 @@ protected:
         auto& e = openEditor();
         e.setScale (scale);
         window = std::make_unique<UiTestWindow> (e);
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([&e] { return e.curtain.getParentComponent() == nullptr; }));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&e]
+                                              { return e.curtain.getParentComponent() == nullptr; }));
         host.events.clear();
         return e;
     }
@@ -65,8 +66,11 @@ TEST_F (ProductEditorInputTest, AltClickOnBypassResetsTheAudioPathAndKeepsTheByp
 {
     auto& e = show();
     const std::vector<std::pair<int, double>> edited {
-        { Table::threshold, -20.0 }, { Table::makeUp, 6.0 }, { Table::dryMix, -12.0 },
-        { Table::dryWet, 40.0 }, { Table::outGain, -3.0 },
+        { Table::threshold, -20.0 },
+        { Table::makeUp, 6.0 },
+        { Table::dryMix, -12.0 },
+        { Table::dryWet, 40.0 },
+        { Table::outGain, -3.0 },
     };
     for (auto [index, value] : edited)
         setValue (index, value);
@@ -117,13 +121,18 @@ TEST_F (ProductEditorInputTest, APlainClickTogglesBypassAndDelta)
 
 TEST_F (ProductEditorInputTest, DoubleClickOnTheDryMixCaptionSwapsTheMixKnob)
 {
-    struct Case { const char* name; float x, y; bool swaps; };
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        bool swaps;
+    };
     // Design coordinates at scale 1.0; the switch area is (674, 46) to (696, 66).
     const std::vector<Case> cases {
-        { "inside",              680.0f, 50.0f, true },
-        { "just left",           673.0f, 50.0f, false },
-        { "just below",          680.0f, 66.0f, false },
-        { "last pixel inside",   695.0f, 65.0f, true },
+        { "inside", 680.0f, 50.0f, true },
+        { "just left", 673.0f, 50.0f, false },
+        { "just below", 680.0f, 66.0f, false },
+        { "last pixel inside", 695.0f, 65.0f, true },
     };
 
     for (float s : { 1.0f, 1.5f })
@@ -141,7 +150,7 @@ TEST_F (ProductEditorInputTest, DoubleClickOnTheDryMixCaptionSwapsTheMixKnob)
             EXPECT_EQ (after != before, c.swaps);
             EXPECT_EQ (e.dryWetKnob.isVisible(), after == 1);
             EXPECT_EQ (e.dryMixKnob.isVisible(), after == 0);
-            UiTestWindow::pump (500);   // the next press starts a new double-click
+            UiTestWindow::pump (500); // the next press starts a new double-click
         }
 
         window.reset();
@@ -150,11 +159,17 @@ TEST_F (ProductEditorInputTest, DoubleClickOnTheDryMixCaptionSwapsTheMixKnob)
 
 TEST_F (ProductEditorInputTest, QualityMenuSetsTheQualityOrDoesNothing)
 {
-    struct Case { const char* name; const char* item; int startQuality; int expected; };
+    struct Case
+    {
+        const char* name;
+        const char* item;
+        int startQuality;
+        int expected;
+    };
     const std::vector<Case> cases {
-        { "Eco",       "Eco",     1, 0 },
-        { "Precise",   "Precise", 0, 1 },
-        { "dismissed", nullptr,   0, 0 },
+        { "Eco", "Eco", 1, 0 },
+        { "Precise", "Precise", 0, 1 },
+        { "dismissed", nullptr, 0, 0 },
     };
 
     auto& e = show();
@@ -178,7 +193,8 @@ TEST_F (ProductEditorInputTest, QualityMenuSetsTheQualityOrDoesNothing)
         else
             ASSERT_TRUE (menuprobe::dismiss());
 
-        UiTestWindow::pumpUntil ([] { return ! menuprobe::menuIsOpen(); });
+        UiTestWindow::pumpUntil ([]
+                                 { return ! menuprobe::menuIsOpen(); });
         UiTestWindow::pump (50);
         EXPECT_EQ (param (Table::quality).getIntValue(), c.expected);
         EXPECT_FALSE (e.qualityButton.getToggleState());
@@ -202,7 +218,8 @@ TEST_F (ProductEditorInputTest, QualityForAllInstancesReachesInstancesWithoutAnE
     ASSERT_TRUE (UiTestWindow::pumpUntil (menuprobe::menuIsOpen));
     ASSERT_TRUE (menuprobe::clickItem ("Set quality for all instances"));
     // The menu's result arrives through the message loop.
-    UiTestWindow::pumpUntil ([&] { return other->getParamManager().getParameter (Table::quality)->getIntValue() == 0; });
+    UiTestWindow::pumpUntil ([&]
+                             { return other->getParamManager().getParameter (Table::quality)->getIntValue() == 0; });
 
     EXPECT_EQ (param (Table::quality).getIntValue(), 0);
     for (auto* p : { other.get(), third.get() })
@@ -260,7 +277,9 @@ TEST_F (ProductEditorInputTest, KeyFilterDisplayDragsBothParametersInOneHostGest
     EXPECT_EQ (host.events.back().kind, HostRecorder::Event::end);
 
     auto& state = processor->getStateManager();
-    while (state.undo()) {}
+    while (state.undo())
+    {
+    }
     EXPECT_FLOAT_EQ (param (Table::keyHPFrequency).getNormalisedValue(), frequencyBefore);
     EXPECT_FLOAT_EQ (param (Table::keyHPSlope).getNormalisedValue(), slopeBefore);
 }
@@ -311,13 +330,15 @@ TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
     const auto lowerHalf = e.meterDisplay.getPosition() + meter.getBounds().getCentre() + juce::Point<int> (0, meter.getHeight() / 4);
     window->click (lowerHalf);
     // The meter reports through an action message, delivered by the message loop.
-    UiTestWindow::pumpUntil ([&] { return param (Table::grDispScale).getIntValue() == 1; });
+    UiTestWindow::pumpUntil ([&]
+                             { return param (Table::grDispScale).getIntValue() == 1; });
     EXPECT_EQ (param (Table::grDispScale).getIntValue(), 1);
     EXPECT_TRUE (host.heardValue (Table::grDispScale));
 
     // The caption above the meter switches the mode.
     window->click (e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10));
-    UiTestWindow::pumpUntil ([&] { return param (Table::grDispMode).getIntValue() == 1; });
+    UiTestWindow::pumpUntil ([&]
+                             { return param (Table::grDispMode).getIntValue() == 1; });
     EXPECT_EQ (param (Table::grDispMode).getIntValue(), 1);
     EXPECT_EQ (param (Table::grDispScale).getIntValue(), 1);
 }
@@ -354,7 +375,7 @@ TEST_F (ProductEditorDimmingTest, ControlsWithoutEffectAreDimmed)
         const char* name;
         std::vector<std::pair<int, double>> values;
         bool monoBus, hostBypass;
-        std::vector<const char*> dimmed;    // component names below
+        std::vector<const char*> dimmed; // component names below
     };
 
     const std::vector<Case> cases {
@@ -366,31 +387,41 @@ TEST_F (ProductEditorDimmingTest, ControlsWithoutEffectAreDimmed)
         { "mode Sum", { { Table::mode, 2 } }, false, false, { "stereo", "diff" } },
         { "mono bus", {}, true, false, { "stereo", "diff", "mode" } },
         { "delta", { { Table::delta, 1 } }, false, false, { "makeup", "dryMix", "dryWet", "outGain" } },
-        { "bypass", { { Table::bypass, 1 } }, false, false,
-          { "threshold", "ratio", "knee", "attack", "slope", "crest", "lowRelax", "meter", "meterScale", "peakLed", "rmsLed",
-            "makeup", "dryMix", "dryWet", "outGain", "frequency", "stereo", "diff", "releasePeak", "releaseRms" } },
-        { "host bypass on a mono bus", {}, true, true,
-          { "threshold", "ratio", "knee", "attack", "slope", "crest", "lowRelax", "meter", "meterScale", "peakLed", "rmsLed",
-            "makeup", "dryMix", "dryWet", "outGain", "frequency", "stereo", "diff", "releasePeak", "releaseRms", "mode" } },
+        { "bypass", { { Table::bypass, 1 } }, false, false, { "threshold", "ratio", "knee", "attack", "slope", "crest", "lowRelax", "meter", "meterScale", "peakLed", "rmsLed", "makeup", "dryMix", "dryWet", "outGain", "frequency", "stereo", "diff", "releasePeak", "releaseRms" } },
+        { "host bypass on a mono bus", {}, true, true, { "threshold", "ratio", "knee", "attack", "slope", "crest", "lowRelax", "meter", "meterScale", "peakLed", "rmsLed", "makeup", "dryMix", "dryWet", "outGain", "frequency", "stereo", "diff", "releasePeak", "releaseRms", "mode" } },
     };
 
     auto& e = openEditor();
     const std::vector<std::pair<const char*, juce::Component*>> components {
-        { "threshold", &e.thresholdKnob }, { "ratio", &e.ratioKnob }, { "knee", &e.kneeKnob }, { "attack", &e.attackKnob },
-        { "slope", &e.slopeBox }, { "crest", &e.peakCrestKnob }, { "lowRelax", &e.lowRelaxDisplay },
-        { "meter", &e.meterDisplay.meter }, { "meterScale", &e.meterDisplay.meterScale },
-        { "peakLed", &e.peakReleaseLed }, { "rmsLed", &e.rmsReleaseLed }, { "delta", &e.deltaButton },
-        { "releaseRms", &e.releaseRmsKnob }, { "releasePeak", &e.releasePeakKnob }, { "makeup", &e.makeupKnob },
-        { "dryMix", &e.dryMixKnob }, { "dryWet", &e.dryWetKnob }, { "outGain", &e.outGainKnob },
-        { "frequency", &e.keyFrequencyBox }, { "stereo", &e.stereoDisplay }, { "diff", &e.stereoDiffBox }, { "mode", &e.modeBox },
+        { "threshold", &e.thresholdKnob },
+        { "ratio", &e.ratioKnob },
+        { "knee", &e.kneeKnob },
+        { "attack", &e.attackKnob },
+        { "slope", &e.slopeBox },
+        { "crest", &e.peakCrestKnob },
+        { "lowRelax", &e.lowRelaxDisplay },
+        { "meter", &e.meterDisplay.meter },
+        { "meterScale", &e.meterDisplay.meterScale },
+        { "peakLed", &e.peakReleaseLed },
+        { "rmsLed", &e.rmsReleaseLed },
+        { "delta", &e.deltaButton },
+        { "releaseRms", &e.releaseRmsKnob },
+        { "releasePeak", &e.releasePeakKnob },
+        { "makeup", &e.makeupKnob },
+        { "dryMix", &e.dryMixKnob },
+        { "dryWet", &e.dryWetKnob },
+        { "outGain", &e.outGainKnob },
+        { "frequency", &e.keyFrequencyBox },
+        { "stereo", &e.stereoDisplay },
+        { "diff", &e.stereoDiffBox },
+        { "mode", &e.modeBox },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         // Back to a state with nothing dimmed, then the case.
-        for (auto [index, value] : std::vector<std::pair<int, double>> { { Table::peakCrest, 3.0 }, { Table::keyHPSlope, 1 },
-                                                                          { Table::mode, 1 }, { Table::delta, 0 }, { Table::bypass, 0 } })
+        for (auto [index, value] : std::vector<std::pair<int, double>> { { Table::peakCrest, 3.0 }, { Table::keyHPSlope, 1 }, { Table::mode, 1 }, { Table::delta, 0 }, { Table::bypass, 0 } })
             setValue (index, value);
         for (auto [index, value] : c.values)
             setValue (index, value);
@@ -403,7 +434,9 @@ TEST_F (ProductEditorDimmingTest, ControlsWithoutEffectAreDimmed)
         for (auto [name, component] : components)
         {
             const bool expected = std::find_if (c.dimmed.begin(), c.dimmed.end(),
-                                                [n = juce::String (name)] (const char* d) { return n == d; }) != c.dimmed.end();
+                                                [n = juce::String (name)] (const char* d)
+                                                { return n == d; })
+                                  != c.dimmed.end();
             EXPECT_EQ (transparencyOf (*component), expected ? 178 : 0) << name;
         }
 

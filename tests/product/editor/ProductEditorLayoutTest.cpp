@@ -9,17 +9,17 @@ namespace
     struct ScaleCase
     {
         const char* name;
-        const char* stored;         // nullptr: no setting
+        const char* stored; // nullptr: no setting
         int width, height, toolbar;
         juce::Rectangle<int> threshold;
         const char* rewritten;
     };
 
     const std::vector<ScaleCase> scaleCases {
-        { "absent",         nullptr, 734, 308, 28, { 146, 61, 70, 91 },   "1.00" },
-        { "1.25 with comma", "1,25", 918, 385, 35, { 183, 76, 88, 114 },  "1.25" },
-        { "1.5",            "1.5",   1101, 462, 42, { 219, 92, 106, 137 }, "1.50" },
-        { "1.1",            "1.1",   734, 308, 28, { 146, 61, 70, 91 },   "1.00" },
+        { "absent", nullptr, 734, 308, 28, { 146, 61, 70, 91 }, "1.00" },
+        { "1.25 with comma", "1,25", 918, 385, 35, { 183, 76, 88, 114 }, "1.25" },
+        { "1.5", "1.5", 1101, 462, 42, { 219, 92, 106, 137 }, "1.50" },
+        { "1.1", "1.1", 734, 308, 28, { 146, 61, 70, 91 }, "1.00" },
     };
 
     std::vector<ControlLabel*> captionsOf (const Editor& editor)
@@ -59,15 +59,29 @@ TEST_F (ProductEditorLayoutTest, EveryNamedControlHasOneCaptionInPlace)
 {
     auto& e = openEditor();
 
-    struct Expected { juce::Component* owner; const char* text; bool beside; };
+    struct Expected
+    {
+        juce::Component* owner;
+        const char* text;
+        bool beside;
+    };
     const std::vector<Expected> expected {
-        { &e.thresholdKnob, "THRESHOLD", false }, { &e.peakCrestKnob, "PEAK\nCREST", false },
-        { &e.ratioKnob, "RATIO", false }, { &e.kneeKnob, "SOFT\nKNEE", false }, { &e.makeupKnob, "MAKEUP", false },
-        { &e.attackKnob, "ATTACK", false }, { &e.releasePeakKnob, "RELEASE PEAK", false },
-        { &e.releaseRmsKnob, "RELEASE RMS", false }, { &e.dryMixKnob, "DRY\nMIX", false },
-        { &e.dryWetKnob, "WET\nDRY", false }, { &e.keyFrequencyBox, "FREQ", true }, { &e.outGainKnob, "OUT GAIN", false },
-        { &e.stereoDiffBox, "DIFF", true }, { &e.slopeBox, "SLOPE", true },
-        { &e.stereoDisplay, "STEREO SENSITIVITY", false }, { &e.lowRelaxDisplay, "LOW FREQ RELAX", false },
+        { &e.thresholdKnob, "THRESHOLD", false },
+        { &e.peakCrestKnob, "PEAK\nCREST", false },
+        { &e.ratioKnob, "RATIO", false },
+        { &e.kneeKnob, "SOFT\nKNEE", false },
+        { &e.makeupKnob, "MAKEUP", false },
+        { &e.attackKnob, "ATTACK", false },
+        { &e.releasePeakKnob, "RELEASE PEAK", false },
+        { &e.releaseRmsKnob, "RELEASE RMS", false },
+        { &e.dryMixKnob, "DRY\nMIX", false },
+        { &e.dryWetKnob, "WET\nDRY", false },
+        { &e.keyFrequencyBox, "FREQ", true },
+        { &e.outGainKnob, "OUT GAIN", false },
+        { &e.stereoDiffBox, "DIFF", true },
+        { &e.slopeBox, "SLOPE", true },
+        { &e.stereoDisplay, "STEREO SENSITIVITY", false },
+        { &e.lowRelaxDisplay, "LOW FREQ RELAX", false },
     };
 
     const auto captions = captionsOf (e);
@@ -144,13 +158,23 @@ TEST_F (ProductEditorLayoutTest, TheHostLearnsEachControlsParameter)
     auto& e = openEditor();
 
     const std::vector<std::pair<juce::Component*, int>> controls {
-        { &e.thresholdKnob, Table::threshold }, { &e.peakCrestKnob, Table::peakCrest }, { &e.kneeKnob, Table::softKnee },
-        { &e.ratioKnob, Table::ratio }, { &e.attackKnob, Table::attack }, { &e.releasePeakKnob, Table::releasePeak },
-        { &e.releaseRmsKnob, Table::releaseRms }, { &e.makeupKnob, Table::makeUp }, { &e.dryMixKnob, Table::dryMix },
-        { &e.dryWetKnob, Table::dryWet }, { &e.keyFrequencyBox, Table::keyHPFrequency }, { &e.outGainKnob, Table::outGain },
+        { &e.thresholdKnob, Table::threshold },
+        { &e.peakCrestKnob, Table::peakCrest },
+        { &e.kneeKnob, Table::softKnee },
+        { &e.ratioKnob, Table::ratio },
+        { &e.attackKnob, Table::attack },
+        { &e.releasePeakKnob, Table::releasePeak },
+        { &e.releaseRmsKnob, Table::releaseRms },
+        { &e.makeupKnob, Table::makeUp },
+        { &e.dryMixKnob, Table::dryMix },
+        { &e.dryWetKnob, Table::dryWet },
+        { &e.keyFrequencyBox, Table::keyHPFrequency },
+        { &e.outGainKnob, Table::outGain },
         { &e.stereoDiffBox, Table::keyStereoDiff },
         // Not parameter widgets: the host gets no index.
-        { &e.meterDisplay, -1 }, { &e.modeBox, -1 }, { &e.bypassButton, -1 },
+        { &e.meterDisplay, -1 },
+        { &e.modeBox, -1 },
+        { &e.bypassButton, -1 },
     };
 
     for (auto [component, index] : controls)
@@ -187,7 +211,11 @@ TEST_F (ProductEditorLayoutTest, SettingTheSameScaleKeepsTheSizeAndStoresIt)
 
 TEST_F (ProductEditorLayoutTest, TheBackgroundPictureMatchesEachScale)
 {
-    struct Case { float scale; int width, height; };
+    struct Case
+    {
+        float scale;
+        int width, height;
+    };
     const std::vector<Case> cases { { 1.0f, 734, 280 }, { 1.25f, 918, 350 }, { 1.5f, 1101, 420 }, { 1.1f, 734, 280 } };
 
     for (const auto& c : cases)

@@ -113,7 +113,13 @@ TEST_F (ProductEditorWindow, PopupClicksOnTheBackgroundAskForTheContextMenu)
     openCurtainWithLinearDrags();
     const auto panel = juce::Point<int> (editor->getWidth() / 2, editor->toolbarHeight + 2);
 
-    struct Case { const char* name; juce::ModifierKeys mods; bool enabled; int menus; };
+    struct Case
+    {
+        const char* name;
+        juce::ModifierKeys mods;
+        bool enabled;
+        int menus;
+    };
     const std::vector<Case> cases {
         { "right button", juce::ModifierKeys::rightButtonModifier, true, 1 },
         { "ctrl + left button", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier, true, 1 },
@@ -147,7 +153,9 @@ TEST_F (ProductEditorWindow, KnobDragsAndWheelNotchesAreHostGesturesAroundOneUnd
     };
 
     const std::vector<Case> cases {
-        { "drag up", 0, [this] (juce::Point<int> p) { window->drag (p, p - juce::Point<int> (0, 60)); }, 1 },
+        { "drag up", 0, [this] (juce::Point<int> p)
+          { window->drag (p, p - juce::Point<int> (0, 60)); },
+          1 },
         { "drag back to its start", 3, [this] (juce::Point<int> p)
           {
               window->press (p);
@@ -155,9 +163,14 @@ TEST_F (ProductEditorWindow, KnobDragsAndWheelNotchesAreHostGesturesAroundOneUnd
               window->dragInSteps (p - juce::Point<int> (0, 50), p);
               window->release (p);
               UiTestWindow::pump (10);
-          }, 0 },
-        { "wheel notch up", 4, [this] (juce::Point<int> p) { window->notch (p, 1); }, 1 },
-        { "wheel notch down", 2, [this] (juce::Point<int> p) { window->notch (p, -1); }, 1 },
+          },
+          0 },
+        { "wheel notch up", 4, [this] (juce::Point<int> p)
+          { window->notch (p, 1); },
+          1 },
+        { "wheel notch down", 2, [this] (juce::Point<int> p)
+          { window->notch (p, -1); },
+          1 },
     };
 
     for (const auto& c : cases)

@@ -35,19 +35,19 @@ TEST_F (ProductEditorRefreshTest, ReleaseLightsShowWhichPathReduces)
     {
         const char* name;
         double peakGain, rmsGain;
-        double crest;            // peak crest value in dB; -6 is the "Peak" end, 16 the "RMS" end
+        double crest; // peak crest value in dB; -6 is the "Peak" end, 16 the "RMS" end
         float peakLight, rmsLight;
     };
 
     // Each case starts from both lights fully lit; "fades" shows as 0.5.
     const std::vector<Case> cases {
-        { "peak path 0.1 dB more",                -3.1, -3.0, 3.0,  1.0f, 0.6f },
+        { "peak path 0.1 dB more", -3.1, -3.0, 3.0, 1.0f, 0.6f },
         { "peak path 0.1 dB more, crest at Peak", -3.1, -3.0, -6.0, 1.0f, 0.5f },
-        { "peak path 1 dB more",                  -4.0, -3.0, 3.0,  1.0f, 0.5f },
-        { "equal reduction",                      -3.0, -3.0, 3.0,  1.0f, 1.0f },
-        { "equal reduction, crest at RMS",        -3.0, -3.0, 16.0, 0.5f, 1.0f },
-        { "RMS path 0.2 dB more",                 -3.0, -3.2, 3.0,  0.2f, 1.0f },
-        { "no reduction",                         -0.005, 0.0, 3.0, 0.5f, 0.5f },
+        { "peak path 1 dB more", -4.0, -3.0, 3.0, 1.0f, 0.5f },
+        { "equal reduction", -3.0, -3.0, 3.0, 1.0f, 1.0f },
+        { "equal reduction, crest at RMS", -3.0, -3.0, 16.0, 0.5f, 1.0f },
+        { "RMS path 0.2 dB more", -3.0, -3.2, 3.0, 0.2f, 1.0f },
+        { "no reduction", -0.005, 0.0, 3.0, 0.5f, 0.5f },
     };
 
     auto& e = openEditor();
@@ -67,12 +67,17 @@ TEST_F (ProductEditorRefreshTest, ReleaseLightsShowWhichPathReduces)
 
 TEST_F (ProductEditorRefreshTest, ThresholdRingShowsTheDetectorLevel)
 {
-    struct Case { const char* name; double peakLevel, rmsLevel; float start; };
+    struct Case
+    {
+        const char* name;
+        double peakLevel, rmsLevel;
+        float start;
+    };
     const std::vector<Case> cases {
-        { "-20 dB",           -20.0, -30.0, 0.4f },
-        { "RMS louder",       -40.0, -10.0, 0.2f },
-        { "above 0 dB",         3.0,  -1.0, 0.0f },
-        { "below -50 dB",     -60.0, -70.0, 1.0f },
+        { "-20 dB", -20.0, -30.0, 0.4f },
+        { "RMS louder", -40.0, -10.0, 0.2f },
+        { "above 0 dB", 3.0, -1.0, 0.0f },
+        { "below -50 dB", -60.0, -70.0, 1.0f },
     };
 
     auto& e = openEditor();
@@ -92,11 +97,15 @@ TEST_F (ProductEditorRefreshTest, MakeupRingSpansBackByTheReduction)
     auto& e = openEditor();
     auto& makeUp = param (Table::makeUp);
 
-    struct Case { const char* name; double makeUpDb, peakGain, rmsGain, lowDb, highDb; };
+    struct Case
+    {
+        const char* name;
+        double makeUpDb, peakGain, rmsGain, lowDb, highDb;
+    };
     const std::vector<Case> cases {
         { "6 dB make-up, 4 dB reduction", 6.0, -4.0, -2.0, 2.0, 6.0 },
-        { "reduction past the minimum",  -50.0, -1.0, -20.0, -60.0, -50.0 },
-        { "no reduction",                 6.0, 0.0, 0.0, 6.0, 6.0 },
+        { "reduction past the minimum", -50.0, -1.0, -20.0, -60.0, -50.0 },
+        { "no reduction", 6.0, 0.0, 0.0, 6.0, 6.0 },
     };
 
     for (const auto& c : cases)
@@ -118,7 +127,7 @@ TEST_F (ProductEditorRefreshTest, KeyCurveArrivesInDecibels)
     auto& e = openEditor();
     std::vector<double> magnitudes (90);
     for (size_t k = 0; k < magnitudes.size(); ++k)
-        magnitudes[k] = std::pow (10.0, -(double) (89 - k) / 40.0);    // -44.5 dB up to 0 dB
+        magnitudes[k] = std::pow (10.0, -(double) (89 - k) / 40.0); // -44.5 dB up to 0 dB
 
     processor->scriptLevels (0.0, 0.0);
     processor->script[DisplayValueId::keyFilterCurve] = ScriptedProcessor::curveOf (magnitudes);

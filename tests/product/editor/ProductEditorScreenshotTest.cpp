@@ -18,10 +18,21 @@ TEST_F (ProductEditorScreenshotTest, EditorWithASignalAtEveryScale)
 
     // A setting that audibly compresses the loop.
     const std::vector<std::pair<int, double>> setting {
-        { Table::threshold, -24.0 }, { Table::peakCrest, 4.0 }, { Table::softKnee, 6.0 }, { Table::ratio, 3.0 },
-        { Table::attack, 8.0 }, { Table::releasePeak, 60.0 }, { Table::releaseRms, 250.0 }, { Table::makeUp, 4.5 },
-        { Table::dryMix, -18.0 }, { Table::outGain, -1.0 }, { Table::keyHPFrequency, 120.0 }, { Table::keyHPSlope, 2 },
-        { Table::keyStereoDiff, 60.0 }, { Table::mode, 1 }, { Table::grDispScale, 2 },
+        { Table::threshold, -24.0 },
+        { Table::peakCrest, 4.0 },
+        { Table::softKnee, 6.0 },
+        { Table::ratio, 3.0 },
+        { Table::attack, 8.0 },
+        { Table::releasePeak, 60.0 },
+        { Table::releaseRms, 250.0 },
+        { Table::makeUp, 4.5 },
+        { Table::dryMix, -18.0 },
+        { Table::outGain, -1.0 },
+        { Table::keyHPFrequency, 120.0 },
+        { Table::keyHPSlope, 2 },
+        { Table::keyStereoDiff, 60.0 },
+        { Table::mode, 1 },
+        { Table::grDispScale, 2 },
     };
     for (auto [index, value] : setting)
         setValue (index, value);

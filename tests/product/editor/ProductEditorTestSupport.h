@@ -23,7 +23,7 @@ namespace ProductEditorTest
     public:
         using VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor;
 
-        void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override  { ++contextMenus; }
+        void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override { ++contextMenus; }
         void resized() override
         {
             ++layouts;
@@ -56,18 +56,19 @@ namespace ProductEditorTest
     public:
         struct Event
         {
-            char kind;   // 'b' begin, 'v' value, 'e' end
+            char kind; // 'b' begin, 'v' value, 'e' end
             int index;
             int undoEntries;
         };
 
-        explicit HostRecorder (VelkorinAudioProcessor& p) : processor (p)  { processor.addListener (this); }
-        ~HostRecorder() override  { processor.removeListener (this); }
+        explicit HostRecorder (VelkorinAudioProcessor& p) :
+            processor (p) { processor.addListener (this); }
+        ~HostRecorder() override { processor.removeListener (this); }
 
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override          { note ('v', index); }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { note ('v', index); }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override     { note ('b', index); }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override       { note ('e', index); }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { note ('b', index); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { note ('e', index); }
 
         // The kinds in order, with runs of values collapsed: "bve" for a
         // gesture with at least one value.

@@ -16,14 +16,27 @@ namespace
     };
 
     const std::vector<Expected> panelRegions {
-        { "releaseState", 2, "Release state indicators" }, { "threshold", -1, "Threshold" }, { "ratio", -1, "Ratio" },
-        { "peakCrest", -1, "Peak Crest" }, { "knee", -1, "Soft Knee" }, { "makeup", -1, "Makeup gain" },
-        { "dryMix", -1, "Dry mix" }, { "dryWet", -1, "Dry/wet" }, { "outGain", 0, "Output gain" },
-        { "attack", 0, "Attack" }, { "releasePeak", 0, "Release peak" }, { "releaseRMS", 0, "Release RMS" },
-        { "scHPSlope", -1, "Sidechain filter slope" }, { "scHPFreq", -1, "Sidechain highpass filter frequency" },
-        { "scStereoDiff", -1, "Sidechain stereo difference" }, { "bypass", -1, "Bypass" }, { "delta", -1, "Delta" },
-        { "quality", 0, "Process quality" }, { "gainReduction", -1, "Gain reduction meter" },
-        { "lowRelaxDisplay", -1, "Low relax display" }, { "stereoSensitivityDisplay", -1, "Stereo sensitivity display" },
+        { "releaseState", 2, "Release state indicators" },
+        { "threshold", -1, "Threshold" },
+        { "ratio", -1, "Ratio" },
+        { "peakCrest", -1, "Peak Crest" },
+        { "knee", -1, "Soft Knee" },
+        { "makeup", -1, "Makeup gain" },
+        { "dryMix", -1, "Dry mix" },
+        { "dryWet", -1, "Dry/wet" },
+        { "outGain", 0, "Output gain" },
+        { "attack", 0, "Attack" },
+        { "releasePeak", 0, "Release peak" },
+        { "releaseRMS", 0, "Release RMS" },
+        { "scHPSlope", -1, "Sidechain filter slope" },
+        { "scHPFreq", -1, "Sidechain highpass filter frequency" },
+        { "scStereoDiff", -1, "Sidechain stereo difference" },
+        { "bypass", -1, "Bypass" },
+        { "delta", -1, "Delta" },
+        { "quality", 0, "Process quality" },
+        { "gainReduction", -1, "Gain reduction meter" },
+        { "lowRelaxDisplay", -1, "Low relax display" },
+        { "stereoSensitivityDisplay", -1, "Stereo sensitivity display" },
         { "stereoMode", 0, "Process mode" },
     };
 
@@ -55,8 +68,7 @@ TEST_F (ProductHelpRegions, TwentyTwoRegionsInOrderAroundTheControlsAtEachScale)
         juce::Rectangle<int> threshold;
     };
 
-    for (const auto& c : std::vector<Case> { { 1.0f, { 146, 40, 70, 119 } }, { 1.25f, { 183, 55, 88, 142 } },
-                                             { 1.5f, { 219, 71, 106, 165 } } })
+    for (const auto& c : std::vector<Case> { { 1.0f, { 146, 40, 70, 119 } }, { 1.25f, { 183, 55, 88, 142 } }, { 1.5f, { 219, 71, 106, 165 } } })
     {
         SCOPED_TRACE (c.scale);
         auto& e = editor != nullptr ? *editor : openEditor();

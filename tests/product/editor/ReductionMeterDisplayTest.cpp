@@ -62,7 +62,11 @@ TEST (ReductionMeterRange, OutOfRangeIndicesAreClamped)
 
 TEST (ReductionMeterLayout, RulerAndBarSitBelowTheCaptionAtEveryScale)
 {
-    struct Case { float scale; juce::Rectangle<int> ruler, bar; };
+    struct Case
+    {
+        float scale;
+        juce::Rectangle<int> ruler, bar;
+    };
     const std::vector<Case> cases {
         { 1.0f, { 5, 50, 25, 187 }, { 38, 55, 30, 183 } },
         { 1.25f, { 6, 63, 31, 234 }, { 48, 69, 38, 229 } },
@@ -145,8 +149,17 @@ TEST (ReductionMeterAutoRange, LevelIsTheLargerReductionOfTheTwoPaths)
 
 TEST (ReductionMeterHolds, HoldForAHundredUpdatesThenMoveBy0075DbEach)
 {
-    struct Segment { float reductionDb; int updates; };
-    struct Check { int update; float maxHold; float minHold; }; // a negative hold is not checked
+    struct Segment
+    {
+        float reductionDb;
+        int updates;
+    };
+    struct Check
+    {
+        int update;
+        float maxHold;
+        float minHold;
+    }; // a negative hold is not checked
     struct Case
     {
         const char* name;
@@ -205,7 +218,11 @@ TEST (ReductionMeterHolds, HoldForAHundredUpdatesThenMoveBy0075DbEach)
 
 TEST (ReductionMeterTotalGain, ZeroLineReadsTheStaticGain)
 {
-    struct Case { const char* name; float makeUp, dryMix, outGain, expectedGainDb; };
+    struct Case
+    {
+        const char* name;
+        float makeUp, dryMix, outGain, expectedGainDb;
+    };
 
     const std::vector<Case> cases {
         { "dry mix off at -60 dB: make-up plus output", 3.0f, -60.0f, 2.0f, 5.0f },

@@ -10,7 +10,13 @@ using namespace MeterTest;
 
 namespace
 {
-    enum class Spot { upperHalf, lowerHalf, caption, besideMeter };
+    enum class Spot
+    {
+        upperHalf,
+        lowerHalf,
+        caption,
+        besideMeter
+    };
 
     // Where a person would point, in panel coordinates at scale s. The meter
     // area (ruler and bar) spans y 50 to 238 at 100%, its middle at 144.
@@ -18,9 +24,9 @@ namespace
     {
         switch (spot)
         {
-            case Spot::upperHalf:   return { r (50, s), r (80, s) };
-            case Spot::lowerHalf:   return { r (50, s), r (220, s) };
-            case Spot::caption:     return { r (41, s), r (22, s) };
+            case Spot::upperHalf: return { r (50, s), r (80, s) };
+            case Spot::lowerHalf: return { r (50, s), r (220, s) };
+            case Spot::caption: return { r (41, s), r (22, s) };
             case Spot::besideMeter: return { r (76, s), r (144, s) };
         }
         return {};
@@ -37,10 +43,10 @@ namespace
     // A panel in a real window, showing a reduction that fits its range.
     struct MeterWindow
     {
-        explicit MeterWindow (const Start& start)
-            : display (makeDisplay (start.scale, start.mode, start.rangeIndex)),
-              window (*display),
-              recorder (*display)
+        explicit MeterWindow (const Start& start) :
+            display (makeDisplay (start.scale, start.mode, start.rangeIndex)),
+            window (*display),
+            recorder (*display)
         {
             pushReduction (*display, start.reductionDb);
             EXPECT_EQ (display->rangeIndex, start.rangeIndex) << "the set-up reduction must fit the range";

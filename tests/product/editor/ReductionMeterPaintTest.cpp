@@ -41,7 +41,7 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
         const char* name;
         float reductionDb;
         float makeUpDb;
-        Areas barRequests;   // in bar coordinates, as the bar receives them
+        Areas barRequests; // in bar coordinates, as the bar receives them
         bool rulerRepainted;
         int updatesBefore = 0; // updates at the same values before the one checked
         int staleRows = 0;     // rows the screen may keep from before this update
@@ -60,22 +60,15 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
     // 46.75 px, a 2 px tick around the level and the hold bar lifted 2 px.
     // Each band runs from the old to the new edge, one pixel wider each way.
     const std::vector<Case> cases {
-        { "gain reduction", 0, 3,
-          { { "bar and hold grow to 2 dB", 2.0f, 0.0f, { { 0, 0, 30, 29 }, { 0, 0, 30, 29 } }, false },
-            { "unchanged level", 2.0f, 0.0f, {}, false },
-            { "bar falls to 1.5 dB, hold stays", 1.5f, 0.0f, { { 0, 20, 30, 9 } }, false },
-            // Edges are placed to whole pixels: a move within the same pixel
-            // leaves only the shading of that edge (two rows with the rounded
-            // corners) as it was.
-            { "a move under half a pixel", 1.52f, 0.0f, {}, false, 0, 2 } } },
-        { "total gain", 1, 3,
-          { { "tick and hold follow 1 dB", 1.0f, 0.0f, { { 0, 45, 30, 12 }, { 0, 47, 30, 12 }, { 0, 46, 30, 12 } }, false },
-            { "unchanged level", 1.0f, 0.0f, {}, false },
-            { "a make-up change moves only the ruler", 1.0f, 3.0f, {}, true } } },
+        { "gain reduction", 0, 3, { { "bar and hold grow to 2 dB", 2.0f, 0.0f, { { 0, 0, 30, 29 }, { 0, 0, 30, 29 } }, false }, { "unchanged level", 2.0f, 0.0f, {}, false }, { "bar falls to 1.5 dB, hold stays", 1.5f, 0.0f, { { 0, 20, 30, 9 } }, false },
+                                    // Edges are placed to whole pixels: a move within the same pixel
+                                    // leaves only the shading of that edge (two rows with the rounded
+                                    // corners) as it was.
+                                    { "a move under half a pixel", 1.52f, 0.0f, {}, false, 0, 2 } } },
+        { "total gain", 1, 3, { { "tick and hold follow 1 dB", 1.0f, 0.0f, { { 0, 45, 30, 12 }, { 0, 47, 30, 12 }, { 0, 46, 30, 12 } }, false }, { "unchanged level", 1.0f, 0.0f, {}, false }, { "a make-up change moves only the ruler", 1.0f, 3.0f, {}, true } } },
         // After 100 updates the min hold starts to rise: the lifted top edge
         // of the hold bar moves from 44.75 to 45.5 px.
-        { "total gain min hold", 1, 3,
-          { { "min hold rises after the hold time", 3.0f, 0.0f, { { 0, 44, 30, 3 } }, false, 100 } } },
+        { "total gain min hold", 1, 3, { { "min hold rises after the hold time", 3.0f, 0.0f, { { 0, 44, 30, 3 } }, false, 100 } } },
     };
 
     for (const auto& c : cases)
@@ -91,7 +84,8 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
 
         // The first update after a layout redraws the bar from its full height.
         pushReduction (*display, 0.0f);
-        EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return barRecorder->paintedAllRequested() && rulerRecorder->paintedAllRequested(); }));
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return barRecorder->paintedAllRequested() && rulerRecorder->paintedAllRequested(); }));
         barRecorder->clear();
         rulerRecorder->clear();
 
@@ -102,7 +96,8 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
             for (int i = 0; i < step.updatesBefore; ++i)
                 display->pushLevels (-step.reductionDb, -step.reductionDb, step.makeUpDb, -60.0, 0.0);
 
-            EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return barRecorder->paintedAllRequested() && rulerRecorder->paintedAllRequested(); }));
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  { return barRecorder->paintedAllRequested() && rulerRecorder->paintedAllRequested(); }));
             barRecorder->clear();
             rulerRecorder->clear();
 
@@ -115,7 +110,8 @@ TEST_F (ReductionMeterPaintTest, EachUpdateRepaintsOnlyTheBandsWhereAnEdgeMoved)
             if (step.barRequests.empty())
                 UiTestWindow::pump (60);
             else
-                EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return barRecorder->paintedAllRequested(); }));
+                EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                      { return barRecorder->paintedAllRequested(); }));
 
             if (step.barRequests.empty())
             {
@@ -171,14 +167,15 @@ namespace
     class MeterShowcase : public juce::Component
     {
     public:
-        explicit MeterShowcase (float s) : scale (s)
+        explicit MeterShowcase (float s) :
+            scale (s)
         {
-            const auto image = s == 1.25f ? EmbeddedResources::background125_png
-                             : s == 1.5f ? EmbeddedResources::background150_png
-                                         : EmbeddedResources::background_png;
-            const auto size = s == 1.25f ? EmbeddedResources::background125_pngSize
-                            : s == 1.5f ? EmbeddedResources::background150_pngSize
-                                        : EmbeddedResources::background_pngSize;
+            const auto image = s == 1.25f  ? EmbeddedResources::background125_png
+                               : s == 1.5f ? EmbeddedResources::background150_png
+                                           : EmbeddedResources::background_png;
+            const auto size = s == 1.25f  ? EmbeddedResources::background125_pngSize
+                              : s == 1.5f ? EmbeddedResources::background150_pngSize
+                                          : EmbeddedResources::background_pngSize;
             panel = juce::ImageCache::getFromMemory (image, size);
 
             for (auto* d : { &reduction, &totalGain })

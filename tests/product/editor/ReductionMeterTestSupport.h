@@ -46,7 +46,8 @@ namespace MeterTest
 
     struct ActionRecorder : juce::ActionListener
     {
-        explicit ActionRecorder (juce::ActionBroadcaster& b) : broadcaster (b) { broadcaster.addActionListener (this); }
+        explicit ActionRecorder (juce::ActionBroadcaster& b) :
+            broadcaster (b) { broadcaster.addActionListener (this); }
         ~ActionRecorder() override { broadcaster.removeActionListener (this); }
 
         void actionListenerCallback (const juce::String& message) override { messages.add (message); }
@@ -70,7 +71,8 @@ namespace MeterTest
     // only the clipped part of each paint is renewed.
     struct PaintRecorder : juce::CachedComponentImage
     {
-        explicit PaintRecorder (juce::Component& c) : owner (c) {}
+        explicit PaintRecorder (juce::Component& c) :
+            owner (c) {}
 
         void paint (juce::Graphics& g) override
         {

@@ -31,14 +31,10 @@ namespace
     const std::vector<StripCase>& stripCases()
     {
         static const std::vector<StripCase> cases {
-            { 1.0f, R::stereoSensitivity_png, R::stereoSensitivity_pngSize, 56, 108,
-              { { { { 0, 0, 56, 36 }, { 18, 6 } }, { { 0, 36, 56, 35 }, { 21, 6.5f } }, { { 0, 72, 56, 36 }, { 24, 6 } } } } },
-            { 1.25f, R::stereoSensitivity125_png, R::stereoSensitivity125_pngSize, 70, 135,
-              { { { { 0, 0, 70, 45 }, { 22, 8 } }, { { 0, 45, 70, 45 }, { 26, 8.5f } }, { { 0, 90, 70, 45 }, { 30, 8 } } } } },
-            { 1.5f, R::stereoSensitivity150_png, R::stereoSensitivity150_pngSize, 84, 162,
-              { { { { 0, 0, 84, 55 }, { 27, 8 } }, { { 0, 56, 84, 50 }, { 32, 11 } }, { { 0, 110, 84, 55 }, { 36, 10 } } } } },
-            { 1.1f, R::stereoSensitivity_png, R::stereoSensitivity_pngSize, 56, 108,
-              { { { { 0, 0, 56, 36 }, { 18, 6 } }, { { 0, 36, 56, 35 }, { 21, 6.5f } }, { { 0, 72, 56, 36 }, { 24, 6 } } } } },
+            { 1.0f, R::stereoSensitivity_png, R::stereoSensitivity_pngSize, 56, 108, { { { { 0, 0, 56, 36 }, { 18, 6 } }, { { 0, 36, 56, 35 }, { 21, 6.5f } }, { { 0, 72, 56, 36 }, { 24, 6 } } } } },
+            { 1.25f, R::stereoSensitivity125_png, R::stereoSensitivity125_pngSize, 70, 135, { { { { 0, 0, 70, 45 }, { 22, 8 } }, { { 0, 45, 70, 45 }, { 26, 8.5f } }, { { 0, 90, 70, 45 }, { 30, 8 } } } } },
+            { 1.5f, R::stereoSensitivity150_png, R::stereoSensitivity150_pngSize, 84, 162, { { { { 0, 0, 84, 55 }, { 27, 8 } }, { { 0, 56, 84, 50 }, { 32, 11 } }, { { 0, 110, 84, 55 }, { 36, 10 } } } } },
+            { 1.1f, R::stereoSensitivity_png, R::stereoSensitivity_pngSize, 56, 108, { { { { 0, 0, 56, 36 }, { 18, 6 } }, { { 0, 36, 56, 35 }, { 21, 6.5f } }, { { 0, 72, 56, 36 }, { 24, 6 } } } } },
         };
         return cases;
     }
@@ -279,7 +275,8 @@ TEST (StereoSensitivityDisplayInAWindow, ANewValueRepaintsOnlyThePictureArea)
     Panel panel;
     UiTestWindow window (panel);
     // The window's first picture, whole, before anything changes.
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return panel.paintCount > 0; }));
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return panel.paintCount > 0; }));
     UiTestWindow::pump (100);
 
     const auto pictureArea = juce::Rectangle<int> (15, 5, 99 - 30, 48 - 10) + panel.stereo.getPosition();
@@ -294,7 +291,8 @@ TEST (StereoSensitivityDisplayInAWindow, ANewValueRepaintsOnlyThePictureArea)
         else
             panel.stereo.setValueX (0.3f);
 
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return panel.paintCount > before; }));
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return panel.paintCount > before; }));
         UiTestWindow::pump (50);
         EXPECT_TRUE (pictureArea.contains (panel.lastClip)) << panel.lastClip.toString();
         EXPECT_FALSE (panel.lastClip.isEmpty());

@@ -6,9 +6,11 @@ using namespace ProductEditorTest;
 
 namespace
 {
-    class ProductEditor : public ProductEditorFixture {};
+    class ProductEditor : public ProductEditorFixture
+    {
+    };
 
-    juce::Rectangle<int> r (int x, int y, int w, int h)  { return { x, y, w, h }; }
+    juce::Rectangle<int> r (int x, int y, int w, int h) { return { x, y, w, h }; }
 }
 
 TEST_F (ProductEditor, TheSizeIsSetOnlyWhenTheScaleChangesIt)
@@ -78,7 +80,10 @@ TEST_F (ProductEditor, ANarrowEditorShrinksThePresetBoxFirst)
 
     // The room is the help button's right edge - 52 + 1 - 24 - 2 x 36 - 5 x 14
     // at scale 1.0; a room below zero leaves no box at all.
-    struct Case { int width, boxWidth; };
+    struct Case
+    {
+        int width, boxWidth;
+    };
     for (const auto& c : { Case { 734, 214 }, Case { 500, 214 }, Case { 420, 149 }, Case { 300, 29 }, Case { 250, 0 } })
     {
         SCOPED_TRACE (c.width);
