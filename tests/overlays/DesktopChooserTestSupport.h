@@ -213,7 +213,19 @@ namespace DesktopChooserTest
             if (! typed)
                 continue;
 
-            run ({ "xdotool", "key", "Return" });
+            // GTK's location field takes a Return that comes while its
+            // completion is still busy for the completion itself: press again
+            // while the chooser is still there and holds the focus.
+            for (int presses = 0; presses < 10; ++presses)
+            {
+                if (! holdsFocus (id))
+                    break;
+
+                run ({ "xdotool", "key", "Return" });
+
+                if (zenityIsGone (title, 2000))
+                    return true;
+            }
 
             if (zenityIsGone (title, 5000))
                 return true;
