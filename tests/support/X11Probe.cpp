@@ -11,14 +11,18 @@
 namespace
 {
     // Windows can vanish while they are asked about: such errors mean "no".
+    // The handler is the whole process's, so it is set once and stays:
+    // putting back the one found could drop JUCE's, installed meanwhile, or
+    // leave a connection still asking with Xlib's default, which exits.
     int ignoreErrors (Display*, XErrorEvent*) { return 0; }
 
     struct Connection
     {
         Connection()
         {
+            static const auto installed = XSetErrorHandler (ignoreErrors);
+            juce::ignoreUnused (installed);
             display = XOpenDisplay (nullptr);
-            previousHandler = XSetErrorHandler (ignoreErrors);
         }
 
         ~Connection()
@@ -28,11 +32,9 @@ namespace
                 XSync (display, False);
                 XCloseDisplay (display);
             }
-            XSetErrorHandler (previousHandler);
         }
 
         Display* display = nullptr;
-        int (*previousHandler) (Display*, XErrorEvent*) = nullptr;
     };
 
     bool hasProperty (Display* display, Window w, const char* name)
