@@ -72,6 +72,9 @@ namespace
 
             // Long enough for the clock to tick past the start-up cover.
             UiTestWindow::pump (400);
+            // A starved machine may apply the stored size a little later.
+            UiTestWindow::pumpUntil ([&]
+                                     { return editor->getWidth() == 734 && editor->getHeight() == 308; });
             ++c.editorsOpened;
             c.sizeAsStored = c.sizeAsStored && editor->getWidth() == 734 && editor->getHeight() == 308;
             c.editorHeap = juce::jmax (c.editorHeap, heapInUse() - juce::jmin (heapInUse(), heapBefore));
