@@ -105,6 +105,16 @@ namespace
         if (::symlink (destination.c_str(), temporary.c_str()) != 0)
             return false;
 
+        // The link keeps its times, as a copied file does.
+        struct stat info
+        {
+        };
+        if (::lstat (source.c_str(), &info) == 0)
+        {
+            const struct timespec times[2] = { info.st_atim, info.st_mtim };
+            ::utimensat (AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+
         if (::rename (temporary.c_str(), target.c_str()) != 0)
         {
             ::unlink (temporary.c_str());

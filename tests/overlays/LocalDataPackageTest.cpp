@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace LocalDataTest;
 
 namespace
@@ -76,6 +79,13 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
     write (home.getFolder(), "outside/secret.txt", "not for the package");
     ASSERT_TRUE (inHome ("outside").createSymbolicLink (data.getChildFile ("linked folder"), false));
     ASSERT_TRUE (inHome ("outside/secret.txt").createSymbolicLink (data.getChildFile ("linked file"), false));
+
+    // Old link times, so that a backup that makes the links anew shows.
+    for (const auto* link : { "linked folder", "linked file" })
+    {
+        const struct timespec times[2] = { { 1600000000, 0 }, { 1600000000, 0 } };
+        ASSERT_EQ (::utimensat (AT_FDCWD, data.getChildFile (link).getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0) << link;
+    }
 
     const auto package = inHome ("exports/local data.zip");
     ASSERT_TRUE (package.getParentDirectory().createDirectory());
