@@ -112,7 +112,7 @@ TEST (VLKDialog, CloseButtonTellsListenersLastAddedFirstAndStopsWhenOneDeletesTh
         // The title bar's own close button, clicked as a person does.
         {
             UiTestWindow driver (*owned, UiTestWindow::Existing {});
-            driver.click (driver.centreOf (*owned->getCloseButton()));
+            EXPECT_TRUE (driver.click (driver.centreOf (*owned->getCloseButton()))) << "the pointer left the close button";
         }
 
         EXPECT_EQ (OverlayTest::joined (calls), c.expectedCalls);
