@@ -8,13 +8,12 @@ build_targets vlk_all_tests
 
 say "Running the tests"
 # Real windows (menus, dialogs, tooltips) need an X server and a window manager.
-# A test that fails gets one more run: on a starved two-core machine a window
-# manager can be late to map a window or hand over focus, which no test controls.
+# A test that fails fails the run: none gets a second try.
 HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
 xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
     openbox >/dev/null 2>&1 &
     wm=$!
-    ctest --test-dir "$0" --output-on-failure -j"$1" --repeat until-pass:2
+    ctest --test-dir "$0" --output-on-failure -j"$1"
     rc=$?
     kill $wm 2>/dev/null
     exit $rc' "$BUILD_DIR" "$(jobs)"
