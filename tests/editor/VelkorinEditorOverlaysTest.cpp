@@ -399,7 +399,14 @@ TEST_F (EditorOverlays, BannerSitsOverTheToolbarAndGoesTheWayItAsks)
                 case Gesture::closeButton: window->click (window->centreOf (banner->closeButton)); break;
                 case Gesture::textClick: window->click ({ 60, editor->toolbarHeight / 2 }); break;
             }
-            UiTestWindow::pump (300);
+            // A banner's time-out runs on a timer a starved machine may be
+            // late with: a closing banner is waited for, a staying one given
+            // the time it would have needed.
+            if (c.stays)
+                UiTestWindow::pump (300);
+            else
+                UiTestWindow::pumpUntil ([&]
+                                         { return banner == nullptr && editor->banner == nullptr; });
 
             EXPECT_EQ (banner != nullptr, c.stays);
             EXPECT_EQ (editor->banner != nullptr, c.stays);
@@ -462,7 +469,8 @@ TEST_F (EditorOverlays, ABannerClosingLeavesAnOpenDialogAndItsTypedText)
         editor->showBanner (juce::Colours::orange, "Something to tell.", {}, c.timeoutMs);
         if (c.pressCloseButton)
             editor->banner->closeButton.triggerClick();
-        UiTestWindow::pump (300);
+        UiTestWindow::pumpUntil ([&]
+                                 { return editor->banner == nullptr; });
 
         EXPECT_EQ (editor->banner, nullptr);
         ASSERT_NE (editor->dialog, nullptr);
