@@ -143,7 +143,16 @@ public:
     static bool hasFocusAndJuceKnows (const juce::Component& topLevel)
     {
         auto* p = topLevel.getPeer();
-        return p != nullptr && p->isFocused() && juce::Process::isForegroundProcess();
+        if (p == nullptr || ! p->isFocused() || ! juce::Process::isForegroundProcess())
+            return false;
+
+        // JUCE counts a window active on a timer of its own, some time after
+        // the focus came; until then a document window's title-bar buttons
+        // are disabled and ignore a click. A window a modal dialog blocks is
+        // never counted active.
+        if (auto* window = dynamic_cast<const juce::TopLevelWindow*> (&topLevel))
+            return window->isActiveWindow() || window->isCurrentlyBlockedByAnotherModalComponent();
+        return true;
     }
 
     // Before a click or a key: focuses the window unless it has the focus
