@@ -31,6 +31,17 @@ public:
         content.setVisible (true);
         content.toFront (true);
         waitUntilPlaced();
+
+        // A starved manager may place a new window where it likes; moved
+        // back, as a person would drag it, tests of placement see what they
+        // asked for.
+        if (content.getScreenPosition() != topLeft)
+        {
+            content.setTopLeftPosition (topLeft);
+            pumpUntil ([this, topLeft]
+                       { return X11Probe::placementOf (content).screenBounds.getPosition() == topLeft; });
+            waitUntilPlaced();
+        }
     }
 
     // Drives a window the code under test has put on the desktop itself (a
