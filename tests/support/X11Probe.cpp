@@ -179,6 +179,49 @@ void X11Probe::giveFocus (WindowId window)
     XSetInputFocus (x.display, window, RevertToParent, CurrentTime);
 }
 
+bool X11Probe::waitForManager (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        {
+            Connection x;
+
+            if (x.display == nullptr)
+                return false;
+
+            // The manager's check window names itself the same way (EWMH),
+            // so a stale property left by a manager that quit does not count.
+            const auto root = DefaultRootWindow (x.display);
+            const Atom check = XInternAtom (x.display, "_NET_SUPPORTING_WM_CHECK", True);
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+
+            if (check != 0
+                && XGetWindowProperty (x.display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &remaining, &data) == Success
+                && data != nullptr && items == 1)
+            {
+                const auto managerWindow = *reinterpret_cast<Window*> (data);
+                XFree (data);
+                if (hasProperty (x.display, managerWindow, "_NET_SUPPORTING_WM_CHECK"))
+                    return true;
+            }
+            else if (data != nullptr)
+            {
+                XFree (data);
+            }
+        }
+
+        if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
+            return false;
+
+        poll (nullptr, 0, 20);
+    }
+}
+
 bool X11Probe::syncWithManager (int timeoutMs)
 {
     Connection x;

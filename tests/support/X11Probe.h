@@ -37,6 +37,11 @@ namespace X11Probe
     // longer act on an older request (a focus fallback after a window
     // closed, a late activation) once it has passed.
     bool syncWithManager (int timeoutMs = 10000);
+    // Waits until a window manager runs on the display (it has announced
+    // itself on the root window). JUCE's first window on a display without
+    // one dies with an X error, and a test run starts its manager and its
+    // tests together. False when none came in time.
+    bool waitForManager (int timeoutMs);
     // Moves the real pointer to a point on the screen as a hand would
     // (through the XTest extension, so the X server and the manager see an
     // ordinary motion), and says where the X server now has it.
