@@ -124,7 +124,9 @@ namespace DesktopChooserTest
         // Every run so far, for a failure message.
         juce::String runs() const
         {
-            return "zenity runs:\n" + log.loadFileAsString();
+            // A chooser whose window went while its process stayed shows here.
+            return "zenity runs:\n" + log.loadFileAsString() + "zenity processes now:\n"
+                   + run ({ "ps", "-o", "pid,stat,etime,wchan:20,args", "-C", "zenity" });
         }
 
     private:
