@@ -328,7 +328,7 @@ TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
 
     auto& meter = e.meterDisplay.meter;
     const auto lowerHalf = e.meterDisplay.getPosition() + meter.getBounds().getCentre() + juce::Point<int> (0, meter.getHeight() / 4);
-    window->click (lowerHalf);
+    EXPECT_TRUE (window->click (lowerHalf)) << "the pointer left the meter";
     // The meter reports through an action message, delivered by the message loop.
     UiTestWindow::pumpUntil ([&]
                              { return param (Table::grDispScale).getIntValue() == 1; });
@@ -336,7 +336,7 @@ TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
     EXPECT_TRUE (host.heardValue (Table::grDispScale));
 
     // The caption above the meter switches the mode.
-    window->click (e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10));
+    EXPECT_TRUE (window->click (e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10))) << "the pointer left the caption";
     UiTestWindow::pumpUntil ([&]
                              { return param (Table::grDispMode).getIntValue() == 1; });
     EXPECT_EQ (param (Table::grDispMode).getIntValue(), 1);
