@@ -37,6 +37,7 @@ namespace
     {
         int editorsOpened = 0;
         bool sizeAsStored = true;
+        juce::String sizesSeen;
         juce::String threadsLeft;
         size_t editorHeap = 0;
     };
@@ -76,7 +77,11 @@ namespace
             UiTestWindow::pumpUntil ([&]
                                      { return editor->getWidth() == 734 && editor->getHeight() == 308; });
             ++c.editorsOpened;
-            c.sizeAsStored = c.sizeAsStored && editor->getWidth() == 734 && editor->getHeight() == 308;
+            if (editor->getWidth() != 734 || editor->getHeight() != 308)
+            {
+                c.sizeAsStored = false;
+                c.sizesSeen << editor->getBounds().toString() << " in a window of " << window->getBounds().toString() << "\n";
+            }
             c.editorHeap = juce::jmax (c.editorHeap, heapInUse() - juce::jmin (heapInUse(), heapBefore));
 
             window.reset();
@@ -128,7 +133,7 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory)
         SCOPED_TRACE (i);
         const auto c = runCycle();
         ASSERT_EQ (c.editorsOpened, 4);
-        EXPECT_TRUE (c.sizeAsStored);
+        EXPECT_TRUE (c.sizeAsStored) << c.sizesSeen;
         EXPECT_EQ (c.threadsLeft, juce::String()) << "closing the editor left a thread running";
     }
 
