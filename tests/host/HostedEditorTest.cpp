@@ -37,6 +37,7 @@ namespace
     {
         int editorsOpened = 0;
         bool sizeAsStored = true;
+        juce::String sizesSeen;
         juce::String threadsLeft;
         size_t editorHeap = 0;
     };
@@ -63,11 +64,16 @@ namespace
                 return c;
 
             // As a DAW holds it: the window owns the editor and deletes it
-            // while it is still on screen, then goes itself.
-            auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0);
+            // while it is still on screen, then goes itself. It goes on the
+            // desktop only once it has its content and place: switching an
+            // X window to the native title bar maps it at once, at its first
+            // bounds (128 x 128 at 0, 0), and a starved window manager could
+            // take it on with those and keep them.
+            auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0, false);
             window->setUsingNativeTitleBar (true);
             window->setContentOwned (editor, true);
             window->setTopLeftPosition (40, 40);
+            window->addToDesktop();
             window->setVisible (true);
 
             // Long enough for the clock to tick past the start-up cover.
@@ -76,7 +82,11 @@ namespace
             UiTestWindow::pumpUntil ([&]
                                      { return editor->getWidth() == 734 && editor->getHeight() == 308; });
             ++c.editorsOpened;
-            c.sizeAsStored = c.sizeAsStored && editor->getWidth() == 734 && editor->getHeight() == 308;
+            if (editor->getWidth() != 734 || editor->getHeight() != 308)
+            {
+                c.sizeAsStored = false;
+                c.sizesSeen << editor->getBounds().toString() << " in a window of " << window->getBounds().toString() << "\n";
+            }
             c.editorHeap = juce::jmax (c.editorHeap, heapInUse() - juce::jmin (heapInUse(), heapBefore));
 
             window.reset();
@@ -128,7 +138,7 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory)
         SCOPED_TRACE (i);
         const auto c = runCycle();
         ASSERT_EQ (c.editorsOpened, 4);
-        EXPECT_TRUE (c.sizeAsStored);
+        EXPECT_TRUE (c.sizeAsStored) << c.sizesSeen;
         EXPECT_EQ (c.threadsLeft, juce::String()) << "closing the editor left a thread running";
     }
 

@@ -365,11 +365,15 @@ class HostWindow : public juce::DocumentWindow
 {
 public:
     HostWindow (const juce::String& title, juce::AudioProcessorEditor* editor) :
-        juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton)
+        juce::DocumentWindow (title, juce::Colours::black, juce::DocumentWindow::closeButton, false)
     {
+        // Onto the desktop only with its content and place: switching an X
+        // window to the native title bar maps it at once at its first bounds,
+        // and a slow window manager may take it on with those and keep them.
         setUsingNativeTitleBar (true);
         setContentOwned (editor, true);
         centreWithSize (getWidth(), getHeight());
+        addToDesktop();
         setVisible (true);
     }
 
