@@ -127,6 +127,12 @@ void BlockFloatInterpolator::init (const double* taps) noexcept
         phaseZero[k] = static_cast<float> (taps[2 * k]);
         phaseOne[k] = static_cast<float> (taps[2 * k + 1]);
     }
+    for (unsigned i = 0; i < tapsPerPhase; i += 4)
+        for (unsigned l = 0; l < 4; ++l)
+        {
+            pairTaps[2 * i + l] = phaseZero[i + 3 - l];
+            pairTaps[2 * i + 4 + l] = phaseOne[i + 3 - l];
+        }
     reset();
 }
 
@@ -154,31 +160,31 @@ void BlockFloatInterpolator::processChannels (BlockFloatInterpolator* const* cha
                                               double* const* out, unsigned channelCount, unsigned count) noexcept
 {
     constexpr unsigned kept = tapsPerPhase - 1;
-    // Both phases of every channel in one call: filter 2c + phase.
-    const float* taps[4] {};
-    const float* input[4] {};
-    float sums[4][maxBlock];
-    float* sumsOut[4] {};
+    const float* input[2] {};
+    float sums[2][2][maxBlock];
+    float* phaseZeroOut[2] {};
+    float* phaseOneOut[2] {};
     for (unsigned c = 0; c < channelCount; ++c)
     {
         auto& p = *channels[c];
         float* now = p.history.begin() + kept;
         std::copy (x[c], x[c] + count, now);
-        for (unsigned phase = 0; phase < 2; ++phase)
-        {
-            taps[2 * c + phase] = phase == 0 ? p.phaseZero.data() : p.phaseOne.data();
-            input[2 * c + phase] = now;
-            sumsOut[2 * c + phase] = sums[2 * c + phase];
-        }
+        input[c] = now;
+        phaseZeroOut[c] = sums[c][0];
+        phaseOneOut[c] = sums[c][1];
     }
-    kernels::firFourAccumulators (taps, tapsPerPhase, input, sumsOut, 2 * channelCount, count);
+    // Every channel's interpolator has the same taps.
+    const auto& first = *channels[0];
+    const float* const phases[2] = { first.phaseZero.data(), first.phaseOne.data() };
+    kernels::firFourAccumulatorsPhases (phases, first.pairTaps.data(), tapsPerPhase, input, phaseZeroOut, phaseOneOut,
+                                        channelCount, count);
     for (unsigned c = 0; c < channelCount; ++c)
     {
         auto& p = *channels[c];
         for (unsigned m = 0; m < count; ++m)
         {
-            out[c][2 * m] = static_cast<double> (sums[2 * c][m]);
-            out[c][2 * m + 1] = static_cast<double> (sums[2 * c + 1][m]);
+            out[c][2 * m] = static_cast<double> (sums[c][0][m]);
+            out[c][2 * m + 1] = static_cast<double> (sums[c][1][m]);
         }
         p.history.advance (count);
     }

@@ -63,7 +63,8 @@ public:
 
     // x: the key already scaled by two; out receives sub-samples 2m and 2m + 1.
     void process (const float* x, double* out, unsigned count) noexcept;
-    // Two channels' interpolators at once, the same as each on its own.
+    // Two channels' interpolators (built with the same taps) at once, the
+    // same as each on its own.
     static void processTwo (BlockFloatInterpolator& a, BlockFloatInterpolator& b, const float* xa, const float* xb,
                             double* outA, double* outB, unsigned count) noexcept;
 
@@ -73,6 +74,8 @@ private:
 
     alignas (64) std::array<float, tapsPerPhase> phaseZero {};
     alignas (64) std::array<float, tapsPerPhase> phaseOne {};
+    // For each four taps: phase zero's reversed, then phase one's.
+    alignas (64) std::array<float, 2 * tapsPerPhase> pairTaps {};
     SlidingHistory<float, tapsPerPhase - 1, maxBlock> history;
 };
 

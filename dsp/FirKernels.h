@@ -23,6 +23,13 @@ void firFourAccumulators (const float* c, std::size_t taps, const float* x, floa
 // k into output k (two phases of two channels).
 void firFourAccumulators (const float* const* c, std::size_t taps, const float* const* x, float* const* y,
                           std::size_t filters, std::size_t count) noexcept;
+// The two phases of an interpolator (phases[0], phases[1]) over one or two
+// channels' inputs, into y0 and y1: the same sums as the call above with the
+// four filters, from at most 32 frames. pairTaps: for each four taps from i,
+// phase zero's four reversed, then phase one's.
+void firFourAccumulatorsPhases (const float* const* phases, const float* pairTaps, std::size_t taps,
+                                const float* const* x, float* const* y0, float* const* y1, std::size_t channels,
+                                std::size_t count) noexcept;
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
 // The same filter over two inputs at once (a block's two channels): a short
 // block's few outputs of both keep twice the sums in flight.

@@ -53,26 +53,36 @@ TEST (BlockInterpolator, EqualsTheFrameAtATimeInterpolators)
             start += n;
         }
     }
+    // One channel, and two at once (each with its own signal).
+    const auto other = keySignal (x.size() + 37);
+    for (unsigned channels : { 1u, 2u })
     {
-        SCOPED_TRACE ("eco");
-        FloatInterpolatorX2 reference (ecoTaps.data());
-        BlockFloatInterpolator block;
-        block.init (ecoTaps.data());
+        SCOPED_TRACE (channels == 1 ? "eco" : "eco, two channels");
+        FloatInterpolatorX2 reference[2] { FloatInterpolatorX2 (ecoTaps.data()), FloatInterpolatorX2 (ecoTaps.data()) };
+        BlockFloatInterpolator block[2];
+        for (auto& b : block)
+            b.init (ecoTaps.data());
+        const double* signal[2] = { x.data(), other.data() + 37 };
         for (std::size_t start = 0, b = 0; start < x.size(); ++b)
         {
             const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
-            float scaled[BlockFloatInterpolator::maxBlock];
-            for (unsigned m = 0; m < n; ++m)
-                scaled[m] = static_cast<float> (x[start + m]) * 2.0f;
-            double out[2 * BlockFloatInterpolator::maxBlock];
-            block.process (scaled, out, n);
-            for (unsigned m = 0; m < n; ++m)
-            {
-                double expected[2];
-                reference.processMono (scaled[m], expected);
-                ASSERT_EQ (out[2 * m], expected[0]) << start + m;
-                ASSERT_EQ (out[2 * m + 1], expected[1]) << start + m;
-            }
+            float scaled[2][BlockFloatInterpolator::maxBlock];
+            for (unsigned c = 0; c < channels; ++c)
+                for (unsigned m = 0; m < n; ++m)
+                    scaled[c][m] = static_cast<float> (signal[c][start + m]) * 2.0f;
+            double out[2][2 * BlockFloatInterpolator::maxBlock];
+            if (channels == 1)
+                block[0].process (scaled[0], out[0], n);
+            else
+                BlockFloatInterpolator::processTwo (block[0], block[1], scaled[0], scaled[1], out[0], out[1], n);
+            for (unsigned c = 0; c < channels; ++c)
+                for (unsigned m = 0; m < n; ++m)
+                {
+                    double expected[2];
+                    reference[c].processMono (scaled[c][m], expected);
+                    ASSERT_EQ (out[c][2 * m], expected[0]) << "channel " << c << ", " << start + m;
+                    ASSERT_EQ (out[c][2 * m + 1], expected[1]) << "channel " << c << ", " << start + m;
+                }
             start += n;
         }
     }
