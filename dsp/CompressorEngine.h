@@ -193,8 +193,8 @@ private:
     double mix (double dry, double deltaValue) const noexcept;
     // count frames' mix: dry and deltas in, out may be either of them.
     void mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept;
-    // count traces, one every stride entries from first.
-    void updateMeters (const DetectorTrace* first, std::size_t stride, unsigned count) noexcept;
+    // count traces from first, one per frame.
+    void updateMeters (const DetectorTrace* first, unsigned count) noexcept;
     // count internal-rate samples: key filters, then the detector.
     void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
     void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
@@ -234,7 +234,9 @@ private:
     MeterSmoother peakLevelMeter { MeterSmoother::FastDirection::upwards };
     MeterSmoother rmsLevelMeter { MeterSmoother::FastDirection::upwards };
 
-    DetectorTrace trace[2 * maxBlock] {};
+    // The meters see the last sub-sample of each frame: one trace per frame.
+    unsigned traceEvery() const noexcept { return usesTwiceRatePath() ? 2 : 1; }
+    DetectorTrace trace[maxBlock] {};
 
     static constexpr std::size_t switchFrames = BlockHalfBand::evenTaps;
 

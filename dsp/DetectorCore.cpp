@@ -279,7 +279,7 @@ double DetectorCore::computeGainPerChannel (double* gains, const double* frames,
 }
 
 void DetectorCore::processBlock (double* gains, const double* keyLeft, const double* keyRight, unsigned count,
-                                 int factor, DetectorTrace* trace) noexcept
+                                 int factor, DetectorTrace* trace, unsigned traceEvery) noexcept
 {
     const bool stereo = keyRight != nullptr;
     const unsigned f = static_cast<unsigned> (factor);
@@ -339,19 +339,19 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
         }
 
         if (trace != nullptr)
-            for (unsigned k = 0; k < m; ++k)
+        {
+            for (unsigned k = traceEvery - 1; k < m; k += traceEvery)
             {
                 const unsigned last = f * k + f - 1;
-                trace[k] = { scratch.peakLevel[last], scratch.rmsLevel[last], scratch.peakGain[last],
+                *trace++ = { scratch.peakLevel[last], scratch.rmsLevel[last], scratch.peakGain[last],
                              scratch.rmsGain[last] };
             }
+        }
 
         gains += m;
         keyLeft += m;
         if (stereo)
             keyRight += m;
-        if (trace != nullptr)
-            trace += m;
         count -= m;
     }
 }
