@@ -291,7 +291,9 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
     while (count > 0)
     {
         const unsigned m = std::min (count, perChunk);
-        double upLeft[maxSubSamples], upRight[maxSubSamples];
+        // Stereo keys come out of the interpolators interleaved; the mono
+        // key is interleaved with itself.
+        double up[maxSubSamples];
         if (factor == 2)
         {
             float scaled[maxSubSamples / 2], scaledRight[maxSubSamples / 2];
@@ -302,28 +304,25 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
             {
                 for (unsigned k = 0; k < m; ++k)
                     scaledRight[k] = static_cast<float> (keyRight[k]) * 2.0f;
-                BlockFloatInterpolator::processTwo (ecoLeft, ecoRight, scaled, scaledRight, upLeft, upRight, m);
+                BlockFloatInterpolator::processTwo (ecoLeft, ecoRight, scaled, scaledRight, sub, sub + 1, m, 2);
             }
             else
             {
-                ecoLeft.process (scaled, upLeft, m);
+                ecoLeft.process (scaled, up, m);
             }
         }
         else if (stereo)
         {
-            BlockPolyphase::processTwo (preciseLeft, preciseRight, keyLeft, keyRight, upLeft, upRight, m);
+            BlockPolyphase::processTwo (preciseLeft, preciseRight, keyLeft, keyRight, sub, sub + 1, m, 2);
         }
         else
         {
-            preciseMono.process (keyLeft, upLeft, m);
+            preciseMono.process (keyLeft, up, m);
         }
 
-        const double* right = stereo ? upRight : upLeft;
-        for (unsigned j = 0; j < m * f; ++j)
-        {
-            sub[2 * j] = upLeft[j];
-            sub[2 * j + 1] = right[j];
-        }
+        if (! stereo)
+            for (unsigned j = 0; j < m * f; ++j)
+                sub[2 * j] = sub[2 * j + 1] = up[j];
 
         computeGains (subGains, sub, m * f, stereo ? stereoHilbert : monoHilbert);
 
