@@ -434,6 +434,29 @@ HWY_INLINE void sameTaps (D d, const T* c, std::size_t taps, const T* const* x, 
                           Combine combine)
 {
     const T* const same[2] = { c, c };
+    // One or two frames a channel (host blocks of one or two) go to the
+    // accumulator lanes as filterMany would send them, without its set-up.
+    constexpr std::size_t n = hn::MaxLanes (d);
+    if (count == 1 && n >= 2)
+    {
+        accumulatorLanes<S, channels, true> (same, taps, x, y, combine);
+        return;
+    }
+    if (count == 2 && n >= 4)
+    {
+        const T* jobC[2 * channels];
+        const T* jobX[2 * channels];
+        T* jobY[2 * channels];
+        for (std::size_t k = 0; k < channels; ++k)
+            for (std::size_t f = 0; f < 2; ++f)
+            {
+                jobC[2 * k + f] = c;
+                jobX[2 * k + f] = x[k] + f;
+                jobY[2 * k + f] = y[k] + f;
+            }
+        accumulatorLanes<S> (jobC, taps, jobX, jobY, 2 * channels, combine);
+        return;
+    }
     filterMany<S> (
         d, same, taps, x, y, channels, count,
         [&] (std::size_t ch, std::size_t frames, T* out)
