@@ -58,6 +58,29 @@ void BlockPolyphase::processTwo (BlockPolyphase& a, BlockPolyphase& b, const dou
 void BlockPolyphase::processChannels (BlockPolyphase* const* channels, const double* const* x, double* const* out,
                                       unsigned channelCount, unsigned count, unsigned stride) noexcept
 {
+    if (channelCount == 2 && stride == 2 && out[1] == out[0] + 1 && channels[0]->phasesInLanes)
+    {
+        // Two channels interleaved: every key sample's phases side by side in
+        // lanes, both channels' stored together, so nothing is rearranged.
+        auto& a = *channels[0];
+        auto& b = *channels[1];
+        double* nowA = a.history.begin() + a.kept;
+        double* nowB = b.history.begin() + b.kept;
+        std::copy (x[0], x[0] + count, nowA);
+        std::copy (x[1], x[1] + count, nowB);
+        kernels::firOneAccumulatorPhasesTwo (a.interleaved.data(), a.lengths[1], nowA, nowB, out[0], count);
+        if (a.phaseZeroIsDelay)
+            for (unsigned c = 0; c < 2; ++c)
+            {
+                const double* now = c == 0 ? nowA : nowB;
+                for (unsigned m = 0; m < count; ++m)
+                    out[0][8 * m + c] = a.centreValue * now[static_cast<std::ptrdiff_t> (m) - static_cast<std::ptrdiff_t> (a.centreOffset)];
+            }
+        a.history.advance (count);
+        b.history.advance (count);
+        return;
+    }
+
     // The key samples a register of them leaves over, of every channel at once.
     const double* jobTaps[2 * maxBlock];
     const double* jobInput[2 * maxBlock];

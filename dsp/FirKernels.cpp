@@ -715,6 +715,50 @@ void FirOneAccumulatorPhases (const double* const* c, std::size_t taps, const do
         phasesAt<1> (c + k, taps, x + k, y + k);
 }
 
+// Two channels' four-phase filters (taps interleaved as above) for count
+// key samples, written interleaved: y[8 m + 2 p + ch] is phase p of key
+// sample m of channel ch, as the detector takes them. The same sums as
+// phasesAt; M key samples of both channels at once.
+template <std::size_t M>
+HWY_INLINE void phasesTwoAt (const double* c, std::size_t taps, const double* xa, const double* xb, double* y)
+{
+    const hn::CappedTag<double, 4> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t groups = 4 / n;
+    V a[M][groups], b[M][groups];
+    for (std::size_t m = 0; m < M; ++m)
+        for (std::size_t g = 0; g < groups; ++g)
+            a[m][g] = b[m][g] = hn::Zero (d);
+    for (std::size_t i = 0; i < taps; ++i)
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const V cg = hn::Load (d, c + 4 * i + n * g);
+            for (std::size_t m = 0; m < M; ++m)
+            {
+                const auto back = static_cast<std::ptrdiff_t> (m) - static_cast<std::ptrdiff_t> (i);
+                a[m][g] = accumulate (a[m][g], cg, hn::Set (d, xa[back]));
+                b[m][g] = accumulate (b[m][g], cg, hn::Set (d, xb[back]));
+            }
+        }
+    for (std::size_t m = 0; m < M; ++m)
+        for (std::size_t g = 0; g < groups; ++g)
+            hn::StoreInterleaved2 (a[m][g], b[m][g], d, y + 8 * m + 2 * n * g);
+}
+
+void FirOneAccumulatorPhasesTwo (const double* c, std::size_t taps, const double* xa, const double* xb, double* y,
+                                 std::size_t count)
+{
+    // About eight chains of sums in flight.
+    constexpr std::size_t groups = 4 / hn::MaxLanes (hn::CappedTag<double, 4> {});
+    constexpr std::size_t M = 4 / groups;
+    std::size_t m = 0;
+    for (; m + M <= count; m += M)
+        phasesTwoAt<M> (c, taps, xa + m, xb + m, y + 8 * m);
+    for (; m < count; ++m)
+        phasesTwoAt<1> (c, taps, xa + m, xb + m, y + 8 * m);
+}
+
 std::size_t RegisterFrames (std::size_t count)
 {
     // As FirOneAccumulator and FirOneAccumulatorTwice split a block.
@@ -843,6 +887,7 @@ HWY_EXPORT (FirFourAccumulatorsFloatPhases);
 HWY_EXPORT (FirOneAccumulator);
 HWY_EXPORT (FirOneAccumulatorTwice);
 HWY_EXPORT (FirOneAccumulatorPhases);
+HWY_EXPORT (FirOneAccumulatorPhasesTwo);
 HWY_EXPORT (RegisterFrames);
 HWY_EXPORT (DecimateEightAccumulators);
 
@@ -885,6 +930,13 @@ void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const do
 {
     VLK_DYNAMIC_DISPATCH (FirOneAccumulatorPhases)
     (c, taps, x, y, jobs);
+}
+
+void firOneAccumulatorPhasesTwo (const double* c, std::size_t taps, const double* xa, const double* xb, double* y,
+                                 std::size_t count) noexcept
+{
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorPhasesTwo)
+    (c, taps, xa, xb, y, count);
 }
 
 std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept

@@ -55,6 +55,11 @@ std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept;
 // firOneAccumulator's sums bit for bit.
 void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const double* const* x, double* const* y,
                               std::size_t jobs) noexcept;
+// The same four filters over two inputs for count outputs each, written
+// interleaved: y[8 m + 2 p + ch] = sum over ascending i of c[4 i + p] *
+// x_ch[m - i] (ch 0 from xa, 1 from xb).
+void firOneAccumulatorPhasesTwo (const double* c, std::size_t taps, const double* xa, const double* xb, double* y,
+                                 std::size_t count) noexcept;
 
 // Decimation by `factor`: y[m] = sum over k of c[k] * x[factor * m - k],
 // taps a multiple of 8, summed in eight accumulators by k mod 8 over
