@@ -114,6 +114,7 @@ CompressorEngine::CompressorEngine (const double* prototype) :
 
     // The first vector call picks the instruction set (CPUID): here, not on the audio thread.
     simd::activeTargetName();
+    setUpMeterLanes();
 
     // Neutral detector settings until the first parameter dispatch.
     detector.peakCrestDb = settings.peakCrest;
@@ -144,6 +145,14 @@ void CompressorEngine::prepare (double sampleRate, int quality) noexcept
 
     for (auto* m : { &peakGainMeter, &rmsGainMeter, &peakLevelMeter, &rmsLevelMeter })
         m->prepare (sampleRate);
+    setUpMeterLanes();
+}
+
+void CompressorEngine::setUpMeterLanes() noexcept
+{
+    // In the trace's field order, as updateMeters passes them.
+    const MeterSmoother* const meters[4] = { &peakLevelMeter, &rmsLevelMeter, &peakGainMeter, &rmsGainMeter };
+    MeterSmoother::setUpLanes (meters, meterLanes);
 }
 
 void CompressorEngine::updateKnee() noexcept
@@ -304,7 +313,7 @@ void CompressorEngine::updateMeters (const DetectorTrace* first, unsigned count)
     // In the trace's field order.
     MeterSmoother* const meters[4] = { &peakLevelMeter, &rmsLevelMeter, &peakGainMeter, &rmsGainMeter };
     static_assert (sizeof (DetectorTrace) == 4 * sizeof (double), "four plain doubles");
-    MeterSmoother::processFour (meters, &first->peakLevelDb, 4, count);
+    MeterSmoother::processFour (meters, meterLanes, &first->peakLevelDb, 4, count);
 }
 
 void CompressorEngine::processStereoBlock (double* left, double* right, unsigned count) noexcept

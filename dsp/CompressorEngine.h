@@ -151,6 +151,7 @@ private:
     // Sets both key filters from the settings and the internal rate.
     void setupKeyFilters() noexcept;
     void updateKnee() noexcept;
+    void setUpMeterLanes() noexcept;
 
     // One bypassed frame of a routing through the latency lines: the input
     // delayed exactly as in processing, so the lines hold the right history
@@ -233,6 +234,8 @@ private:
     MeterSmoother rmsGainMeter { MeterSmoother::FastDirection::downwards };
     MeterSmoother peakLevelMeter { MeterSmoother::FastDirection::upwards };
     MeterSmoother rmsLevelMeter { MeterSmoother::FastDirection::upwards };
+    // The meters' coefficients in lanes for updateMeters, set up whenever they are prepared.
+    kernels::MeterLanes meterLanes {};
 
     // The meters see the last sub-sample of each frame: one trace per frame.
     unsigned traceEvery() const noexcept { return usesTwiceRatePath() ? 2 : 1; }
