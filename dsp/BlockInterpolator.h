@@ -25,14 +25,15 @@ public:
     // out receives phases values per key sample, in time order.
     void process (const double* x, double* out, unsigned count) noexcept;
     // Two channels' interpolators (built alike) at once, the same as each on
-    // its own: a short block's few key samples of both run together.
+    // its own: a short block's few key samples of both run together. Output
+    // values sit `stride` apart (2 interleaves the channels for the detector).
     static void processTwo (BlockPolyphase& a, BlockPolyphase& b, const double* xa, const double* xb, double* outA,
-                            double* outB, unsigned count) noexcept;
+                            double* outB, unsigned count, unsigned stride = 1) noexcept;
 
 private:
     static void processChannels (BlockPolyphase* const* channels, const double* const* x, double* const* out,
-                                 unsigned channelCount, unsigned count) noexcept;
-    void phaseSums (double* out, unsigned count) noexcept;
+                                 unsigned channelCount, unsigned count, unsigned stride) noexcept;
+    void phaseSums (double* out, unsigned count, unsigned stride) noexcept;
 
     unsigned phases = 0;
     unsigned kept = 0;
@@ -63,16 +64,19 @@ public:
 
     // x: the key already scaled by two; out receives sub-samples 2m and 2m + 1.
     void process (const float* x, double* out, unsigned count) noexcept;
-    // Two channels' interpolators at once, the same as each on its own.
+    // Two channels' interpolators (built with the same taps) at once, the
+    // same as each on its own; output values `stride` apart.
     static void processTwo (BlockFloatInterpolator& a, BlockFloatInterpolator& b, const float* xa, const float* xb,
-                            double* outA, double* outB, unsigned count) noexcept;
+                            double* outA, double* outB, unsigned count, unsigned stride = 1) noexcept;
 
 private:
     static void processChannels (BlockFloatInterpolator* const* channels, const float* const* x, double* const* out,
-                                 unsigned channelCount, unsigned count) noexcept;
+                                 unsigned channelCount, unsigned count, unsigned stride) noexcept;
 
     alignas (64) std::array<float, tapsPerPhase> phaseZero {};
     alignas (64) std::array<float, tapsPerPhase> phaseOne {};
+    // For each four taps: phase zero's reversed, then phase one's.
+    alignas (64) std::array<float, 2 * tapsPerPhase> pairTaps {};
     SlidingHistory<float, tapsPerPhase - 1, maxBlock> history;
 };
 

@@ -114,6 +114,7 @@ CompressorEngine::CompressorEngine (const double* prototype) :
 
     // The first vector call picks the instruction set (CPUID): here, not on the audio thread.
     simd::activeTargetName();
+    setUpMeterLanes();
 
     // Neutral detector settings until the first parameter dispatch.
     detector.peakCrestDb = settings.peakCrest;
@@ -144,6 +145,14 @@ void CompressorEngine::prepare (double sampleRate, int quality) noexcept
 
     for (auto* m : { &peakGainMeter, &rmsGainMeter, &peakLevelMeter, &rmsLevelMeter })
         m->prepare (sampleRate);
+    setUpMeterLanes();
+}
+
+void CompressorEngine::setUpMeterLanes() noexcept
+{
+    // In the trace's field order, as updateMeters passes them.
+    const MeterSmoother* const meters[4] = { &peakLevelMeter, &rmsLevelMeter, &peakGainMeter, &rmsGainMeter };
+    MeterSmoother::setUpLanes (meters, meterLanes);
 }
 
 void CompressorEngine::updateKnee() noexcept
@@ -263,7 +272,7 @@ void CompressorEngine::detectStereo (double* gains, const double* left, const do
 {
     double keyA[2 * maxBlock], keyB[2 * maxBlock];
     KeyHighPass::processStereoKeys (keyFilterMid, keyFilterSide, left, right, settings.stereoDiff, keyA, keyB, count);
-    detector.processBlock (gains, keyA, keyB, count, settings.quality == 0 ? 2 : 4, trace);
+    detector.processBlock (gains, keyA, keyB, count, settings.quality == 0 ? 2 : 4, trace, traceEvery());
 }
 
 void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsigned count) noexcept
@@ -271,7 +280,7 @@ void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsign
     double k[2 * maxBlock];
     for (unsigned i = 0; i < count; ++i)
         k[i] = keyFilterMid.processSample (key[i]);
-    detector.processBlock (gains, k, nullptr, count, settings.quality == 0 ? 2 : 4, trace);
+    detector.processBlock (gains, k, nullptr, count, settings.quality == 0 ? 2 : 4, trace, traceEvery());
 }
 
 void CompressorEngine::mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept
@@ -299,12 +308,12 @@ void CompressorEngine::mixBlock (const double* dry, const double* deltas, double
     }
 }
 
-void CompressorEngine::updateMeters (const DetectorTrace* first, std::size_t stride, unsigned count) noexcept
+void CompressorEngine::updateMeters (const DetectorTrace* first, unsigned count) noexcept
 {
     // In the trace's field order.
     MeterSmoother* const meters[4] = { &peakLevelMeter, &rmsLevelMeter, &peakGainMeter, &rmsGainMeter };
     static_assert (sizeof (DetectorTrace) == 4 * sizeof (double), "four plain doubles");
-    MeterSmoother::processFour (meters, &first->peakLevelDb, 4 * stride, count);
+    MeterSmoother::processFour (meters, meterLanes, &first->peakLevelDb, 4, count);
 }
 
 void CompressorEngine::processStereoBlock (double* left, double* right, unsigned count) noexcept
@@ -357,11 +366,7 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
         (twice ? dryDelay : highRateLatency)->pushBlock (left, right, dryL, dryR, n);
         mixBlock (dryL, dL, left, n);
         mixBlock (dryR, dR, right, n);
-        // The meters see the last sub-sample of each frame.
-        if (twice)
-            updateMeters (trace + 1, 2, n);
-        else
-            updateMeters (trace, 1, n);
+        updateMeters (trace, n);
 
         left += n;
         right += n;
@@ -396,7 +401,7 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
             audioDelay->pushBlock (processed, other, dryA, dryB, n);
             for (unsigned f = 0; f < n; ++f)
                 deltas[f] = gains[f] * dryA[f] - dryA[f];
-            updateMeters (trace, 1, n);
+            updateMeters (trace, n);
         }
         else
         {
@@ -407,7 +412,7 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
                 delayed[i] = gains[i] * delayed[i] - delayed[i];
             downsampleFromTimeOrder (settings.quality == 0, floatDownsamplerLeft, monoDownsampler, delayed, deltas, n);
             dryDelay->pushBlock (processed, other, dryA, dryB, n);
-            updateMeters (trace + 1, 2, n);
+            updateMeters (trace, n);
         }
         mixBlock (dryA, deltas, processed, n);
         for (unsigned f = 0; f < n; ++f)

@@ -151,6 +151,7 @@ private:
     // Sets both key filters from the settings and the internal rate.
     void setupKeyFilters() noexcept;
     void updateKnee() noexcept;
+    void setUpMeterLanes() noexcept;
 
     // One bypassed frame of a routing through the latency lines: the input
     // delayed exactly as in processing, so the lines hold the right history
@@ -193,8 +194,8 @@ private:
     double mix (double dry, double deltaValue) const noexcept;
     // count frames' mix: dry and deltas in, out may be either of them.
     void mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept;
-    // count traces, one every stride entries from first.
-    void updateMeters (const DetectorTrace* first, std::size_t stride, unsigned count) noexcept;
+    // count traces from first, one per frame.
+    void updateMeters (const DetectorTrace* first, unsigned count) noexcept;
     // count internal-rate samples: key filters, then the detector.
     void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
     void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
@@ -233,8 +234,12 @@ private:
     MeterSmoother rmsGainMeter { MeterSmoother::FastDirection::downwards };
     MeterSmoother peakLevelMeter { MeterSmoother::FastDirection::upwards };
     MeterSmoother rmsLevelMeter { MeterSmoother::FastDirection::upwards };
+    // The meters' coefficients in lanes for updateMeters, set up whenever they are prepared.
+    kernels::MeterLanes meterLanes {};
 
-    DetectorTrace trace[2 * maxBlock] {};
+    // The meters see the last sub-sample of each frame: one trace per frame.
+    unsigned traceEvery() const noexcept { return usesTwiceRatePath() ? 2 : 1; }
+    DetectorTrace trace[maxBlock] {};
 
     static constexpr std::size_t switchFrames = BlockHalfBand::evenTaps;
 

@@ -33,6 +33,17 @@ public:
     // own earlier inputs, as single pushes would.
     void pushBlock (const double* a, const double* b, double* outA, double* outB, std::size_t count) noexcept
     {
+        // A short block's few pushes one at a time: the block loop's set-up costs more.
+        if (count < 4)
+        {
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const auto out = push (a[i], b[i]);
+                outA[i] = out.first;
+                outB[i] = out.second;
+            }
+            return;
+        }
         double* ringA = channelA.data();
         double* ringB = channelB.data();
         const std::size_t length = channelA.size();

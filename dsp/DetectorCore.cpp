@@ -279,7 +279,7 @@ double DetectorCore::computeGainPerChannel (double* gains, const double* frames,
 }
 
 void DetectorCore::processBlock (double* gains, const double* keyLeft, const double* keyRight, unsigned count,
-                                 int factor, DetectorTrace* trace) noexcept
+                                 int factor, DetectorTrace* trace, unsigned traceEvery) noexcept
 {
     const bool stereo = keyRight != nullptr;
     const unsigned f = static_cast<unsigned> (factor);
@@ -291,7 +291,9 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
     while (count > 0)
     {
         const unsigned m = std::min (count, perChunk);
-        double upLeft[maxSubSamples], upRight[maxSubSamples];
+        // Stereo keys come out of the interpolators interleaved; the mono
+        // key is interleaved with itself.
+        double up[maxSubSamples];
         if (factor == 2)
         {
             float scaled[maxSubSamples / 2], scaledRight[maxSubSamples / 2];
@@ -302,28 +304,25 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
             {
                 for (unsigned k = 0; k < m; ++k)
                     scaledRight[k] = static_cast<float> (keyRight[k]) * 2.0f;
-                BlockFloatInterpolator::processTwo (ecoLeft, ecoRight, scaled, scaledRight, upLeft, upRight, m);
+                BlockFloatInterpolator::processTwo (ecoLeft, ecoRight, scaled, scaledRight, sub, sub + 1, m, 2);
             }
             else
             {
-                ecoLeft.process (scaled, upLeft, m);
+                ecoLeft.process (scaled, up, m);
             }
         }
         else if (stereo)
         {
-            BlockPolyphase::processTwo (preciseLeft, preciseRight, keyLeft, keyRight, upLeft, upRight, m);
+            BlockPolyphase::processTwo (preciseLeft, preciseRight, keyLeft, keyRight, sub, sub + 1, m, 2);
         }
         else
         {
-            preciseMono.process (keyLeft, upLeft, m);
+            preciseMono.process (keyLeft, up, m);
         }
 
-        const double* right = stereo ? upRight : upLeft;
-        for (unsigned j = 0; j < m * f; ++j)
-        {
-            sub[2 * j] = upLeft[j];
-            sub[2 * j + 1] = right[j];
-        }
+        if (! stereo)
+            for (unsigned j = 0; j < m * f; ++j)
+                sub[2 * j] = sub[2 * j + 1] = up[j];
 
         computeGains (subGains, sub, m * f, stereo ? stereoHilbert : monoHilbert);
 
@@ -339,19 +338,19 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
         }
 
         if (trace != nullptr)
-            for (unsigned k = 0; k < m; ++k)
+        {
+            for (unsigned k = traceEvery - 1; k < m; k += traceEvery)
             {
                 const unsigned last = f * k + f - 1;
-                trace[k] = { scratch.peakLevel[last], scratch.rmsLevel[last], scratch.peakGain[last],
+                *trace++ = { scratch.peakLevel[last], scratch.rmsLevel[last], scratch.peakGain[last],
                              scratch.rmsGain[last] };
             }
+        }
 
         gains += m;
         keyLeft += m;
         if (stereo)
             keyRight += m;
-        if (trace != nullptr)
-            trace += m;
         count -= m;
     }
 }

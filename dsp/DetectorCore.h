@@ -88,9 +88,10 @@ public:
 
     // count key samples at once, the same as count single calls; factor 2 or
     // 4. keyRight null: the mono detector. trace (optional) receives the
-    // meter values after each key sample.
+    // meter values after every traceEvery-th key sample (1 or 2; count a
+    // multiple of it).
     void processBlock (double* gains, const double* keyLeft, const double* keyRight, unsigned count, int factor,
-                       DetectorTrace* trace) noexcept;
+                       DetectorTrace* trace, unsigned traceEvery = 1) noexcept;
 
     // Levels and path gains of the last sub-sample (dB), for the meters.
     double peakLevelDb = -160.0;

@@ -183,6 +183,7 @@ HWY_INLINE void accumulatorLanes (const T* const* c, std::size_t taps, const T* 
 // multiple of 32 frames) of which the valid lanes are kept; a shorter one
 // goes to the accumulator lanes, the tails of all filters together.
 constexpr std::size_t maxFilters = 4;
+constexpr std::size_t maxBlockFrames = 32;
 
 template <std::size_t S, class D, class T, class Whole, class Combine>
 HWY_INLINE void filterMany (D, const T* const* c, std::size_t taps, const T* const* x, T* const* y, std::size_t filters,
@@ -433,6 +434,29 @@ HWY_INLINE void sameTaps (D d, const T* c, std::size_t taps, const T* const* x, 
                           Combine combine)
 {
     const T* const same[2] = { c, c };
+    // One or two frames a channel (host blocks of one or two) go to the
+    // accumulator lanes as filterMany would send them, without its set-up.
+    constexpr std::size_t n = hn::MaxLanes (d);
+    if (count == 1 && n >= 2)
+    {
+        accumulatorLanes<S, channels, true> (same, taps, x, y, combine);
+        return;
+    }
+    if (count == 2 && n >= 4)
+    {
+        const T* jobC[2 * channels];
+        const T* jobX[2 * channels];
+        T* jobY[2 * channels];
+        for (std::size_t k = 0; k < channels; ++k)
+            for (std::size_t f = 0; f < 2; ++f)
+            {
+                jobC[2 * k + f] = c;
+                jobX[2 * k + f] = x[k] + f;
+                jobY[2 * k + f] = y[k] + f;
+            }
+        accumulatorLanes<S> (jobC, taps, jobX, jobY, 2 * channels, combine);
+        return;
+    }
     filterMany<S> (
         d, same, taps, x, y, channels, count,
         [&] (std::size_t ch, std::size_t frames, T* out)
@@ -484,6 +508,88 @@ void FirFourAccumulatorsFloatMany (const float* const* c, std::size_t taps, cons
                     d, c[k], taps, x[k], out, frames, CombineFour {});
         },
         CombineFour {});
+}
+
+// Both phases of an interpolator over one input, for the few outputs a
+// block leaves over: one eight-lane register holds the four accumulators of
+// each phase (lane l of each half accumulator 3 - l, as in the accumulator
+// lanes above), so the input window is loaded once for both and the taps
+// come reversed from the pair table. M outputs at once.
+#if HWY_TARGET <= HWY_AVX2
+template <std::size_t M, std::size_t taps>
+HWY_INLINE void phasePairsAt (const float* pairTaps, const float* const* x, float* const* y0, float* const* y1)
+{
+    const hn::FixedTag<float, 8> d;
+    const hn::FixedTag<float, 4> d4;
+    using V = hn::Vec<decltype (d)>;
+    V s[M];
+    for (auto& v : s)
+        v = hn::Zero (d);
+    for (std::size_t i = 0; i < taps; i += 4)
+    {
+        const V c = hn::Load (d, pairTaps + 2 * i);
+        for (std::size_t m = 0; m < M; ++m)
+            s[m] = accumulate (s[m], c, hn::LoadDup128 (d, x[m] - 3 - i));
+    }
+    for (std::size_t m = 0; m < M; ++m)
+    {
+        // (3 + 2) + (1 + 0) of each half: CombineFour's sums, operands swapped.
+        const V pairs = hn::Add (s[m], hn::Shuffle2301 (s[m]));
+        const V sums = hn::Add (pairs, hn::Shuffle1032 (pairs));
+        *y0[m] = hn::GetLane (sums);
+        *y1[m] = hn::GetLane (hn::UpperHalf (d4, sums));
+    }
+}
+#endif
+
+void FirFourAccumulatorsFloatPhases (const float* const* phases, const float* pairTaps, std::size_t taps,
+                                     const float* const* x, float* const* y0, float* const* y1, std::size_t channels,
+                                     std::size_t count)
+{
+    const float* c[maxFilters];
+    const float* in[maxFilters];
+    float* out[maxFilters];
+    for (std::size_t ch = 0; ch < channels; ++ch)
+        for (std::size_t p = 0; p < 2; ++p)
+        {
+            c[2 * ch + p] = phases[p];
+            in[2 * ch + p] = x[ch];
+            out[2 * ch + p] = p == 0 ? y0[ch] : y1[ch];
+        }
+#if HWY_TARGET <= HWY_AVX2
+    // Whole registers as the many-filter code does them; a tail it would
+    // give the accumulator lanes comes here instead, both phases together
+    // (the interpolators' sixteen taps a phase, unrolled).
+    constexpr std::size_t n = hn::MaxLanes (hn::ScalableTag<float> {});
+    const std::size_t tail = count % n;
+    if (taps == 16 && 4 * tail <= 3 * n)
+    {
+        if (count > tail)
+            FirFourAccumulatorsFloatMany (c, taps, in, out, 2 * channels, count - tail);
+        const float* jobX[2 * maxBlockFrames];
+        float* jobY0[2 * maxBlockFrames];
+        float* jobY1[2 * maxBlockFrames];
+        std::size_t jobs = 0;
+        for (std::size_t f = count - tail; f < count; ++f)
+            for (std::size_t ch = 0; ch < channels; ++ch)
+            {
+                jobX[jobs] = x[ch] + f;
+                jobY0[jobs] = y0[ch] + f;
+                jobY1[jobs++] = y1[ch] + f;
+            }
+        std::size_t k = 0;
+        for (; k + 4 <= jobs; k += 4)
+            phasePairsAt<4, 16> (pairTaps, jobX + k, jobY0 + k, jobY1 + k);
+        for (; k + 2 <= jobs; k += 2)
+            phasePairsAt<2, 16> (pairTaps, jobX + k, jobY0 + k, jobY1 + k);
+        for (; k < jobs; ++k)
+            phasePairsAt<1, 16> (pairTaps, jobX + k, jobY0 + k, jobY1 + k);
+        return;
+    }
+#else
+    (void) pairTaps;
+#endif
+    FirFourAccumulatorsFloatMany (c, taps, in, out, 2 * channels, count);
 }
 
 void FirFourAccumulatorsFloat (const float* c, std::size_t taps, const float* x, float* y, std::size_t count)
@@ -607,6 +713,50 @@ void FirOneAccumulatorPhases (const double* const* c, std::size_t taps, const do
         phasesAt<2> (c + k, taps, x + k, y + k);
     for (; k < jobs; ++k)
         phasesAt<1> (c + k, taps, x + k, y + k);
+}
+
+// Two channels' four-phase filters (taps interleaved as above) for count
+// key samples, written interleaved: y[8 m + 2 p + ch] is phase p of key
+// sample m of channel ch, as the detector takes them. The same sums as
+// phasesAt; M key samples of both channels at once.
+template <std::size_t M>
+HWY_INLINE void phasesTwoAt (const double* c, std::size_t taps, const double* xa, const double* xb, double* y)
+{
+    const hn::CappedTag<double, 4> d;
+    using V = hn::Vec<decltype (d)>;
+    constexpr std::size_t n = hn::MaxLanes (d);
+    constexpr std::size_t groups = 4 / n;
+    V a[M][groups], b[M][groups];
+    for (std::size_t m = 0; m < M; ++m)
+        for (std::size_t g = 0; g < groups; ++g)
+            a[m][g] = b[m][g] = hn::Zero (d);
+    for (std::size_t i = 0; i < taps; ++i)
+        for (std::size_t g = 0; g < groups; ++g)
+        {
+            const V cg = hn::Load (d, c + 4 * i + n * g);
+            for (std::size_t m = 0; m < M; ++m)
+            {
+                const auto back = static_cast<std::ptrdiff_t> (m) - static_cast<std::ptrdiff_t> (i);
+                a[m][g] = accumulate (a[m][g], cg, hn::Set (d, xa[back]));
+                b[m][g] = accumulate (b[m][g], cg, hn::Set (d, xb[back]));
+            }
+        }
+    for (std::size_t m = 0; m < M; ++m)
+        for (std::size_t g = 0; g < groups; ++g)
+            hn::StoreInterleaved2 (a[m][g], b[m][g], d, y + 8 * m + 2 * n * g);
+}
+
+void FirOneAccumulatorPhasesTwo (const double* c, std::size_t taps, const double* xa, const double* xb, double* y,
+                                 std::size_t count)
+{
+    // About eight chains of sums in flight.
+    constexpr std::size_t groups = 4 / hn::MaxLanes (hn::CappedTag<double, 4> {});
+    constexpr std::size_t M = 4 / groups;
+    std::size_t m = 0;
+    for (; m + M <= count; m += M)
+        phasesTwoAt<M> (c, taps, xa + m, xb + m, y + 8 * m);
+    for (; m < count; ++m)
+        phasesTwoAt<1> (c, taps, xa + m, xb + m, y + 8 * m);
 }
 
 std::size_t RegisterFrames (std::size_t count)
@@ -733,9 +883,11 @@ HWY_EXPORT (FirFourAccumulatorsTwo);
 HWY_EXPORT (FirSixteenAccumulatorsTwo);
 HWY_EXPORT (FirFourAccumulatorsFloat);
 HWY_EXPORT (FirFourAccumulatorsFloatMany);
+HWY_EXPORT (FirFourAccumulatorsFloatPhases);
 HWY_EXPORT (FirOneAccumulator);
 HWY_EXPORT (FirOneAccumulatorTwice);
 HWY_EXPORT (FirOneAccumulatorPhases);
+HWY_EXPORT (FirOneAccumulatorPhasesTwo);
 HWY_EXPORT (RegisterFrames);
 HWY_EXPORT (DecimateEightAccumulators);
 
@@ -750,6 +902,14 @@ void firFourAccumulators (const float* const* c, std::size_t taps, const float* 
 {
     VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloatMany)
     (c, taps, x, y, filters, count);
+}
+
+void firFourAccumulatorsPhases (const float* const* phases, const float* pairTaps, std::size_t taps,
+                                const float* const* x, float* const* y0, float* const* y1, std::size_t channels,
+                                std::size_t count) noexcept
+{
+    VLK_DYNAMIC_DISPATCH (FirFourAccumulatorsFloatPhases)
+    (phases, pairTaps, taps, x, y0, y1, channels, count);
 }
 
 void firOneAccumulator (const double* c, std::size_t taps, const double* x, double* y, std::size_t count) noexcept
@@ -770,6 +930,13 @@ void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const do
 {
     VLK_DYNAMIC_DISPATCH (FirOneAccumulatorPhases)
     (c, taps, x, y, jobs);
+}
+
+void firOneAccumulatorPhasesTwo (const double* c, std::size_t taps, const double* xa, const double* xb, double* y,
+                                 std::size_t count) noexcept
+{
+    VLK_DYNAMIC_DISPATCH (FirOneAccumulatorPhasesTwo)
+    (c, taps, xa, xb, y, count);
 }
 
 std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept

@@ -23,6 +23,13 @@ void firFourAccumulators (const float* c, std::size_t taps, const float* x, floa
 // k into output k (two phases of two channels).
 void firFourAccumulators (const float* const* c, std::size_t taps, const float* const* x, float* const* y,
                           std::size_t filters, std::size_t count) noexcept;
+// The two phases of an interpolator (phases[0], phases[1]) over one or two
+// channels' inputs, into y0 and y1: the same sums as the call above with the
+// four filters, from at most 32 frames. pairTaps: for each four taps from i,
+// phase zero's four reversed, then phase one's.
+void firFourAccumulatorsPhases (const float* const* phases, const float* pairTaps, std::size_t taps,
+                                const float* const* x, float* const* y0, float* const* y1, std::size_t channels,
+                                std::size_t count) noexcept;
 void firSixteenAccumulators (const float* c, std::size_t taps, const float* x, float* y, std::size_t count) noexcept;
 // The same filter over two inputs at once (a block's two channels): a short
 // block's few outputs of both keep twice the sums in flight.
@@ -48,6 +55,11 @@ std::size_t oneAccumulatorRegisterFrames (std::size_t count) noexcept;
 // firOneAccumulator's sums bit for bit.
 void firOneAccumulatorPhases (const double* const* c, std::size_t taps, const double* const* x, double* const* y,
                               std::size_t jobs) noexcept;
+// The same four filters over two inputs for count outputs each, written
+// interleaved: y[8 m + 2 p + ch] = sum over ascending i of c[4 i + p] *
+// x_ch[m - i] (ch 0 from xa, 1 from xb).
+void firOneAccumulatorPhasesTwo (const double* c, std::size_t taps, const double* xa, const double* xb, double* y,
+                                 std::size_t count) noexcept;
 
 // Decimation by `factor`: y[m] = sum over k of c[k] * x[factor * m - k],
 // taps a multiple of 8, summed in eight accumulators by k mod 8 over

@@ -20,14 +20,26 @@ void MeterSmoother::processFour (MeterSmoother* const meters[4], const double* v
                                  std::size_t count) noexcept
 {
     kernels::MeterLanes lanes;
+    setUpLanes (meters, lanes);
+    processFour (meters, lanes, values, stride, count);
+}
+
+void MeterSmoother::setUpLanes (const MeterSmoother* const meters[4], kernels::MeterLanes& lanes) noexcept
+{
     for (int j = 0; j < 4; ++j)
     {
         const MeterSmoother& m = *meters[j];
         lanes.fastB0[j] = m.fastSet.b0, lanes.fastB1[j] = m.fastSet.b1, lanes.fastA1[j] = m.fastSet.a1;
         lanes.slowB0[j] = m.slowSet.b0, lanes.slowB1[j] = m.slowSet.b1, lanes.slowA1[j] = m.slowSet.a1;
         lanes.down[j] = m.fastDirection == FastDirection::downwards ? 1.0 : 0.0;
-        lanes.x1[j] = m.previousInput, lanes.y1[j] = m.previousOutput;
     }
+}
+
+void MeterSmoother::processFour (MeterSmoother* const meters[4], kernels::MeterLanes& lanes, const double* values,
+                                 std::size_t stride, std::size_t count) noexcept
+{
+    for (int j = 0; j < 4; ++j)
+        lanes.x1[j] = meters[j]->previousInput, lanes.y1[j] = meters[j]->previousOutput;
     kernels::meterLanes (lanes, values, stride, count);
     for (int j = 0; j < 4; ++j)
         meters[j]->store (lanes.x1[j], lanes.y1[j]);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MeterKernel.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -50,6 +52,12 @@ public:
     // their process calls.
     static void processFour (MeterSmoother* const meters[4], const double* values, std::size_t stride,
                              std::size_t count) noexcept;
+    // The same with the four meters' coefficients already in lanes
+    // (setUpLanes): they change only when the meters are prepared, and
+    // gathering them cost a short block more than the smoothing.
+    static void setUpLanes (const MeterSmoother* const meters[4], kernels::MeterLanes& lanes) noexcept;
+    static void processFour (MeterSmoother* const meters[4], kernels::MeterLanes& lanes, const double* values,
+                             std::size_t stride, std::size_t count) noexcept;
 
     // Read from the message thread while the audio thread writes.
     double getOutput() const noexcept { return output.load (std::memory_order_relaxed); }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace vlk::dsp;
@@ -28,52 +29,93 @@ namespace
 // multiply-adds save in double precision.
 TEST (BlockInterpolator, EqualsTheFrameAtATimeInterpolators)
 {
-    const auto x = keySignal (900);
     const auto preciseTaps = makePreciseTaps();
     const auto ecoTaps = makeEcoTaps();
+    // Each channel its own signal.
+    const std::size_t length = 900;
+    const auto signal = keySignal (length + 37);
+    const double* key[2] = { signal.data(), signal.data() + 37 };
 
+    // One channel, two at once, and two at once written interleaved (as the detector takes them).
+    struct Layout
     {
-        SCOPED_TRACE ("precise");
-        auto reference = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
-        BlockPolyphase block;
-        block.init (*reference);
-        reference->reset();
-        for (std::size_t start = 0, b = 0; start < x.size(); ++b)
+        const char* name;
+        unsigned channels;
+        unsigned stride;
+    };
+    const Layout layouts[] = { { "one channel", 1, 1 }, { "two channels", 2, 1 }, { "two channels interleaved", 2, 2 } };
+
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE (layout.name);
+        const unsigned channels = layout.channels;
+        // Where output k of channel c lands.
+        const auto at = [&] (unsigned c, unsigned k)
+        { return layout.stride == 2 ? 2 * k + c : k; };
         {
-            const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
-            double out[4 * BlockPolyphase::maxBlock];
-            block.process (x.data() + start, out, n);
-            for (unsigned m = 0; m < n; ++m)
+            SCOPED_TRACE ("precise");
+            std::unique_ptr<MonoPolyphaseResampler> reference[2];
+            BlockPolyphase block[2];
+            for (unsigned c = 0; c < 2; ++c)
             {
-                double expected[4];
-                reference->processMono (expected, x[start + m]);
-                for (unsigned k = 0; k < 4; ++k)
-                    ASSERT_NEAR (out[4 * m + k], expected[k], 1e-14) << start + m << ", phase " << k;
+                reference[c] = PolyphaseResampler::createMono (preciseTaps.data(), preciseTapCount, 4, 4.0);
+                block[c].init (*reference[c]);
+                reference[c]->reset();
             }
-            start += n;
+            for (std::size_t start = 0, b = 0; start < length; ++b)
+            {
+                const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], length - start));
+                double out[2][8 * BlockPolyphase::maxBlock];
+                if (channels == 1)
+                    block[0].process (key[0] + start, out[0], n);
+                else if (layout.stride == 1)
+                    BlockPolyphase::processTwo (block[0], block[1], key[0] + start, key[1] + start, out[0], out[1], n);
+                else
+                    BlockPolyphase::processTwo (block[0], block[1], key[0] + start, key[1] + start, out[0], out[0] + 1, n, 2);
+                for (unsigned c = 0; c < channels; ++c)
+                    for (unsigned m = 0; m < n; ++m)
+                    {
+                        double expected[4];
+                        reference[c]->processMono (expected, key[c][start + m]);
+                        const double* o = layout.stride == 2 ? out[0] : out[c];
+                        for (unsigned k = 0; k < 4; ++k)
+                            ASSERT_NEAR (o[at (c, 4 * m + k)], expected[k], 1e-14)
+                                << "channel " << c << ", " << start + m << ", phase " << k;
+                    }
+                start += n;
+            }
         }
-    }
-    {
-        SCOPED_TRACE ("eco");
-        FloatInterpolatorX2 reference (ecoTaps.data());
-        BlockFloatInterpolator block;
-        block.init (ecoTaps.data());
-        for (std::size_t start = 0, b = 0; start < x.size(); ++b)
         {
-            const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], x.size() - start));
-            float scaled[BlockFloatInterpolator::maxBlock];
-            for (unsigned m = 0; m < n; ++m)
-                scaled[m] = static_cast<float> (x[start + m]) * 2.0f;
-            double out[2 * BlockFloatInterpolator::maxBlock];
-            block.process (scaled, out, n);
-            for (unsigned m = 0; m < n; ++m)
+            SCOPED_TRACE ("eco");
+            FloatInterpolatorX2 reference[2] { FloatInterpolatorX2 (ecoTaps.data()), FloatInterpolatorX2 (ecoTaps.data()) };
+            BlockFloatInterpolator block[2];
+            for (auto& b : block)
+                b.init (ecoTaps.data());
+            for (std::size_t start = 0, b = 0; start < length; ++b)
             {
-                double expected[2];
-                reference.processMono (scaled[m], expected);
-                ASSERT_EQ (out[2 * m], expected[0]) << start + m;
-                ASSERT_EQ (out[2 * m + 1], expected[1]) << start + m;
+                const auto n = static_cast<unsigned> (std::min<std::size_t> (blockPattern[b % std::size (blockPattern)], length - start));
+                float scaled[2][BlockFloatInterpolator::maxBlock];
+                for (unsigned c = 0; c < channels; ++c)
+                    for (unsigned m = 0; m < n; ++m)
+                        scaled[c][m] = static_cast<float> (key[c][start + m]) * 2.0f;
+                double out[2][4 * BlockFloatInterpolator::maxBlock];
+                if (channels == 1)
+                    block[0].process (scaled[0], out[0], n);
+                else if (layout.stride == 1)
+                    BlockFloatInterpolator::processTwo (block[0], block[1], scaled[0], scaled[1], out[0], out[1], n);
+                else
+                    BlockFloatInterpolator::processTwo (block[0], block[1], scaled[0], scaled[1], out[0], out[0] + 1, n, 2);
+                for (unsigned c = 0; c < channels; ++c)
+                    for (unsigned m = 0; m < n; ++m)
+                    {
+                        double expected[2];
+                        reference[c].processMono (scaled[c][m], expected);
+                        const double* o = layout.stride == 2 ? out[0] : out[c];
+                        ASSERT_EQ (o[at (c, 2 * m)], expected[0]) << "channel " << c << ", " << start + m;
+                        ASSERT_EQ (o[at (c, 2 * m + 1)], expected[1]) << "channel " << c << ", " << start + m;
+                    }
+                start += n;
             }
-            start += n;
         }
     }
 }
