@@ -15,15 +15,26 @@ using namespace vlk::test;
 
 namespace
 {
-    // The names of this process's threads, sorted: a failure shows which
-    // thread stayed.
-    juce::StringArray threadNames()
+    // This process's threads. A thread is counted, not matched by name: it
+    // names itself a moment after it starts, and editors end and start
+    // threads of the same names, so only the count says whether one stayed.
+    // The names make a failure readable.
+    struct Threads
     {
         juce::StringArray names;
+
+        bool operator== (const Threads& other) const { return names.size() == other.names.size(); }
+        bool operator!= (const Threads& other) const { return ! (*this == other); }
+        juce::String describe() const { return "[" + names.joinIntoString (", ") + "]"; }
+    };
+
+    Threads threads()
+    {
+        Threads t;
         for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-            names.add (task.getChildFile ("comm").loadFileAsString().trim());
-        names.sort (false);
-        return names;
+            t.names.add (task.getChildFile ("comm").loadFileAsString().trim());
+        t.names.sort (false);
+        return t;
     }
 
     // Bytes the allocator has handed out and not got back, in this process
@@ -54,7 +65,7 @@ namespace
 
         plugin->prepareToPlay (44100.0, 512);
 
-        juce::StringArray threadsAfterFirstEditor;
+        Threads threadsAfterFirstEditor;
 
         for (int i = 0; i < 4; ++i)
         {
@@ -97,15 +108,15 @@ namespace
             // A starved machine may take a while to end the editor's threads.
             if (i == 0)
             {
-                threadsAfterFirstEditor = threadNames();
+                threadsAfterFirstEditor = threads();
             }
             else
             {
                 UiTestWindow::pumpUntil ([&]
-                                         { return threadNames() == threadsAfterFirstEditor; });
+                                         { return threads() == threadsAfterFirstEditor; });
 
-                if (const auto after = threadNames(); after != threadsAfterFirstEditor)
-                    c.threadsLeft << "[" << after.joinIntoString (", ") << "] after, [" << threadsAfterFirstEditor.joinIntoString (", ") << "] before\n";
+                if (const auto after = threads(); after != threadsAfterFirstEditor)
+                    c.threadsLeft << after.describe() << " after, " << threadsAfterFirstEditor.describe() << " before\n";
             }
         }
 
@@ -130,7 +141,7 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory)
     const auto first = runCycle();
     ASSERT_EQ (first.editorsOpened, 4) << "the built plug-in or its editor did not load";
 
-    const auto threadsAfterFirst = threadNames();
+    const auto threadsAfterFirst = threads();
     const size_t heapAfterFirst = heapInUse();
 
     for (int i = 0; i < 4; ++i)
@@ -142,7 +153,9 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory)
         EXPECT_EQ (c.threadsLeft, juce::String()) << "closing the editor left a thread running";
     }
 
-    EXPECT_EQ (threadNames().joinIntoString (", "), threadsAfterFirst.joinIntoString (", ")) << "unloading the plug-in left a thread running";
+    const auto atEnd = threads();
+    EXPECT_TRUE (atEnd == threadsAfterFirst) << "unloading the plug-in left a thread running: " << atEnd.describe() << " at the end, "
+                                             << threadsAfterFirst.describe() << " after the first cycle";
 
     // Sixteen editors came and went: had each kept even part of its memory,
     // the heap would have grown by more than one editor's worth.
