@@ -156,6 +156,22 @@ namespace DesktopChooserTest
         return id;
     }
 
+    // Every window of that title, shown or not, as the X server has it: for
+    // a failure message when a chooser's window went but its process stayed.
+    inline juce::String describeZenityWindows (const juce::String& title)
+    {
+        juce::String text;
+        for (const auto& id : juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", "^" + title + "$" }).trim()))
+        {
+            if (id.isEmpty())
+                continue;
+            const auto shown = X11Probe::placementOf ((X11Probe::WindowId) id.getLargeIntValue());
+            text << title << " window " << id << ": " << (shown.viewable ? "viewable" : "not viewable") << ", "
+                 << (shown.managed ? "managed" : "not managed") << ", " << shown.screenBounds.toString() << "\n";
+        }
+        return text.isEmpty() ? "no " + title + " window\n" : text;
+    }
+
     inline bool zenityIsGone (const juce::String& title, int timeoutMs)
     {
         return UiTestWindow::pumpUntil ([&]

@@ -335,7 +335,9 @@ namespace
                                                   30000))
                 << (findWindow<juce::AlertWindow>() != nullptr ? "another box: " + findWindow<juce::AlertWindow>()->getName() : juce::String ("no box"))
                 << "\n"
-                << zenity.runs();
+                << zenity.runs()
+                << DesktopChooserTest::describeZenityWindows ("Select local data package to be imported")
+                << DesktopChooserTest::describeZenityWindows ("File to be exported");
         }
     };
 }
