@@ -211,16 +211,14 @@ TEST (EditorWindowFocus, CountsTheEditorsWindowAndAWindowContainingIt)
     other.setVisible (true);
     UiTestWindow::pump (100);
 
-    host.toFront (true);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
-                                          { return host.getPeer()->isFocused(); }));
+    // Through the window manager, and held once it has acted on every older
+    // request: a late activation of one window must not undo the next.
+    ASSERT_TRUE (UiTestWindow::focusWindow (host));
     EXPECT_TRUE (EditorWindowFocus::isFocused (inside));
     EXPECT_TRUE (EditorWindowFocus::isFocused (host));
     EXPECT_FALSE (EditorWindowFocus::isFocused (other));
 
-    other.toFront (true);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
-                                          { return other.getPeer()->isFocused(); }));
+    ASSERT_TRUE (UiTestWindow::focusWindow (other));
     EXPECT_FALSE (EditorWindowFocus::isFocused (inside));
     EXPECT_FALSE (EditorWindowFocus::isFocused (host));
 
