@@ -65,8 +65,8 @@ TEST (HostTool, PlaysAFileThroughTheEditorAndPrintsEveryParameter)
         for (auto s : X11Windows::viewableWindowsOf (tool.getPid()))
             if (s.width >= window.width)
                 window = s;
-        // A new window may show at X's default size for a moment before the
-        // editor's size reaches it.
+        // The window is shown once it holds the editor, at the editor's
+        // size; until the X server has mapped it, none of its size is there.
         return (window.width == 734 && window.height == 308) || ! tool.isRunning(); },
                              30000);
     EXPECT_EQ (window.width, 734);
