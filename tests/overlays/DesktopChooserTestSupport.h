@@ -142,6 +142,15 @@ namespace DesktopChooserTest
     };
 
     //==============================================================================
+    // The shown window with that title ("" when there is none).
+    inline juce::String shownWindowTitled (const juce::String& title)
+    {
+        for (auto id : X11Probe::windowsTitled (title))
+            if (X11Probe::placementOf (id).viewable)
+                return juce::String ((juce::uint64) id);
+        return {};
+    }
+
     // The desktop chooser's window with that title, once it is mapped ("" when
     // none came); the message loop runs meanwhile.
     inline juce::String waitForZenity (const juce::String& title, int timeoutMs = 20000)
@@ -149,8 +158,7 @@ namespace DesktopChooserTest
         juce::String id;
         UiTestWindow::pumpUntil ([&]
                                  {
-            id = run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim()
-                     .upToFirstOccurrenceOf ("\n", false, false);
+            id = shownWindowTitled (title);
             return id.isNotEmpty(); },
                                  timeoutMs);
         return id;
@@ -161,12 +169,10 @@ namespace DesktopChooserTest
     inline juce::String describeZenityWindows (const juce::String& title)
     {
         juce::String text;
-        for (const auto& id : juce::StringArray::fromLines (run ({ "xdotool", "search", "--name", "^" + title + "$" }).trim()))
+        for (auto id : X11Probe::windowsTitled (title))
         {
-            if (id.isEmpty())
-                continue;
-            const auto shown = X11Probe::placementOf ((X11Probe::WindowId) id.getLargeIntValue());
-            text << title << " window " << id << ": " << (shown.viewable ? "viewable" : "not viewable") << ", "
+            const auto shown = X11Probe::placementOf (id);
+            text << title << " window " << juce::String ((juce::uint64) id) << ": " << (shown.viewable ? "viewable" : "not viewable") << ", "
                  << (shown.managed ? "managed" : "not managed") << ", " << shown.screenBounds.toString() << "\n";
         }
         return text.isEmpty() ? "no " + title + " window\n" : text;
@@ -175,7 +181,7 @@ namespace DesktopChooserTest
     inline bool zenityIsGone (const juce::String& title, int timeoutMs)
     {
         return UiTestWindow::pumpUntil ([&]
-                                        { return run ({ "xdotool", "search", "--onlyvisible", "--name", "^" + title + "$" }).trim().isEmpty(); },
+                                        { return shownWindowTitled (title).isEmpty(); },
                                         timeoutMs);
     }
 

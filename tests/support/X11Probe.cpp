@@ -78,6 +78,71 @@ namespace
     }
 }
 
+namespace
+{
+    juce::String titleOf (Display* display, Window w)
+    {
+        const Atom netName = XInternAtom (display, "_NET_WM_NAME", True);
+        const Atom utf8 = XInternAtom (display, "UTF8_STRING", True);
+
+        if (netName != 0 && utf8 != 0)
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+
+            if (XGetWindowProperty (display, w, netName, 0, 1024, False, utf8, &type, &format, &items, &remaining, &data) == Success
+                && data != nullptr)
+            {
+                const auto text = juce::String::fromUTF8 ((const char*) data, (int) items);
+                XFree (data);
+                if (type == utf8)
+                    return text;
+            }
+        }
+
+        char* name = nullptr;
+        if (XFetchName (display, w, &name) != 0 && name != nullptr)
+        {
+            const juce::String text (name);
+            XFree (name);
+            return text;
+        }
+        return {};
+    }
+
+    void collectTitled (Display* display, Window w, const juce::String& title, std::vector<X11Probe::WindowId>& found)
+    {
+        if (titleOf (display, w) == title)
+            found.push_back (w);
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            return;
+
+        for (unsigned int i = 0; i < count; ++i)
+            collectTitled (display, children[i], title, found);
+
+        if (children != nullptr)
+            XFree (children);
+    }
+}
+
+std::vector<X11Probe::WindowId> X11Probe::windowsTitled (const juce::String& title)
+{
+    std::vector<WindowId> found;
+    Connection x;
+
+    if (x.display != nullptr)
+        collectTitled (x.display, DefaultRootWindow (x.display), title, found);
+
+    return found;
+}
+
 X11Probe::Placement X11Probe::placementOf (WindowId window)
 {
     Placement p;

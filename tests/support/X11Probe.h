@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // A window as the X server and the window manager see it, asked over a
 // connection of its own (not through JUCE): where the window really is on the
 // screen, whether the manager has taken it on, whether it holds the keyboard
@@ -19,6 +21,10 @@ namespace X11Probe
     };
 
     Placement placementOf (WindowId window);
+    // Every window whose title is exactly this one, at any depth, shown or
+    // not. Windows that vanish during the walk are passed over (xdotool's
+    // search, on Xlib's default error handler, dies and finds nothing).
+    std::vector<WindowId> windowsTitled (const juce::String& title);
     bool hasInputFocus (WindowId window);
     // Compares the two windows' top-level ancestors (the manager's frames)
     // in the root window's stacking order.
