@@ -181,6 +181,13 @@ void VelkorinTemplateAudioProcessorEditor::actionListenerCallback (const juce::S
     {
         productProcessor.setParameterFromEditor (Table::grDispScale, positionOf (Table::grDispScale, meterDisplay.rangeIndex));
         productProcessor.setParameterFromEditor (Table::grDispMode, positionOf (Table::grDispMode, meterDisplay.mode));
+
+        // The write tells the editor too, and the panel already shows these
+        // values. Left pending, that news outlives the next change the panel
+        // makes before its own message comes: a tick in between would put
+        // the older value back and the newer click would be lost.
+        parameter (Table::grDispScale).testAndClearChanged (ParameterChanges::PendingEditor);
+        parameter (Table::grDispMode).testAndClearChanged (ParameterChanges::PendingEditor);
     }
 }
 

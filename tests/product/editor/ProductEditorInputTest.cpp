@@ -319,9 +319,46 @@ TEST_F (ProductEditorInputTest, StereoDisplayMovesOnlyVertically)
     EXPECT_EQ (host.count (HostRecorder::Event::end, Table::keyStereoDiff), 2);
 }
 
+namespace
+{
+    // What the meter panel saw and said, in order: presses and the mode and
+    // range at each change it announced. A failure prints it.
+    struct MeterLog : juce::MouseListener,
+                      juce::ActionListener
+    {
+        explicit MeterLog (ReductionMeterDisplay& d) :
+            display (d)
+        {
+            display.addMouseListener (this, true);
+            display.addActionListener (this);
+        }
+
+        ~MeterLog() override
+        {
+            display.removeMouseListener (this);
+            display.removeActionListener (this);
+        }
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            const auto p = e.getEventRelativeTo (&display).getPosition();
+            text << "press at " << p.toString() << " in " << e.eventComponent->getName() << " (" << e.getNumberOfClicks() << " clicks); ";
+        }
+
+        void actionListenerCallback (const juce::String&) override
+        {
+            text << "change: mode " << display.mode << ", range " << display.rangeIndex << "; ";
+        }
+
+        ReductionMeterDisplay& display;
+        juce::String text;
+    };
+}
+
 TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
 {
     auto& e = show();
+    MeterLog log (e.meterDisplay);
     setValue (Table::grDispScale, 0);
     setValue (Table::grDispMode, 0);
     ticks (1);
@@ -339,7 +376,38 @@ TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
     EXPECT_TRUE (window->click (e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10))) << "the pointer left the caption";
     UiTestWindow::pumpUntil ([&]
                              { return param (Table::grDispMode).getIntValue() == 1; });
+    EXPECT_EQ (param (Table::grDispMode).getIntValue(), 1) << "the panel's mode is " << e.meterDisplay.mode << "; it saw: " << log.text;
+    EXPECT_EQ (param (Table::grDispScale).getIntValue(), 1);
+}
+
+// The caption's press switches the panel at once and tells the editor by a
+// message; a refresh tick may come before that message. The tick must not
+// put back what the previous click wrote.
+TEST_F (ProductEditorInputTest, ATickBeforeTheMeterMessageKeepsTheNewerClick)
+{
+    auto& e = show();
+    e.timerThread.stopThread (5000); // ticks come only when the test runs them
+    setValue (Table::grDispScale, 0);
+    setValue (Table::grDispMode, 0);
+    ticks (1);
+
+    auto& meter = e.meterDisplay.meter;
+    const auto lowerHalf = e.meterDisplay.getPosition() + meter.getBounds().getCentre() + juce::Point<int> (0, meter.getHeight() / 4);
+    ASSERT_TRUE (window->click (lowerHalf)) << "the pointer left the meter";
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return param (Table::grDispScale).getIntValue() == 1; }));
+
+    const auto caption = e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10);
+    ASSERT_TRUE (window->pointerTo (caption)) << "the pointer left the caption";
+    window->press (caption);
+    ASSERT_EQ (e.meterDisplay.mode, 1);
+    ticks (1);
+    window->release (caption);
+
+    UiTestWindow::pumpUntil ([&]
+                             { return param (Table::grDispMode).getIntValue() == 1; });
     EXPECT_EQ (param (Table::grDispMode).getIntValue(), 1);
+    EXPECT_EQ (e.meterDisplay.mode, 1);
     EXPECT_EQ (param (Table::grDispScale).getIntValue(), 1);
 }
 
