@@ -76,6 +76,10 @@ public:
         VelkorinEditor* editor = nullptr;
         int intervalMs = 40;
 
+        // Intervals waited out since the start: the clock's own count, which
+        // a busy machine cannot stretch as it stretches milliseconds.
+        std::atomic<int> intervalsWaited { 0 };
+
         // Millisecond counter at which the last tick of any editor ended; the
         // clocks of all editors keep 2 ms away from it.
         static std::atomic<juce::uint32> lastTickMs;

@@ -29,6 +29,7 @@ void VelkorinEditor::TimerThread::run()
         wait (intervalMs);
         if (threadShouldExit())
             return;
+        ++intervalsWaited;
 
         juce::uint32 stamp = 0;
         if (! claimTickSlot (stamp))

@@ -4,6 +4,7 @@
 #include "support/HeapAllocationCounter.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 using namespace EditorTest;
@@ -33,8 +34,12 @@ TEST_F (VelkorinEditorClock, ASlowRefreshSlowsTheClockDownInsteadOfPilingUp)
     auto processor = makeProcessor();
     ProbeEditor editor (*processor);
     ASSERT_EQ (editor.framesPerSecond, 25);
-    editor.refreshHook = []
-    { juce::Thread::sleep (5); };
+    std::map<size_t, int> waited; // by tick
+    editor.refreshHook = [&]
+    {
+        waited[editor.tickTimesMs.size() - 1] = editor.timerThread.intervalsWaited.load();
+        juce::Thread::sleep (5);
+    };
 
     UiTestWindow::pumpUntil ([&]
                              { return editor.tickTimesMs.size() >= 12; },
@@ -43,12 +48,20 @@ TEST_F (VelkorinEditorClock, ASlowRefreshSlowsTheClockDownInsteadOfPilingUp)
     ASSERT_GE (gaps.size(), 10u);
 
     // 40 ms of waiting after each 5 ms refresh; the millisecond counter may
-    // cut a millisecond off either end. The upper bound only catches a clock
-    // that waits twice: a loaded machine stretches every gap a little.
+    // cut a millisecond off either end. A busy machine only makes gaps longer.
     EXPECT_GE (*std::min_element (gaps.begin(), gaps.end()), 44);
     const double mean = std::accumulate (gaps.begin(), gaps.end(), 0.0) / (double) gaps.size();
     EXPECT_GT (mean, 44.0);
-    EXPECT_LT (mean, 85.0);
+
+    // And no longer than needed: one interval per tick, counted in the
+    // clock's own steps (milliseconds would stretch on a busy machine). A
+    // tick handled late is not waited for to the end, so the clock may have
+    // gone on before it ran: pairs with such a tick say nothing.
+    const auto handledInTime = [&] (size_t i)
+    { return editor.tickTimesMs[i] - editor.tickPostTimesMs[i] < 400; };
+    for (auto [tick, count] : waited)
+        if (waited.count (tick + 1) != 0 && handledInTime (tick) && handledInTime (tick + 1))
+            EXPECT_EQ (waited[tick + 1] - count, 1) << "tick " << tick;
 }
 
 TEST_F (VelkorinEditorClock, ANewFrameRateRestartsTheClockWithItsInterval)
