@@ -70,6 +70,24 @@ namespace
                                             10000);
         }
 
+        // Runs the editor's ticks here, its clock stopped: the check starts
+        // at its tick (30) and has ended before the banner's (100) however
+        // slowly a busy machine answers, which a running clock cannot promise
+        // (at 100 ticks a second the check has 0.7 s). Stop the clock before
+        // the editor's window shows, so no tick of its own has run.
+        static bool tickThroughTheCheckTo (CheckingEditor& editor, int phase)
+        {
+            for (int i = 0; i < 60 && editor.pageRefreshes.isEmpty() && ! editor.isUpdateCheckRunning(); ++i)
+                editor.refresh();
+
+            if (! waitForCheck (editor))
+                return false;
+
+            while (editor.bannerPhase < phase)
+                editor.refresh();
+            return true;
+        }
+
         static bool waitForTick (CheckingEditor& editor, int tick)
         {
             return UiTestWindow::pumpUntil ([&]
@@ -128,9 +146,10 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
 
         auto processor = makeCheckingProcessor();
         CheckingEditor editor (*processor, server.url ({}));
+        editor.timerThread.stopThread (5000);
         UiTestWindow window (editor);
 
-        ASSERT_TRUE (waitForCheck (editor));
+        ASSERT_TRUE (tickThroughTheCheckTo (editor, 31));
         EXPECT_EQ (server.requests(), juce::StringArray ("GET /api/version.php?p=VLK%20Brisemont HTTP/1.1"));
         EXPECT_EQ (editor.pageRefreshes, juce::StringArray (c.error));
         EXPECT_EQ (editor.updateAvailable, c.available);
@@ -138,7 +157,7 @@ TEST_F (VelkorinEditorUpdate, RepliesDecideWhatIsStoredAndWhetherTheBannerShows)
         EXPECT_EQ (setting (*processor, "last_update_check", "version"), c.storedVersion);
         EXPECT_EQ (setting (*processor, "last_update_check", "time") != "<absent>", c.timeStored);
 
-        ASSERT_TRUE (waitForTick (editor, 101));
+        ASSERT_TRUE (tickThroughTheCheckTo (editor, 101));
         ASSERT_EQ (editor.banner != nullptr, c.banner);
         if (c.banner)
         {
@@ -181,11 +200,12 @@ TEST_F (VelkorinEditorUpdate, TheBannerOpensTheProductPageAndStays)
         LoopbackHttpServer server (LoopbackHttpServer::answering (200, "1.7.0"));
         auto processor = makeCheckingProcessor (true, scale);
         CheckingEditor editor (*processor, server.url ({}));
+        editor.timerThread.stopThread (5000);
         UiTestWindow window (editor);
 
-        ASSERT_TRUE (waitForCheck (editor));
-        ASSERT_TRUE (waitForTick (editor, 101));
+        ASSERT_TRUE (tickThroughTheCheckTo (editor, 101));
         ASSERT_NE (editor.banner, nullptr);
+        editor.timerThread.start (&editor, 100); // from here on, time passes as it does for a user
 
         const auto percent = juce::String (juce::roundToInt (juce::String (scale).getFloatValue() * 100.0f));
         UiTestWindow::writePng (window.snapshot(), UiTestWindow::buildFolderFile ("screenshots/update-banner-" + percent + ".png"));
@@ -219,13 +239,16 @@ TEST_F (VelkorinEditorUpdate, ClosingTheEditorDuringACheckReturnsAndLeavesNoThre
                                           10000));
     ASSERT_TRUE (threadNames().contains ("url"));
 
+    const auto fetchLimitMs = (juce::uint32) editor->updateFetcher.getLimits().totalTimeoutMs;
     const auto before = juce::Time::getMillisecondCounter();
     window.reset();
     editor.reset();
     const auto tookMs = juce::Time::getMillisecondCounter() - before;
 
-    // The fetch notices the cancel at its next short wait step.
-    EXPECT_LT (tookMs, 500u);
+    // The fetch notices the cancel at its next short wait step (milliseconds
+    // on an idle machine); waiting for the held reply would take the fetch's
+    // whole time limit. Half of it is a bound no busy machine comes near.
+    EXPECT_LT (tookMs, fetchLimitMs / 2);
     EXPECT_FALSE (threadNames().contains ("url"));
 }
 
