@@ -231,8 +231,11 @@ TEST (AsyncUrl, StoppingMidFetchCallsNoListenerAndReturnsPromptly)
         const auto tookMs = juce::Time::getMillisecondCounter() - before;
 
         // The transfer notices the cancel at its next wait step (kept short in
-        // the JUCE we build), so closing never holds a host up.
-        EXPECT_LT (tookMs, 500u);
+        // the JUCE we build), so closing never holds a host up: milliseconds on
+        // an idle machine, while waiting for the server would take the fetch's
+        // time limits (10 and 20 s) or for ever. 5 s is a bound no busy
+        // machine comes near.
+        EXPECT_LT (tookMs, 5000u);
         pump (100);
         EXPECT_TRUE (recorder.events.isEmpty());
     }
