@@ -152,6 +152,26 @@ HWY_INLINE void targetsAt (D d, const LevelConstants<D>& k, std::size_t i, const
     hn::StoreU (release, d, peakRelease + i);
 }
 
+// Where registers hold more than four lanes (AVX-512), four of the values
+// left over after the whole registers go through one four-lane register,
+// at (tag, i); returns the index of the first value left for one lane at a
+// time. Every lane runs the same operations in any register, so a
+// sub-sample's result does not depend on where a block boundary falls. An
+// odd number of frames leaves AVX-512 four "Eco" sub-samples over, which one
+// lane at a time made short blocks slower than on AVX2. (A two-lane register
+// for AVX2's two left over measured no faster.)
+template <class D, class At>
+HWY_INLINE std::size_t fourLaneRegister (D, std::size_t i, std::size_t end, const At& at)
+{
+    if constexpr (hn::MaxLanes (D {}) > 4)
+        if (i + 4 <= end)
+        {
+            at (hn::CappedTag<hn::TFromD<D>, 4> {}, i);
+            i += 4;
+        }
+    return i;
+}
+
 // Two passes over up to 64 sub-samples: the logarithms, then the targets and
 // the release's division. One pass chained both per vector, longer than the
 // processor can overlap from one vector to the next.
@@ -175,13 +195,18 @@ HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* mag
         std::size_t i = start;
         for (; i + n <= end; i += n)
             levelsAt<crestOnPeak> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start));
-        // Remainder one lane at a time: the same operations, so a sub-sample's
-        // result does not depend on where a block boundary falls.
-        for (; i < end; ++i)
-            levelsAt<crestOnPeak> (d1, k1, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start));
-        for (i = start; i + n <= end; i += n)
-            targetsAt<softKnee, fastMode> (d, k, i, crest + (i - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
+        for (std::size_t j = start; j + n <= end; j += n)
+            targetsAt<softKnee, fastMode> (d, k, j, crest + (j - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
                                            peakRelease);
+        // What is left: four lanes, then one at a time.
+        i = fourLaneRegister (d, i, end, [&] (auto part, std::size_t at)
+                              {
+            const LevelConstants<decltype (part)> kp (part, s);
+            levelsAt<crestOnPeak> (part, kp, at, magnitude, meanPower, peakLevel, rmsLevel, crest + (at - start));
+            targetsAt<softKnee, fastMode> (part, kp, at, crest + (at - start), peakLevel, rmsLevel, peakTarget,
+                                           rmsTarget, peakRelease); });
+        for (std::size_t j = i; j < end; ++j)
+            levelsAt<crestOnPeak> (d1, k1, j, magnitude, meanPower, peakLevel, rmsLevel, crest + (j - start));
         for (; i < end; ++i)
             targetsAt<softKnee, fastMode> (d1, k1, i, crest + (i - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
                                            peakRelease);
@@ -248,14 +273,18 @@ void PathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, doubl
     {
         for (; i + n <= count; i += n)
             smoothMinimumAt (d, i, peakGainDb, rmsGainDb, gains);
-        // Remainders one lane at a time: the same operations, so a
-        // sub-sample's result does not depend on where a block boundary falls.
+        // Remainders in a four-lane register and one lane at a time: the
+        // same operations, so a sub-sample's result does not depend on where
+        // a block boundary falls.
+        i = fourLaneRegister (d, i, count, [&] (auto part, std::size_t at)
+                              { smoothMinimumAt (part, at, peakGainDb, rmsGainDb, gains); });
         for (; i < count; ++i)
             smoothMinimumAt (d1, i, peakGainDb, rmsGainDb, gains);
         gainDb = gains;
     }
     for (i = 0; i + n <= count; i += n)
         linearAt (d, i, gainDb, gains);
+    i = fourLaneRegister (d, i, count, [&] (auto part, std::size_t at) { linearAt (part, at, gainDb, gains); });
     for (; i < count; ++i)
         linearAt (d1, i, gainDb, gains);
 }
@@ -402,6 +431,7 @@ void AnalyticPower (HilbertLanes& st, PowerSmoothing& smoother, const double* fr
             power[m] = x1;
             for (; i + n <= m; i += n)
                 magnitudeAt (d, frames, magnitude, i);
+            i = fourLaneRegister (d, i, m, [&] (auto part, std::size_t at) { magnitudeAt (part, frames, magnitude, at); });
             for (; i < m; ++i)
                 magnitudeAt (d1, frames, magnitude, i);
         }
