@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <functional>
 #include <poll.h>
 
 namespace
@@ -112,11 +113,10 @@ namespace
         return {};
     }
 
-    void collectTitled (Display* display, Window w, const juce::String& title, std::vector<X11Probe::WindowId>& found)
+    // Calls back for every window below w, at any depth. Windows that vanish
+    // during the walk are passed over.
+    void forEachWindowBelow (Display* display, Window w, const std::function<void (Window)>& callback)
     {
-        if (titleOf (display, w) == title)
-            found.push_back (w);
-
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
@@ -125,10 +125,30 @@ namespace
             return;
 
         for (unsigned int i = 0; i < count; ++i)
-            collectTitled (display, children[i], title, found);
+        {
+            callback (children[i]);
+            forEachWindowBelow (display, children[i], callback);
+        }
 
         if (children != nullptr)
             XFree (children);
+    }
+
+    long processOf (Display* display, Window w, Atom pidAtom)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+
+        if (XGetWindowProperty (display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success
+            && data != nullptr && type == XA_CARDINAL && format == 32 && items == 1)
+            pid = (long) *reinterpret_cast<unsigned long*> (data);
+
+        if (data != nullptr)
+            XFree (data);
+        return pid;
     }
 }
 
@@ -138,7 +158,25 @@ std::vector<X11Probe::WindowId> X11Probe::windowsTitled (const juce::String& tit
     Connection x;
 
     if (x.display != nullptr)
-        collectTitled (x.display, DefaultRootWindow (x.display), title, found);
+        forEachWindowBelow (x.display, DefaultRootWindow (x.display), [&] (Window w)
+                            {
+            if (titleOf (x.display, w) == title)
+                found.push_back (w); });
+
+    return found;
+}
+
+std::vector<X11Probe::WindowId> X11Probe::windowsOfProcess (long pid)
+{
+    std::vector<WindowId> found;
+    Connection x;
+    const Atom pidAtom = x.display != nullptr ? XInternAtom (x.display, "_NET_WM_PID", True) : 0;
+
+    if (pidAtom != 0)
+        forEachWindowBelow (x.display, DefaultRootWindow (x.display), [&] (Window w)
+                            {
+            if (processOf (x.display, w, pidAtom) == pid)
+                found.push_back (w); });
 
     return found;
 }

@@ -25,6 +25,9 @@ namespace X11Probe
     // not. Windows that vanish during the walk are passed over (xdotool's
     // search, on Xlib's default error handler, dies and finds nothing).
     std::vector<WindowId> windowsTitled (const juce::String& title);
+    // Every window the process has marked as its own (_NET_WM_PID), at any
+    // depth: a program's windows whatever toolkit drew them.
+    std::vector<WindowId> windowsOfProcess (long pid);
     bool hasInputFocus (WindowId window);
     // Compares the two windows' top-level ancestors (the manager's frames)
     // in the root window's stacking order.
