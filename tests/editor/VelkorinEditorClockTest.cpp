@@ -60,8 +60,12 @@ TEST_F (VelkorinEditorClock, ASlowRefreshSlowsTheClockDownInsteadOfPilingUp)
     const auto handledInTime = [&] (size_t i)
     { return editor.tickTimesMs[i] - editor.tickPostTimesMs[i] < 400; };
     for (auto [tick, count] : waited)
+    {
         if (waited.count (tick + 1) != 0 && handledInTime (tick) && handledInTime (tick + 1))
+        {
             EXPECT_EQ (waited[tick + 1] - count, 1) << "tick " << tick;
+        }
+    }
 }
 
 TEST_F (VelkorinEditorClock, ANewFrameRateRestartsTheClockWithItsInterval)
