@@ -355,6 +355,22 @@ namespace
     };
 }
 
+namespace
+{
+    // Where the meter panel is clicked: its bar's lower half (a coarser
+    // range) and its caption (the other mode).
+    juce::Point<int> meterLowerHalf (const Editor& e)
+    {
+        const auto& meter = e.meterDisplay.meter;
+        return e.meterDisplay.getPosition() + meter.getBounds().getCentre() + juce::Point<int> (0, meter.getHeight() / 4);
+    }
+
+    juce::Point<int> meterCaption (const Editor& e)
+    {
+        return e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10);
+    }
+}
+
 TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
 {
     auto& e = show();
@@ -363,9 +379,7 @@ TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
     setValue (Table::grDispMode, 0);
     ticks (1);
 
-    auto& meter = e.meterDisplay.meter;
-    const auto lowerHalf = e.meterDisplay.getPosition() + meter.getBounds().getCentre() + juce::Point<int> (0, meter.getHeight() / 4);
-    EXPECT_TRUE (window->click (lowerHalf)) << "the pointer left the meter";
+    EXPECT_TRUE (window->click (meterLowerHalf (e))) << "the pointer left the meter";
     // The meter reports through an action message, delivered by the message loop.
     UiTestWindow::pumpUntil ([&]
                              { return param (Table::grDispScale).getIntValue() == 1; });
@@ -373,7 +387,7 @@ TEST_F (ProductEditorInputTest, MeterClicksWriteRangeAndMode)
     EXPECT_TRUE (host.heardValue (Table::grDispScale));
 
     // The caption above the meter switches the mode.
-    EXPECT_TRUE (window->click (e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10))) << "the pointer left the caption";
+    EXPECT_TRUE (window->click (meterCaption (e))) << "the pointer left the caption";
     UiTestWindow::pumpUntil ([&]
                              { return param (Table::grDispMode).getIntValue() == 1; });
     EXPECT_EQ (param (Table::grDispMode).getIntValue(), 1) << "the panel's mode is " << e.meterDisplay.mode << "; it saw: " << log.text;
@@ -391,13 +405,11 @@ TEST_F (ProductEditorInputTest, ATickBeforeTheMeterMessageKeepsTheNewerClick)
     setValue (Table::grDispMode, 0);
     ticks (1);
 
-    auto& meter = e.meterDisplay.meter;
-    const auto lowerHalf = e.meterDisplay.getPosition() + meter.getBounds().getCentre() + juce::Point<int> (0, meter.getHeight() / 4);
-    ASSERT_TRUE (window->click (lowerHalf)) << "the pointer left the meter";
+    ASSERT_TRUE (window->click (meterLowerHalf (e))) << "the pointer left the meter";
     ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
                                           { return param (Table::grDispScale).getIntValue() == 1; }));
 
-    const auto caption = e.meterDisplay.getPosition() + juce::Point<int> (e.meterDisplay.getWidth() / 2, 10);
+    const auto caption = meterCaption (e);
     ASSERT_TRUE (window->pointerTo (caption)) << "the pointer left the caption";
     window->press (caption);
     ASSERT_EQ (e.meterDisplay.mode, 1);
