@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <functional>
+#include <optional>
 #include <poll.h>
 
 namespace
@@ -77,10 +78,26 @@ namespace
             w = parent;
         return w;
     }
-}
 
-namespace
-{
+    // The one 32-bit item of a window property of that type (a process id,
+    // a window), if the window has it.
+    std::optional<unsigned long> oneItemOf (Display* display, Window w, Atom property, Atom type)
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long items = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::optional<unsigned long> item;
+
+        if (XGetWindowProperty (display, w, property, 0, 1, False, type, &actualType, &format, &items, &remaining, &data) == Success
+            && data != nullptr && actualType == type && format == 32 && items == 1)
+            item = *reinterpret_cast<unsigned long*> (data);
+
+        if (data != nullptr)
+            XFree (data);
+        return item;
+    }
+
     juce::String titleOf (Display* display, Window w)
     {
         const Atom netName = XInternAtom (display, "_NET_WM_NAME", True);
@@ -134,22 +151,6 @@ namespace
             XFree (children);
     }
 
-    long processOf (Display* display, Window w, Atom pidAtom)
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        long pid = -1;
-
-        if (XGetWindowProperty (display, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &remaining, &data) == Success
-            && data != nullptr && type == XA_CARDINAL && format == 32 && items == 1)
-            pid = (long) *reinterpret_cast<unsigned long*> (data);
-
-        if (data != nullptr)
-            XFree (data);
-        return pid;
-    }
 }
 
 std::vector<X11Probe::WindowId> X11Probe::windowsTitled (const juce::String& title)
@@ -175,7 +176,7 @@ std::vector<X11Probe::WindowId> X11Probe::windowsOfProcess (long pid)
     if (pidAtom != 0)
         forEachWindowBelow (x.display, DefaultRootWindow (x.display), [&] (Window w)
                             {
-            if (processOf (x.display, w, pidAtom) == pid)
+            if (oneItemOf (x.display, w, pidAtom, XA_CARDINAL) == (unsigned long) pid)
                 found.push_back (w); });
 
     return found;
@@ -296,26 +297,12 @@ bool X11Probe::waitForManager (int timeoutMs)
 
             // The manager's check window names itself the same way (EWMH),
             // so a stale property left by a manager that quit does not count.
-            const auto root = DefaultRootWindow (x.display);
             const Atom check = XInternAtom (x.display, "_NET_SUPPORTING_WM_CHECK", True);
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, remaining = 0;
-            unsigned char* data = nullptr;
 
-            if (check != 0
-                && XGetWindowProperty (x.display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &items, &remaining, &data) == Success
-                && data != nullptr && items == 1)
-            {
-                const auto managerWindow = *reinterpret_cast<Window*> (data);
-                XFree (data);
-                if (hasProperty (x.display, managerWindow, "_NET_SUPPORTING_WM_CHECK"))
-                    return true;
-            }
-            else if (data != nullptr)
-            {
-                XFree (data);
-            }
+            if (check != 0)
+                if (const auto managerWindow = oneItemOf (x.display, DefaultRootWindow (x.display), check, XA_WINDOW))
+                    if (hasProperty (x.display, (Window) *managerWindow, "_NET_SUPPORTING_WM_CHECK"))
+                        return true;
         }
 
         if ((juce::int32) (juce::Time::getMillisecondCounter() - end) >= 0)
