@@ -239,6 +239,10 @@ public:
     // Says in a message box why a confirmed operation or a paste did not happen.
     virtual void tellUser (const juce::String& message);
 
+    // Tells each settings-file notice (a save that failed, a file kept aside)
+    // once; every tick does, and so does every action that saves.
+    void showSettingsNotices();
+
     // The frame rate (5..100, from the slider's value) and a restarted clock.
     void applyFrameRateSetting (double sliderValue);
     void applySliderModeSetting (bool linearDrag);

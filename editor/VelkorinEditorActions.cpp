@@ -2,6 +2,8 @@
 
 #include "editor/VelkorinEditor.h"
 
+#include "core/parameters/SettingsFile.h"
+
 #include "overlays/AddUserPresetOverlay.h"
 #include "overlays/EditInstanceNameOverlay.h"
 #include "overlays/MessageBoxAbove.h"
@@ -117,17 +119,14 @@ void VelkorinEditor::actionListenerCallback (const juce::String& message)
     }
     else if (message == "revertDefaultPresetOverlay_revert")
     {
-        const bool reverted = stateManager->revertDefaultStateToFactory();
+        stateManager->revertDefaultStateToFactory();
         velkorinProcessor.pushAllParametersToHost();
-
-        if (! reverted)
-            tellUser ("The default preset is back to its factory setting for now, but the preset file could "
-                      "not be updated, so your saved default will return next time.");
+        showSettingsNotices();
     }
     else if (message == "overwriteDefaultPresetOverlay_overwrite")
     {
-        if (! stateManager->saveAsDefaultState())
-            tellUser ("The default preset could not be saved: the preset file could not be written.");
+        stateManager->saveAsDefaultState();
+        showSettingsNotices();
     }
     else if (message == "infoOverlay_checkForUpdate")
     {
@@ -151,31 +150,25 @@ void VelkorinEditor::createUserPreset (const juce::String& name)
         return;
     }
 
-    const bool saved = stateManager->storePreset (slot, name);
+    // A save that fails is told through the settings-file notices, naming
+    // the file and why; the preset stays in this session either way.
+    stateManager->storePreset (slot, name);
     velkorinProcessor.refreshHost();
-
-    if (! saved)
-        tellUser ("The preset " + quoted (name) + " could not be written to the preset file; it is kept "
-                                                  "until this session ends.");
+    showSettingsNotices();
 }
 
 void VelkorinEditor::overwriteUserPreset (int slot, const juce::String& openedName, const juce::String& newName)
 {
-    bool held = false, renamed = false, saved = false;
+    bool held = false, renamed = false;
 
     {
         const juce::ScopedLock scope (stateManager->getMutex());
         held = slotHolds (*stateManager, slot, openedName);
 
-        if (held)
+        if (held && stateManager->getPresetName (slot) != newName)
         {
-            if (stateManager->getPresetName (slot) != newName)
-            {
-                stateManager->renamePreset (slot, newName);
-                renamed = true;
-            }
-
-            saved = stateManager->savePresetToFile (slot);
+            stateManager->renamePreset (slot, newName);
+            renamed = true;
         }
     }
 
@@ -185,23 +178,22 @@ void VelkorinEditor::overwriteUserPreset (int slot, const juce::String& openedNa
         return;
     }
 
+    // Written without the state's mutex: the save may wait for another process.
+    stateManager->savePresetToFile (slot);
+
     if (renamed)
         velkorinProcessor.refreshHost();
 
-    if (! saved)
-        tellUser ("The preset " + quoted (newName) + " could not be written to the preset file.");
+    showSettingsNotices();
 }
 
 void VelkorinEditor::deleteUserPreset (int slot, const juce::String& name)
 {
-    bool held = false, deleted = false;
+    bool held = false;
 
     {
         const juce::ScopedLock scope (stateManager->getMutex());
         held = slotHolds (*stateManager, slot, name);
-
-        if (held)
-            deleted = stateManager->deleteUserPreset (slot);
     }
 
     if (! held)
@@ -210,14 +202,25 @@ void VelkorinEditor::deleteUserPreset (int slot, const juce::String& name)
         return;
     }
 
-    if (! deleted)
+    // A deletion the file could not take is told by the notice, and changes nothing.
+    if (! stateManager->deleteUserPreset (slot))
     {
-        tellUser ("The preset " + quoted (name) + " could not be deleted: the preset file could not be written.");
+        showSettingsNotices();
         return;
     }
 
     velkorinProcessor.pushAllParametersToHost();
     velkorinProcessor.refreshHost();
+    showSettingsNotices();
+}
+
+void VelkorinEditor::showSettingsNotices()
+{
+    // Settings-file troubles are found wherever a file is touched, often on a
+    // host thread or the background writer, which may not show anything; an
+    // editor tells each one once.
+    for (const auto& notice : SettingsFile::takeNotices())
+        tellUser (notice);
 }
 
 void VelkorinEditor::tellUser (const juce::String& message)
@@ -266,12 +269,14 @@ void VelkorinEditor::applySliderModeSetting (bool linearDrag)
     auto& globals = velkorinProcessor.getGlobalParams();
     setGlobal (globals, GlobalParamList::sliderMode, linearDrag ? 1.0 : 0.0);
     globals.save();
+    showSettingsNotices();
 }
 
 void VelkorinEditor::applySliderIncrementSetting (bool mouseButtons)
 {
     stateManager->setSetting ("sliderIncrement", "mode", mouseButtons ? "0" : "1");
     sliderSettingsPending = true;
+    showSettingsNotices();
 }
 
 void VelkorinEditor::applyMouseSensitivitySetting (double sliderValue)
@@ -279,6 +284,7 @@ void VelkorinEditor::applyMouseSensitivitySetting (double sliderValue)
     auto& globals = velkorinProcessor.getGlobalParams();
     setGlobal (globals, GlobalParamList::mouseSensitivity, (double) (int) sliderValue);
     globals.save();
+    showSettingsNotices();
 }
 
 void VelkorinEditor::applyUpdateCheckSetting (bool on)
@@ -287,10 +293,12 @@ void VelkorinEditor::applyUpdateCheckSetting (bool on)
     setGlobal (globals, GlobalParamList::checkForUpdate, on ? 1.0 : 0.0);
     setGlobal (globals, GlobalParamList::showUpdateNotifications, on ? 1.0 : 0.0);
     globals.save();
+    showSettingsNotices();
 }
 
 void VelkorinEditor::applyHighestQualitySetting (bool on)
 {
     velkorinProcessor.alwaysHighestQuality.store (on);
     stateManager->setSetting ("rendering", "always_highest_quality", on ? "yes" : "no");
+    showSettingsNotices();
 }

@@ -24,10 +24,7 @@ void VelkorinEditor::refresh()
     dispatchPendingChanges();
     checkGlobalSettingsFile();
 
-    // Settings-file troubles are found wherever a file is touched, often on a
-    // host thread that may not show anything; they are told here, once.
-    for (const auto& notice : SettingsFile::takeNotices())
-        tellUser (notice);
+    showSettingsNotices();
 
     followSliderSettings();
     updateToolbarStates();

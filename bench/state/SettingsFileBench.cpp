@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 // size. "First" runs see a new version of the file each time (its time is
 // moved on), as after a save by another process; "Further" runs construct
 // instance after instance over an unchanged file, as a host loading a session.
+// Before them, a first instance in a fresh process of its own, five times.
 namespace
 {
     constexpr int presetCount = 100000;
@@ -150,9 +152,54 @@ BENCHMARK (FirstParseOfLargeProductFile)->Unit (benchmark::kMillisecond)->Iterat
 BENCHMARK (Instance)->ArgNames ({ "largeProduct", "largeGlobal", "first" })->Args ({ 1, 0, 1 })->Args ({ 0, 1, 1 })->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (Instance)->ArgNames ({ "largeProduct", "largeGlobal", "first" })->Args ({ 0, 0, 0 })->Args ({ 1, 0, 0 })->Args ({ 0, 1, 0 })->Unit (benchmark::kMillisecond)->Iterations (200);
 
+namespace
+{
+    constexpr const char* freshInstanceFlag = "--fresh-instance";
+
+    // In a process of its own: the first instance, with nothing read or
+    // parsed before it, in milliseconds on standard output.
+    int runFreshInstance()
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto processor = std::make_unique<VelkorinTemplateAudioProcessor>();
+        std::printf ("%.1f\n", juce::Time::getMillisecondCounterHiRes() - start);
+        return 0;
+    }
+
+    // A host starting up (or a plug-in scan) pays for the first instance in a
+    // fresh process, which the benchmarks below cannot show: they share one
+    // process and its reader's memory.
+    void reportFreshInstances (const char* self)
+    {
+        const Files files (true, false);
+        std::make_unique<VelkorinTemplateAudioProcessor>().reset(); // the tick lists are in the file from here on
+        SettingsFileReader::read (dataFile ("VLK Brisemont.conf"));
+
+        for (int run = 0; run < 5; ++run)
+        {
+            juce::ChildProcess child;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+
+            if (! child.start (juce::StringArray { juce::File (self).getFullPathName(), freshInstanceFlag }))
+                return;
+
+            const auto inside = child.readAllProcessOutput().trim();
+            child.waitForProcessToFinish (60000);
+            std::printf ("fresh process, first instance over a %.1f MiB product file: %s ms (whole process %.0f ms)\n",
+                         (double) dataFile ("VLK Brisemont.conf").getSize() / (1024.0 * 1024.0), inside.toRawUTF8(),
+                         juce::Time::getMillisecondCounterHiRes() - start);
+        }
+    }
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (argc == 2 && std::string (argv[1]) == freshInstanceFlag)
+        return runFreshInstance();
+
+    reportFreshInstances ("/proc/self/exe");
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

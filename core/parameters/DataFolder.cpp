@@ -31,15 +31,19 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
     return settingsFileFormat;
 }
 
-bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target)
+bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
+                             const std::function<bool()>& mayReplace)
 {
-    return writeFileAtomically (target, [&document] (juce::OutputStream& out)
-                                {
+    return writeFileAtomically (
+        target, [&document] (juce::OutputStream& out)
+        {
         document.writeTo (out, getSettingsFileFormat());
-        return true; });
+        return true; },
+        mayReplace);
 }
 
-bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
+bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
+                          const std::function<bool()>& mayReplace)
 {
     // Through a link to the file it names, so the link stays; beside that
     // file, so the final rename stays within one file system.
@@ -63,6 +67,9 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (ju
         if (out.getStatus().failed())
             return false;
     }
+
+    if (mayReplace && ! mayReplace())
+        return false;
 
     // On POSIX systems this is a rename() over the target.
     return temporary.overwriteTargetFileWithTemporary();

@@ -35,11 +35,14 @@ void GlobalParamList::initialise()
 
 bool GlobalParamList::save()
 {
-    if (! saveToFile (fileName))
-        return false;
+    const auto outcome = saveInBackgroundIfBusy (fileName, "The global settings could not be saved");
 
-    lastModifiedMs = getFileModificationMs (filePath);
-    return true;
+    // A save that lands later looks like another program's change to the
+    // editor's look at the file, which then reads back the same values.
+    if (outcome == SettingsFile::Outcome::saved)
+        lastModifiedMs = getFileModificationMs (filePath);
+
+    return outcome != SettingsFile::Outcome::failed;
 }
 
 juce::int64 GlobalParamList::getFileModificationMs (const juce::String& path)

@@ -28,7 +28,10 @@ public:
     // "global.conf" (writing it when missing) and remembers its modification time.
     void initialise();
 
-    // Writes "global.conf"; on success remembers its new modification time.
+    // Writes "global.conf" now, or in the background while another process
+    // holds it; a save written now remembers the file's new modification
+    // time. False when it failed (the user is told through the settings-file
+    // notices).
     bool save();
 
     // Modification time of a file in milliseconds, 0 when it cannot be examined.

@@ -67,8 +67,9 @@ namespace
     }
 
     // A file that is there but cannot be read as a list may hold everything
-    // the user set, for this and other products: it is moved aside under a
-    // dated name before a new one takes its place, and the user is told.
+    // the user set, for this and other products: a copy is kept beside it
+    // under a dated name before a new one takes its place (through a link,
+    // the link stays and leads to the new file), and the user is told.
     bool keepUnreadableFile (const juce::File& file)
     {
         juce::File target;
@@ -79,7 +80,7 @@ namespace
         const auto kept = target.getParentDirectory().getNonexistentChildFile (
             target.getFileName() + "." + juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S"), ".unreadable", false);
 
-        if (! target.moveFileTo (kept))
+        if (! target.copyFileTo (kept))
             return false;
 
         // Every file kept aside is news, even under a name used before.
@@ -90,6 +91,16 @@ namespace
                                       + kept.getFileName() + "\" in \""
                                       + kept.getParentDirectory().getFullPathName() + "\".");
         return true;
+    }
+
+    bool makeDataFolder()
+    {
+        const juce::File folder (getDataFolderFile ({}));
+
+        if (! folder.isDirectory())
+            folder.createDirectory();
+
+        return folder.isDirectory();
     }
 }
 
@@ -131,58 +142,93 @@ Parameter* ParamList::getParameter (int index) const noexcept
     return params[(size_t) index].get();
 }
 
-void ParamList::writeValuesToXml (juce::XmlElement& root) const
+ParamList::Texts ParamList::takeTexts() const
 {
-    for (const auto& p : params)
-    {
-        if (p == nullptr || (p->getFlags() & ParameterFlags::NotSaved) != 0)
-            continue;
+    Texts texts;
 
-        auto* child = findChildIgnoringCase (root, p->getName());
+    for (const auto& p : params)
+        if (p != nullptr && (p->getFlags() & ParameterFlags::NotSaved) == 0)
+            texts.emplace_back (p->getName(), p->getText());
+
+    return texts;
+}
+
+void ParamList::writeTextsToXml (juce::XmlElement& root, const Texts& texts)
+{
+    for (const auto& [key, text] : texts)
+    {
+        auto* child = findChildIgnoringCase (root, key);
 
         if (child != nullptr)
             child->deleteAllTextElements();
         else
-            child = root.createNewChildElement (p->getName());
+            child = root.createNewChildElement (key);
 
-        child->addTextElement (p->getText());
+        child->addTextElement (text);
     }
 }
 
-bool ParamList::saveToFile (const juce::String& fileName) const
+void ParamList::writeValuesToXml (juce::XmlElement& root) const
 {
-    if (fileName.isEmpty())
-        return false;
+    writeTextsToXml (root, takeTexts());
+}
 
-    const juce::File folder (getDataFolderFile ({}));
-
-    if (! folder.isDirectory())
-        folder.createDirectory();
-
-    if (! folder.isDirectory())
-        return false;
-
-    const juce::File file (getDataFolderFile (fileName));
-
+bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason)
+{
     // Read again under the lock, so entries another process wrote since are
     // kept and its own save is not lost.
-    const SettingsFile::ScopedLock lock (file);
-
-    if (! lock.isHeld())
-        return false;
-
     std::shared_ptr<juce::XmlElement> root;
+    const auto read = SettingsFileReader::readShared (file);
     const auto stored = parseListFile (file);
 
     if (stored != nullptr)
         root = std::make_shared<juce::XmlElement> (*stored);
     else if (! keepUnreadableFile (file))
+    {
+        reason = "it could not be read, and no copy of it could be kept before writing a new one";
         return false;
+    }
     else
         root = std::make_shared<juce::XmlElement> (rootTag);
 
-    writeValuesToXml (*root);
-    return SettingsFile::writeDocument (std::move (root), stored, file);
+    writeTextsToXml (*root, texts);
+
+    if (SettingsFile::writeDocument (std::move (root), stored, file, read))
+        return true;
+
+    reason = "it could not be written";
+    return false;
+}
+
+bool ParamList::saveToFile (const juce::String& fileName) const
+{
+    if (fileName.isEmpty() || ! makeDataFolder())
+        return false;
+
+    const juce::File file (getDataFolderFile (fileName));
+
+    return SettingsFile::saveWaiting (file, [&file, texts = takeTexts()] (juce::String& reason)
+                                      { return writeTextsToFile (file, texts, reason); });
+}
+
+SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure) const
+{
+    const juce::File file (getDataFolderFile (fileName));
+
+    if (fileName.isEmpty())
+        return SettingsFile::Outcome::failed;
+
+    if (! makeDataFolder())
+    {
+        SettingsFile::postNotice ("folder " + juce::String (juce::Time::getHighResolutionTicks()),
+                                  failure + " in \"" + file.getFullPathName() + "\": its folder could not be created.");
+        return SettingsFile::Outcome::failed;
+    }
+
+    // The texts as they are now: the save may run later, on another thread.
+    return SettingsFile::save ({ file, failure, [file, texts = takeTexts()] (juce::String& reason)
+                                 { return writeTextsToFile (file, texts, reason); },
+                                 {} });
 }
 
 void ParamList::loadFromFile (const juce::String& fileName)
@@ -194,22 +240,26 @@ void ParamList::loadFromFile (const juce::String& fileName)
 
     if (! file.existsAsFile())
     {
-        // Another process starting at the same time may write it first: its
-        // values (the random id among them) are then the ones to read. The
-        // lock file lives in the data folder, so on a first start the folder
-        // is made before the lock is taken, or the lock would not be held.
-        file.getParentDirectory().createDirectory();
-        const SettingsFile::ScopedLock lock (file);
-
-        // Not held: saving would be refused or wait out the same lock again.
-        if (! lock.isHeld())
+        // Written now only when no other process holds the lock: a new
+        // instance never waits. Another process starting at the same time may
+        // be writing it; its values (the random id among them) are then read
+        // by the next instance, and this one's next save keeps them. The lock
+        // file lives in the data folder, so on a first start the folder is
+        // made before the lock is tried.
+        if (! makeDataFolder())
             return;
 
-        if (! file.existsAsFile())
-        {
-            saveToFile (fileName);
+        bool wroteIt = false;
+        SettingsFile::saveIfFree (file, [this, &file, &wroteIt] (juce::String& reason)
+                                  {
+            if (file.existsAsFile())
+                return true;
+
+            wroteIt = writeTextsToFile (file, takeTexts(), reason);
+            return wroteIt; });
+
+        if (wroteIt || ! file.existsAsFile())
             return;
-        }
     }
 
     const auto root = parseListFile (file);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/parameters/Parameter.h"
+#include "core/parameters/SettingsFile.h"
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // A fixed-length list that owns its parameters and stores their texts in a
@@ -39,22 +41,33 @@ public:
     }
     void raiseDspChangeSignal() noexcept { dspChangeSignal.store (true, std::memory_order_release); }
 
+    // The key and text of every saved parameter, as they are now.
+    using Texts = std::vector<std::pair<juce::String, juce::String>>;
+    Texts takeTexts() const;
+
     // Updates a document root with the current texts: an existing child whose
     // tag matches the key (ignoring case) has its text replaced, a missing one
     // is appended; other children and attributes stay as they are.
     void writeValuesToXml (juce::XmlElement& root) const;
+    static void writeTextsToXml (juce::XmlElement& root, const Texts& texts);
 
     // Writes the list into the named file of the data folder (creating the
     // folder), keeping what an existing "Velkorin" document holds besides the
     // entries; the file is read again and replaced under a lock shared with
-    // other processes. A file that cannot be read as such a document is moved
-    // aside under a dated name first, and the user told. True when the file
-    // was written.
+    // other processes, waited for as long as it takes. A file that cannot be
+    // read as such a document is kept aside under a dated name first, and the
+    // user told. True when the file was written.
     bool saveToFile (const juce::String& fileName) const;
 
+    // The same for a thread that must not wait for another process (the
+    // host's UI thread): the current texts are saved now, or, while another
+    // process holds the file, in the background. A save that fails is told
+    // through the settings-file notices, starting with failure.
+    SettingsFile::Outcome saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure) const;
+
     // Reads the list from the named file, or writes the current values when the
-    // file does not exist. A file that does not parse or has another root
-    // changes nothing.
+    // file does not exist and no other process holds its lock. A file that
+    // does not parse or has another root changes nothing.
     void loadFromFile (const juce::String& fileName);
 
 protected:
@@ -62,6 +75,9 @@ protected:
     int32_t count = 0;
 
 private:
+    // With the file's lock held: the read-modify-write of saveToFile.
+    static bool writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason);
+
     // Raised at the start: parameters may carry bits from before they joined.
     std::atomic<bool> dspChangeSignal { true };
 

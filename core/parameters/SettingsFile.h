@@ -2,39 +2,66 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 // What every read-modify-write of a settings file ("global.conf", the product
 // file) goes through, besides the reader: a lock shared with other processes,
-// the rule for where a write lands, and the notices that tell the user once
-// when a file had to be kept aside or could not be written.
+// the rule for where a write lands, the queue that keeps a save from holding
+// up the thread that asked for it, and the notices that tell the user when a
+// file had to be kept aside or could not be written.
 namespace SettingsFile
 {
+    // How long a save waits for another process's lock. The background writer
+    // waits this long: long enough for a queue of saves of a multi-megabyte
+    // file in other processes, short enough that a process that hangs while
+    // holding the lock does not stop this one's saves for good.
+    constexpr int lockWaitMs = 30000;
+
+    // How long any other thread (the host's UI thread, a host thread) waits
+    // for another process before its save goes to the background writer.
+    constexpr int briefWaitMs = 200;
+
     // Held from the moment a file is read again until its replacement is in
     // place, so that saves from any number of processes (two Standalones, a
     // sandboxing host's plug-in processes) all end up in the file. An advisory
     // lock (flock) on a hidden lock file beside the file; the system drops it
     // when a process dies. Re-entrant on one thread; other threads and
-    // processes wait. Never taken on the audio thread: it waits, and a save
-    // in another process can take a second.
+    // processes wait up to waitMs (0: one try). Never taken on the audio
+    // thread, and never while holding a state manager's mutex, the settings
+    // cache lock or the product-file lock: those are short in-process locks
+    // that others wait for.
     class ScopedLock
     {
     public:
-        explicit ScopedLock (const juce::File& file);
+        explicit ScopedLock (const juce::File& file, int waitMs = lockWaitMs);
         ~ScopedLock();
 
         // False when the file may not be replaced (see resolveWriteTarget; the
-        // user is then told once), the lock file could not be made or the wait
-        // ran out; the caller then writes nothing.
+        // user is then told once), the lock file could not be opened or is not
+        // a plain file, or the wait ran out; the caller then writes nothing.
         bool isHeld() const noexcept { return held; }
+
+        // Only another holder kept the lock past the wait: trying later may work.
+        bool wasBusy() const noexcept { return busy; }
+
+        // Why the lock is not held, as the end of a sentence ("another program
+        // kept ... locked"); empty when held, and when the target itself was
+        // refused (that has a notice of its own).
+        const juce::String& getReason() const noexcept { return reason; }
 
     private:
         std::string key;
         bool held = false;
+        bool busy = false;
+        juce::String reason;
 
         JUCE_DECLARE_NON_COPYABLE (ScopedLock)
     };
+
+    // The hidden lock file that guards file (beside the file a link names).
+    juce::File getLockFile (const juce::File& file);
 
     // Where a write to file lands: the file itself, or, for a symbolic link
     // (users keep settings in a synced folder and link them), the regular file
@@ -47,9 +74,63 @@ namespace SettingsFile
     // holds now (read under the caller's ScopedLock), only the elements that
     // differ are written, everything else is copied from the file as it is;
     // otherwise the whole document. Readers then get changed without a parse.
+    // Temporary files that saves killed half-way left beside the file go. The
+    // write is dropped (false) when the file no longer is the version
+    // original was read from (null: missing or not parsed); a save run by
+    // SettingsFile::save then starts over.
     bool writeDocument (std::shared_ptr<const juce::XmlElement> changed,
                         const std::shared_ptr<const juce::XmlElement>& original, const juce::File& file);
 
+    // The same where the document read from the file (read) is not the one
+    // the change starts from (a document of another kind is replaced whole).
+    bool writeDocument (std::shared_ptr<const juce::XmlElement> changed,
+                        const std::shared_ptr<const juce::XmlElement>& original, const juce::File& file,
+                        const std::shared_ptr<const juce::XmlElement>& read);
+
+    //==============================================================================
+    // One save of one file. run is called with the file's lock held and does
+    // the read-modify-write; it returns true when the file holds the change,
+    // else false with why in reason (the end of a sentence). done, when set,
+    // gets the outcome afterwards, without the lock, on the thread that ran
+    // the save; it must not assume that whoever asked for the save still
+    // exists unless it checked. failure starts the sentence that tells the
+    // user ("The preset \"Live\" could not be saved").
+    struct Save
+    {
+        juce::File file;
+        juce::String failure;
+        std::function<bool (juce::String& reason)> run;
+        std::function<void (bool saved)> done;
+    };
+
+    enum class Outcome
+    {
+        saved,
+        queued, // runs on the background writer; its failure is told then
+        failed  // told already
+    };
+
+    // Runs a save now, waiting at most briefWaitMs for another process, or,
+    // when that lock stays busy or earlier saves still wait in the queue, on
+    // the background writer, in the order the saves were asked for. Every save
+    // that fails is told once through postNotice, naming the file and why.
+    Outcome save (Save job);
+
+    // For a new instance, which must never wait: runs the save only when
+    // nothing is queued and the lock is free at once. queued here means it did
+    // not run (the caller keeps it for a later save); a failure is not told,
+    // except a lock file that cannot be used, once.
+    Outcome saveIfFree (const juce::File& file, const std::function<bool (juce::String& reason)>& run);
+
+    // For single-threaded tools and tests: runs the save on this thread,
+    // waiting as long as the background writer would; nothing is told.
+    bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run);
+
+    // Waits until the background writer has run every save queued so far
+    // (tests, benchmarks, a tool about to exit).
+    void waitForQueuedSaves();
+
+    //==============================================================================
     // Notices for the user, each posted at most once per process under its
     // key, from any thread; an open editor takes them on the message thread
     // and shows them.

@@ -3,6 +3,7 @@
 #include "core/text/StateXmlReader.h"
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -22,18 +23,22 @@ namespace SettingsFileReader
             ino_t inode;
             off_t size;
             int64_t modifiedNs;
+            // Tools that put the modification time back after an in-place edit
+            // (sync tools, some editors) cannot put this one back.
+            int64_t changedNs;
 
             bool operator== (const Version& other) const noexcept
             {
-                return device == other.device && inode == other.inode
-                       && size == other.size && modifiedNs == other.modifiedNs;
+                return device == other.device && inode == other.inode && size == other.size
+                       && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
             }
         };
 
         Version versionOf (const struct stat& info) noexcept
         {
             return { info.st_dev, info.st_ino, info.st_size,
-                     (int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec };
+                     (int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec,
+                     (int64_t) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec };
         }
 
         // One entry per path: the version last read and its document, null
@@ -199,6 +204,25 @@ namespace SettingsFileReader
 
         if (document != nullptr && ! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode))
             remember (path, versionOf (info), std::move (document));
+    }
+
+    bool isUnchangedSince (const juce::File& file, const std::shared_ptr<const juce::XmlElement>& document)
+    {
+        const std::string path = file.getFullPathName().toStdString();
+        struct stat info
+        {
+        };
+
+        if (::stat (path.c_str(), &info) != 0)
+            return document == nullptr && errno == ENOENT;
+
+        // A file that was never parsed (too large, say) has nothing to compare.
+        std::shared_ptr<const juce::XmlElement> remembered;
+
+        if (! S_ISREG (info.st_mode) || ! recall (path, versionOf (info), remembered))
+            return document == nullptr && S_ISREG (info.st_mode);
+
+        return remembered == document;
     }
 
     uint64_t getParseCount() noexcept

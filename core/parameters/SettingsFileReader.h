@@ -13,8 +13,8 @@ struct stat;
 // DAW's plug-in scan creates reads them, so a bad file must cost little and
 // never hang or crash: only regular files (no pipe, device or endless link
 // target), a size cap, the bounded non-recursive XML reader, and every parse,
-// failed or good, remembered until the file changes (device, inode, size and
-// modification time), so that a host creating many instances over a large
+// failed or good, remembered until the file changes (device, inode, size,
+// modification and change time), so that a host creating many instances over a large
 // file parses it once.
 namespace SettingsFileReader
 {
@@ -35,6 +35,11 @@ namespace SettingsFileReader
     // After a write of document to file, made under the file's lock: the
     // version now on disk is known without parsing it again.
     void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document);
+
+    // Whether file is still the version document was last read from (a null
+    // document: the file is missing, or that version did not parse). False
+    // when in doubt (that version is no longer remembered).
+    bool isUnchangedSince (const juce::File& file, const std::shared_ptr<const juce::XmlElement>& document);
 
     enum class ReadResult
     {

@@ -21,15 +21,6 @@ namespace
     // host that holds up its own calls from that thread costs no more than this.
     constexpr int programChangeTellTimeoutMs = 200;
 
-    // An "on_load" or "rendering" setting that the product file must hold.
-    void ensureSetting (StateManager& sm, const juce::String& element, const juce::String& attribute,
-                        const juce::String& defaultValue)
-    {
-        juce::String value;
-
-        if (! sm.getSetting (element, attribute, {}, value))
-            sm.setSetting (element, attribute, defaultValue);
-    }
 }
 
 juce::String VelkorinAudioProcessor::getProductName()
@@ -75,13 +66,15 @@ VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
     // a folder that cannot be written leaves the defaults in memory.
     globalParams.initialise();
 
+    // Settings the product file must hold are written by a new instance only
+    // when no other process holds the file at that moment: it never waits.
     {
         juce::String value;
 
         if (stateManager.getSetting ("rendering", "always_highest_quality", {}, value) && value.isNotEmpty())
             alwaysHighestQuality.store (value == "yes");
         else
-            stateManager.setSetting ("rendering", "always_highest_quality", "no");
+            stateManager.setDefaultSetting ("rendering", "always_highest_quality", "no");
     }
 
     auto& registry = InstanceRegistry::getProcessRegistry();
@@ -89,8 +82,8 @@ VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
     preparedWithEditor.store (false);
     registry.setInstanceName (*this, {}, true);
 
-    ensureSetting (stateManager, "on_load", "AAX_stepped_force_old_behavior", "0");
-    ensureSetting (stateManager, "on_load", "AAX_useLegacyPluginID", "0");
+    stateManager.setDefaultSetting ("on_load", "AAX_stepped_force_old_behavior", "0");
+    stateManager.setDefaultSetting ("on_load", "AAX_useLegacyPluginID", "0");
 
     sizeWorkBuffer (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), defaultWorkBufferSamples);
 
@@ -480,7 +473,13 @@ bool VelkorinAudioProcessor::isAudioRunning() const noexcept
 
 void VelkorinAudioProcessor::dispatchParameterChanges()
 {
-    if (hasRemoteEndpoint() || ! getParamManager().takeDspChangeSignal())
+    if (hasRemoteEndpoint())
+        return;
+
+    // Host writes that found the state busy reach the parameters first.
+    stateManager.applyPendingHostWrites();
+
+    if (! getParamManager().takeDspChangeSignal())
         return;
 
     const ScopedFlushToZero flushToZero;
@@ -673,7 +672,8 @@ bool VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getFactor (float& 
 
 float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
 {
-    return owner.toHostValue (parameterIndex, param().getNormalisedValue());
+    // A host write still waiting for the state reads back as written.
+    return owner.toHostValue (parameterIndex, owner.stateManager.getHostWritePosition (parameterIndex));
 }
 
 void VelkorinAudioProcessor::VelkorinAudioProcessorParameter::setValue (float newValue)

@@ -436,12 +436,10 @@ bool ParamManager::savePresetToFile (const juce::String& fileName)
     return saveSlotToFile (fileName, currentPreset);
 }
 
-bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
+std::unique_ptr<juce::XmlElement> ParamManager::makePresetEntry (int slotIndex)
 {
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-
     if (! isValidSlot (slotIndex))
-        return false;
+        return nullptr;
 
     auto& slot = presets[(size_t) slotIndex];
 
@@ -451,92 +449,51 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
         presetListChanged.store (true);
     }
 
-    if (! ProductFile::createFolder())
-        return false;
-
     // Only the current slot holds live values; any other one is written as
     // it was last synced.
     if (slotIndex == currentPreset)
         syncCurrentPreset();
 
-    const auto file = ProductFile::getFile (fileName);
-    const int number = getPresetNumber (slotIndex);
-    std::shared_ptr<const juce::XmlElement> original;
-    std::shared_ptr<juce::XmlElement> document;
+    return makeEntryOfRecord (slotIndex);
+}
 
-    // From the read below to the replaced file, no other process may save.
-    const SettingsFile::ScopedLock lock (file);
+std::unique_ptr<juce::XmlElement> ParamManager::makeEntryOfRecord (int slotIndex) const
+{
+    if (! isValidSlot (slotIndex))
+        return nullptr;
 
-    if (! lock.isHeld())
+    const auto& slot = presets[(size_t) slotIndex];
+    auto entry = std::make_unique<juce::XmlElement> (ProductFile::presetTag);
+    entry->setAttribute (ProductFile::numberAttribute, getPresetNumber (slotIndex));
+    entry->setAttribute (ProductFile::nameAttribute, slot.name);
+    writeStateToXml (slot, *entry, true);
+    return entry;
+}
+
+bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
+{
+    const auto entry = makePresetEntry (slotIndex);
+
+    if (entry == nullptr || ! ProductFile::createFolder())
         return false;
 
-    if (file.exists())
-    {
-        // A file that does not parse is left exactly as it is: it may be a
-        // user's hand edit with a typo, holding every other preset.
-        original = ProductFile::readShared (file);
+    const auto file = ProductFile::getFile (fileName);
 
-        if (original == nullptr)
-            return false;
-
-        document = std::make_shared<juce::XmlElement> (*original);
-
-        auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
-
-        if (list == nullptr)
-            list = document->createNewChildElement (ProductFile::presetsTag);
-
-        juce::XmlElement* entry = nullptr;
-
-        for (auto* child : list->getChildIterator())
-        {
-            if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (ProductFile::presetTag)
-                && ProductFile::readNumber (*child) == number)
-            {
-                entry = child;
-                break;
-            }
-        }
-
-        if (entry != nullptr)
-        {
-            if (ProductFile::isDeleted (*entry))
-                entry->setAttribute (ProductFile::deletedAttribute, "0");
-
-            entry->setAttribute (ProductFile::nameAttribute, slot.name);
-        }
-        else
-        {
-            entry = list->createNewChildElement (ProductFile::presetTag);
-            entry->setAttribute (ProductFile::numberAttribute, number);
-            entry->setAttribute (ProductFile::nameAttribute, slot.name);
-        }
-
-        writeStateToXml (slot, *entry, true);
-    }
-    else
-    {
-        document = std::make_shared<juce::XmlElement> (ProductFile::rootTag);
-        auto* entry = document->createNewChildElement (ProductFile::presetsTag)
-                          ->createNewChildElement (ProductFile::presetTag);
-        entry->setAttribute (ProductFile::numberAttribute, number);
-        entry->setAttribute (ProductFile::nameAttribute, slot.name);
-        writeStateToXml (slot, *entry, true);
-    }
-
-    return ProductFile::write (std::move (document), original, file);
+    return SettingsFile::saveWaiting (file, [&] (juce::String& reason)
+                                      { return ProductFile::writePresetEntry (file, *entry, reason); });
 }
 
 void ParamManager::reloadPresetFromFile (const juce::String& fileName)
 {
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    reloadPresetFrom (ProductFile::readShared (ProductFile::getFile (fileName)).get());
+}
 
+void ParamManager::reloadPresetFrom (const juce::XmlElement* document)
+{
     restoreOriginalPreset();
 
     if (! isValidSlot (currentPreset))
         return;
-
-    const auto document = ProductFile::readShared (ProductFile::getFile (fileName));
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag)
         || document->getNumChildElements() == 0)
@@ -578,45 +535,14 @@ void ParamManager::reloadPresetFromFile (const juce::String& fileName)
 
 bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
 {
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-
     if (! isValidSlot (slot))
         return false;
 
     const auto file = ProductFile::getFile (fileName);
-    const SettingsFile::ScopedLock lock (file);
-
-    if (! lock.isHeld())
-        return false;
-
-    if (! file.exists())
-        return true;
-
-    const auto original = ProductFile::readShared (file);
-
-    if (original == nullptr)
-        return false;
-
-    auto document = std::make_shared<juce::XmlElement> (*original);
-
-    auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
-
-    if (list == nullptr)
-        return true;
-
     const int number = getPresetNumber (slot);
 
-    for (auto* child : list->getChildIterator())
-    {
-        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (ProductFile::presetTag)
-            && ProductFile::readNumber (*child) == number)
-        {
-            child->setAttribute (ProductFile::deletedAttribute, "1");
-            break;
-        }
-    }
-
-    return ProductFile::write (std::move (document), original, file);
+    return SettingsFile::saveWaiting (file, [&] (juce::String& reason)
+                                      { return ProductFile::writePresetDeleted (file, number, reason); });
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -15,9 +16,10 @@
 // (factory presets, product file, host state, clipboard).
 //
 // No lock of its own: the state manager calls everything here under its
-// mutex. The product-file operations also take ProductFile::fileLock (callers
-// normally hold it already; it is recursive), and the writing ones the file's
-// SettingsFile::ScopedLock against other processes. presetListChanged and
+// mutex, except the product-file operations that read or write the file,
+// which it does not call at all (they are for single-threaded users: tests,
+// tools); the writing ones wait for the file's SettingsFile::ScopedLock
+// against other processes. presetListChanged and
 // presetChanged are read and cleared by the editor without that mutex, so each
 // raise and each exchange is one atomic operation.
 class ParamManager : public ParamList
@@ -90,9 +92,18 @@ public:
     // its record holds it.
     bool saveSlotToFile (const juce::String& fileName, int slot);
 
+    // The entry savePresetToFile writes for slot: number, name, values and
+    // their logical child. Marks the slot used; the current slot takes the
+    // live values first. Null for an index outside the slots.
+    std::unique_ptr<juce::XmlElement> makePresetEntry (int slot);
+    // The same entry as the slot's record holds it now, changing nothing.
+    std::unique_ptr<juce::XmlElement> makeEntryOfRecord (int slot) const;
+
     // Puts the current slot back to its initial copy, then reads its stored
     // version from the file when there is one, and applies it.
     void reloadPresetFromFile (const juce::String& fileName);
+    // The same from a product-file document read beforehand (null: none).
+    void reloadPresetFrom (const juce::XmlElement* document);
 
     // Marks slot's entry in the file deleted. False when the file exists but
     // does not parse, or the write failed; true when the file holds no presets.

@@ -6,6 +6,7 @@
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
 
+#include <functional>
 #include <vector>
 
 
@@ -80,6 +81,114 @@ namespace ProductFile
                 const std::shared_ptr<const juce::XmlElement>& original, const juce::File& target)
     {
         return SettingsFile::writeDocument (std::move (document), original, target);
+    }
+
+    namespace
+    {
+        juce::XmlElement* findEntry (juce::XmlElement& list, int number)
+        {
+            for (auto* child : list.getChildIterator())
+                if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (presetTag)
+                    && readNumber (*child) == number)
+                    return child;
+
+            return nullptr;
+        }
+
+        // Read again with the lock held, changed on a copy, written back; a
+        // file that does not parse is left exactly as it is: it may be a
+        // user's hand edit with a typo, holding every other preset.
+        bool changePresets (const juce::File& file, bool createWhenMissing,
+                            const std::function<void (juce::XmlElement& list)>& change, juce::String& reason)
+        {
+            std::shared_ptr<const juce::XmlElement> original;
+            std::shared_ptr<juce::XmlElement> document;
+
+            if (file.exists())
+            {
+                original = readShared (file);
+
+                if (original == nullptr)
+                {
+                    reason = "it could not be read as a preset file, so it was left as it is";
+                    return false;
+                }
+
+                document = std::make_shared<juce::XmlElement> (*original);
+            }
+            else if (! createWhenMissing)
+            {
+                return true;
+            }
+            else
+            {
+                document = std::make_shared<juce::XmlElement> (rootTag);
+            }
+
+            auto* list = findChild (*document, presetsTag);
+
+            if (list == nullptr)
+            {
+                if (! createWhenMissing)
+                    return true;
+
+                list = document->createNewChildElement (presetsTag);
+            }
+
+            change (*list);
+
+            const juce::ScopedLock fileScope (fileLock);
+
+            if (write (std::move (document), original, file))
+                return true;
+
+            reason = "it could not be written";
+            return false;
+        }
+    }
+
+    bool writePresetEntry (const juce::File& file, const juce::XmlElement& entry, juce::String& reason)
+    {
+        const int number = readNumber (entry);
+
+        return changePresets (file, true, [&] (juce::XmlElement& list)
+                              {
+            auto* stored = findEntry (list, number);
+
+            if (stored == nullptr)
+            {
+                list.addChildElement (new juce::XmlElement (entry));
+                return;
+            }
+
+            // The entry keeps its place, number text and anything else it holds.
+            if (isDeleted (*stored))
+                stored->setAttribute (deletedAttribute, "0");
+
+            for (int i = 0; i < entry.getNumAttributes(); ++i)
+                if (entry.getAttributeName (i) != numberAttribute)
+                    stored->setAttribute (entry.getAttributeName (i), entry.getAttributeValue (i));
+
+            for (const auto* child : entry.getChildIterator())
+            {
+                auto* target = findChild (*stored, child->getTagName());
+
+                if (target == nullptr)
+                    target = stored->createNewChildElement (child->getTagName());
+
+                for (int i = 0; i < child->getNumAttributes(); ++i)
+                    target->setAttribute (child->getAttributeName (i), child->getAttributeValue (i));
+            } },
+                              reason);
+    }
+
+    bool writePresetDeleted (const juce::File& file, int number, juce::String& reason)
+    {
+        return changePresets (file, false, [number] (juce::XmlElement& list)
+                              {
+            if (auto* stored = findEntry (list, number))
+                stored->setAttribute (deletedAttribute, "1"); },
+                              reason);
     }
 
     std::shared_ptr<const juce::XmlElement> findReadablePresets (const std::shared_ptr<const juce::XmlElement>& document,

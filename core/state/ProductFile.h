@@ -22,11 +22,12 @@ namespace ProductFile
     extern const char* const activeAttribute;  // "active"
     extern const char* const snapTag;          // "snap"
 
-    // Held around every read and every write of the product file, by any
-    // instance on any thread. Recursive and priority-inheriting. Lock order:
-    // a state manager's mutex, then the settings-cache lock, then this one,
-    // then the file's SettingsFile::ScopedLock (other processes); whoever
-    // holds this lock takes neither of the first two.
+    // Held around the reads of the product file and the moment each write
+    // puts its new version in place, by any instance on any thread; never
+    // while waiting for another process. Recursive and priority-inheriting.
+    // Lock order: the file's SettingsFile::ScopedLock (other processes), a
+    // state manager's mutex, the settings-cache lock, then this one; whoever
+    // holds this lock takes none of the others.
     extern juce::CriticalSection fileLock;
 
     // The absolute path of a file in the maker's data folder.
@@ -49,6 +50,17 @@ namespace ProductFile
     // on the target from their read of the file on.
     bool write (std::shared_ptr<const juce::XmlElement> document,
                 const std::shared_ptr<const juce::XmlElement>& original, const juce::File& target);
+
+    // Put one preset entry ("preset" with its number, name and values) into
+    // the file, replacing the stored entry of that number in its place (and
+    // undeleting it), or appended; the file is made when missing. Callers hold
+    // the file's SettingsFile::ScopedLock. False, with why in reason, when the
+    // file does not parse (it is left alone) or could not be written.
+    bool writePresetEntry (const juce::File& file, const juce::XmlElement& entry, juce::String& reason);
+
+    // Marks the entry of number deleted; true with nothing written when the
+    // file or the entry is missing. Locks and failures as writePresetEntry.
+    bool writePresetDeleted (const juce::File& file, int number, juce::String& reason);
 
     // The document's first "presets" list (ignoring case) cut down to what a
     // manager with slotCount slots (factoryCount of them factory) reads from

@@ -18,16 +18,22 @@ ProductSettings::ProductSettings (const juce::String& fileName, ParamList& param
 //==============================================================================
 void ProductSettings::reloadSettingsIfChanged()
 {
-    const juce::ScopedLock cacheScope (settingsCacheLock);
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-
     if (! ProductFile::createFolder())
         return;
 
-    productFilePath = ProductFile::getFile (productFileName).getFullPathName();
-    const juce::File file (productFilePath);
-    std::shared_ptr<const juce::XmlElement> document;
+    const auto path = ProductFile::getFile (productFileName).getFullPathName();
+    const juce::File file (path);
     const bool missing = productFileName.isEmpty() || ! file.exists();
+
+    // Read before the cache lock is taken: a changed multi-megabyte file takes
+    // a while to parse, and every instance's settings reads wait for that lock.
+    std::shared_ptr<const juce::XmlElement> document;
+
+    if (! missing)
+        document = ProductFile::readShared (file); // answered from memory while the file is unchanged
+
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+    productFilePath = path;
 
     if (missing)
     {
@@ -36,13 +42,9 @@ void ProductSettings::reloadSettingsIfChanged()
 
         document = std::make_shared<const juce::XmlElement> (ProductFile::rootTag);
     }
-    else
+    else if (document != nullptr && document == settingsCache)
     {
-        // Answered from memory while the file is unchanged: the same document.
-        document = ProductFile::readShared (file);
-
-        if (document != nullptr && document == settingsCache)
-            return;
+        return;
     }
 
     settingsCache = std::move (document);
@@ -52,71 +54,87 @@ void ProductSettings::reloadSettingsIfChanged()
         settingsGeneration.fetch_add (1);
 }
 
+std::shared_ptr<const juce::XmlElement> ProductSettings::getCache()
+{
+    {
+        const juce::ScopedLock cacheScope (settingsCacheLock);
+
+        if (settingsCache != nullptr)
+            return settingsCache;
+    }
+
+    reloadSettingsIfChanged();
+
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+    return settingsCache;
+}
+
 bool ProductSettings::getSetting (const juce::String& element, const juce::String& attribute,
                                   const juce::String& alternative, juce::String& value)
 {
-    const juce::ScopedLock cacheScope (settingsCacheLock);
+    const auto document = getCache();
 
-    if (settingsCache == nullptr)
-        reloadSettingsIfChanged();
-
-    if (settingsCache == nullptr)
-        return false;
-
-    return getSettingFromXml (settingsCache->getFirstChildElement(), element, attribute, alternative, value);
+    return document != nullptr
+           && getSettingFromXml (document->getFirstChildElement(), element, attribute, alternative, value);
 }
 
 bool ProductSettings::setSetting (const juce::String& element, const juce::String& attribute,
                                   const juce::String& value)
 {
-    const juce::ScopedLock cacheScope (settingsCacheLock);
-
-    if (settingsCache != nullptr)
     {
+        const juce::ScopedLock cacheScope (settingsCacheLock);
         juce::String current;
 
-        if (getSettingFromXml (settingsCache->getFirstChildElement(), element, attribute, {}, current)
-            && current == value)
+        if (settingsCache != nullptr
+            && getSettingFromXml (settingsCache->getFirstChildElement(), element, attribute, {}, current)
+            && current == value && pendingDefaults.empty())
             return true;
     }
 
-    // Both file locks are held from the reload to the write, so no preset
-    // saved by another instance or process can land between them and be
-    // overwritten by the cached "presets" element.
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
+    const auto file = ProductFile::getFile (productFileName);
+    const auto failure = "The setting \"" + element + " " + attribute + "\" could not be saved";
 
     if (! ProductFile::createFolder())
+    {
+        SettingsFile::postNotice ("folder " + juce::String (juce::Time::getHighResolutionTicks()),
+                                  failure + " in \"" + file.getFullPathName() + "\": its folder could not be created.");
         return false;
+    }
 
-    const SettingsFile::ScopedLock lock (ProductFile::getFile (productFileName));
+    // Defaults this instance could not write when it started go with it.
+    auto defaults = takePendingDefaults();
 
-    if (! lock.isHeld())
-        return false;
+    const auto outcome = SettingsFile::save ({ file, failure,
+                                               [fileName = productFileName, element, attribute, value, defaults] (juce::String& reason)
+                                               {
+                                                   return writeChange (fileName, [&] (juce::XmlElement& document)
+                                                                       {
+                                                                           addMissing (document, defaults);
+                                                                           setSettingInXml (document, element, attribute, value); },
+                                                                       reason);
+                                               },
+                                               {} });
 
-    reloadSettingsIfChanged();
+    return outcome != SettingsFile::Outcome::failed;
+}
 
-    if (settingsCache == nullptr)
-        return false;
+void ProductSettings::setDefaultSetting (const juce::String& element, const juce::String& attribute,
+                                         const juce::String& value)
+{
+    juce::String current;
 
-    auto changed = std::make_shared<juce::XmlElement> (*settingsCache);
-    setSettingInXml (*changed, element, attribute, value);
-    return writeCache (std::move (changed));
+    if (getSetting (element, attribute, {}, current) && current.isNotEmpty())
+        return;
+
+    writeDefaults ({ { element, attribute, {}, value, true } });
 }
 
 void ProductSettings::setParameterTicks (int index, const juce::String& tickText, bool useStored)
 {
     auto* p = paramList.getParameter (index);
-
-    if (! useStored)
-    {
-        p->parseTicks (tickText);
-        return;
-    }
-
-    const juce::ScopedLock cacheScope (settingsCacheLock);
     juce::String stored;
 
-    if (getSetting (ProductFile::snapTag, p->getName(), {}, stored))
+    if (useStored && getSetting (ProductFile::snapTag, p->getName(), {}, stored))
         p->parseTicks (stored);
     else
         p->parseTicks (tickText);
@@ -124,25 +142,15 @@ void ProductSettings::setParameterTicks (int index, const juce::String& tickText
 
 bool ProductSettings::saveParameterTicks()
 {
-    const juce::ScopedLock cacheScope (settingsCacheLock);
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-
-    if (! ProductFile::createFolder())
-        return false;
-
-    const SettingsFile::ScopedLock lock (ProductFile::getFile (productFileName));
-
-    if (! lock.isHeld())
-        return false;
-
     reloadSettingsIfChanged();
+    const auto document = getCache();
 
-    if (settingsCache == nullptr)
+    if (document == nullptr)
         return false;
 
-    // Copied only when a list is missing: an instance over a file that has
-    // them all neither copies nor rewrites it.
-    std::shared_ptr<juce::XmlElement> changed;
+    // Nothing to do, and no lock to take, over a file that has every list.
+    std::vector<Default> missing;
+    const auto* snap = ProductFile::findChild (*document, ProductFile::snapTag);
 
     for (int i = 0; i < paramList.getCount(); ++i)
     {
@@ -152,38 +160,112 @@ bool ProductSettings::saveParameterTicks()
         if (p->isInvalid() || ticks.empty())
             continue;
 
-        if (const auto* snap = ProductFile::findChild (*settingsCache, ProductFile::snapTag))
-            if (snap->hasAttribute (p->getName()) || (p->hasAltName() && snap->hasAttribute (p->getAltName())))
-                continue;
+        if (snap != nullptr && (snap->hasAttribute (p->getName()) || (p->hasAltName() && snap->hasAttribute (p->getAltName()))))
+            continue;
 
         juce::String text;
 
         for (const auto tick : ticks)
             text << p->valueToText (tick) << ",";
 
-        if (changed == nullptr)
-            changed = std::make_shared<juce::XmlElement> (*settingsCache);
-
-        setSettingInXml (*changed, ProductFile::snapTag, p->getName(), text.dropLastCharacters (1));
+        missing.push_back ({ ProductFile::snapTag, p->getName(), p->hasAltName() ? p->getAltName() : juce::String(),
+                             text.dropLastCharacters (1), false });
     }
 
-    return changed == nullptr || writeCache (std::move (changed));
+    return missing.empty() || writeDefaults (std::move (missing));
 }
 
-bool ProductSettings::writeCache (std::shared_ptr<const juce::XmlElement> changed)
+bool ProductSettings::writeDefaults (std::vector<Default> defaults)
 {
-    if (ProductFile::write (changed, settingsCacheIsStandIn ? nullptr : settingsCache, juce::File (productFilePath)))
-    {
-        settingsCache = std::move (changed);
-        settingsCacheIsStandIn = false;
-        settingsGeneration.fetch_add (1);
+    const auto file = ProductFile::getFile (productFileName);
+
+    if (! ProductFile::createFolder())
+        return false;
+
+    juce::String reason;
+    const auto outcome = SettingsFile::saveIfFree (file, [&] (juce::String& why)
+                                                   { return writeChange (productFileName, [&] (juce::XmlElement& document)
+                                                                         { addMissing (document, defaults); },
+                                                                         why); });
+
+    if (outcome == SettingsFile::Outcome::saved)
         return true;
+
+    // Another process holds the file (or the write failed): this instance's
+    // next settings save writes them.
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+    pendingDefaults.insert (pendingDefaults.end(), defaults.begin(), defaults.end());
+    return outcome != SettingsFile::Outcome::failed;
+}
+
+std::vector<ProductSettings::Default> ProductSettings::takePendingDefaults()
+{
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+    return std::exchange (pendingDefaults, {});
+}
+
+void ProductSettings::addMissing (juce::XmlElement& document, const std::vector<Default>& defaults)
+{
+    for (const auto& d : defaults)
+    {
+        const auto* group = ProductFile::findChild (document, d.element);
+
+        if (group != nullptr && group->hasAttribute (d.attribute)
+            && ! (d.replaceEmpty && group->getStringAttribute (d.attribute).isEmpty()))
+            continue;
+
+        if (group != nullptr && d.alternative.isNotEmpty() && group->hasAttribute (d.alternative))
+            continue;
+
+        setSettingInXml (document, d.element, d.attribute, d.value);
+    }
+}
+
+bool ProductSettings::writeChange (const juce::String& fileName, const std::function<void (juce::XmlElement&)>& change,
+                                   juce::String& reason)
+{
+    // Read again under the file's lock, so that no preset or setting saved by
+    // another instance or process since is overwritten by an older copy.
+    const auto file = ProductFile::getFile (fileName);
+    const bool missing = ! file.exists();
+    const auto original = missing ? nullptr : ProductFile::readShared (file);
+
+    if (! missing && original == nullptr)
+    {
+        // A file that does not parse may be a hand edit with a typo holding
+        // every preset: it is left exactly as it is.
+        const juce::ScopedLock cacheScope (settingsCacheLock);
+        settingsCache.reset();
+        reason = "it could not be read as a settings file, so it was left as it is";
+        return false;
     }
 
-    // The change did not reach the file: the cache keeps mirroring the file,
-    // and the next access reads it again.
-    settingsCache.reset();
-    return false;
+    auto changed = original != nullptr ? std::make_shared<juce::XmlElement> (*original)
+                                       : std::make_shared<juce::XmlElement> (ProductFile::rootTag);
+    change (*changed);
+
+    bool written = false;
+
+    {
+        const juce::ScopedLock fileScope (ProductFile::fileLock);
+        written = ProductFile::write (changed, original, file);
+    }
+
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+
+    if (! written)
+    {
+        // The change did not reach the file: the cache keeps mirroring the
+        // file, and the next access reads it again.
+        settingsCache.reset();
+        reason = "it could not be written";
+        return false;
+    }
+
+    settingsCache = std::move (changed);
+    settingsCacheIsStandIn = false;
+    settingsGeneration.fetch_add (1);
+    return true;
 }
 
 //==============================================================================

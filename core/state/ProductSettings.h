@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 // Settings of the product and its editor, and the stored tick lists, kept as
 // element/attribute string pairs in the product file. Every instance in the
@@ -14,10 +16,11 @@
 // refilled when the file changed; the generation counter tells each editor
 // that another instance changed a setting.
 //
-// Locks: settingsCacheLock around every cache access, ProductFile::fileLock
-// (taken after it, never before) around every file read and write, and the
-// file's SettingsFile::ScopedLock (last) from the reload before a write until
-// the file is replaced, so that other processes' saves are not lost.
+// Locks: the file's SettingsFile::ScopedLock (other processes) from the read
+// before a write until the file is replaced, so that no other save is lost;
+// it is taken first, holding nothing else. Then, each only for a moment,
+// settingsCacheLock around every cache access and ProductFile::fileLock around
+// the write. Files are parsed outside settingsCacheLock.
 class ProductSettings
 {
 public:
@@ -28,9 +31,8 @@ public:
 
     //==============================================================================
     // Refills the cache unless it is filled and the file is unchanged (same
-    // device, inode, size and modification time: every save replaces the
-    // file, so another process's save always shows). Callers hold
-    // settingsCacheLock (it is taken here too).
+    // device, inode, size, modification and change time: every save replaces
+    // the file, so another process's save always shows).
     void reloadSettingsIfChanged();
 
     // The value of element/attribute (or alternative, when not empty) from the
@@ -38,20 +40,27 @@ public:
     bool getSetting (const juce::String& element, const juce::String& attribute,
                      const juce::String& alternative, juce::String& value);
 
-    // Stores element/attribute = value and writes the whole document back.
-    // True when the file holds the value: already there, or written. A write
-    // that failed drops the cache (the next access reads the file again), so
-    // the cache never claims a value the file does not hold and writing the
-    // same value again retries.
+    // Stores element/attribute = value in the file: at once, or in the
+    // background while another process holds the file (SettingsFile::save).
+    // False when it failed; the user is then told through the settings-file
+    // notices. A write that failed drops the cache (the next access reads the
+    // file again), so the cache never claims a value the file does not hold
+    // and writing the same value again retries.
     bool setSetting (const juce::String& element, const juce::String& attribute, const juce::String& value);
+
+    // What a new instance writes when the file lacks it (or holds it empty):
+    // only when no other process holds the file at that moment, for a new
+    // instance never waits; otherwise with this instance's next setSetting.
+    void setDefaultSetting (const juce::String& element, const juce::String& attribute, const juce::String& value);
 
     // Installs a tick list on parameter index: with useStored, a list stored
     // under the file's "snap" element replaces the given tick text.
     void setParameterTicks (int index, const juce::String& tickText, bool useStored);
 
     // Stores the tick list of every parameter that the "snap" element lacks
-    // (under its key or its alternative key) and writes the file when any was
-    // added. False only when a needed write failed.
+    // (under its key or its alternative key), as setDefaultSetting does; an
+    // instance over a file that has them all takes no lock. False only when a
+    // needed write failed (or the file cannot be read).
     bool saveParameterTicks();
 
     //==============================================================================
@@ -70,10 +79,26 @@ public:
     juce::String productFilePath;
 
 private:
-    // Writes a changed copy of the cached document to productFilePath and
-    // makes it the cache; the caller holds both locks and the file's
-    // SettingsFile::ScopedLock from its reload on.
-    bool writeCache (std::shared_ptr<const juce::XmlElement> changed);
+    // An entry written only where the file lacks it.
+    struct Default
+    {
+        juce::String element, attribute, alternative, value;
+        bool replaceEmpty = false;
+    };
+
+    std::shared_ptr<const juce::XmlElement> getCache();
+    bool writeDefaults (std::vector<Default> defaults);
+    std::vector<Default> takePendingDefaults();
+    static void addMissing (juce::XmlElement& document, const std::vector<Default>& defaults);
+
+    // With the file's lock held: reads the file again, applies change to a
+    // copy, writes it and makes it the cache. False, with why in reason, when
+    // the file does not parse (it is left alone) or could not be written.
+    static bool writeChange (const juce::String& fileName, const std::function<void (juce::XmlElement&)>& change,
+                             juce::String& reason);
+
+    // Under settingsCacheLock.
+    std::vector<Default> pendingDefaults;
 
     ParamList& paramList;
 

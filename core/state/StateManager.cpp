@@ -1,13 +1,34 @@
 #include "core/state/StateManager.h"
 
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
     constexpr int undoCapacity = 256;
+
+    // A host write that waits for the next dispatch; none waits while NaN.
+    constexpr float noPendingWrite = std::numeric_limits<float>::quiet_NaN();
 }
+
+// Saves that went to the background writer report back through this, and only
+// while the state manager lives.
+struct StateManager::Publisher
+{
+    std::mutex lock;
+    StateManager* owner = nullptr;
+
+    void publish (const std::function<void (StateManager&)>& apply)
+    {
+        const std::lock_guard<std::mutex> scope (lock);
+
+        if (owner != nullptr)
+            apply (*owner);
+    }
+};
 
 juce::CriticalSection& StateManager::fileLock = ProductFile::fileLock;
 juce::CriticalSection& StateManager::settingsCacheLock = ProductSettings::settingsCacheLock;
@@ -17,13 +38,19 @@ StateManager::StateManager (ParamManager* manager, const juce::String& fileName,
     productFileName (fileName),
     settings (fileName, *paramManager),
     editing ((size_t) paramManager->getCount(), false),
+    pendingHostPositions (new std::atomic<float>[(size_t) paramManager->getCount()]),
+    publisher (std::make_shared<Publisher>()),
     undoHistory (undoCapacity, paramManager->getCount(), std::move (clock))
 {
     auto& pm = *paramManager;
+    publisher->owner = this;
 
-    // Other instances may be saving presets right now.
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    const auto document = ProductFile::readShared (ProductFile::getFile (productFileName));
+    for (int i = 0; i < pm.getCount(); ++i)
+        pendingHostPositions[(size_t) i].store (noPendingWrite);
+
+    // Other instances may be saving presets right now: every save replaces
+    // the file whole, so the read sees one version or the other.
+    const auto document = readProductFile();
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag))
         return;
@@ -51,7 +78,74 @@ StateManager::StateManager (ParamManager* manager, const juce::String& fileName,
             pm.getParameter (i)->setDefaultValue (pm.presets[0].getStoredValue (i));
 }
 
-StateManager::~StateManager() = default;
+StateManager::~StateManager()
+{
+    const std::lock_guard<std::mutex> scope (publisher->lock);
+    publisher->owner = nullptr;
+}
+
+std::shared_ptr<const juce::XmlElement> StateManager::readProductFile() const
+{
+    return ProductFile::readShared (ProductFile::getFile (productFileName));
+}
+
+//==============================================================================
+SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry,
+                                                      const juce::String& failure)
+{
+    const auto file = ProductFile::getFile (productFileName);
+
+    if (entry == nullptr)
+        return SettingsFile::Outcome::failed;
+
+    if (! ProductFile::createFolder())
+    {
+        SettingsFile::postNotice ("folder " + juce::String (juce::Time::getHighResolutionTicks()),
+                                  failure + ": the folder of \"" + file.getFullPathName() + "\" could not be created.");
+        return SettingsFile::Outcome::failed;
+    }
+
+    std::shared_ptr<const juce::XmlElement> written (std::move (entry));
+
+    return SettingsFile::save ({ file, failure,
+                                 [file, written] (juce::String& reason)
+                                 { return ProductFile::writePresetEntry (file, *written, reason); },
+                                 [target = publisher, slot, written] (bool saved)
+                                 {
+                                     if (saved)
+                                         target->publish ([&] (StateManager& sm)
+                                                          { sm.markSlotSaved (slot, *written); });
+                                 } });
+}
+
+SettingsFile::Outcome StateManager::writePresetDeleted (int slot, const juce::String& failure)
+{
+    const auto file = ProductFile::getFile (productFileName);
+    const int number = ProductFile::numberForSlot (slot, paramManager->factoryPresetCount);
+
+    return SettingsFile::save ({ file, failure,
+                                 [file, number] (juce::String& reason)
+                                 { return ProductFile::writePresetDeleted (file, number, reason); },
+                                 {} });
+}
+
+void StateManager::markSlotSaved (int slot, const juce::XmlElement& written)
+{
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
+
+    if (! isValidSlot (slot))
+        return;
+
+    // Only when the record still holds what was written: an edit, rename or
+    // store made while the save waited for the file is still unsaved.
+    const auto now = pm.makeEntryOfRecord (slot);
+
+    if (now != nullptr && now->isEquivalentTo (&written, false))
+        pm.presets[(size_t) slot].modified = false;
+
+    presetModified.store (computePresetModified());
+}
 
 //==============================================================================
 bool StateManager::isValidSlot (int slot) const noexcept
@@ -160,6 +254,12 @@ bool StateManager::previousPreset() { return stepPreset (-1); }
 //==============================================================================
 void StateManager::resetPresetToOriginal()
 {
+    // Read before the mutex: a changed file takes a while to parse.
+    resetPresetToOriginal (readProductFile().get());
+}
+
+void StateManager::resetPresetToOriginal (const juce::XmlElement* document)
+{
     const juce::ScopedLock scope (mutex);
     auto& pm = *paramManager;
 
@@ -171,14 +271,9 @@ void StateManager::resetPresetToOriginal()
     historyChanged.store (true);
 
     if (pm.currentPreset >= pm.factoryPresetCount || (pm.currentPreset == 0 && slot.used))
-    {
-        const juce::ScopedLock fileScope (ProductFile::fileLock);
-        pm.reloadPresetFromFile (productFileName);
-    }
+        pm.reloadPresetFrom (document);
     else
-    {
         pm.restoreOriginalPreset();
-    }
 
     abEqual.store (pm.isABEqual());
     presetModified.store (false);
@@ -186,19 +281,14 @@ void StateManager::resetPresetToOriginal()
 
 bool StateManager::saveCurrentPresetToFile()
 {
-    const juce::ScopedLock scope (mutex);
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    auto& pm = *paramManager;
+    int slot = -1;
 
-    if (! pm.savePresetToFile (productFileName))
-        return false;
+    {
+        const juce::ScopedLock scope (mutex);
+        slot = paramManager->currentPreset;
+    }
 
-    // The record now equals its stored form.
-    if (isFileBackedSlot (pm.currentPreset) && isValidSlot (pm.currentPreset))
-        pm.presets[(size_t) pm.currentPreset].modified = false;
-
-    presetModified.store (false);
-    return true;
+    return savePresetToFile (slot);
 }
 
 void StateManager::selectSlotAsCurrent (int slot)
@@ -219,146 +309,162 @@ void StateManager::selectSlotAsCurrent (int slot)
 
 bool StateManager::storePreset (int index, const juce::String& name)
 {
-    const juce::ScopedLock scope (mutex);
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    auto& pm = *paramManager;
+    // File work happens outside the mutex: read before, written after.
+    const auto document = readProductFile();
+    std::unique_ptr<juce::XmlElement> entry;
 
-    if (! isValidSlot (index))
-        return false;
-
-    auto& target = pm.presets[(size_t) index];
-    target.ensureSize (pm.getCount());
-
-    for (int i = 0; i < pm.getCount(); ++i)
     {
-        const double v = pm.getParameter (i)->getValue();
+        const juce::ScopedLock scope (mutex);
+        auto& pm = *paramManager;
 
-        if (target.values[(size_t) i] != v)
+        if (! isValidSlot (index))
+            return false;
+
+        auto& target = pm.presets[(size_t) index];
+        target.ensureSize (pm.getCount());
+
+        for (int i = 0; i < pm.getCount(); ++i)
         {
-            target.values[(size_t) i] = v;
+            const double v = pm.getParameter (i)->getValue();
+
+            if (target.values[(size_t) i] != v)
+            {
+                target.values[(size_t) i] = v;
+                target.modified = true;
+            }
+
+            target.included[(size_t) i] = true;
+        }
+
+        target.extraAttributes = pm.extraAttributes;
+
+        if (target.name != name)
+        {
+            target.name = name;
             target.modified = true;
         }
 
-        target.included[(size_t) i] = true;
+        // The preset that was current drops its unsaved edits. Not when it is the
+        // target itself: reloading it would throw away the values and name just
+        // stored in it and write an empty preset to the file.
+        if (index != pm.currentPreset && isValidSlot (pm.currentPreset))
+        {
+            const auto& previous = pm.presets[(size_t) pm.currentPreset];
+
+            // A user-saved "Default" lives in the file like a user preset;
+            // restoring the factory copy would hide it until the next start.
+            if (pm.currentPreset >= pm.factoryPresetCount || (pm.currentPreset == 0 && previous.used))
+                pm.reloadPresetFrom (document.get());
+            else
+                pm.restoreOriginalPreset();
+        }
+
+        selectSlotAsCurrent (index);
+        entry = pm.makePresetEntry (index);
+        pm.presetListChanged.store (true);
+        updateFlags();
     }
 
-    target.extraAttributes = pm.extraAttributes;
-
-    if (target.name != name)
-    {
-        target.name = name;
-        target.modified = true;
-    }
-
-    // The preset that was current drops its unsaved edits. Not when it is the
-    // target itself: reloading it would throw away the values and name just
-    // stored in it and write an empty preset to the file.
-    if (index != pm.currentPreset && isValidSlot (pm.currentPreset))
-    {
-        const auto& previous = pm.presets[(size_t) pm.currentPreset];
-
-        // A user-saved "Default" lives in the file like a user preset;
-        // restoring the factory copy would hide it until the next start.
-        if (pm.currentPreset >= pm.factoryPresetCount || (pm.currentPreset == 0 && previous.used))
-            pm.reloadPresetFromFile (productFileName);
-        else
-            pm.restoreOriginalPreset();
-    }
-
-    selectSlotAsCurrent (index);
-    const bool saved = pm.savePresetToFile (productFileName);
-
-    target.used = true;
-    pm.presetListChanged.store (true);
-
-    if (saved)
-        target.modified = false;
-
-    updateFlags();
-    return saved;
+    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved")
+           != SettingsFile::Outcome::failed;
 }
 
 bool StateManager::saveAsDefaultState()
 {
-    const juce::ScopedLock scope (mutex);
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    auto& pm = *paramManager;
+    std::unique_ptr<juce::XmlElement> entry;
 
-    if (pm.getPresetCount() == 0)
-        return false;
-
-    auto& slot = pm.presets[0];
-    slot.ensureSize (pm.getCount());
-
-    for (int i = 0; i < pm.getCount(); ++i)
     {
-        const double v = pm.getParameter (i)->getValue();
+        const juce::ScopedLock scope (mutex);
+        auto& pm = *paramManager;
 
-        if (slot.values[(size_t) i] != v)
+        if (pm.getPresetCount() == 0)
+            return false;
+
+        auto& slot = pm.presets[0];
+        slot.ensureSize (pm.getCount());
+
+        for (int i = 0; i < pm.getCount(); ++i)
         {
-            slot.values[(size_t) i] = v;
-            slot.modified = true;
+            const double v = pm.getParameter (i)->getValue();
+
+            if (slot.values[(size_t) i] != v)
+            {
+                slot.values[(size_t) i] = v;
+                slot.modified = true;
+            }
+
+            slot.included[(size_t) i] = true;
         }
 
-        slot.included[(size_t) i] = true;
+        slot.extraAttributes = pm.extraAttributes;
+        selectSlotAsCurrent (0);
+        entry = pm.makePresetEntry (0);
+        updateFlags();
     }
 
-    slot.extraAttributes = pm.extraAttributes;
-    selectSlotAsCurrent (0);
-
-    const bool saved = pm.savePresetToFile (productFileName);
-    slot.used = true;
-
-    if (saved)
-        slot.modified = false;
-
-    updateFlags();
-    return saved;
+    return writePresetEntry (0, std::move (entry), "The default preset could not be saved")
+           != SettingsFile::Outcome::failed;
 }
 
 bool StateManager::revertDefaultStateToFactory()
 {
-    const juce::ScopedLock scope (mutex);
-    auto& pm = *paramManager;
+    {
+        const juce::ScopedLock scope (mutex);
+        auto& pm = *paramManager;
 
-    if (pm.getPresetCount() == 0)
-        return false;
+        if (pm.getPresetCount() == 0)
+            return false;
 
-    if (isValidSlot (pm.currentPreset))
-        undoHistory.pushPresetValues (pm.presets[(size_t) pm.currentPreset].name, getCurrentValues(),
-                                      pm.extraAttributes);
+        if (isValidSlot (pm.currentPreset))
+            undoHistory.pushPresetValues (pm.presets[(size_t) pm.currentPreset].name, getCurrentValues(),
+                                          pm.extraAttributes);
 
-    historyChanged.store (true);
+        historyChanged.store (true);
+        selectSlotAsCurrent (0);
+        pm.restoreOriginalPreset();
+        updateFlags();
+    }
 
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    selectSlotAsCurrent (0);
-    const bool marked = pm.markPresetDeleted (productFileName, 0);
-    pm.restoreOriginalPreset();
-
-    updateFlags();
-    return marked;
+    return writePresetDeleted (0, "The default preset is back to its factory setting for now, but your saved "
+                                  "default will return next time, because it could not be removed from the preset file")
+           != SettingsFile::Outcome::failed;
 }
 
 //==============================================================================
 bool StateManager::deleteCurrentUserPreset()
 {
-    const juce::ScopedLock scope (mutex);
-    return deleteUserPreset (paramManager->currentPreset);
+    int current = -1;
+
+    {
+        const juce::ScopedLock scope (mutex);
+        current = paramManager->currentPreset;
+    }
+
+    return deleteUserPreset (current);
 }
 
 bool StateManager::deleteUserPreset (int deleted)
 {
-    const juce::ScopedLock scope (mutex);
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    auto& pm = *paramManager;
+    juce::String name;
 
-    if (! isValidSlot (deleted) || deleted < pm.factoryPresetCount)
-        return false;
+    {
+        const juce::ScopedLock scope (mutex);
+
+        if (! isValidSlot (deleted) || deleted < paramManager->factoryPresetCount)
+            return false;
+
+        name = paramManager->presets[(size_t) deleted].name;
+    }
 
     // When the file cannot be marked, the preset would come back from it on
-    // the next reload; better to leave everything as it is.
-    if (! pm.markPresetDeleted (productFileName, deleted))
+    // the next reload; better to leave everything as it is. A mark that waits
+    // for another process is made in the background, and told if it fails.
+    if (writePresetDeleted (deleted, "The preset \"" + name + "\" could not be deleted")
+        == SettingsFile::Outcome::failed)
         return false;
+
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
 
     if (deleted != pm.currentPreset)
     {
@@ -378,7 +484,12 @@ bool StateManager::deleteUserPreset (int deleted)
         return true;
     }
 
-    resetPresetToOriginal();
+    // Reset to its stored form, which is gone with it: the slot's empty
+    // original (the file may still hold the entry while its mark waits).
+    undoHistory.pushPresetValues (pm.presets[(size_t) deleted].name, getCurrentValues(), pm.extraAttributes);
+    historyChanged.store (true);
+    pm.restoreOriginalPreset();
+    pm.applySlot (pm.presets[(size_t) deleted], true);
 
     const int fallback = pruneHistoryOfDeletedSlot (deleted);
 
@@ -472,19 +583,21 @@ int StateManager::pruneHistoryOfDeletedSlot (int deleted)
 
 bool StateManager::savePresetToFile (int index)
 {
-    const juce::ScopedLock scope (mutex);
+    std::unique_ptr<juce::XmlElement> entry;
+    juce::String name;
 
-    if (index == paramManager->currentPreset)
-        return saveCurrentPresetToFile();
+    {
+        const juce::ScopedLock scope (mutex);
 
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    auto& pm = *paramManager;
+        if (! isValidSlot (index))
+            return false;
 
-    if (! isValidSlot (index) || ! pm.saveSlotToFile (productFileName, index))
-        return false;
+        entry = paramManager->makePresetEntry (index);
+        name = paramManager->presets[(size_t) index].name;
+    }
 
-    pm.presets[(size_t) index].modified = false;
-    return true;
+    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved")
+           != SettingsFile::Outcome::failed;
 }
 
 //==============================================================================
@@ -733,7 +846,28 @@ void StateManager::endParameterChange (int index)
 
 void StateManager::setParameterFromHost (int index, float position)
 {
-    const juce::ScopedLock scope (mutex);
+    if (! isValidParameter (index))
+        return;
+
+    // The audio thread calls this (host automation inside the host's process
+    // call): it never waits for the mutex. A write that finds it busy waits
+    // here and reaches the parameter at the next dispatch.
+    const juce::ScopedTryLock scope (mutex);
+
+    if (! scope.isLocked())
+    {
+        pendingHostPositions[(size_t) index].store (position, std::memory_order_release);
+        hostWritesPending.store (true, std::memory_order_release);
+        return;
+    }
+
+    // An older write that waited is superseded by this one.
+    pendingHostPositions[(size_t) index].store (noPendingWrite, std::memory_order_relaxed);
+    applyHostWrite (index, position);
+}
+
+void StateManager::applyHostWrite (int index, float position)
+{
     auto* p = paramManager->getParameter (index);
 
     if (p->isInvalid() || position == p->getNormalisedValue())
@@ -742,6 +876,41 @@ void StateManager::setParameterFromHost (int index, float position)
     p->setNormalisedValue (false, ParameterChanges::HostValueBits, position);
     abEqual.store (false);
     presetModified.store (true);
+}
+
+void StateManager::applyPendingHostWrites() noexcept
+{
+    if (! hostWritesPending.load (std::memory_order_acquire))
+        return;
+
+    const juce::ScopedTryLock scope (mutex);
+
+    // Still busy: the next dispatch tries again.
+    if (! scope.isLocked())
+        return;
+
+    hostWritesPending.store (false, std::memory_order_relaxed);
+
+    for (int i = 0; i < paramManager->getCount(); ++i)
+    {
+        const float position = pendingHostPositions[(size_t) i].exchange (noPendingWrite, std::memory_order_acq_rel);
+
+        if (! std::isnan (position))
+            applyHostWrite (i, position);
+    }
+}
+
+float StateManager::getHostWritePosition (int index) const noexcept
+{
+    if (isValidParameter (index))
+    {
+        const float pending = pendingHostPositions[(size_t) index].load (std::memory_order_acquire);
+
+        if (! std::isnan (pending))
+            return pending;
+    }
+
+    return paramManager->getParameter (index)->getNormalisedValue();
 }
 
 //==============================================================================

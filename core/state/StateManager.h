@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ParamManager.h"
 #include "core/state/ProductSettings.h"
 #include "core/state/UndoHistory.h"
@@ -17,12 +18,22 @@
 // factors, the last prepared sample rate).
 //
 // Threads: the editor (message thread), the host's program and parameter calls
-// and state save/load (host threads) all call in. Every preset, A/B,
-// parameter-write and undo operation holds the recursive mutex for its whole
-// run. Lock order: this mutex, then settingsCacheLock, then fileLock; nothing
-// that holds fileLock takes another of them. The flags the editor polls
-// (abEqual, presetModified, historyChanged) are atomics written under the
-// mutex and read without it.
+// and state save/load (host threads) and host automation on the audio thread
+// all call in. Every preset, A/B, parameter-write and undo operation holds the
+// recursive mutex for its in-memory work only: the product file is read
+// before it is taken and written after it is released (from a copy taken
+// under it; a save's outcome is put back under it), so the mutex is never
+// held while a file is parsed or another process's lock awaited. Host
+// automation only tries the mutex (setParameterFromHost). Lock order: the
+// file's SettingsFile::ScopedLock, this mutex, settingsCacheLock, fileLock;
+// nothing that holds fileLock takes another of them. The flags the editor
+// polls (abEqual, presetModified, historyChanged) are atomics written under
+// the mutex and read without it.
+//
+// Saves go through SettingsFile::save: they may finish in the background
+// while another process holds the file. The operations that write report
+// false only when the save failed (the user is then told through the
+// settings-file notices), true when it was written or is under way.
 class StateManager
 {
 public:
@@ -113,8 +124,18 @@ public:
     void endParameterChange (int index);
 
     // Host automation: never recorded, and every change bit but PendingHost,
-    // so the host is not told of its own write.
+    // so the host is not told of its own write. Called on the audio thread
+    // too, so it never waits: when another thread holds the mutex, the write
+    // is kept (the newest per parameter) until applyPendingHostWrites.
     void setParameterFromHost (int index, float position);
+
+    // Applies the host writes kept while the mutex was busy, when it is free
+    // now; the parameter dispatch calls it first. Never waits.
+    void applyPendingHostWrites() noexcept;
+
+    // The host's view of a parameter: a kept write that is not applied yet,
+    // else the parameter's position.
+    float getHostWritePosition (int index) const noexcept;
 
     //==============================================================================
     // Undo and redo.
@@ -207,6 +228,11 @@ public:
         return settings.setSetting (element, attribute, value);
     }
 
+    void setDefaultSetting (const juce::String& element, const juce::String& attribute, const juce::String& value)
+    {
+        settings.setDefaultSetting (element, attribute, value);
+    }
+
     void setParameterTicks (int index, const juce::String& tickText, bool useStored)
     {
         settings.setParameterTicks (index, tickText, useStored);
@@ -241,6 +267,8 @@ public:
     int settingsGenerationSeen = 0;
 
 private:
+    struct Publisher;
+
     bool isValidSlot (int slot) const noexcept;
     bool isValidParameter (int index) const noexcept;
     std::vector<double> getCurrentValues() const;
@@ -274,17 +302,35 @@ private:
     int pruneHistoryOfDeletedSlot (int deleted);
     void switchTo (bool b);
 
+    // The product file as it is now (null when missing or unreadable); read
+    // before the mutex is taken.
+    std::shared_ptr<const juce::XmlElement> readProductFile() const;
+    void resetPresetToOriginal (const juce::XmlElement* document);
+
+    // Saves a slot's entry (taken under the mutex) or a deletion mark; called
+    // without the mutex. A save that succeeds, now or later, clears the slot's
+    // modified flag if the slot still holds what was written.
+    SettingsFile::Outcome writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry, const juce::String& failure);
+    SettingsFile::Outcome writePresetDeleted (int slot, const juce::String& failure);
+    void markSlotSaved (int slot, const juce::XmlElement& written);
+
+    void applyHostWrite (int index, float position);
+
     void writeUndoHistory (juce::XmlElement& undo) const;
     void readUndoHistory (const juce::XmlElement& undo);
-    // Reads the user presets of the product file into the slots, as the
-    // constructor does.
-    void readUserPresetsFromFile();
+    // Reads the user presets of a product-file document into the slots, as
+    // the constructor does.
+    void readUserPresetsFrom (const std::shared_ptr<const juce::XmlElement>& document);
 
     std::unique_ptr<ParamManager> paramManager;
     juce::CriticalSection mutex;
     const juce::String productFileName;
     ProductSettings settings;
     std::vector<bool> editing;
+    // One per parameter, NaN when none waits.
+    std::unique_ptr<std::atomic<float>[]> pendingHostPositions;
+    std::atomic<bool> hostWritesPending { false };
+    std::shared_ptr<Publisher> publisher;
     std::atomic<double> preparedSampleRate { 0.0 };
     UndoHistory undoHistory;
     bool hostOrderSet = false;

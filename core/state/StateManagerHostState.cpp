@@ -206,6 +206,8 @@ void StateManager::readUndoHistory (const juce::XmlElement& undo)
 //==============================================================================
 void StateManager::resetToInitialState()
 {
+    // Read before the mutex: a changed file takes a while to parse.
+    const auto document = readProductFile();
     const juce::ScopedLock scope (mutex);
     auto& pm = *paramManager;
 
@@ -214,7 +216,7 @@ void StateManager::resetToInitialState()
 
     // The initial copies hold empty user slots; the user's presets are still
     // in the product file, as a fresh instance would read them.
-    readUserPresetsFromFile();
+    readUserPresetsFrom (document);
 
     pm.currentPreset = 0;
     pm.bIsActive = false;
@@ -233,13 +235,9 @@ void StateManager::resetToInitialState()
     updateFlags();
 }
 
-void StateManager::readUserPresetsFromFile()
+void StateManager::readUserPresetsFrom (const std::shared_ptr<const juce::XmlElement>& document)
 {
     auto& pm = *paramManager;
-
-    // Other instances may be saving presets right now.
-    const juce::ScopedLock fileScope (ProductFile::fileLock);
-    const auto document = ProductFile::readShared (ProductFile::getFile (productFileName));
 
     if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag))
         return;

@@ -8,9 +8,11 @@
 // "g<process>r<round>" of "global.conf".
 
 #include "core/parameters/DiscreteParameter.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ParamManager.h"
 #include "core/state/ProductSettings.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 int main (int argc, char** argv)
@@ -36,18 +38,34 @@ int main (int argc, char** argv)
         if (! settings.setSetting ("race", name, "1"))
             ++failures;
 
+
         manager.currentPreset = process * rounds + round;
         manager.presets[(size_t) manager.currentPreset].name = name;
         manager.getParameter (0)->setValue (true, -(double) round);
 
         if (! manager.savePresetToFile (fileName))
+        {
+            std::fprintf (stderr, "preset %s not saved\n", name.toRawUTF8());
             ++failures;
+        }
 
         ParamList global (1);
         global.setParameter (0, new DiscreteParameter ("g" + name.substring (1), {}, {}, 0, 9, round % 10, {}, 0));
 
         if (! global.saveToFile ("global.conf"))
+        {
+            std::fprintf (stderr, "global %s not saved\n", name.toRawUTF8());
             ++failures;
+        }
+    }
+
+    // Settings saves that found the file busy finish in the background; each
+    // one that failed there left a notice.
+    SettingsFile::waitForQueuedSaves();
+    for (const auto& notice : SettingsFile::takeNotices())
+    {
+        std::fprintf (stderr, "%s\n", notice.toRawUTF8());
+        ++failures;
     }
 
     return failures == 0 ? 0 : 1;

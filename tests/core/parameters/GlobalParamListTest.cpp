@@ -293,6 +293,7 @@ TEST_F (GlobalParamListTest, ConcurrentSavesNeverShowAHalfWrittenFile)
     std::thread writerB (writer, std::ref (b), 150);
     writerA.join();
     writerB.join();
+    SettingsFile::waitForQueuedSaves(); // saves that found the other writer's lock held
     writing = false;
     reader.join();
 

@@ -346,7 +346,6 @@ TEST_F (ProductSettingsTest, SettingsWritesAndPresetSavesFromSeveralThreads)
                               {
         for (int i = 0; i < rounds; ++i)
         {
-            const juce::ScopedLock fileScope (ProductFile::fileLock);   // as the state manager does
             presetManager->currentPreset = 3 + i % 4;
             presetManager->presets[(size_t) presetManager->currentPreset].name = "P" + juce::String (i % 4);
             presetManager->savePresetToFile (fileName);

@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 
+#include "core/parameters/SettingsFile.h"
+
 #include <memory>
 #include <vector>
 
@@ -25,23 +27,30 @@ namespace
         void writeLargeFiles() const
         {
             // Numbers far past every slot: kept by the writers, ignored by readers.
-            juce::String product ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets>\r\n");
+            // Built in a stream: appending to a juce::String copies it each time.
+            juce::MemoryOutputStream product;
+            product << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets>\r\n";
 
             for (int i = 0; i < fillerPresets; ++i)
                 product << "<preset _No_=\"" << (100000 + i) << "\" _Name_=\"Filler " << i
                         << "\" thresholdParam=\"-12.0\" note=\"" << juce::String::repeatedString ("x", 100) << "\"/>\r\n";
 
-            writeProductFile (product + "</presets>\r\n</Velkorin>\r\n");
+            product << "</presets>\r\n</Velkorin>\r\n";
+            writeProductFile (product.toString());
 
-            juce::String global ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n");
+            juce::MemoryOutputStream global;
+            global << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n";
 
             for (int i = 0; i < fillerEntries; ++i)
                 global << "<otherProduct" << i << ">" << juce::String::repeatedString ("y", 80) << "</otherProduct" << i << ">\r\n";
 
-            ASSERT_TRUE (globalFile().replaceWithText (global + "</Velkorin>\r\n"));
+            global << "</Velkorin>\r\n";
+            ASSERT_TRUE (globalFile().replaceWithText (global.toString()));
             ASSERT_GT (productFile().getSize(), 2000000);
             ASSERT_GT (globalFile().getSize(), 2000000);
         }
+
+        void expectEverySaveOfTheBatches (int batchesRun) const;
 
         static void runBatch (int firstProcess)
         {
@@ -65,6 +74,40 @@ namespace
     };
 }
 
+void SettingsFileProcessesTest::expectEverySaveOfTheBatches (int batchesRun) const
+{
+    const auto product = readProductFile();
+    const auto global = juce::XmlDocument::parse (globalFile().loadFileAsString());
+    ASSERT_NE (product, nullptr);
+    ASSERT_NE (global, nullptr);
+
+    const auto* presets = product->getChildByName ("presets");
+    const auto* race = product->getChildByName ("race");
+    ASSERT_NE (presets, nullptr);
+    ASSERT_NE (race, nullptr);
+    EXPECT_EQ (presets->getNumChildElements(), fillerPresets + batchesRun * processesPerBatch * roundsPerProcess);
+
+    for (int process = 0; process < batchesRun * processesPerBatch; ++process)
+    {
+        for (int round = 0; round < roundsPerProcess; ++round)
+        {
+            const juce::String name = "p" + juce::String (process) + "r" + juce::String (round);
+            const auto number = juce::String (1000 + process * roundsPerProcess + round);
+            SCOPED_TRACE (name.toStdString());
+
+            EXPECT_EQ (race->getStringAttribute (name), "1");
+            EXPECT_NE (global->getChildByName ("g" + name.substring (1)), nullptr);
+
+            const auto* preset = presets->getChildByAttribute ("_No_", number);
+            ASSERT_NE (preset, nullptr);
+            EXPECT_EQ (preset->getStringAttribute ("_Name_"), name);
+            EXPECT_EQ (preset->getStringAttribute ("thresholdParam"), juce::String (-round) + ".0");
+        }
+    }
+
+    EXPECT_NE (global->getChildByName ("otherProduct" + juce::String (fillerEntries - 1)), nullptr);
+}
+
 TEST_F (SettingsFileProcessesTest, ConcurrentSavesFromManyProcessesAllEndUpInTheFiles)
 {
     writeLargeFiles();
@@ -73,36 +116,30 @@ TEST_F (SettingsFileProcessesTest, ConcurrentSavesFromManyProcessesAllEndUpInThe
     {
         SCOPED_TRACE ("batch " + juce::String (batch).toStdString());
         runBatch (batch * processesPerBatch);
-
-        const auto product = readProductFile();
-        const auto global = juce::XmlDocument::parse (globalFile().loadFileAsString());
-        ASSERT_NE (product, nullptr);
-        ASSERT_NE (global, nullptr);
-
-        const auto* presets = product->getChildByName ("presets");
-        const auto* race = product->getChildByName ("race");
-        ASSERT_NE (presets, nullptr);
-        ASSERT_NE (race, nullptr);
-        EXPECT_EQ (presets->getNumChildElements(), fillerPresets + (batch + 1) * processesPerBatch * roundsPerProcess);
-
-        for (int process = 0; process < (batch + 1) * processesPerBatch; ++process)
-        {
-            for (int round = 0; round < roundsPerProcess; ++round)
-            {
-                const juce::String name = "p" + juce::String (process) + "r" + juce::String (round);
-                const auto number = juce::String (1000 + process * roundsPerProcess + round);
-                SCOPED_TRACE (name.toStdString());
-
-                EXPECT_EQ (race->getStringAttribute (name), "1");
-                EXPECT_NE (global->getChildByName ("g" + name.substring (1)), nullptr);
-
-                const auto* preset = presets->getChildByAttribute ("_No_", number);
-                ASSERT_NE (preset, nullptr);
-                EXPECT_EQ (preset->getStringAttribute ("_Name_"), name);
-                EXPECT_EQ (preset->getStringAttribute ("thresholdParam"), juce::String (-round) + ".0");
-            }
-        }
-
-        EXPECT_NE (global->getChildByName ("otherProduct" + juce::String (fillerEntries - 1)), nullptr);
+        expectEverySaveOfTheBatches (batch + 1);
     }
+}
+
+// A lock file deleted while it is held would let the next writer lock a new
+// file of the same name while the holder is still writing: every holder checks
+// that the file it locked is still the one at the lock's path, and a write
+// made meanwhile is dropped and done again.
+TEST_F (SettingsFileProcessesTest, SavesSurviveLockFilesDeletedWhileHeld)
+{
+    writeLargeFiles();
+
+    const auto keepDeleting = home.getFolder().getChildFile ("keep-deleting");
+    ASSERT_TRUE (keepDeleting.create().wasOk());
+
+    juce::ChildProcess deleter;
+    ASSERT_TRUE (deleter.start (juce::StringArray { "sh", "-c", "while [ -e \"$0\" ]; do rm -f \"$1\" \"$2\"; done",
+                                                    keepDeleting.getFullPathName(),
+                                                    SettingsFile::getLockFile (productFile()).getFullPathName(),
+                                                    SettingsFile::getLockFile (globalFile()).getFullPathName() }));
+
+    runBatch (0);
+
+    ASSERT_TRUE (keepDeleting.deleteFile());
+    ASSERT_TRUE (deleter.waitForProcessToFinish (60000));
+    expectEverySaveOfTheBatches (1);
 }

@@ -1,5 +1,6 @@
 #include "StateManagerTestSupport.h"
 
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 
 #include <atomic>
@@ -102,51 +103,50 @@ TEST_F (StateManagerConcurrencyTest, LockOrder)
 
     EXPECT_EQ (value, "1.5");
 
-    // A preset save that waits for the file lock already holds the state
-    // mutex (mutex first, file lock second) ...
+    // A preset save that waits for the product-file lock holds nothing of the
+    // state: its entry is taken under the mutex and written after it. So the
+    // host, the editor and other instances go on meanwhile.
     {
-        std::future<void> save, name;
+        std::future<void> save;
 
         {
             LockHolder file (StateManager::fileLock);
             save = std::async (std::launch::async, [&]
                                { sm->saveCurrentPresetToFile(); });
-            std::this_thread::sleep_for (100ms);
-            name = std::async (std::launch::async, [&]
-                               { sm->getCurrentPresetName(); });
 
-            EXPECT_FALSE (finishesWithin (save, 200ms));
-            EXPECT_FALSE (finishesWithin (name, 200ms));
-
-            // ... while other instances' work that needs no file goes on.
+            auto name = std::async (std::launch::async, [&]
+                                    {
+                sm->getCurrentPresetName();
+                sm->setParameterFromHost (softKnee, 0.25f);
+                sm->selectPreset (user1); });
             auto elsewhere = std::async (std::launch::async, [&]
                                          { other->nextPreset(); });
+
+            EXPECT_TRUE (finishesWithin (name, 10s));
             EXPECT_TRUE (finishesWithin (elsewhere, 10s));
         }
 
         EXPECT_TRUE (finishesWithin (save, 10s));
-        EXPECT_TRUE (finishesWithin (name, 10s));
     }
 
-    // A settings write that waits for the file lock already holds the cache
-    // lock (cache lock first, file lock second).
+    // Likewise a settings write holds no cache lock while it waits to write:
+    // other instances read the settings meanwhile (the value before), and the
+    // written one afterwards.
     {
-        std::future<void> write, read;
+        std::future<void> write;
 
         {
             LockHolder file (StateManager::fileLock);
             write = std::async (std::launch::async, [&]
                                 { sm->setSetting ("ui_scale", "scale", "1.0"); });
-            std::this_thread::sleep_for (100ms);
-            read = std::async (std::launch::async, [&]
-                               { other->getSetting ("ui_scale", "scale", {}, value); });
 
-            EXPECT_FALSE (finishesWithin (write, 200ms));
-            EXPECT_FALSE (finishesWithin (read, 200ms));
+            auto read = std::async (std::launch::async, [&]
+                                    { other->getSetting ("ui_scale", "scale", {}, value); });
+            EXPECT_TRUE (finishesWithin (read, 10s));
         }
 
         EXPECT_TRUE (finishesWithin (write, 10s));
-        EXPECT_TRUE (finishesWithin (read, 10s));
+        other->getSetting ("ui_scale", "scale", {}, value);
         EXPECT_EQ (value, "1.0");
     }
 }
@@ -267,6 +267,9 @@ TEST_F (StateManagerConcurrencyTest, HostWritesBesidePresetStoresAndDeletes)
             std::abort();
         }
     }
+
+    // Saves that found the file busy finish in the background.
+    SettingsFile::waitForQueuedSaves();
 
     // No preset lost: the file and the instance hold exactly the presets the
     // store thread left, with the values the instance holds, and those are
