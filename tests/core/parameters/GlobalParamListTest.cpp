@@ -376,3 +376,38 @@ TEST_F (GlobalParamListTest, NotSavedParametersAreLeftOutButStillRead)
 
     EXPECT_FALSE (list.saveToFile ({}));
 }
+
+// Users keep "global.conf" in a synced folder and link it. When the file it
+// names cannot be read, a copy is kept beside that file and the new settings
+// go through the link, which stays a link.
+TEST_F (GlobalParamListTest, AnUnreadableFileBehindALinkIsCopiedAsideAndTheLinkKept)
+{
+    const auto synced = home.getFolder().getChildFile ("synced");
+    const auto target = synced.getChildFile ("global.conf");
+    ASSERT_TRUE (synced.createDirectory().wasOk());
+    ASSERT_TRUE (target.replaceWithText ("not a settings file <<<"));
+    ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+    ASSERT_TRUE (target.createSymbolicLink (globalFile(), false));
+    SettingsFile::takeNotices();
+
+    GlobalParamList list;
+    list.initialise();
+    list.getParameter (GlobalParamList::mouseSensitivity)->setValue (true, 120.0);
+    ASSERT_TRUE (list.save());
+
+    EXPECT_TRUE (globalFile().isSymbolicLink());
+    EXPECT_EQ (globalFile().getLinkedTarget(), target);
+    const auto root = readGlobalFile();
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (textOf (*root, "mouseSensitivity"), "120");
+
+    const auto kept = synced.findChildFiles (juce::File::findFiles, false, "global.conf.*.unreadable");
+    ASSERT_EQ (kept.size(), 1);
+    EXPECT_EQ (kept[0].loadFileAsString(), "not a settings file <<<");
+    EXPECT_EQ (SettingsFile::takeNotices().size(), 1);
+
+    // Later saves go through the same link without a word.
+    ASSERT_TRUE (list.save());
+    EXPECT_TRUE (globalFile().isSymbolicLink());
+    EXPECT_TRUE (SettingsFile::takeNotices().isEmpty());
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,4 +93,41 @@ TEST (SettingsFileReader, AFailedParseIsRememberedUntilTheFileChanges)
     EXPECT_NE (SettingsFileReader::read (file), nullptr);
     EXPECT_NE (SettingsFileReader::read (file), nullptr);
     EXPECT_EQ (SettingsFileReader::getParseCount() - before, 2u);
+}
+
+// Sync tools and some editors put the modification time back after an edit in
+// place; the change time cannot be put back, so the edit is still seen.
+TEST (SettingsFileReader, AnInPlaceEditWithItsTimePutBackIsSeen)
+{
+    TempHome home;
+    const auto file = home.getFolder().getChildFile ("edited.conf");
+    ASSERT_TRUE (file.replaceWithText ("<Velkorin><preset _Name_=\"Kept\"/></Velkorin>"));
+
+    struct stat before
+    {
+    };
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+    const auto first = SettingsFileReader::readShared (file);
+    ASSERT_NE (first, nullptr);
+
+    // The same size, written into the same file, its times put back.
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.writeText ("<Velkorin><preset _Name_=\"Gone\"/></Velkorin>", false, false, nullptr);
+    }
+
+    const struct timespec times[2] = { before.st_atim, before.st_mtim };
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    struct stat after
+    {
+    };
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
+    ASSERT_EQ (after.st_size, before.st_size);
+    ASSERT_EQ (after.st_ino, before.st_ino);
+
+    const auto second = SettingsFileReader::readShared (file);
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getChildElement (0)->getStringAttribute ("_Name_"), "Gone");
 }

@@ -204,3 +204,102 @@ TEST_F (ProductFileKeepsUserFilesTest, APathThatIsNoFileIsLeftAloneAndTheUserTol
         ProductSettings::destroySettingsCache();
     }
 }
+
+// The lock file sits in the user's folder too. It is never followed through a
+// link (that could make the product create files anywhere) and only used when
+// it is a plain file; otherwise nothing is written, and the user learns which
+// file is in the way.
+TEST_F (ProductFileKeepsUserFilesTest, ALockFileThatIsNoPlainFileStopsSavesAndIsNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File& lock, const juce::File& elsewhere)> make;
+    };
+
+    const std::vector<Case> cases = {
+        { "folder", [] (const juce::File& lock, const juce::File&)
+          { return lock.createDirectory().wasOk(); } },
+        { "dangling link", [] (const juce::File& lock, const juce::File& elsewhere)
+          { return makeLink (lock, elsewhere.getFullPathName()); } },
+        { "link to a file", [] (const juce::File& lock, const juce::File& elsewhere)
+          { return elsewhere.create().wasOk() && makeLink (lock, elsewhere.getFullPathName()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempHome caseHome;
+        ProductSettings::destroySettingsCache();
+        ASSERT_TRUE (caseHome.redirectsApplicationData());
+        const auto folder = caseHome.getConfigFolder().getChildFile ("Velkorin");
+        const auto file = folder.getChildFile (fileName);
+        const auto lock = SettingsFile::getLockFile (file);
+        const auto elsewhere = caseHome.getFolder().getChildFile ("elsewhere.lock");
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (file.replaceWithText ("<Velkorin><presets/></Velkorin>"));
+        ASSERT_TRUE (c.make (lock, elsewhere));
+        const bool elsewhereExisted = elsewhere.existsAsFile();
+        SettingsFile::takeNotices();
+
+        auto manager = instantiateAfresh();
+        EXPECT_FALSE (manager->setSetting ("ui_scale", "scale", "1.25"));
+        EXPECT_FALSE (saveUserPreset (*manager, 3, "Mine"));
+        EXPECT_EQ (manager->getPresetName (3), "Mine");
+
+        EXPECT_EQ (file.loadFileAsString(), "<Velkorin><presets/></Velkorin>");
+        EXPECT_EQ (elsewhere.existsAsFile(), elsewhereExisted) << "a link was followed";
+
+        // The new instance's own writes were left for later; each save that
+        // failed is told, naming the lock file.
+        const auto notices = SettingsFile::takeNotices();
+        ASSERT_GE (notices.size(), 2);
+
+        for (const auto& notice : notices)
+            EXPECT_TRUE (notice.contains (lock.getFullPathName())) << notice;
+
+        ProductSettings::destroySettingsCache();
+    }
+}
+
+// flock needs no more than a read-only descriptor: a lock file left owned by
+// another user (one run with sudo) does not stop the saves.
+TEST_F (ProductFileKeepsUserFilesTest, ALockFileThatCannotBeWrittenStillLocks)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+
+    auto manager = instantiateAfresh();
+    const auto lock = SettingsFile::getLockFile (productFile());
+    ASSERT_TRUE (lock.existsAsFile());
+    ASSERT_TRUE (lock.setReadOnly (true));
+
+    EXPECT_TRUE (manager->setSetting ("ui_scale", "scale", "1.5"));
+    EXPECT_TRUE (saveUserPreset (*manager, 3, "Mine"));
+    EXPECT_TRUE (productFile().loadFileAsString().contains ("Mine"));
+}
+
+// A save killed half-way leaves its hidden temporary file; the next save, which
+// holds the lock and so knows no save of the file is running, clears them away.
+TEST_F (ProductFileKeepsUserFilesTest, TemporaryFilesOfKilledSavesAreRemovedByTheNextSave)
+{
+    auto manager = instantiateAfresh();
+    const auto folder = dataFolder();
+    const juce::StringArray leftovers { ".VLK Brisemont_temp1a2b3c4d.conf", ".VLK Brisemont_tempdeadbeef.conf" };
+    const juce::StringArray kept { "VLK Brisemont_temp1a2b3c4d.conf", ".VLK Brisemont_tempnothex.conf",
+                                   ".global_temp1a2b3c4d.conf.bak", ".VLK Brisemont_temp1a2b3c4d.txt" };
+
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("half"));
+
+    for (const auto& name : kept)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("mine"));
+
+    ASSERT_TRUE (manager->setSetting ("ui_scale", "scale", "1.5"));
+
+    for (const auto& name : leftovers)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+
+    for (const auto& name : kept)
+        EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
+}
