@@ -152,12 +152,12 @@ TEST_F (RenameDialogTest, Screenshots)
         {
             auto h = open (scale);
             retype (*h, "Lead Vox");
-            h->saveSnapshot ("rename-" + percent (scale));
+            h->checkSnapshot ("rename-" + percent (scale));
         }
         {
             auto h = open (scale);
             retype (*h, "Snare Bus");
-            h->saveSnapshot ("rename-refused-" + percent (scale));
+            h->checkSnapshot ("rename-refused-" + percent (scale));
         }
     }
 }

@@ -214,16 +214,16 @@ TEST_F (PresetNameDialogTest, Screenshots)
         {
             auto h = open (false, scale);
             h->retype (dialogOf (*h).nameEditor, "Vocal Bus");
-            h->saveSnapshot ("create-" + percent (scale));
+            h->checkSnapshot ("create-" + percent (scale));
         }
         {
             auto h = open (false, scale);
             h->retype (dialogOf (*h).nameEditor, "default");
-            h->saveSnapshot ("create-refused-" + percent (scale));
+            h->checkSnapshot ("create-refused-" + percent (scale));
         }
         {
             auto h = open (true, scale);
-            h->saveSnapshot ("overwrite-" + percent (scale));
+            h->checkSnapshot ("overwrite-" + percent (scale));
         }
     }
 }
