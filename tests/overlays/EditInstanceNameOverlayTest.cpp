@@ -157,6 +157,9 @@ TEST_F (RenameDialogTest, Screenshots)
         {
             auto h = open (scale);
             retype (*h, "Snare Bus");
+            // The refusal is on the picture, whole.
+            ASSERT_TRUE (dialogOf (*h).refusal.isNotEmpty());
+            EXPECT_TRUE (TextFit::drawnWhole (TextFit::glyphsOf (dialogOf (*h)), dialogOf (*h).refusal));
             h->checkSnapshot ("rename-refused-" + percent (scale));
         }
     }

@@ -219,6 +219,9 @@ TEST_F (PresetNameDialogTest, Screenshots)
         {
             auto h = open (false, scale);
             h->retype (dialogOf (*h).nameEditor, "default");
+            // The refusal is on the picture, whole.
+            ASSERT_TRUE (dialogOf (*h).refusal.isNotEmpty());
+            EXPECT_TRUE (TextFit::drawnWhole (TextFit::glyphsOf (dialogOf (*h)), dialogOf (*h).refusal));
             h->checkSnapshot ("create-refused-" + percent (scale));
         }
         {
