@@ -1,11 +1,14 @@
 # Fails when a source file includes from a folder it may not use, so the
 # folders keep depending one way (the README's layout table gives the order).
+# Each include is judged by the file it reaches, found as the compiler finds
+# it, so "../x/y.h", <x/y.h> and "a/../x/y.h" count like "x/y.h".
 #   cmake -DSOURCE_DIR=<tree> -P CheckIncludeLayers.cmake
 # tests/, bench/ and tools/ may include anything and are not read.
 
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
+get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 
 # Each folder, lowest first, and the folders it may include from besides
 # itself. A subfolder not listed belongs to its parent (product/editor).
@@ -54,19 +57,51 @@ foreach(layer ${layer_names})
         endif()
         math(EXPR files_read "${files_read} + 1")
 
-        file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        get_filename_component(source_folder ${SOURCE_DIR}/${source} DIRECTORY)
+        file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         foreach(line ${lines})
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
-            if(NOT included MATCHES "/")
-                continue() # beside the file, or generated into the build folder
+            if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*(\"([^\"]*)\"|<([^>]*)>)")
+                continue()
             endif()
-            vlk_layer_of("${included}" target)
-            if(target STREQUAL "")
-                # A quoted path into one of our own folders that has no place
-                # in the order (tests/, tools/) is as wrong as an upward one.
-                if(EXISTS ${SOURCE_DIR}/${included})
-                    list(APPEND violations "${source}: ${included} (not a layer folder)")
+            set(spelled "${CMAKE_MATCH_1}")
+            set(quoted "${CMAKE_MATCH_2}")
+            set(angled "${CMAKE_MATCH_3}")
+            # Where the compiler finds it: a quoted include beside the
+            # including file first, then (both forms) under the project root,
+            # which every target has on its include path.
+            if(spelled MATCHES "^\"")
+                set(included "${quoted}")
+                set(candidates ${source_folder}/${included} ${SOURCE_DIR}/${included})
+            else()
+                set(included "${angled}")
+                set(candidates ${SOURCE_DIR}/${included})
+            endif()
+
+            set(landed "")
+            foreach(candidate ${candidates})
+                if(EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate})
+                    cmake_path(NORMAL_PATH candidate OUTPUT_VARIABLE landed)
+                    break()
                 endif()
+            endforeach()
+            if(landed STREQUAL "")
+                continue() # a system, library or generated header
+            endif()
+            file(RELATIVE_PATH landed ${SOURCE_DIR} ${landed})
+            if(landed MATCHES "^\\.\\./")
+                continue() # outside the project, like a system header
+            endif()
+
+            set(reported "${source}: ${spelled}")
+            if(NOT landed STREQUAL included)
+                string(APPEND reported " -> ${landed}")
+            endif()
+
+            vlk_layer_of("${landed}" target)
+            if(target STREQUAL "")
+                # A file of ours that has no place in the order (tests/,
+                # tools/) is as wrong to include as an upward one.
+                list(APPEND violations "${reported} (not a layer folder)")
                 continue()
             endif()
             if(target STREQUAL layer)
@@ -74,7 +109,7 @@ foreach(layer ${layer_names})
             endif()
             list(FIND allowed_${layer} ${target} position)
             if(position EQUAL -1)
-                list(APPEND violations "${source}: ${included} (${layer} may not use ${target})")
+                list(APPEND violations "${reported} (${layer} may not use ${target})")
             endif()
         endforeach()
     endforeach()

@@ -11,6 +11,7 @@
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
 #include "support/TempHome.h"
+#include "support/TextFit.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -134,9 +135,19 @@ namespace OverlayTest
             return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
         }
 
-        void saveSnapshot (const juce::String& name)
+        // What a person sees of the dialog: a picture that is not blank, the
+        // dialog inside its window and the window on the screen, every text
+        // whole and inside its box. The picture goes to the build folder.
+        void checkSnapshot (const juce::String& name)
         {
-            EXPECT_TRUE (UiTestWindow::writePng (snapshot(), UiTestWindow::buildFolderFile ("screenshots/dialogs/" + name + ".png")));
+            const auto picture = snapshot();
+            EXPECT_FALSE (TextFit::isBlank (picture)) << name;
+            EXPECT_TRUE (window->getLocalBounds().contains (overlay->getBoundsInParent())) << name;
+            const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+            EXPECT_TRUE (screen.contains (window->getScreenBounds())) << name << " at " << window->getScreenBounds().toString();
+            EXPECT_EQ (TextFit::joined (TextFit::faults (*window)), "") << name;
+
+            EXPECT_TRUE (UiTestWindow::writePng (picture, UiTestWindow::buildFolderFile ("screenshots/dialogs/" + name + ".png")));
         }
 
         LookAndFeelOverlay windowLook;

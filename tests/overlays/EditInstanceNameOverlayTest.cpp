@@ -152,12 +152,15 @@ TEST_F (RenameDialogTest, Screenshots)
         {
             auto h = open (scale);
             retype (*h, "Lead Vox");
-            h->saveSnapshot ("rename-" + percent (scale));
+            h->checkSnapshot ("rename-" + percent (scale));
         }
         {
             auto h = open (scale);
             retype (*h, "Snare Bus");
-            h->saveSnapshot ("rename-refused-" + percent (scale));
+            // The refusal is on the picture, whole.
+            ASSERT_TRUE (dialogOf (*h).refusal.isNotEmpty());
+            EXPECT_TRUE (TextFit::drawnWhole (TextFit::glyphsOf (dialogOf (*h)), dialogOf (*h).refusal));
+            h->checkSnapshot ("rename-refused-" + percent (scale));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "OverlayTestSupport.h"
 #include "overlays/InfoBanner.h"
+#include "support/TextFit.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -245,13 +246,20 @@ TEST (InfoBanner, ScreenshotsAtThreeScales)
 {
     for (float scale : { 1.0f, 1.25f, 1.5f })
     {
+        SCOPED_TRACE (scale);
         InfoBanner banner (juce::Colours::yellowgreen,
                            "Version 1.7.0 now available! Click here to open the product page.",
                            "updateNotificationBanner_download", 0);
         place (banner, scale);
         UiTestWindow window (banner);
 
+        // The whole line shows on the strip, clear of the close button.
+        const auto shot = window.snapshot();
+        EXPECT_FALSE (TextFit::isBlank (shot));
+        EXPECT_TRUE (TextFit::drawnWhole (TextFit::glyphsOf (banner), banner.text));
+        EXPECT_EQ (TextFit::joined (TextFit::faults (banner)), "");
+
         const auto name = "screenshots/banner-" + juce::String (juce::roundToInt (scale * 100)) + ".png";
-        EXPECT_TRUE (UiTestWindow::writePng (window.snapshot(), UiTestWindow::buildFolderFile (name)));
+        EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (name)));
     }
 }

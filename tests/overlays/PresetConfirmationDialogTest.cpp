@@ -112,13 +112,13 @@ TEST_F (ConfirmationDialogTest, Screenshots)
         for (const auto& d : dialogs())
         {
             HostedDialog h (d.make(), scale);
-            h.saveSnapshot (juce::String (d.name) + "-" + percent (scale));
+            h.checkSnapshot (juce::String (d.name) + "-" + percent (scale));
         }
 
         // The longest name a preset can have wraps inside the dialog.
         auto* longName = new DeleteUserPresetOverlay ("DELETE USER PRESET");
         longName->presetName = "Long Name (1) -2+3, abcdefghijkl";
         HostedDialog h (longName, scale);
-        h.saveSnapshot ("delete-32-characters-" + percent (scale));
+        h.checkSnapshot ("delete-32-characters-" + percent (scale));
     }
 }

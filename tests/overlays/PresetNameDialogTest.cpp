@@ -214,16 +214,19 @@ TEST_F (PresetNameDialogTest, Screenshots)
         {
             auto h = open (false, scale);
             h->retype (dialogOf (*h).nameEditor, "Vocal Bus");
-            h->saveSnapshot ("create-" + percent (scale));
+            h->checkSnapshot ("create-" + percent (scale));
         }
         {
             auto h = open (false, scale);
             h->retype (dialogOf (*h).nameEditor, "default");
-            h->saveSnapshot ("create-refused-" + percent (scale));
+            // The refusal is on the picture, whole.
+            ASSERT_TRUE (dialogOf (*h).refusal.isNotEmpty());
+            EXPECT_TRUE (TextFit::drawnWhole (TextFit::glyphsOf (dialogOf (*h)), dialogOf (*h).refusal));
+            h->checkSnapshot ("create-refused-" + percent (scale));
         }
         {
             auto h = open (true, scale);
-            h->saveSnapshot ("overwrite-" + percent (scale));
+            h->checkSnapshot ("overwrite-" + percent (scale));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "support/TextFit.h"
 #include "SettingsTestSupport.h"
 
 using SettingsTest::EditorHost;
@@ -276,8 +277,13 @@ TEST_F (SettingsLayout, ScreenshotsOfEveryPageAtEveryScale)
 
             const auto name = "screenshots/settings/" + juce::String (label) + "/"
                               + juce::String (page) + "-" + SettingsOverlay::pageNames[(size_t) page].replace (" ", "") + ".png";
+            // Every label, button and sentence of the page shows whole,
+            // inside its box and over no other text.
+            SCOPED_TRACE (SettingsOverlay::pageNames[(size_t) page] + " at " + label + " %");
             const auto shot = host.dialogWindow->snapshot();
             EXPECT_GE (shot.getWidth(), d->getWidth());
+            EXPECT_FALSE (TextFit::isBlank (shot));
+            EXPECT_EQ (TextFit::joined (TextFit::faults (*host.editor->dialog)), "");
             EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (name)));
         }
     }

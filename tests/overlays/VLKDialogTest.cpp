@@ -1,4 +1,5 @@
 #include "OverlayTestSupport.h"
+#include "support/TextFit.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +192,13 @@ TEST (VLKDialog, ScreenshotsOfAnEmptyDialogAtThreeScales)
         EXPECT_EQ (dialog->getTitleBarHeight(), c.titleBar);
         EXPECT_EQ (content->getY(), dialog->getContentComponentBorder().getTop());
 
+        // The picture shows the content inside the window and the whole title.
         const auto shot = dialog->createComponentSnapshot (dialog->getLocalBounds());
+        EXPECT_FALSE (TextFit::isBlank (shot));
+        EXPECT_TRUE (dialog->getLocalBounds().contains (content->getBoundsInParent()));
+        EXPECT_TRUE (TextFit::drawnWhole (TextFit::glyphsOf (*dialog), "Empty dialog"));
+        EXPECT_EQ (TextFit::joined (TextFit::faults (*dialog)), "");
+
         const auto name = "screenshots/dialog-empty-" + juce::String (juce::roundToInt (c.scale * 100)) + ".png";
         EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (name)));
     }

@@ -4,6 +4,7 @@
 #include "lookandfeel/LookAndFeelCustom.h"
 #include "lookandfeel/LookAndFeelSmallSlider.h"
 #include "product/ProductParameterTable.h"
+#include "support/TextFit.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,9 @@ TEST (KnobGallery, ProductKnobsInAWindow)
         UiTestWindow window (panel);
         window.notch ({ 125, 50 }, +1);
         const auto image = window.snapshot();
+        EXPECT_FALSE (TextFit::isBlank (image));
+        // Captions and value boxes show whole, each clear of the others.
+        EXPECT_EQ (TextFit::joined (TextFit::faults (panel)), "");
         EXPECT_TRUE (UiTestWindow::writePng (image, UiTestWindow::buildFolderFile ("screenshots/knobs.png")));
     }
 

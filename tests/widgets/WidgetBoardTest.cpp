@@ -11,6 +11,7 @@
 #include "lookandfeel/LookAndFeelToolbar.h"
 #include "resources/EmbeddedResources.h"
 #include "product/ProductParameterTable.h"
+#include "support/TextFit.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,7 @@ TEST (WidgetBoard, RendersEveryWidgetAtEveryScale)
 
         EXPECT_EQ (shot.getWidth(), board.r (734));
         EXPECT_EQ (shot.getHeight(), board.r (352));
+        EXPECT_EQ (TextFit::joined (TextFit::faults (board)), "");
 
         // Each lit lamp is brighter in its middle than the unlit one.
         const auto& unlit = *board.leds.front();

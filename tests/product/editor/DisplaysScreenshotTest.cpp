@@ -1,6 +1,7 @@
 #include "product/KeyCurveFrequencies.h"
 #include "product/ProductTestSupport.h"
 #include "product/editor/DisplayTestSupport.h"
+#include "support/TextFit.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ TEST_F (DisplaysScreenshot, BothDisplaysOnThePanelAtEveryScale)
         panel.lowRelax.resized();
 
         const auto shot = window.snapshot();
+        EXPECT_EQ (TextFit::joined (TextFit::faults (panel)), "") << "the displays' captions and values";
         const auto name = "screenshots/product-displays-" + juce::String (juce::roundToInt (scale * 100)) + ".png";
         EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (name)));
 

@@ -2,9 +2,11 @@
 // taken while a compressing signal plays through the processor, so the meter,
 // the release lights, the level rings and the key-filter curve show live
 // values. They land in the build folder (test-output/screenshots/) for a
-// person to look at; the test checks that they were written and not blank.
+// person to look at; the test checks that each shows something and that every
+// text on it (captions, value boxes, toolbar) shows whole, inside its box.
 
 #include "product/editor/EditorTestSupport.h"
+#include "support/TextFit.h"
 #include "support/SteadyAudioThread.h"
 
 using namespace EditorTest;
@@ -60,6 +62,8 @@ TEST_F (ProductEditorScreenshotTest, EditorWithASignalAtEveryScale)
         audio.stopThread (2000);
 
         EXPECT_EQ (picture.getWidth(), e.getWidth());
+        EXPECT_FALSE (TextFit::isBlank (picture));
+        EXPECT_EQ (TextFit::joined (TextFit::faults (e)), "");
         EXPECT_FALSE (e.lowRelaxDisplay.layer.held) << "the key-filter curve never arrived";
         EXPECT_LT (e.thresholdKnob.levelStart, 1.0f) << "no level on the threshold ring";
 

@@ -1,6 +1,7 @@
 #include "ReductionMeterTestSupport.h"
 
 #include "resources/EmbeddedResources.h"
+#include "support/TextFit.h"
 #include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,9 @@ TEST_F (ReductionMeterPaintTest, ScreenshotsAtEveryScale)
         UiTestWindow window (showcase);
         const auto image = window.snapshot();
         const auto percent = juce::String (juce::roundToInt (s * 100.0f));
+        // The ruler's numbers and the caption show whole. (The total-gain
+        // ruler at this range cuts its top number at the display's edge.)
+        EXPECT_EQ (TextFit::joined (TextFit::faults (showcase.reduction)), "");
         EXPECT_TRUE (UiTestWindow::writePng (image, UiTestWindow::buildFolderFile ("screenshots/reduction-meter-" + percent + ".png")));
 
         // The bar shows the reduction: blue from the top of the face to 4.2 dB.
