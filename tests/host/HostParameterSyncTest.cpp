@@ -138,6 +138,25 @@ namespace
             return nullptr;
         }
 
+        // A few values of the host's own on top of the program, written the
+        // way the program was, so that they queue up behind the host's own
+        // echo of the program's values (a write on the message thread goes
+        // straight to the plug-in and could be overtaken by that echo); then
+        // saved. What the host shows for every parameter, by id.
+        juce::StringPairArray editAndSave (juce::AudioPluginInstance& p, juce::MemoryBlock& state)
+        {
+            writeFromAnotherThread (*findParameter (p, "thresholdParam", "Threshold"), 0.62f);
+            writeFromAnotherThread (*findParameter (p, "ratioParam", "Ratio"), 0.81f);
+            writeFromAnotherThread (*findParameter (p, "modeParam", "Mode"), 1.0f);
+            runBlock (p);
+
+            juce::StringPairArray texts;
+            for (const auto& e : expectedParameters)
+                texts.set (e.id, shown (e, findParameter (p, e.id, e.name)->getValue()));
+            p.getStateInformation (state);
+            return texts;
+        }
+
         // Every parameter of the plug-in written by the host to value, delivered.
         void hostWritesEverything (juce::AudioPluginInstance& p, float value)
         {
@@ -199,21 +218,10 @@ TEST_P (HostParameterSync, AfterAStateRestoreTheHostReadsTheStatesValues)
                                   { return shownForText (e, program.texts[e.id]); });
     };
 
-    // The saved session: a program with a few values moved from it, written
-    // the way the program was, so that they queue up behind the host's own
-    // echo of the program's values (a write on the message thread goes
-    // straight to the plug-in and could be overtaken by that echo).
+    // The saved session: a program with a few values moved from it.
     ASSERT_EQ (selectAndWait (*plugin, 5), "");
-    writeFromAnotherThread (*findParameter (*plugin, "thresholdParam", "Threshold"), 0.62f);
-    writeFromAnotherThread (*findParameter (*plugin, "ratioParam", "Ratio"), 0.81f);
-    writeFromAnotherThread (*findParameter (*plugin, "modeParam", "Mode"), 1.0f);
-    runBlock (*plugin);
-
-    juce::StringPairArray saved;
-    for (const auto& e : expectedParameters)
-        saved.set (e.id, shown (e, findParameter (*plugin, e.id, e.name)->getValue()));
     juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    const auto saved = editAndSave (*plugin, state);
 
     // Another instance on another program, with other values the host wrote.
     auto target = loadBuiltPlugin (GetParam());
@@ -272,14 +280,8 @@ TEST_P (ValidatorProgramChange, TheHostNeverReadsAStaleValue)
     ASSERT_EQ (waitForHostToRead (*plugin, [&] (const ExpectedParameter& e)
                                   { return shownForText (e, programs[sessionProgram].texts[e.id]); }),
                "");
-    writeFromAnotherThread (*findParameter (*plugin, "thresholdParam", "Threshold"), 0.62f);
-    writeFromAnotherThread (*findParameter (*plugin, "ratioParam", "Ratio"), 0.81f);
-    runBlock (*plugin);
-    juce::StringPairArray sessionTexts;
-    for (const auto& e : expectedParameters)
-        sessionTexts.set (e.id, shown (e, findParameter (*plugin, e.id, e.name)->getValue()));
     juce::MemoryBlock session;
-    plugin->getStateInformation (session);
+    const auto sessionTexts = editAndSave (*plugin, session);
 
     struct Way
     {

@@ -665,32 +665,24 @@ TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
         p.setStateInformation (saved.getData(), (int) saved.getSize()); });
     ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
 
+    const auto otherGain = (float) p.param (gain).valueToNormalised (2.0);
     struct Step
     {
         const char* name;
-        std::function<void()> hostDoes;
+        float hostWrites;
         float expected;
     };
-    const auto otherGain = (float) p.param (gain).valueToNormalised (2.0);
     const Step steps[] = {
-        { "the echo, at the host's next flush, is dropped", [&]
-          { hostGain.setValue (programsGain); },
-          restoredGain },
-        { "and so is its second path (a host sends it with audio too)", [&]
-          { hostGain.setValue (programsGain); },
-          restoredGain },
-        { "a value of the host's own is taken", [&]
-          { hostGain.setValue (otherGain); },
-          otherGain },
-        { "after which the program's value is the host's own too", [&]
-          { hostGain.setValue (programsGain); },
-          programsGain },
+        { "the echo, at the host's next flush, is dropped", programsGain, restoredGain },
+        { "and so is its second path (a host sends it with audio too)", programsGain, restoredGain },
+        { "a value of the host's own is taken", otherGain, otherGain },
+        { "after which the program's value is the host's own too", programsGain, programsGain },
     };
 
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.name);
-        step.hostDoes();
+        hostGain.setValue (step.hostWrites);
         EXPECT_FLOAT_EQ (hostGain.getValue(), step.expected);
     }
 
