@@ -16,10 +16,11 @@ namespace
     // The counter runs 0, 32, ..., 1000000000 and wraps to 0.
     constexpr int roundRobinWrapBelow = 999999969;
 
-    // How long a state call waits for the message thread to tell the host of
-    // a program change: the message thread needs well under a millisecond; a
-    // host that holds up its own calls from that thread costs no more than this.
-    constexpr int programChangeTellTimeoutMs = 200;
+    // How long a host's call waits for the message thread to tell the host of
+    // a program change. The message thread needs well under a millisecond,
+    // and a few tens on a machine loaded far beyond its cores; the bound only
+    // matters for a host that would hold up its own calls from that thread.
+    constexpr int programChangeTellTimeoutMs = 1000;
 
 }
 
@@ -35,6 +36,7 @@ VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
     juce::AudioProcessor (buses),
     DataInterface (getCallbackLock(), numDisplayValueIds),
     stateManager (paramManager, getProductName() + ".conf"),
+    hostEchoGuard (stateManager.getParamManager()->getCount()),
     hostState (getProductName(), JucePlugin_VersionString)
 {
     if (! hostOrder.empty())
@@ -323,21 +325,74 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
             dispatchParameterChanges();
     }
 
+    // The host reads its parameters as soon as this returns (a validator
+    // does, and so does a host's own state call that made the change): the
+    // values must be told by then, not whenever the message thread gets to
+    // it.
     programChangeTold.reset();
     programChangesAsked.fetch_add (1);
     programChangeMessage.triggerAsyncUpdate();
+    finishTellingHostOfPrograms();
 }
 
-void VelkorinAudioProcessor::tellHostProgramChanged()
+void VelkorinAudioProcessor::tellHostProgramChanged (bool onHostsThread)
 {
     // A change asked for after this point brings another notice of its own.
     const auto asked = programChangesAsked.load();
-    pushAllParametersToHost();
-    refreshHost();
+    notifyHostOfPendingValues (! onHostsThread);
+
+    if (onHostsThread)
+        refreshHost();
+
     programChangesToldUpTo.store (asked);
 
     if (asked == programChangesAsked.load())
         programChangeTold.signal();
+}
+
+void VelkorinAudioProcessor::finishTellingHostOfPrograms()
+{
+    // The counters wrap: told has caught up once it is not behind.
+    const auto asked = programChangesAsked.load();
+    const auto toldAll = [this, asked]
+    { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
+
+    if (toldAll())
+        return;
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr)
+        return;
+
+    // Here the host's thread is the message thread (a host that runs JUCE's
+    // loop on its own thread, or JUCE's Linux client once an editor has been
+    // open). The host's call is still running, but a value the wrapper tells
+    // it now, on its own thread, takes effect at once and comes back to
+    // nobody.
+    if (mm->isThisTheMessageThread())
+    {
+        programChangeMessage.cancelPendingUpdate();
+        tellHostProgramChanged (true);
+        return;
+    }
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
+
+    while (! toldAll())
+    {
+        // A signal for an older change may still stand: clear it and look
+        // again, so the wait below sleeps instead of spinning (the count is
+        // stored before each signal).
+        programChangeTold.reset();
+        if (toldAll())
+            break;
+
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (now >= end || ! programChangeTold.wait ((int) (end - now)))
+            break;
+    }
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -355,44 +410,11 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // A VST3 host flushes its queued parameter writes, the program among
     // them, at the start of its state call and may read its parameters as
-    // soon as the call returns (validators do): they must hold the program's
-    // values by then. Without an editor JUCE's Linux client runs its message
-    // loop on a thread of its own, which tells the host meanwhile. Once an
-    // editor has been open, the host's thread is the message thread and only
-    // the host's run loop, attached while an editor is open, delivers
-    // messages: there the notice is sent now, after the host's flush.
-    // The counters wrap: told has caught up once it is not behind.
-    const auto asked = programChangesAsked.load();
-    const auto toldAll = [this, asked]
-    { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
-
-    if (! toldAll())
-        if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-        {
-            if (mm->isThisTheMessageThread())
-            {
-                programChangeMessage.handleUpdateNowIfNeeded();
-            }
-            else
-            {
-                const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
-
-                while (! toldAll())
-                {
-                    // A signal for an older change may still stand: clear it and
-                    // look again, so the wait below sleeps instead of spinning
-                    // (the count is stored before each signal).
-                    programChangeTold.reset();
-                    if (toldAll())
-                        break;
-
-                    const auto now = juce::Time::getMillisecondCounter();
-
-                    if (now >= end || ! programChangeTold.wait ((int) (end - now)))
-                        break;
-                }
-            }
-        }
+    // soon as the call returns. A program change normally returns only once
+    // told; this covers one whose wait ran out. Whatever the host held has
+    // come back with its flush, so no echo is pending any more.
+    finishTellingHostOfPrograms();
+    hostEchoGuard.stateCallBegins();
 
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);
@@ -400,9 +422,17 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // No notice may run into the restore, and what the host was told of a
+    // program change (perhaps by this very call's flush) and will hand back
+    // must not undo the restore.
+    finishTellingHostOfPrograms();
+    hostEchoGuard.beginRestore();
+
     nameInstanceFromHost();
 
     const auto restored = hostState.restore (stateManager, data, sizeInBytes);
+    hostEchoGuard.endRestore ([this] (int index)
+                              { return toHostValue (index, getParamManager().getParameter (index)->getNormalisedValue()); });
 
     if (restored.instanceName && *restored.instanceName != getInstanceName())
         setInstanceName (*restored.instanceName, false);
@@ -587,7 +617,7 @@ void VelkorinAudioProcessor::pushAllParametersToHost()
     notifyHostOfPendingValues();
 }
 
-void VelkorinAudioProcessor::notifyHostOfPendingValues()
+void VelkorinAudioProcessor::notifyHostOfPendingValues (bool hostCalledElsewhere)
 {
     const int count = getNumProductParameters();
 
@@ -598,8 +628,13 @@ void VelkorinAudioProcessor::notifyHostOfPendingValues()
         if (! p->testAndClearChanged (ParameterChanges::PendingHost))
             continue;
 
+        const auto value = toHostValue (index, p->getNormalisedValue());
+
+        if (hostCalledElsewhere)
+            hostEchoGuard.noteTold (index, value);
+
         if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
-            adapter->sendValueChangedMessageToListeners (toHostValue (index, p->getNormalisedValue()));
+            adapter->sendValueChangedMessageToListeners (value);
     }
 }
 
@@ -678,6 +713,9 @@ float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
 
 void VelkorinAudioProcessor::VelkorinAudioProcessorParameter::setValue (float newValue)
 {
+    if (owner.hostEchoGuard.isStaleEcho (parameterIndex, newValue))
+        return;
+
     float factor = 1.0f;
 
     if (getFactor (factor))

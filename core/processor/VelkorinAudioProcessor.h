@@ -2,6 +2,7 @@
 
 #include "core/parameters/GlobalParamList.h"
 #include "core/processor/DataInterface.h"
+#include "core/processor/HostEchoGuard.h"
 #include "core/processor/HostState.h"
 #include "core/processor/InstanceRegistry.h"
 #include "core/processor/ReaperExtensions.h"
@@ -32,6 +33,10 @@
       whichever thread got it (audio, host or message thread).
     - Host writes, program changes and the editor's writes only ever try the
       callback lock; a busy lock leaves the change pending for the next block.
+    - A program change from a host thread other than the message thread
+      returns once the message thread has told the host its values (bounded
+      wait, see setCurrentProgram); nothing reaches the host from the audio
+      thread.
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
       dispatches into a half-prepared engine. A product's prepareToPlay takes
       the lock around its own preparation as well (the lock is recursive).
@@ -87,6 +92,9 @@ public:
     bool hasEditor() const override;
 
     // Programs are the StateManager's presets (factory slots, then user slots).
+    // setCurrentProgram returns once the host has been told the program's
+    // values: at once on the message thread, else by the message thread while
+    // the caller waits (bounded).
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -213,13 +221,24 @@ private:
     bool isAudioRunning() const noexcept;
     float toHostValue (int index, float position) const;
     // Tells the host every value whose PendingHost bit is set, clearing it.
-    void notifyHostOfPendingValues();
-    // What the editor does after choosing a preset, for a program the host
-    // chose: runs on the message thread once the host's call has returned.
-    void tellHostProgramChanged();
+    // hostCalledElsewhere: the host's call waits on another thread, so the
+    // host may hand the values back later (HostEchoGuard).
+    void notifyHostOfPendingValues (bool hostCalledElsewhere = false);
+    // Tells the host of a program change (message thread). On the host's own
+    // thread it also lets the wrapper bring the host's program parameter in
+    // line, as after the editor chose a preset; for a host that waits on
+    // another thread that restart would come from a foreign thread, and its
+    // program parameter already holds what it wrote.
+    void tellHostProgramChanged (bool onHostsThread);
+    // Returns once the host has been told of every program change so far:
+    // on the message thread by telling it now, elsewhere by waiting (bounded)
+    // for the message thread.
+    void finishTellingHostOfPrograms();
     void sizeWorkBuffer (int numChannels, int numSamples);
 
     StateManager stateManager;
+    // Drops the host's late echo of values a restore has replaced.
+    HostEchoGuard hostEchoGuard;
     GlobalParamList globalParams;
     VelkorinAudioProcessorParameter* bypassAdapter = nullptr;
     std::vector<VelkorinAudioProcessorParameter*> hostParameters;
@@ -239,13 +258,12 @@ private:
     // Declared after reaperExtensions so it goes first: it points into it.
     VelkorinAudioPlayHead playHeadWrapper;
 
-    // A host changes the program from inside its own parameter flush (VST3)
-    // or state call (LV2); telling it there would re-enter it, so the news
-    // waits for the message loop. Until it is told, a state call from
-    // another thread waits for it (getStateInformation). Declared last: a
-    // pending message is cancelled before anything it touches goes.
-    // Counted, so a notice still running for an earlier change cannot mark a
-    // later one as told.
+    // Without an editor JUCE's Linux client runs its message loop on a
+    // thread of its own, and its wrapper tells the host of values only from
+    // that thread: a program change from another thread is told there while
+    // the host's call waits. Declared last: a pending message is cancelled
+    // before anything it touches goes. Counted, so a notice still running for
+    // an earlier change cannot mark a later one as told.
     std::atomic<juce::uint32> programChangesAsked { 0 };
     std::atomic<juce::uint32> programChangesToldUpTo { 0 };
     juce::WaitableEvent programChangeTold { true };
@@ -254,7 +272,7 @@ private:
         explicit ProgramChangeMessage (VelkorinAudioProcessor& o) :
             owner (o) {}
         ~ProgramChangeMessage() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { owner.tellHostProgramChanged(); }
+        void handleAsyncUpdate() override { owner.tellHostProgramChanged (false); }
         VelkorinAudioProcessor& owner;
     };
     ProgramChangeMessage programChangeMessage { *this };

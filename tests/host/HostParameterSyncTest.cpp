@@ -138,6 +138,25 @@ namespace
             return nullptr;
         }
 
+        // A few values of the host's own on top of the program, written the
+        // way the program was, so that they queue up behind the host's own
+        // echo of the program's values (a write on the message thread goes
+        // straight to the plug-in and could be overtaken by that echo); then
+        // saved. What the host shows for every parameter, by id.
+        juce::StringPairArray editAndSave (juce::AudioPluginInstance& p, juce::MemoryBlock& state)
+        {
+            writeFromAnotherThread (*findParameter (p, "thresholdParam", "Threshold"), 0.62f);
+            writeFromAnotherThread (*findParameter (p, "ratioParam", "Ratio"), 0.81f);
+            writeFromAnotherThread (*findParameter (p, "modeParam", "Mode"), 1.0f);
+            runBlock (p);
+
+            juce::StringPairArray texts;
+            for (const auto& e : expectedParameters)
+                texts.set (e.id, shown (e, findParameter (p, e.id, e.name)->getValue()));
+            p.getStateInformation (state);
+            return texts;
+        }
+
         // Every parameter of the plug-in written by the host to value, delivered.
         void hostWritesEverything (juce::AudioPluginInstance& p, float value)
         {
@@ -199,21 +218,10 @@ TEST_P (HostParameterSync, AfterAStateRestoreTheHostReadsTheStatesValues)
                                   { return shownForText (e, program.texts[e.id]); });
     };
 
-    // The saved session: a program with a few values moved from it, written
-    // the way the program was, so that they queue up behind the host's own
-    // echo of the program's values (a write on the message thread goes
-    // straight to the plug-in and could be overtaken by that echo).
+    // The saved session: a program with a few values moved from it.
     ASSERT_EQ (selectAndWait (*plugin, 5), "");
-    writeFromAnotherThread (*findParameter (*plugin, "thresholdParam", "Threshold"), 0.62f);
-    writeFromAnotherThread (*findParameter (*plugin, "ratioParam", "Ratio"), 0.81f);
-    writeFromAnotherThread (*findParameter (*plugin, "modeParam", "Mode"), 1.0f);
-    runBlock (*plugin);
-
-    juce::StringPairArray saved;
-    for (const auto& e : expectedParameters)
-        saved.set (e.id, shown (e, findParameter (*plugin, e.id, e.name)->getValue()));
     juce::MemoryBlock state;
-    plugin->getStateInformation (state);
+    const auto saved = editAndSave (*plugin, state);
 
     // Another instance on another program, with other values the host wrote.
     auto target = loadBuiltPlugin (GetParam());
@@ -246,3 +254,85 @@ TEST_P (HostParameterSync, AfterAStateRestoreTheHostReadsTheStatesValues)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostParameterSync, ::testing::Values (Format::vst3, Format::lv2), formatLabel);
+
+namespace
+{
+    // A validator's program change: the VST3 host writes its "Program"
+    // parameter, makes a state call at once and reads every parameter as soon
+    // as that returns, without its message loop running in between.
+    using ValidatorProgramChange = HostParameterSync;
+}
+
+TEST_P (ValidatorProgramChange, TheHostNeverReadsAStaleValue)
+{
+    const auto programs = readFactoryPrograms();
+    ASSERT_EQ (programs.size(), 10u);
+    auto* programParameter = findProgramParameter (*plugin);
+    ASSERT_NE (programParameter, nullptr);
+    const auto programValue = [&] (int factory)
+    { return (float) factory / (float) (plugin->getNumPrograms() - 1); };
+
+    // A session to restore: a program with values of the host's own on top,
+    // settled, so that it differs from every program in a few parameters.
+    // The program keeps those edits: chosen again, it comes back with them.
+    const int sessionProgram = 5;
+    changeProgram (*plugin, sessionProgram);
+    ASSERT_EQ (waitForHostToRead (*plugin, [&] (const ExpectedParameter& e)
+                                  { return shownForText (e, programs[sessionProgram].texts[e.id]); }),
+               "");
+    juce::MemoryBlock session;
+    const auto sessionTexts = editAndSave (*plugin, session);
+
+    struct Way
+    {
+        const char* name;
+        bool writeOnThisThread; // else from another thread, handed over by the state call's flush
+        bool restore;           // the state call: a restore of the session, else a save
+    };
+    const Way ways[] = {
+        { "written on the host's thread, then saved", true, false },
+        { "written from another thread, then saved", false, false },
+        { "written on the host's thread, then the session restored", true, true },
+        { "written from another thread, then the session restored", false, true },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+
+        for (int round = 0; round < 3; ++round)
+        {
+            for (int factory : { 1, 2, 3, 4, 5, 6, 7, 8, 9, 0 })
+            {
+                SCOPED_TRACE (programs[(size_t) factory].name.toStdString());
+
+                if (way.writeOnThisThread)
+                    programParameter->setValue (programValue (factory));
+                else
+                    writeFromAnotherThread (*programParameter, programValue (factory));
+
+                juce::MemoryBlock state;
+                if (way.restore)
+                    plugin->setStateInformation (session.getData(), (int) session.getSize());
+                else
+                    plugin->getStateInformation (state);
+
+                const auto expected = [&] (const ExpectedParameter& e)
+                {
+                    return way.restore || factory == sessionProgram ? sessionTexts[e.id]
+                                                                    : shownForText (e, programs[(size_t) factory].texts[e.id]);
+                };
+                ASSERT_EQ (differences (*plugin, expected), "");
+
+                // And the plug-in holds what the host shows: its next saved
+                // state, restored, reads the same (the host's flush at the
+                // start of that save hands back whatever it still held).
+                plugin->getStateInformation (state);
+                plugin->setStateInformation (state.getData(), (int) state.getSize());
+                ASSERT_EQ (differences (*plugin, expected), "");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ValidatorProgramChange, ::testing::Values (Format::vst3), formatLabel);

@@ -138,3 +138,128 @@ TEST (HostTool, PlayPrintsTheValuesOfTheProgramItWasGiven)
         }
     }
 }
+
+namespace
+{
+    std::unique_ptr<juce::AudioBuffer<float>> readWav (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr || reader->lengthInSamples > 10000000)
+            return nullptr;
+        auto b = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (b.get(), 0, b->getNumSamples(), 0, true, true);
+        return b;
+    }
+
+    // Runs the host tool to its end; its exit code, with everything it
+    // printed in printed.
+    int runHostTool (const std::vector<std::string>& arguments, const juce::File& log, juce::String& printed)
+    {
+        std::vector<std::string> command { VLK_HOST_TOOL };
+        command.insert (command.end(), arguments.begin(), arguments.end());
+        SpawnedProcess tool (command, log.getFullPathName().toStdString());
+        if (! tool.started())
+            return -3;
+        const int code = tool.waitForExit (120000);
+        printed = log.loadFileAsString();
+        return code;
+    }
+}
+
+TEST (HostTool, RendersTheProgramItWasGivenInBothFormats)
+{
+    // JUCE's LV2 hosting lists the bundle's presets in an order of its own
+    // that changes from run to run: a program number must still reach the
+    // plug-in as that program, as it does through the VST3.
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    const auto input = home.getFolder().getChildFile ("in.wav");
+    ASSERT_TRUE (writeSine (input, 48000.0, 0.5));
+    const auto programs = readFactoryPrograms();
+    ASSERT_EQ (programs.size(), 10u);
+
+    // The LV2 render keeps the plug-in's latency, which depends on the
+    // program, at its start (JUCE's LV2 hosting learns it only from a run);
+    // the VST3 render drops it.
+    auto reference = loadBuiltPlugin (Format::vst3, 48000.0, 512);
+    ASSERT_NE (reference, nullptr);
+
+    struct Case
+    {
+        std::string program;
+        int factory;
+    };
+    std::vector<Case> cases;
+    for (int n = 0; n < (int) programs.size(); ++n)
+        cases.push_back ({ std::to_string (n), n });
+    cases.push_back ({ programs[6].name.toStdString(), 6 });
+    cases.push_back ({ programs[9].name.toStdString(), 9 });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.program);
+        const auto name = programs[(size_t) c.factory].name;
+        std::unique_ptr<juce::AudioBuffer<float>> rendered[2];
+
+        for (const auto format : { Format::vst3, Format::lv2 })
+        {
+            SCOPED_TRACE (formatName (format));
+            const auto output = home.getFolder().getChildFile (juce::String ("out-") + formatName (format) + ".wav");
+            juce::String printed;
+            ASSERT_EQ (runHostTool ({ "render", format == Format::vst3 ? VLK_BUILT_VST3 : VLK_BUILT_LV2,
+                                      input.getFullPathName().toStdString(), output.getFullPathName().toStdString(),
+                                      "--program", c.program },
+                                    home.getFolder().getChildFile ("render.txt"), printed),
+                       0)
+                << printed;
+            EXPECT_TRUE (juce::StringArray::fromLines (printed).contains ("program: " + name)) << printed;
+            rendered[format == Format::vst3 ? 0 : 1] = readWav (output);
+            ASSERT_NE (rendered[format == Format::vst3 ? 0 : 1], nullptr);
+        }
+
+        reference->setCurrentProgram (c.factory);
+        reference->prepareToPlay (48000.0, 512);
+        const int latency = reference->getLatencySamples();
+        reference->releaseResources();
+
+        const auto& vst3 = *rendered[0];
+        const auto& lv2 = *rendered[1];
+        ASSERT_EQ (vst3.getNumChannels(), lv2.getNumChannels());
+        ASSERT_GT (vst3.getNumSamples(), latency + 4800);
+        float largest = 0.0f;
+        for (int ch = 0; ch < vst3.getNumChannels(); ++ch)
+            for (int i = 0; i + latency < lv2.getNumSamples(); ++i)
+                largest = juce::jmax (largest, std::abs (vst3.getSample (ch, i) - lv2.getSample (ch, i + latency)));
+        EXPECT_LT (largest, 1.0e-4f);
+    }
+}
+
+TEST (HostTool, SetsParametersByTextOnlyWhereThePluginCanReadIt)
+{
+    // JUCE's LV2 hosting would read "-20.0" as a position and clamp it to 0:
+    // the tool refuses instead. The VST3 reads the text itself.
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    const auto log = home.getFolder().getChildFile ("info.txt");
+
+    juce::String printed;
+    EXPECT_EQ (runHostTool ({ "info", VLK_BUILT_LV2, "--param", "Threshold=-20.0" }, log, printed), 1);
+    EXPECT_TRUE (printed.contains ("--param") && printed.contains ("LV2")) << printed;
+    EXPECT_FALSE (printed.contains ("name: ")) << "went on with the parameter unset:\n"
+                                               << printed;
+
+    ASSERT_EQ (runHostTool ({ "info", VLK_BUILT_VST3, "--param", "Threshold=-20.0", "--param", "Mode=Sum" }, log, printed), 0)
+        << printed;
+    const auto lines = juce::StringArray::fromLines (printed);
+    const auto textOf = [&] (const juce::String& name)
+    {
+        for (const auto& line : lines)
+            if (line.contains ("| " + name + " |"))
+                return line.fromFirstOccurrenceOf ("| text ", false, false).upToFirstOccurrenceOf (" |", false, false);
+        return juce::String();
+    };
+    EXPECT_EQ (textOf ("Threshold"), "-20.0");
+    EXPECT_EQ (textOf ("Mode"), "Sum");
+}

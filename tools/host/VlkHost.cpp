@@ -30,7 +30,7 @@ struct Options
     juce::String plugin;
     juce::StringArray positional;
     juce::StringPairArray parameters;
-    int program = -1;
+    juce::String program; // a program number, or a program's name
     int blockSize = 512;
     double sampleRate = 44100.0;
     double seconds = 8.0;
@@ -53,7 +53,7 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
             return args[++i];
         };
         if (a == "--program")
-            options.program = next().getIntValue();
+            options.program = next();
         else if (a == "--block")
             options.blockSize = juce::jmax (1, next().getIntValue());
         else if (a == "--rate")
@@ -88,10 +88,23 @@ bool parseOptions (const juce::StringArray& args, Options& options, juce::String
 }
 
 
+// The bundle folder in the format's usual places that declares the plug-in
+// with this URI; a non-existent file when there is none.
+juce::File findLv2Bundle (juce::AudioPluginFormat& format, const juce::String& uri)
+{
+    const auto places = format.getDefaultLocationsToSearch();
+    for (int i = 0; i < places.getNumPaths(); ++i)
+        for (const auto& bundle : places[i].findChildFiles (juce::File::findDirectories, false))
+            if (lv2PluginUri (bundle) == uri)
+                return bundle;
+    return {};
+}
+
 // A VST3 bundle is given by its path; an LV2 plug-in by its bundle folder
-// (searched as an LV2 path) or its URI.
+// (searched as an LV2 path) or its URI. lv2Bundle is the LV2 plug-in's
+// bundle folder, when known.
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatManager& formats, const juce::String& what,
-                                                       double rate, int block, juce::String& error)
+                                                       double rate, int block, juce::File& lv2Bundle, juce::String& error)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     for (auto* format : formats.getFormats())
@@ -109,9 +122,13 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::AudioPluginFormatMa
                 const auto uri = lv2PluginUri (bundle);
                 if (uri.isNotEmpty())
                     format->findAllTypesForFile (found, uri);
+                lv2Bundle = bundle;
             }
             else
+            {
                 format->findAllTypesForFile (found, what);
+                lv2Bundle = findLv2Bundle (*format, what);
+            }
         }
     }
     if (found.isEmpty())
@@ -132,16 +149,87 @@ juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, cons
     return nullptr;
 }
 
-bool applySettings (juce::AudioPluginInstance& p, const Options& o, juce::String& error)
+bool isLv2 (const juce::AudioPluginInstance& p)
 {
-    if (o.program >= 0)
+    return p.getPluginDescription().pluginFormatName == "LV2";
+}
+
+// The host's index of the only program of that name; -1 with the reason in
+// error otherwise.
+int findProgramByName (juce::AudioPluginInstance& p, const juce::String& name, juce::String& error)
+{
+    int index = -1;
+    for (int i = 0; i < p.getNumPrograms(); ++i)
     {
-        if (o.program >= p.getNumPrograms())
+        if (p.getProgramName (i) != name)
+            continue;
+        if (index >= 0)
         {
-            error = "program " + juce::String (o.program) + " out of range";
-            return false;
+            error = "more than one program is called \"" + name + "\"";
+            return -1;
         }
-        p.setCurrentProgram (o.program);
+        index = i;
+    }
+    if (index < 0)
+        error = "no program called \"" + name + "\"";
+    return index;
+}
+
+// The host's index of the program the user asked for: by name, or by the
+// plug-in's own program number. A VST3 host lists programs in the plug-in's
+// order; JUCE's LV2 hosting lists the bundle's presets in whatever order its
+// preset library returns them, which changes from run to run, so there the
+// number is looked up in the preset that holds it. -1 with the reason in
+// error when there is no such program.
+int resolveProgram (juce::AudioPluginInstance& p, const juce::String& choice, const juce::File& lv2Bundle, juce::String& error)
+{
+    if (! choice.containsOnly ("0123456789") || choice.isEmpty())
+        return findProgramByName (p, choice, error);
+
+    const int number = choice.getIntValue();
+
+    if (! isLv2 (p))
+    {
+        if (number < p.getNumPrograms())
+            return number;
+        error = "program " + choice + " out of range";
+        return -1;
+    }
+
+    if (! lv2Bundle.isDirectory())
+    {
+        error = "the LV2 bundle's folder was not found, so the program numbers its presets hold are unknown: "
+                "choose the program by name";
+        return -1;
+    }
+
+    for (const auto& preset : lv2ProgramPresets (lv2Bundle))
+        if (preset.program == number)
+            return findProgramByName (p, preset.label, error);
+
+    error = "no preset of " + lv2Bundle.getFullPathName() + " holds program " + choice;
+    return -1;
+}
+
+bool applySettings (juce::AudioPluginInstance& p, const Options& o, const juce::File& lv2Bundle, juce::String& error)
+{
+    // JUCE's LV2 hosting reads a value text as a plain number in the
+    // parameter's range (0 to 1 here) and has no way to ask the plug-in to
+    // parse it: "-20.0" would silently become 0.
+    if (isLv2 (p) && o.parameters.size() > 0)
+    {
+        error = "--param gives a value as text, and an LV2 plug-in cannot be asked to read one through JUCE's "
+                "LV2 hosting; use the VST3 to set parameters";
+        return false;
+    }
+
+    if (o.program.isNotEmpty())
+    {
+        const int index = resolveProgram (p, o.program, lv2Bundle, error);
+        if (index < 0)
+            return false;
+        p.setCurrentProgram (index);
+        std::cout << "program: " << p.getProgramName (index) << "\n";
     }
     for (const auto& key : o.parameters.getAllKeys())
     {
@@ -546,8 +634,9 @@ void usage()
 {
     std::cout << "usage:\n"
                  "  vlk_host info <plugin.vst3 | lv2-bundle | lv2-uri>\n"
-                 "  vlk_host render <plugin> <in.wav> <out.wav> [--program N] [--param id=text]... [--block N]\n"
-                 "  vlk_host play <plugin> <in.wav> [--program N] [--param id=text]... [--block N]\n"
+                 "  vlk_host render <plugin> <in.wav> <out.wav> [--program N|name] [--param id=text]... [--block N]\n"
+                 "  vlk_host play <plugin> <in.wav> [--program N|name] [--param id=text]... [--block N]\n"
+                 "  (--program N is the plug-in's program number; --param is for VST3 only)\n"
                  "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n"
                  "  vlk_host noise-signal <out.wav> [--level dB] [--rate R] [--seconds S]\n"
                  "  vlk_host stats <file.wav> [--skip S]\n";
@@ -599,10 +688,11 @@ int main (int argc, char** argv)
     auto target = options.positional[0];
     if (! target.contains (":"))
         target = cwd.getChildFile (target).getFullPathName();
-    auto plugin = loadPlugin (formats, target, options.sampleRate, options.blockSize, error);
+    juce::File lv2Bundle;
+    auto plugin = loadPlugin (formats, target, options.sampleRate, options.blockSize, lv2Bundle, error);
     if (plugin == nullptr)
         return fail (error);
-    if (! applySettings (*plugin, options, error))
+    if (! applySettings (*plugin, options, lv2Bundle, error))
         return fail (error);
 
     if (command == "info")

@@ -483,8 +483,10 @@ namespace
     };
 }
 
-TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasReturned)
+TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldBeforeItReturns)
 {
+    // The host's thread is the message thread (this one): the host may read
+    // its parameters the moment the call returns.
     TestProcessor p;
     HostWrapper wrapper;
     p.addListener (&wrapper);
@@ -514,11 +516,7 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
         wrapper.values.clear();
         wrapper.programChanges = 0;
         p.setCurrentProgram (c.program);
-        // Nothing re-enters the host from inside its own call.
-        EXPECT_TRUE (wrapper.values.empty());
-        EXPECT_EQ (wrapper.programChanges, 0);
 
-        pump();
         EXPECT_EQ (p.getCurrentProgram(), c.selected);
         EXPECT_EQ (wrapper.programChanges, c.notices);
         EXPECT_DOUBLE_EQ (p.param (gain).getValue(), c.gain);
@@ -530,6 +528,12 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
         EXPECT_EQ (told, c.program == c.selected ? 1 : 0);
         for (const auto& [index, value] : wrapper.values)
             EXPECT_FLOAT_EQ (value, (float) p.param (index).getNormalisedValue());
+
+        // Told once: nothing more arrives later.
+        const auto toldNow = wrapper.values.size();
+        pump();
+        EXPECT_EQ (wrapper.values.size(), toldNow);
+        EXPECT_EQ (wrapper.programChanges, c.notices);
     }
 
     // One undo step per program change, as when the editor chooses a preset.
@@ -541,65 +545,158 @@ TEST_F (FrameworkProcessorTest, HostProgramChangeReachesTheHostOnceItsCallHasRet
     p.removeListener (&wrapper);
 }
 
-TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadReturnsOnceTheHostKnowsTheProgram)
+namespace
 {
-    struct Wrapper : juce::AudioProcessorListener
+    // A wrapper that records, from whichever thread tells it, the last value
+    // of one parameter and the thread it came from.
+    struct ThreadRecordingWrapper : juce::AudioProcessorListener
     {
-        std::atomic<int> programChanges { 0 };
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        explicit ThreadRecordingWrapper (int watchedIndex) :
+            watched (watchedIndex) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index != watched)
+                return;
+            lastValue = value;
+            lastThread = juce::Thread::getCurrentThreadId();
+        }
+
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { programChanges += details.programChanged ? 1 : 0; }
+
+        const int watched;
+        std::atomic<float> lastValue { -1.0f };
+        std::atomic<juce::Thread::ThreadID> lastThread { nullptr };
+        std::atomic<int> programChanges { 0 };
     };
 
-    TestProcessor p;
-    Wrapper wrapper;
-    p.addListener (&wrapper);
+    // Runs body on a thread of its own, as a host thread, while this (the
+    // message) thread runs its loop until body is done.
+    void onHostThread (const std::function<void()>& body)
+    {
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+                          { body(); done = true; });
 
-    // A host thread changes the program and saves at once; the message
-    // thread (this one) tells the wrapper meanwhile.
-    std::atomic<bool> done { false };
-    std::atomic<int> toldWhenSaved { -1 };
-    std::thread host ([&]
-                      {
-        p.setCurrentProgram (3);
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-        toldWhenSaved = wrapper.programChanges.load();
-        done = true; });
-
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (! done && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    host.join();
-
-    EXPECT_EQ (toldWhenSaved.load(), 1);
-    p.removeListener (&wrapper);
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! done && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        host.join();
+    }
 }
 
-TEST_F (FrameworkProcessorTest, AStateCallOnTheMessageThreadTellsTheHostBeforeItReturns)
+TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadReturnsOnceTheMessageThreadHasToldItsValues)
 {
-    // Once an editor has been open, JUCE's Linux client takes the host's
-    // thread as its message thread and delivers nothing while no editor is
-    // open: the host's state call must still leave its parameters told.
     TestProcessor p;
-    HostWrapper wrapper;
+    ThreadRecordingWrapper wrapper (gain);
     p.addListener (&wrapper);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
 
-    p.setCurrentProgram (3);
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
+    // What the host would read right after each call returns.
+    std::vector<float> readAfterChange;
+    onHostThread ([&]
+                  {
+        for (int program : { 3, 0, 2 })
+        {
+            p.setCurrentProgram (program);
+            readAfterChange.push_back (wrapper.lastValue.load());
+        } });
 
-    EXPECT_EQ (wrapper.programChanges, 1);
-    const auto told = std::find_if (wrapper.values.begin(), wrapper.values.end(),
-                                    [] (const auto& v)
-                                    { return v.first == gain; });
-    ASSERT_NE (told, wrapper.values.end());
-    EXPECT_FLOAT_EQ (told->second, (float) p.param (gain).getNormalisedValue());
-
-    // Told once: nothing more arrives later.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (wrapper.programChanges, 1);
+    ASSERT_EQ (readAfterChange.size(), 3u);
+    EXPECT_FLOAT_EQ (readAfterChange[0], (float) p.param (gain).valueToNormalised (3.0));
+    EXPECT_FLOAT_EQ (readAfterChange[1], (float) p.param (gain).valueToNormalised (1.0));
+    EXPECT_FLOAT_EQ (readAfterChange[2], (float) p.param (gain).valueToNormalised (2.0));
+    // Told from the message thread, the only one JUCE's wrappers pass on from
+    // at once; no restart request leaves from there while the host waits
+    // elsewhere (its program parameter holds what it wrote).
+    EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
+    EXPECT_EQ (wrapper.programChanges.load(), 0);
     p.removeListener (&wrapper);
+}
+
+TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadFindsEveryProgramChangeTold)
+{
+    // A change whose own wait ran out (the message thread was busy) is told
+    // before the next state call returns. The message thread starts its loop
+    // only after the change has given up waiting.
+    TestProcessor p;
+    ThreadRecordingWrapper wrapper (gain);
+    p.addListener (&wrapper);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    std::atomic<bool> changed { false };
+    std::atomic<float> readAfterSave { -1.0f };
+    std::thread host ([&]
+                      {
+        p.setCurrentProgram (3);
+        changed = true;
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        readAfterSave = wrapper.lastValue.load(); });
+
+    while (! changed)
+        juce::Thread::sleep (5);
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (readAfterSave.load() < 0.0f && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+
+    EXPECT_FLOAT_EQ (readAfterSave.load(), (float) p.param (gain).valueToNormalised (3.0));
+    p.removeListener (&wrapper);
+}
+
+TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
+{
+    // JUCE's VST3 hosting hands a value told from another thread back to the
+    // plug-in at its next flush. A restore in between (here on the same host
+    // call that changed the program) must not be undone by that echo.
+    TestProcessor p;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved); // program 0: gain 1.0
+
+    auto& hostGain = *p.getHostParameter (gain);
+    const auto programsGain = (float) p.param (gain).valueToNormalised (3.0);
+    const auto restoredGain = (float) p.param (gain).valueToNormalised (1.0);
+
+    onHostThread ([&]
+                  {
+        p.setCurrentProgram (3);
+        p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
+
+    const auto otherGain = (float) p.param (gain).valueToNormalised (2.0);
+    struct Step
+    {
+        const char* name;
+        float hostWrites;
+        float expected;
+    };
+    const Step steps[] = {
+        { "the echo, at the host's next flush, is dropped", programsGain, restoredGain },
+        { "and so is its second path (a host sends it with audio too)", programsGain, restoredGain },
+        { "a value of the host's own is taken", otherGain, otherGain },
+        { "after which the program's value is the host's own too", programsGain, programsGain },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        hostGain.setValue (step.hostWrites);
+        EXPECT_FLOAT_EQ (hostGain.getValue(), step.expected);
+    }
+
+    // Once the host's next state call has begun, its flush has handed back
+    // whatever it held: nothing is dropped any more.
+    onHostThread ([&]
+                  {
+        p.setCurrentProgram (3);
+        p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+    ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
+    juce::MemoryBlock again;
+    p.getStateInformation (again);
+    hostGain.setValue (programsGain);
+    EXPECT_FLOAT_EQ (hostGain.getValue(), programsGain);
 }
 
 //==============================================================================
