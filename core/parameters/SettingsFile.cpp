@@ -455,9 +455,22 @@ namespace SettingsFile
         if (changed == nullptr)
             return false;
 
+        // The lock keeps other saves out, but a lock file deleted while held
+        // lets one in: the new version takes the file's place only when the
+        // file is still the version this save read.
+        const auto held = heldByThisThread.find (getLockFile (file).getFullPathName().toStdString());
+        const bool lockIntact = held != heldByThisThread.end() && ! isLockBroken (held->first, held->second.fd);
+        const auto markRaced = [&held]
+        {
+            if (held != heldByThisThread.end())
+                held->second.raced = true;
+        };
+
+        // Only a holder whose lock still excludes every other save may take
+        // a temporary file for a killed save's.
         juce::File target;
 
-        if (resolveWriteTarget (file, target))
+        if (lockIntact && resolveWriteTarget (file, target))
             removeLeftoverTemporaries (target);
 
         std::optional<std::string> patched;
@@ -465,16 +478,6 @@ namespace SettingsFile
 
         if (original != nullptr && SettingsFileReader::readSharedWithText (file, text) == original)
             patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
-
-        // The lock keeps other saves out, but a lock file deleted while held
-        // lets one in: the new version takes the file's place only when the
-        // file is still the version this save read.
-        const auto held = heldByThisThread.find (getLockFile (file).getFullPathName().toStdString());
-        const auto markRaced = [&held]
-        {
-            if (held != heldByThisThread.end())
-                held->second.raced = true;
-        };
 
         const auto unchanged = [&file, &read, &markRaced]
         {
@@ -494,7 +497,8 @@ namespace SettingsFile
 
         if (written)
             SettingsFileReader::rememberWritten (file, std::move (changed));
-        else if (held != heldByThisThread.end() && isLockBroken (held->first, held->second.fd))
+        else if (held != heldByThisThread.end()
+                 && (isLockBroken (held->first, held->second.fd) || ! SettingsFileReader::isUnchangedSince (file, read)))
             markRaced(); // a save let in meanwhile may have cleared this one's temporary file away
 
         return written;

@@ -68,7 +68,7 @@ namespace
             for (auto& child : children)
             {
                 ASSERT_TRUE (child->waitForProcessToFinish (300000));
-                EXPECT_EQ (child->getExitCode(), 0u) << "a save reported failure";
+                EXPECT_EQ (child->getExitCode(), 0u) << "a save reported failure: " << child->readAllProcessOutput();
             }
         }
     };
