@@ -32,7 +32,7 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
 }
 
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
-                             const std::function<bool()>& mayReplace)
+                             const std::function<bool (const juce::File&)>& mayReplace)
 {
     return writeFileAtomically (
         target, [&document] (juce::OutputStream& out)
@@ -43,7 +43,7 @@ bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File&
 }
 
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                          const std::function<bool()>& mayReplace)
+                          const std::function<bool (const juce::File&)>& mayReplace)
 {
     // Through a link to the file it names, so the link stays; beside that
     // file, so the final rename stays within one file system.
@@ -68,7 +68,7 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (ju
             return false;
     }
 
-    if (mayReplace && ! mayReplace())
+    if (mayReplace && ! mayReplace (temporary.getFile()))
         return false;
 
     // On POSIX systems this is a rename() over the target.

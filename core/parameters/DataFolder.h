@@ -20,13 +20,14 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat();
 // time never leaves a half-written file: readers see the old or the new one.
 // A link is written through to the file it names; a broken link or a folder in
 // the target's place is left alone and the write fails.
-// mayReplace, when set, is asked last, with everything written, whether the
-// new file may still take the target's place; false drops it.
+// mayReplace, when set, is asked last, with everything written to the
+// temporary file it is given, whether that may still take the target's place;
+// false drops it.
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
-                             const std::function<bool()>& mayReplace = {});
+                             const std::function<bool (const juce::File&)>& mayReplace = {});
 
 // The same for any content: write fills the stream and returns false when it
 // could not. The target is left as it was unless everything was written; links
 // are followed as above.
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                          const std::function<bool()>& mayReplace = {});
+                          const std::function<bool (const juce::File&)>& mayReplace = {});

@@ -178,8 +178,8 @@ bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, ju
     // Read again under the lock, so entries another process wrote since are
     // kept and its own save is not lost.
     std::shared_ptr<juce::XmlElement> root;
-    const auto read = SettingsFileReader::readShared (file);
-    const auto stored = parseListFile (file);
+    const auto read = SettingsFileReader::readForWriting (file);
+    const auto stored = read != nullptr && read->getTagName().equalsIgnoreCase (rootTag) ? read : nullptr;
 
     if (stored != nullptr)
         root = std::make_shared<juce::XmlElement> (*stored);

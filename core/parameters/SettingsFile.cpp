@@ -479,8 +479,15 @@ namespace SettingsFile
         if (original != nullptr && SettingsFileReader::readSharedWithText (file, text) == original)
             patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
 
-        const auto unchanged = [&file, &read, &markRaced]
+        struct stat placed
         {
+        };
+
+        const auto unchanged = [&file, &read, &markRaced, &placed] (const juce::File& temporary)
+        {
+            if (::stat (temporary.getFullPathName().toRawUTF8(), &placed) != 0)
+                return false;
+
             if (SettingsFileReader::isUnchangedSince (file, read))
                 return true;
 
@@ -488,15 +495,27 @@ namespace SettingsFile
             return false;
         };
 
-        const bool written = patched.has_value()
-                                 ? writeFileAtomically (
-                                     file, [&patched] (juce::OutputStream& out)
-                                     { return out.write (patched->data(), patched->size()); },
-                                     unchanged)
-                                 : writeXmlFileAtomically (*changed, file, unchanged);
+        // The bytes are made first: the reader's memory keeps their hash.
+        if (! patched.has_value())
+        {
+            juce::MemoryOutputStream whole;
+            changed->writeTo (whole, getSettingsFileFormat());
+            patched.emplace (static_cast<const char*> (whole.getData()), whole.getDataSize());
+        }
 
-        if (written)
-            SettingsFileReader::rememberWritten (file, std::move (changed));
+        const bool written = writeFileAtomically (
+            file, [&patched] (juce::OutputStream& out)
+            { return out.write (patched->data(), patched->size()); },
+            unchanged);
+
+        // Remembered as this version only when no save let in meanwhile has
+        // replaced it already.
+        struct stat now
+        {
+        };
+
+        if (written && ::stat (file.getFullPathName().toRawUTF8(), &now) == 0 && sameFile (now, placed))
+            SettingsFileReader::rememberWritten (file, std::move (changed), now, patched->data(), patched->size());
         else if (held != heldByThisThread.end()
                  && (isLockBroken (held->first, held->second.fd) || ! SettingsFileReader::isUnchangedSince (file, read)))
             markRaced(); // a save let in meanwhile may have cleared this one's temporary file away

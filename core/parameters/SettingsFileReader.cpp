@@ -47,25 +47,33 @@ namespace SettingsFileReader
         {
             Version version;
             std::shared_ptr<const juce::XmlElement> document;
+            // Of the text the document stands for: a file of another text that
+            // came to have the same status (a reused inode, the same size, a
+            // time within the file system's tick) is not taken for it by a
+            // reader that has the text at hand.
+            uint64_t textHash;
         };
 
         std::mutex memoryLock;
         std::map<std::string, Remembered> memory;
         std::atomic<uint64_t> parseCount { 0 };
 
-        bool recall (const std::string& path, const Version& version, std::shared_ptr<const juce::XmlElement>& document)
+        bool recall (const std::string& path, const Version& version, std::shared_ptr<const juce::XmlElement>& document,
+                     const uint64_t* textHash = nullptr)
         {
             const std::lock_guard<std::mutex> scope (memoryLock);
             const auto found = memory.find (path);
 
-            if (found == memory.end() || ! (found->second.version == version))
+            if (found == memory.end() || ! (found->second.version == version)
+                || (textHash != nullptr && found->second.textHash != *textHash))
                 return false;
 
             document = found->second.document;
             return true;
         }
 
-        void remember (const std::string& path, const Version& version, std::shared_ptr<const juce::XmlElement> document)
+        void remember (const std::string& path, const Version& version, std::shared_ptr<const juce::XmlElement> document,
+                       uint64_t textHash)
         {
             const std::lock_guard<std::mutex> scope (memoryLock);
 
@@ -73,7 +81,7 @@ namespace SettingsFileReader
             if (memory.size() > 64)
                 memory.clear();
 
-            memory[path] = { version, std::move (document) };
+            memory[path] = { version, std::move (document), textHash };
         }
 
         struct FileDescriptor
@@ -86,6 +94,17 @@ namespace SettingsFileReader
             }
             int fd;
         };
+    }
+
+    uint64_t hashOf (const char* text, size_t numBytes) noexcept
+    {
+        // FNV-1a, 64 bits: fast, and only ever compared with itself.
+        uint64_t hash = 14695981039346656037ull;
+
+        for (size_t i = 0; i < numBytes; ++i)
+            hash = (hash ^ (uint8_t) text[i]) * 1099511628211ull;
+
+        return hash;
     }
 
     ReadResult readRegularFile (const juce::File& file, int64_t maxFileBytes, std::vector<char>& text, struct stat* identity)
@@ -169,6 +188,12 @@ namespace SettingsFileReader
         return readSharedWithText (file, text);
     }
 
+    std::shared_ptr<const juce::XmlElement> readForWriting (const juce::File& file)
+    {
+        std::vector<char> text;
+        return readSharedWithText (file, text);
+    }
+
     std::shared_ptr<const juce::XmlElement> readSharedWithText (const juce::File& file, std::vector<char>& text)
     {
         const std::string path = file.getFullPathName().toStdString();
@@ -180,12 +205,14 @@ namespace SettingsFileReader
         if (readRegularFile (file, maxBytes, text, &info) != ReadResult::read)
             return nullptr;
 
-        if (recall (path, versionOf (info), document))
+        const auto hash = hashOf (text.data(), text.size());
+
+        if (recall (path, versionOf (info), document, &hash))
             return document;
 
         parseCount.fetch_add (1, std::memory_order_relaxed);
         document = StateXmlReader::parse (text.data(), text.size());
-        remember (path, versionOf (info), document);
+        remember (path, versionOf (info), document, hash);
         return document;
     }
 
@@ -195,15 +222,13 @@ namespace SettingsFileReader
         return document != nullptr ? std::make_unique<juce::XmlElement> (*document) : nullptr;
     }
 
-    void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document)
+    void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document,
+                          const struct stat& identity, const char* text, size_t numBytes)
     {
         const std::string path = file.getFullPathName().toStdString();
-        struct stat info
-        {
-        };
 
-        if (document != nullptr && ! path.empty() && ::stat (path.c_str(), &info) == 0 && S_ISREG (info.st_mode))
-            remember (path, versionOf (info), std::move (document));
+        if (document != nullptr && ! path.empty() && S_ISREG (identity.st_mode))
+            remember (path, versionOf (identity), std::move (document), hashOf (text, numBytes));
     }
 
     bool isUnchangedSince (const juce::File& file, const std::shared_ptr<const juce::XmlElement>& document)

@@ -29,12 +29,23 @@ namespace SettingsFileReader
     // the file was parsed before. For readers that change nothing.
     std::shared_ptr<const juce::XmlElement> readShared (const juce::File& file);
 
+    // The same for a writer, which bases a change on it: the text is read and
+    // checked against what is remembered, never the file's status alone.
+    std::shared_ptr<const juce::XmlElement> readForWriting (const juce::File& file);
+
     // The same, with the text it was read from (the file's bytes as read).
     std::shared_ptr<const juce::XmlElement> readSharedWithText (const juce::File& file, std::vector<char>& text);
 
-    // After a write of document to file, made under the file's lock: the
-    // version now on disk is known without parsing it again.
-    void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document);
+    // After a write of document to file, made under the file's lock, as the
+    // bytes text: the version now on disk (identity, the file's status taken
+    // once the write was in place, so that a version another save put in
+    // place a moment later is never taken for this one) is known without
+    // parsing it again.
+    void rememberWritten (const juce::File& file, std::shared_ptr<const juce::XmlElement> document,
+                          const struct stat& identity, const char* text, size_t numBytes);
+
+    // A hash of a file's text, remembered with its document.
+    uint64_t hashOf (const char* text, size_t numBytes) noexcept;
 
     // Whether file is still the version document was last read from (a null
     // document: the file is missing, or that version did not parse). False

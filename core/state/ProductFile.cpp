@@ -106,7 +106,7 @@ namespace ProductFile
 
             if (file.exists())
             {
-                original = readShared (file);
+                original = SettingsFileReader::readForWriting (file);
 
                 if (original == nullptr)
                 {

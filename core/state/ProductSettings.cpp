@@ -1,6 +1,7 @@
 #include "core/state/ProductSettings.h"
 
 #include "core/parameters/SettingsFile.h"
+#include "core/parameters/SettingsFileReader.h"
 #include "core/state/ProductFile.h"
 
 juce::CriticalSection ProductSettings::settingsCacheLock;
@@ -228,7 +229,7 @@ bool ProductSettings::writeChange (const juce::String& fileName, const std::func
     // another instance or process since is overwritten by an older copy.
     const auto file = ProductFile::getFile (fileName);
     const bool missing = ! file.exists();
-    const auto original = missing ? nullptr : ProductFile::readShared (file);
+    const auto original = missing ? nullptr : SettingsFileReader::readForWriting (file);
 
     if (! missing && original == nullptr)
     {

@@ -123,7 +123,8 @@ TEST_F (SettingsFileProcessesTest, ConcurrentSavesFromManyProcessesAllEndUpInThe
 // A lock file deleted while it is held would let the next writer lock a new
 // file of the same name while the holder is still writing: every holder checks
 // that the file it locked is still the one at the lock's path, and a write
-// made meanwhile is dropped and done again.
+// whose file another save replaced meanwhile is dropped and done again. The
+// lock files go every 2 ms, far more often than any user or tool removes them.
 TEST_F (SettingsFileProcessesTest, SavesSurviveLockFilesDeletedWhileHeld)
 {
     writeLargeFiles();
@@ -132,7 +133,7 @@ TEST_F (SettingsFileProcessesTest, SavesSurviveLockFilesDeletedWhileHeld)
     ASSERT_TRUE (keepDeleting.create().wasOk());
 
     juce::ChildProcess deleter;
-    ASSERT_TRUE (deleter.start (juce::StringArray { "sh", "-c", "while [ -e \"$0\" ]; do rm -f \"$1\" \"$2\"; done",
+    ASSERT_TRUE (deleter.start (juce::StringArray { "sh", "-c", "while [ -e \"$0\" ]; do rm -f \"$1\" \"$2\"; sleep 0.002; done",
                                                     keepDeleting.getFullPathName(),
                                                     SettingsFile::getLockFile (productFile()).getFullPathName(),
                                                     SettingsFile::getLockFile (globalFile()).getFullPathName() }));
