@@ -51,12 +51,7 @@ void DynamicHelpOverlay::reportUserFileError()
     const auto message = userFileError;
 
     juce::MessageManager::callAsync ([layer, message]
-                                     { MessageBoxAbove::show (juce::MessageBoxOptions()
-                                                                  .withIconType (juce::MessageBoxIconType::NoIcon)
-                                                                  .withTitle ("Help.json Error")
-                                                                  .withMessage (message)
-                                                                  .withButton ("Ok")
-                                                                  .withAssociatedComponent (layer.getComponent())); });
+                                     { MessageBoxAbove::tell ("Help.json Error", message, layer.getComponent()); });
 }
 
 void DynamicHelpOverlay::resized()

@@ -234,7 +234,7 @@ TEST_F (LocalDataPage, ExportDeleteImportAndRevealThroughTheirWindows)
     click (dialog->deleteLocalDataButton);
     answerBox ("Deletion of local data", "\"" + UserAccount::fullUserName() + "\".\n\nDo you really want to proceed?", "Yes");
     answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Yes, totally!");
-    answerBox ("Local data deleted", "Local data has been deleted.", "OK");
+    answerBox ("Local data deleted", "Local data has been deleted.", "Ok");
     EXPECT_FALSE (data.exists());
 
     click (dialog->importButton);
@@ -458,7 +458,7 @@ namespace
     };
 
     const juce::String foreignOwner = "Warning: The config directory is currently owned by 'nobody'. "
-                                      "To function properly, the owner should be 'root'. Press 'OK' to fix it.";
+                                      "To function properly, the owner should be 'root'. Press 'Ok' to fix it.";
 }
 
 TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
@@ -482,13 +482,13 @@ TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
         FakeXdgOpen xdgOpen;
 
         clickGear();
-        answerBox ("VLK Brisemont", foreignOwner, "OK", juce::String ("owner warning ") + c.name);
+        answerBox ("VLK Brisemont", foreignOwner, "Ok", juce::String ("owner warning ") + c.name);
         EXPECT_EQ (host->editor->dialog, nullptr);
 
         if (c.corrected)
-            answerBox ("VLK Brisemont", "The ownership of the config directory has been corrected.", "OK");
+            answerBox ("VLK Brisemont", "The ownership of the config directory has been corrected.", "Ok");
 
-        answerBox ("VLK Brisemont", "Can't get write access to config directory: " + dataFolder.getFullPathName() + "\nPlease verify the access rights for your computer user.", "OK");
+        answerBox ("VLK Brisemont", "Can't get write access to config directory: " + dataFolder.getFullPathName() + "\nPlease verify the access rights for your computer user.", "Ok");
 
         EXPECT_EQ (pkexec.record.loadFileAsString(),
                    "/usr/bin/chown\n-h\n--\nroot\n" + dataFolder.getFullPathName() + "\n");
@@ -534,7 +534,7 @@ TEST_F (DataFolderCheckInEditor, ClosingTheEditorWhileABoxOrTheOwnerChangeWaitsI
         int pid = 0;
         if (c.answerWarning)
         {
-            answerBox ("VLK Brisemont", foreignOwner, "OK");
+            answerBox ("VLK Brisemont", foreignOwner, "Ok");
             ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
                                                   { return pidFile.loadFileAsString().trim().getIntValue() > 0; },
                                                   5000));
