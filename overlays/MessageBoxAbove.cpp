@@ -13,10 +13,12 @@ namespace MessageBoxAbove
         auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
         const int buttons = options.getNumButtons();
 
+        // No icon: the look draws none, but JUCE would still move the title
+        // and the text aside to the top left, out of the title band's middle.
         std::unique_ptr<juce::AlertWindow> box (lf.createAlertWindow (options.getTitle(), options.getMessage(),
                                                                       buttons == 1 ? juce::String (okButtonText) : options.getButtonText (0),
                                                                       options.getButtonText (1), options.getButtonText (2),
-                                                                      options.getIconType(), buttons, owner.getComponent()));
+                                                                      juce::MessageBoxIconType::NoIcon, buttons, owner.getComponent()));
 
         if (box == nullptr)
             return nullptr;
@@ -35,10 +37,9 @@ namespace MessageBoxAbove
     }
 
     juce::AlertWindow* tell (const juce::String& title, const juce::String& message, juce::Component* owner,
-                             std::function<void()> onClose, juce::MessageBoxIconType icon)
+                             std::function<void()> onClose)
     {
         return show (juce::MessageBoxOptions()
-                         .withIconType (icon)
                          .withTitle (title)
                          .withMessage (message)
                          .withButton (okButtonText)
@@ -55,7 +56,6 @@ namespace MessageBoxAbove
     {
         // The look gives the first button 1 and the second 0.
         return show (juce::MessageBoxOptions()
-                         .withIconType (juce::MessageBoxIconType::QuestionIcon)
                          .withTitle (title)
                          .withMessage (message)
                          .withButton (confirmText)

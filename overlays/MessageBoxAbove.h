@@ -9,8 +9,8 @@
 
     Every box is drawn by the process's default look-and-feel, which the
     editor makes its overlay look at the editor's scale, whatever component
-    the box belongs to; a box with a single button says "Ok" on it, whoever
-    asked for it.
+    the box belongs to, with its title centred in the title band (no icon);
+    a box with a single button says "Ok" on it, whoever asked for it.
 
     JUCE keeps a box on top only while one of the process's own windows is:
     a host whose plug-in window floats above everything (a window of its
@@ -30,8 +30,7 @@ namespace MessageBoxAbove
 
     // A box that only tells something: title, message, "Ok".
     juce::AlertWindow* tell (const juce::String& title, const juce::String& message, juce::Component* owner,
-                             std::function<void()> onClose = {},
-                             juce::MessageBoxIconType icon = juce::MessageBoxIconType::NoIcon);
+                             std::function<void()> onClose = {});
 
     // A question with a confirming and a cancelling button (Return and
     // Escape); onAnswer gets true for the confirming one.

@@ -591,7 +591,7 @@ void SettingsOverlay::storeLegacyPluginIdFlag()
         MessageBoxAbove::tell ("Flag not saved",
                                "The legacy Plugin ID setting could not be saved. "
                                "Please verify the access rights to the settings folder.",
-                               nullptr, {}, juce::MessageBoxIconType::WarningIcon);
+                               nullptr);
 }
 
 void SettingsOverlay::sliderValueChanged (juce::Slider* slider)

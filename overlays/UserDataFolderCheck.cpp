@@ -178,13 +178,13 @@ void UserDataFolderCheck::finish()
 }
 
 //==============================================================================
-void UserDataFolderCheck::showBox (juce::MessageBoxIconType icon, const juce::String& message, std::function<void()> dismissed)
+void UserDataFolderCheck::showBox (juce::MessageBoxIconType, const juce::String& message, std::function<void()> dismissed)
 {
     juce::WeakReference<UserDataFolderCheck> self (this);
     box = MessageBoxAbove::tell (boxTitle, message, nullptr, [self, dismissed]
                                  {
         if (self != nullptr)
-            dismissed(); }, icon);
+            dismissed(); });
 }
 
 void UserDataFolderCheck::runOwnerChange (const juce::StringArray& command, std::function<void()> finished)
