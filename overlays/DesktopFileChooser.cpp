@@ -65,8 +65,7 @@ bool DesktopFileChooser::usesZenity()
 }
 
 juce::StringArray DesktopFileChooser::zenityArguments (const juce::String& chooserTitle, const juce::File& folder,
-                                                       const juce::String& filePattern, Mode chooserMode,
-                                                       juce::uint64 parentWindow)
+                                                       const juce::String& filePattern, Mode chooserMode)
 {
     juce::StringArray args { "zenity", "--file-selection", "--title=" + chooserTitle };
 
@@ -78,13 +77,6 @@ juce::StringArray DesktopFileChooser::zenityArguments (const juce::String& choos
 
     // A name ending in a slash opens the folder and fills in no file name.
     args.add ("--filename=" + folder.getFullPathName().trimCharactersAtEnd ("/") + "/");
-
-    // Marks the chooser as our dialog's child for the window manager.
-    if (parentWindow != 0)
-    {
-        args.add ("--attach=" + juce::String (parentWindow));
-        args.add ("--modal");
-    }
 
     return args;
 }
@@ -113,9 +105,7 @@ void DesktopFileChooser::launch (std::function<void (const juce::File&)> callbac
 
     zenity = std::make_unique<juce::ChildProcess>();
 
-    if (! zenity->start (zenityArguments (title, folder, pattern, mode,
-                                          owner != nullptr ? DesktopWindows::windowOf (*owner) : 0),
-                         juce::ChildProcess::wantStdOut))
+    if (! zenity->start (zenityArguments (title, folder, pattern, mode), juce::ChildProcess::wantStdOut))
     {
         zenity.reset();
         finish ({});

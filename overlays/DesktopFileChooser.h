@@ -40,17 +40,17 @@ public:
     // thread, after the chooser's window has gone.
     void launch (std::function<void (const juce::File&)> onChosen);
 
-    // The arguments zenity is started with; the parent window is the X
-    // window to attach the chooser to (0: none).
-    static juce::StringArray zenityArguments (const juce::String& title, const juce::File& startFolder,
-                                              const juce::String& pattern, Mode mode, juce::uint64 parentWindow);
-
     // Whether the desktop chooser started here is used: zenity is on the
     // PATH, and this is not a KDE session that has kdialog (JUCE's rule).
     static bool usesZenity();
 
 private:
     class InputBlocker;
+
+    // (zenity's --attach sets no parent window that a window manager sees:
+    // the chooser is kept up from here instead.)
+    static juce::StringArray zenityArguments (const juce::String& title, const juce::File& startFolder,
+                                              const juce::String& pattern, Mode mode);
 
     void timerCallback() override;
     void finish (const juce::File& chosen);

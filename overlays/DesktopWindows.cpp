@@ -6,17 +6,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace DesktopWindows
 {
-    juce::uint64 windowOf (const juce::Component& component)
-    {
-        auto* top = component.getTopLevelComponent();
-        auto* peer = top != nullptr ? top->getPeer() : nullptr;
-        return peer != nullptr ? (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
-    }
-
 #if JUCE_LINUX || JUCE_BSD
     namespace
     {
@@ -29,11 +24,15 @@ namespace DesktopWindows
         // The parent of a process, from /proc; 0 when unknown.
         pid_t parentOf (pid_t pid)
         {
-            const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+            // Not through juce::File: /proc reports its files as empty.
+            std::ifstream in ("/proc/" + std::to_string (pid) + "/stat");
+            std::string line;
+            std::getline (in, line);
+            const auto stat = juce::String (line);
             // The command name in brackets may hold spaces and brackets.
-            const auto afterName = stat.fromLastOccurrenceOf (")", false, false);
+            const auto afterName = stat.fromLastOccurrenceOf (")", false, false).trim();
             const auto fields = juce::StringArray::fromTokens (afterName, " ", {});
-            return fields.size() > 1 ? (pid_t) fields[1].getIntValue() : 0;
+            return fields.size() > 1 ? (pid_t) fields[1].getIntValue() : 0; // state, then parent
         }
 
         bool isDescendantOfThisProcess (pid_t pid)
@@ -63,7 +62,7 @@ namespace DesktopWindows
 
             if (name != 0
                 && juce::X11Symbols::getInstance()->xGetWindowProperty (d, w, name, 0, 1024, False, type, &actualType, &format,
-                                                                         &items, &bytesLeft, &data)
+                                                                        &items, &bytesLeft, &data)
                        == Success
                 && data != nullptr)
             {
@@ -158,6 +157,12 @@ namespace DesktopWindows
             if (pid <= 0 || titleOf (d, w) != title || ! isDescendantOfThisProcess ((pid_t) pid))
                 return false;
 
+            // Shown, so the manager has taken it on: it ignores requests
+            // about a window that is not yet mapped.
+            XWindowAttributes attributes {};
+            if (x->xGetWindowAttributes (d, w, &attributes) == 0 || attributes.map_state != IsViewable)
+                return false;
+
             match = w;
             return true; });
 
@@ -181,7 +186,10 @@ namespace DesktopWindows
         x->xFlush (d);
     }
 #else
-    unsigned long findWindowOfChildProcess (const juce::String&) { return 0; }
+    unsigned long findWindowOfChildProcess (const juce::String&)
+    {
+        return 0;
+    }
     void bringUpAndFocus (unsigned long) {}
 #endif
 }

@@ -2,23 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce
-{
-    class Component;
-}
-
 // Windows of other programs this process started (the desktop's file
 // chooser), as the X server and the window manager have them. Does nothing
 // (finds nothing) where there is no X display.
 namespace DesktopWindows
 {
-    // The X window of the top-level window that shows the component; 0 when
-    // it is not on the screen.
-    juce::uint64 windowOf (const juce::Component&);
-
-    // A window with exactly this title that a child process of this process
-    // (or one of its children) has marked as its own (_NET_WM_PID); 0 when
-    // there is none yet.
+    // A shown window with exactly this title that a child process of this
+    // process (or one of its children) has marked as its own (_NET_WM_PID);
+    // 0 when there is none yet.
     unsigned long findWindowOfChildProcess (const juce::String& title);
 
     // Asks the window manager to keep the window above the others, as the
