@@ -6,6 +6,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#if JUCE_LINUX || JUCE_BSD
+#include <X11/extensions/shape.h>
+#endif
+
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -137,6 +141,32 @@ namespace DesktopWindows
         }
     }
 
+    void letPointerThrough (unsigned long window)
+    {
+        auto* d = display();
+
+        if (d == nullptr || window == 0)
+            return;
+
+        // JUCE loads the extension library for its shared-memory images;
+        // its shape functions are looked up here.
+        static juce::DynamicLibrary xext ("libXext.so.6");
+        static const auto queryShape = (decltype (&XShapeQueryExtension)) xext.getFunction ("XShapeQueryExtension");
+        static const auto combineRectangles = (decltype (&XShapeCombineRectangles)) xext.getFunction ("XShapeCombineRectangles");
+
+        if (queryShape == nullptr || combineRectangles == nullptr)
+            return;
+
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        int eventBase = 0, errorBase = 0;
+
+        // An empty input region: the window is seen, never pointed at.
+        if (queryShape (d, &eventBase, &errorBase))
+            combineRectangles (d, (::Window) window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+
+        juce::X11Symbols::getInstance()->xFlush (d);
+    }
+
     unsigned long findWindowOfChildProcess (const juce::String& title)
     {
         auto* d = display();
@@ -186,6 +216,9 @@ namespace DesktopWindows
         x->xFlush (d);
     }
 #else
+    void letPointerThrough (unsigned long)
+    {
+    }
     unsigned long findWindowOfChildProcess (const juce::String&)
     {
         return 0;
