@@ -15,15 +15,6 @@ using namespace OverlayTest;
 
 namespace
 {
-    std::vector<juce::TextButton*> buttonsOf (juce::AlertWindow& box)
-    {
-        std::vector<juce::TextButton*> buttons;
-        for (auto* child : box.getChildren())
-            if (auto* b = dynamic_cast<juce::TextButton*> (child))
-                buttons.push_back (b);
-        return buttons;
-    }
-
     // The columns that hold dark text pixels between two rows (x and width
     // only); empty when there are none.
     juce::Range<int> inkAcross (const juce::Image& image, int top, int bottom)
@@ -87,7 +78,7 @@ namespace
                 << "title from x " << ink.getStart() << " to " << ink.getEnd() << " in a box " << image.getWidth() << " wide";
 
             juce::StringArray texts;
-            for (auto* b : buttonsOf (*box))
+            for (auto* b : alertButtons (*box))
             {
                 texts.add (b->getButtonText());
                 EXPECT_EQ (b->getHeight(), (int) (22.5f * scale)) << b->getButtonText();
@@ -107,7 +98,7 @@ namespace
             else
             {
                 juce::TextButton* button = nullptr;
-                for (auto* b : buttonsOf (*box))
+                for (auto* b : alertButtons (*box))
                     if (b->getButtonText() == answer)
                         button = b;
                 ASSERT_NE (button, nullptr) << answer;
