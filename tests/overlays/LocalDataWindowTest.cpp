@@ -459,6 +459,24 @@ TEST_F (LocalDataPageWithZenity, TheChooserIsAboveTheDialogAndTheEditorAndHandsT
     EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
 }
 
+TEST_F (LocalDataPageWithZenity, ClosingTheEditorWhileTheChooserIsUpClosesTheChooser)
+{
+    processor = makeProcessor();
+    fillDataFolder();
+    auto host = std::make_unique<SettingsTest::EditorHost> (*processor);
+    auto* d = host->openSettings();
+    ASSERT_NE (d, nullptr);
+    host->clickInDialog (d->pageButtons[SettingsOverlay::localData]);
+    host->clickInDialog (d->exportButton);
+    ASSERT_TRUE (DesktopChooserTest::waitForZenity ("File to be exported").isNotEmpty()) << zenity.runs();
+
+    host.reset();
+
+    EXPECT_TRUE (DesktopChooserTest::zenityIsGone ("File to be exported", 10000)) << zenity.runs();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
+}
+
 TEST_F (LocalDataPageWithZenity, ExportStartsOnTheDesktopWithNoNameAndSavesAZip)
 {
     open();
