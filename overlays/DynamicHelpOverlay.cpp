@@ -1,6 +1,7 @@
 #include "overlays/DynamicHelpOverlay.h"
 
 #include "lookandfeel/SharedFonts.h"
+#include "overlays/DesktopWindows.h"
 #include "overlays/EditorWindowFocus.h"
 #include "overlays/MessageBoxAbove.h"
 #include "resources/EmbeddedResources.h"
@@ -29,8 +30,17 @@ DynamicHelpOverlay::DynamicHelpOverlay (const juce::String& productName) :
     tip.addToDesktop (juce::ComponentPeer::windowIsTemporary
                       | juce::ComponentPeer::windowIgnoresMouseClicks
                       | juce::ComponentPeer::windowIgnoresKeyPresses);
-    tip.setAlwaysOnTop (true);
     tip.setVisible (false);
+
+    // A click that comes before the next tick has moved the tip away must
+    // reach the control under it. The X server hands it to the window below
+    // only when the tip's window takes no pointer input; and JUCE finds no
+    // component under the pointer where a visible window of its own that it
+    // counts as above the editor covers it, which an always-on-top window
+    // always is: so the tip is none. The X server maps it over the editor
+    // all the same.
+    if (auto* peer = tip.getPeer())
+        DesktopWindows::letPointerThrough ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
 
     startTimer (100);
 }
@@ -51,12 +61,7 @@ void DynamicHelpOverlay::reportUserFileError()
     const auto message = userFileError;
 
     juce::MessageManager::callAsync ([layer, message]
-                                     { MessageBoxAbove::show (juce::MessageBoxOptions()
-                                                                  .withIconType (juce::MessageBoxIconType::NoIcon)
-                                                                  .withTitle ("Help.json Error")
-                                                                  .withMessage (message)
-                                                                  .withButton ("Ok")
-                                                                  .withAssociatedComponent (layer.getComponent())); });
+                                     { MessageBoxAbove::tell ("Help.json Error", message, layer.getComponent()); });
 }
 
 void DynamicHelpOverlay::resized()

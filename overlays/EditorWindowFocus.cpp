@@ -50,11 +50,16 @@ namespace EditorWindowFocus
 
         juce::MessageManager::callAsync ([target]
                                          {
-        // Another box or dialog opened meanwhile keeps the focus.
-        if (target == nullptr || ! target->isShowing() || juce::Component::getCurrentlyModalComponent() != nullptr)
+        if (target == nullptr || ! target->isShowing())
             return;
 
-        if (auto* top = target->getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
-            top->toFront (true); });
+        auto* top = target->getTopLevelComponent();
+
+        // Another box or dialog opened meanwhile keeps the focus; a dialog
+        // that is itself the modal window gets it.
+        if (top == nullptr || top->getPeer() == nullptr || top->isCurrentlyBlockedByAnotherModalComponent())
+            return;
+
+        top->toFront (true); });
     }
 }

@@ -4,19 +4,24 @@
 
 namespace MessageBoxAbove
 {
-    void show (const juce::MessageBoxOptions& options, std::function<void (int)> onClose)
+    juce::AlertWindow* show (const juce::MessageBoxOptions& options, std::function<void (int)> onClose)
     {
         juce::Component::SafePointer<juce::Component> owner (options.getAssociatedComponent());
 
-        auto& lf = owner != nullptr ? owner->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+        // Not the owner's look: a box that belongs to the editor panel or a
+        // widget would otherwise come out in that part's look.
+        auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+        const int buttons = options.getNumButtons();
 
+        // No icon: the look draws none, but JUCE would still move the title
+        // and the text aside to the top left, out of the title band's middle.
         std::unique_ptr<juce::AlertWindow> box (lf.createAlertWindow (options.getTitle(), options.getMessage(),
-                                                                      options.getButtonText (0), options.getButtonText (1),
-                                                                      options.getButtonText (2), options.getIconType(),
-                                                                      options.getNumButtons(), owner.getComponent()));
+                                                                      buttons == 1 ? juce::String (okButtonText) : options.getButtonText (0),
+                                                                      options.getButtonText (1), options.getButtonText (2),
+                                                                      juce::MessageBoxIconType::NoIcon, buttons, owner.getComponent()));
 
         if (box == nullptr)
-            return;
+            return nullptr;
 
         box->setAlwaysOnTop (true);
         box->enterModalState (true, juce::ModalCallbackFunction::create ([owner, onClose = std::move (onClose)] (int result)
@@ -28,6 +33,38 @@ namespace MessageBoxAbove
             onClose (result); }),
                               true);
 
-        box.release();
+        return box.release();
+    }
+
+    juce::AlertWindow* tell (const juce::String& title, const juce::String& message, juce::Component* owner,
+                             std::function<void()> onClose)
+    {
+        return show (juce::MessageBoxOptions()
+                         .withTitle (title)
+                         .withMessage (message)
+                         .withButton (okButtonText)
+                         .withAssociatedComponent (owner),
+                     [onClose = std::move (onClose)] (int)
+                     {
+                         if (onClose)
+                             onClose();
+                     });
+    }
+
+    juce::AlertWindow* ask (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                            const juce::String& cancelText, juce::Component* owner, std::function<void (bool)> onAnswer)
+    {
+        // The look gives the first button 1 and the second 0.
+        return show (juce::MessageBoxOptions()
+                         .withTitle (title)
+                         .withMessage (message)
+                         .withButton (confirmText)
+                         .withButton (cancelText)
+                         .withAssociatedComponent (owner),
+                     [onAnswer = std::move (onAnswer)] (int result)
+                     {
+                         if (onAnswer)
+                             onAnswer (result == 1);
+                     });
     }
 }

@@ -1,6 +1,7 @@
 #include "overlays/SettingsOverlay.h"
 
 #include "core/state/StateManager.h"
+#include "overlays/MessageBoxAbove.h"
 #include "platform/UrlLauncher.h"
 #include "lookandfeel/SharedFonts.h"
 
@@ -582,15 +583,15 @@ void SettingsOverlay::storeLegacyPluginIdFlag()
 
     // The message claims the new state only when it was really written.
     if (stored)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, "Flag updated",
-                                                juce::String ("Legacy Plugin ID support is now ") + (on ? "active" : "inactive")
-                                                    + ". Please restart Pro Tools and reload the affected session.",
-                                                "OK");
+        MessageBoxAbove::tell ("Flag updated",
+                               juce::String ("Legacy Plugin ID support is now ") + (on ? "active" : "inactive")
+                                   + ". Please restart Pro Tools and reload the affected session.",
+                               nullptr);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Flag not saved",
-                                                "The legacy Plugin ID setting could not be saved. "
-                                                "Please verify the access rights to the settings folder.",
-                                                "OK");
+        MessageBoxAbove::tell ("Flag not saved",
+                               "The legacy Plugin ID setting could not be saved. "
+                               "Please verify the access rights to the settings folder.",
+                               nullptr);
 }
 
 void SettingsOverlay::sliderValueChanged (juce::Slider* slider)

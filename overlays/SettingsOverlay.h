@@ -4,6 +4,7 @@
 #include "lookandfeel/LfTextEditor.h"
 #include "lookandfeel/LookAndFeelOverlayCheckbox.h"
 #include "lookandfeel/LookAndFeelOverlaySymbol.h"
+#include "overlays/DesktopFileChooser.h"
 #include "overlays/MenuMarker.h"
 #include "overlays/MouseToggleButton.h"
 #include "overlays/SettingsOverlayOwner.h"
@@ -205,8 +206,9 @@ private:
     void exportLocalData();
     void deleteLocalData();
     void revealLocalData();
+    void exportLocalDataTo (const juce::File& target);
     void showLocalDataOutcome (const juce::String& title, const juce::String& message, bool tiedToDialog = true);
-    std::unique_ptr<juce::FileChooser> localDataChooser;
+    std::unique_ptr<DesktopFileChooser> localDataChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsOverlay)
 };

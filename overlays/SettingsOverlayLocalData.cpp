@@ -5,6 +5,7 @@
 #include "core/parameters/DataFolder.h"
 #include "platform/UrlLauncher.h"
 #include "overlays/LocalDataPackage.h"
+#include "overlays/MessageBoxAbove.h"
 #include "overlays/UserAccount.h"
 
 // The Local Data page's procedures. Choosers and boxes are asynchronous; each
@@ -16,36 +17,32 @@ namespace
 
     juce::File desktop() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
 
-    // The desktop's own chooser (JUCE runs zenity or kdialog with an argument
-    // list, no shell); JUCE's browser only where neither is installed.
-    std::unique_ptr<juce::FileChooser> makeChooser (const juce::String& title)
+    // The package name as saved: a name typed without ".zip" gets it, so
+    // the import chooser's filter shows the package.
+    juce::File withZipExtension (const juce::File& chosen)
     {
-        return std::make_unique<juce::FileChooser> (title, desktop(), "*.zip", true);
+        return chosen.hasFileExtension ("zip") ? chosen : chosen.getSiblingFile (chosen.getFileName() + ".zip");
     }
 }
 
 void SettingsOverlay::showLocalDataOutcome (const juce::String& title, const juce::String& message, bool tiedToDialog)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::NoIcon, title, message,
-                                            tiedToDialog ? "Ok" : "OK", tiedToDialog ? this : nullptr);
+    MessageBoxAbove::tell (title, message, tiedToDialog ? this : nullptr);
 }
 
 void SettingsOverlay::importLocalData()
 {
-    localDataChooser = makeChooser ("Select local data package to be imported");
+    localDataChooser = std::make_unique<DesktopFileChooser> (*this, "Select local data package to be imported", desktop(),
+                                                             "*.zip", DesktopFileChooser::Mode::open);
 
     juce::Component::SafePointer<SettingsOverlay> self (this);
-    localDataChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                   [self] (const juce::FileChooser& chooser)
-                                   {
-                                       const auto package = chooser.getResult();
+    localDataChooser->launch ([self] (const juce::File& package)
+                              {
+        if (self == nullptr || package == juce::File())
+            return;
 
-                                       if (self == nullptr || package == juce::File())
-                                           return;
-
-                                       const auto outcome = LocalDataPackage::importPackage (package, dataFolder());
-                                       self->showLocalDataOutcome (outcome.title, outcome.message);
-                                   });
+        const auto outcome = LocalDataPackage::importPackage (package, dataFolder());
+        self->showLocalDataOutcome (outcome.title, outcome.message); });
 }
 
 void SettingsOverlay::exportLocalData()
@@ -56,21 +53,38 @@ void SettingsOverlay::exportLocalData()
         return;
     }
 
-    localDataChooser = makeChooser ("File to be exported");
+    localDataChooser = std::make_unique<DesktopFileChooser> (*this, "File to be exported", desktop(), "*.zip",
+                                                             DesktopFileChooser::Mode::save);
 
     juce::Component::SafePointer<SettingsOverlay> self (this);
-    localDataChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                       | juce::FileBrowserComponent::warnAboutOverwriting,
-                                   [self] (const juce::FileChooser& chooser)
-                                   {
-                                       const auto target = chooser.getResult();
+    localDataChooser->launch ([self] (const juce::File& chosen)
+                              {
+        if (self == nullptr || chosen == juce::File())
+            return;
 
-                                       if (self == nullptr || target == juce::File())
-                                           return;
+        const auto target = withZipExtension (chosen);
 
-                                       const auto outcome = LocalDataPackage::exportPackage (dataFolder(), target);
-                                       self->showLocalDataOutcome (outcome.title, outcome.message);
-                                   });
+        if (! target.exists())
+        {
+            self->exportLocalDataTo (target);
+            return;
+        }
+
+        // Asked here rather than by the chooser, which could only ask about
+        // the name as typed, before ".zip" was added.
+        MessageBoxAbove::ask ("File to be exported",
+                              "A file named \"" + target.getFileName() + "\" already exists in \""
+                                  + target.getParentDirectory().getFullPathName() + "\".\n\nDo you want to replace it?",
+                              "Replace", "Cancel", self.getComponent(), [self, target] (bool replace)
+                              {
+            if (self != nullptr && replace)
+                self->exportLocalDataTo (target); }); });
+}
+
+void SettingsOverlay::exportLocalDataTo (const juce::File& target)
+{
+    const auto outcome = LocalDataPackage::exportPackage (dataFolder(), target);
+    showLocalDataOutcome (outcome.title, outcome.message);
 }
 
 void SettingsOverlay::deleteLocalData()
@@ -80,22 +94,20 @@ void SettingsOverlay::deleteLocalData()
 
     juce::Component::SafePointer<SettingsOverlay> self (this);
 
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Deletion of local data", question,
-                                        "Yes", "Cancel", this, juce::ModalCallbackFunction::create ([self] (int first)
-                                                                                                    {
-        if (self == nullptr || first != 1)
+    MessageBoxAbove::ask ("Deletion of local data", question, "Yes", "Cancel", this, [self] (bool first)
+                          {
+        if (self == nullptr || ! first)
             return;
 
-        juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Confirm deletion of local data",
-                                            "You are absolutely sure?", "Yes, totally!", "Cancel", self.getComponent(),
-                                            juce::ModalCallbackFunction::create ([self] (int second)
+        MessageBoxAbove::ask ("Confirm deletion of local data", "You are absolutely sure?", "Yes, totally!", "Cancel",
+                              self.getComponent(), [self] (bool second)
         {
-            if (self == nullptr || second != 1)
+            if (self == nullptr || ! second)
                 return;
 
             const auto outcome = LocalDataPackage::deleteLocalData (dataFolder());
             self->showLocalDataOutcome (outcome.title, outcome.message, false);
-        })); }));
+        }); });
 }
 
 void SettingsOverlay::revealLocalData()

@@ -2,6 +2,7 @@
 
 #include "platform/UrlLauncher.h"
 #include "overlays/LocalDataFiles.h"
+#include "overlays/MessageBoxAbove.h"
 #include "overlays/UserAccount.h"
 
 #include <cstdlib>
@@ -133,7 +134,7 @@ void UserDataFolderCheck::offerOwnerChange (const Ownership& ownership)
 
     const auto command = ownerChangeCommand (pkexecProgram, ownership.currentName, folder);
 
-    showBox (juce::MessageBoxIconType::WarningIcon, owners + "Press 'OK' to fix it.", [this, command]
+    showBox (juce::MessageBoxIconType::WarningIcon, owners + "Press '" + juce::String (MessageBoxAbove::okButtonText) + "' to fix it.", [this, command]
              { runOwnerChange (command, [this]
                                {
             const auto after = readOwnership (folder);
@@ -177,17 +178,13 @@ void UserDataFolderCheck::finish()
 }
 
 //==============================================================================
-void UserDataFolderCheck::showBox (juce::MessageBoxIconType icon, const juce::String& message, std::function<void()> dismissed)
+void UserDataFolderCheck::showBox (juce::MessageBoxIconType, const juce::String& message, std::function<void()> dismissed)
 {
-    auto* window = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (boxTitle, message, "OK", {}, {}, icon, 1, nullptr);
-    box = window;
-
     juce::WeakReference<UserDataFolderCheck> self (this);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([self, dismissed] (int)
-                                                                        {
+    box = MessageBoxAbove::tell (boxTitle, message, nullptr, [self, dismissed]
+                                 {
         if (self != nullptr)
-            dismissed(); }),
-                             true);
+            dismissed(); });
 }
 
 void UserDataFolderCheck::runOwnerChange (const juce::StringArray& command, std::function<void()> finished)

@@ -7,6 +7,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace OverlayTest
 {
     // Titles of the message boxes now open; they are closed. With buttonsAfter
@@ -48,6 +50,16 @@ namespace OverlayTest
             if (auto* label = dynamic_cast<juce::Label*> (c))
                 text << label->getText();
         return text;
+    }
+
+    // A message box's buttons, in the order the box shows them.
+    inline std::vector<juce::TextButton*> alertButtons (juce::AlertWindow& box)
+    {
+        std::vector<juce::TextButton*> buttons;
+        for (auto* child : box.getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child))
+                buttons.push_back (b);
+        return buttons;
     }
 
     // The first message box to open, or nullptr if none does in time.

@@ -121,6 +121,15 @@ namespace DesktopChooserTest
             folder.deleteRecursively (false);
         }
 
+        // How many choosers were started so far.
+        int starts() const
+        {
+            int n = 0;
+            for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+                n += line.startsWith ("at ") && line.contains (", arguments:") ? 1 : 0;
+            return n;
+        }
+
         // Every run so far, for a failure message.
         juce::String runs() const
         {
@@ -139,6 +148,17 @@ namespace DesktopChooserTest
         std::optional<ScopedEnvironment> path;
 
         JUCE_DECLARE_NON_COPYABLE (RecordedZenity)
+    };
+
+    //==============================================================================
+    // What a test that drives the desktop chooser needs around it.
+    struct ZenitySession
+    {
+        // Without a session bus GTK would try to start one for its settings
+        // and its accessibility bridge, slowly and in vain, at every chooser.
+        ScopedEnvironment settingsBackend { "GSETTINGS_BACKEND", "memory" };
+        ScopedEnvironment noAccessibilityBus { "NO_AT_BRIDGE", "1" };
+        RecordedZenity zenity;
     };
 
     //==============================================================================
@@ -205,13 +225,13 @@ namespace DesktopChooserTest
                                         10000);
     }
 
-    // Types a full path into the chooser's location field and confirms it, as
-    // a user does. Return goes only to the chooser: were the focus taken
-    // while typing, the keys went elsewhere (Return would press the focused
-    // button that opened the chooser, and JUCE would end this one), so the
-    // path is typed again. Again too while the window stays (keys sent
-    // before GTK had its field ready are lost).
-    inline bool chooseInZenity (const juce::String& title, const juce::File& file, bool openDialog)
+    // Types a path (a full one, or a name in the chooser's folder) into the
+    // chooser's location field and confirms it, as a user does. Return goes
+    // only to the chooser: were the focus taken while typing, the keys went
+    // elsewhere (Return would press the focused button that opened the
+    // chooser), so the path is typed again. Again too while the window stays
+    // (keys sent before GTK had its field ready are lost).
+    inline bool chooseInZenity (const juce::String& title, const juce::String& path, bool openDialog)
     {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
@@ -230,7 +250,7 @@ namespace DesktopChooserTest
                 if (openDialog)
                     run ({ "xdotool", "key", "ctrl+l" });
                 run ({ "xdotool", "key", "ctrl+a" });
-                run ({ "xdotool", "type", "--delay", "15", file.getFullPathName() });
+                run ({ "xdotool", "type", "--delay", "15", path });
                 typed = holdsFocus (id);
             }
 
@@ -255,6 +275,21 @@ namespace DesktopChooserTest
                 return true;
         }
         return false;
+    }
+
+    inline bool chooseInZenity (const juce::String& title, const juce::File& file, bool openDialog)
+    {
+        return chooseInZenity (title, file.getFullPathName(), openDialog);
+    }
+
+    // Presses a key in the chooser once it holds the focus.
+    inline bool pressInZenity (const juce::String& title, const juce::String& key)
+    {
+        const auto id = waitForZenity (title);
+        if (id.isEmpty() || ! activate (id))
+            return false;
+        run ({ "xdotool", "key", key });
+        return true;
     }
 
     inline bool cancelZenity (const juce::String& title)

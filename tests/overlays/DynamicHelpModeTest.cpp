@@ -4,7 +4,9 @@
 #include "core/parameters/DataFolder.h"
 #include "overlays/AlertTestSupport.h"
 #include "overlays/DynamicHelpOverlay.h"
+#include "overlays/EditorWindowFocus.h"
 #include "overlays/EditorWindowTestSupport.h"
+#include "support/X11Probe.h"
 
 using namespace OverlayTest;
 
@@ -227,6 +229,56 @@ TEST_F (DynamicHelpMode, AClickOrWheelHidesTheTipUntilAnotherRegion)
         pointAt (spot);
         EXPECT_EQ (ticksUntilShown(), 1);
     }
+}
+
+// A tip stays where it is until the layer's next tick. A click that comes
+// first, on a control the tip covers (a machine under load, a quick hand),
+// must reach that control: the tip's window lets the pointer through.
+TEST_F (DynamicHelpMode, AClickBeforeTheNextTickReachesTheControlUnderTheTip)
+{
+    // Low on the screen, so tips above the upper controls are not flipped.
+    openEditor ("1.0", { 300, 420 });
+    helpOn();
+    // The click gave the editor the keys; nothing brings its window to the
+    // front again before the click under test, as with a user.
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return EditorWindowFocus::isFocused (*editor); }));
+
+    const auto helpButton = editor->helpButton.getScreenBounds().getCentre();
+    juce::String covering;
+
+    for (const auto& r : layer->regions)
+    {
+        if (r.helpId == "help")
+            continue;
+
+        pointAt (r.area.getCentre());
+        if (ticksUntilShown() > 0 && layer->tip.getScreenBounds().contains (helpButton))
+        {
+            covering = r.helpId;
+            break;
+        }
+    }
+    ASSERT_TRUE (covering.isNotEmpty()) << "no tip covers the help button at " << helpButton.toString();
+    SCOPED_TRACE (covering.toStdString());
+    // Seen over the editor, as the X server stacks them.
+    EXPECT_TRUE (X11Probe::isStackedAbove (layer->tip, *editor));
+
+    // The hand goes to the help button and clicks there at once, with real
+    // X events, before any further tick.
+    X11Probe::movePointer (helpButton);
+    ASSERT_EQ (X11Probe::pointerPosition(), helpButton);
+    ASSERT_TRUE (layer->tip.isVisible());
+    const int clicksBefore = juce::Desktop::getInstance().getMouseButtonClickCounter();
+    juce::ChildProcess click;
+    ASSERT_TRUE (click.start (juce::StringArray { "xdotool", "click", "1" }));
+    click.waitForProcessToFinish (10000);
+
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return editor->helpOverlay == nullptr; },
+                                          5000));
+    EXPECT_FALSE (editor->helpButton.getToggleState())
+        << "clicks that reached the editor: " << juce::Desktop::getInstance().getMouseButtonClickCounter() - clicksBefore;
 }
 
 TEST_F (DynamicHelpMode, LosingTheFocusHidesTheTip)

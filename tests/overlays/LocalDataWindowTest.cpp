@@ -8,6 +8,7 @@
 #include "overlays/LocalDataPackage.h"
 #include "overlays/UserAccount.h"
 #include "overlays/UserDataFolderCheck.h"
+#include "support/X11Probe.h"
 
 #include <algorithm>
 #include <csignal>
@@ -234,7 +235,7 @@ TEST_F (LocalDataPage, ExportDeleteImportAndRevealThroughTheirWindows)
     click (dialog->deleteLocalDataButton);
     answerBox ("Deletion of local data", "\"" + UserAccount::fullUserName() + "\".\n\nDo you really want to proceed?", "Yes");
     answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Yes, totally!");
-    answerBox ("Local data deleted", "Local data has been deleted.", "OK");
+    answerBox ("Local data deleted", "Local data has been deleted.", "Ok");
     EXPECT_FALSE (data.exists());
 
     click (dialog->importButton);
@@ -320,11 +321,8 @@ namespace
             ASSERT_TRUE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity is not installed";
         }
 
-        // Without a session bus GTK would try to start one for its settings
-        // and its accessibility bridge, slowly and in vain, at every chooser.
-        ScopedEnvironment settingsBackend { "GSETTINGS_BACKEND", "memory" };
-        ScopedEnvironment noAccessibilityBus { "NO_AT_BRIDGE", "1" };
-        DesktopChooserTest::RecordedZenity zenity;
+        DesktopChooserTest::ZenitySession session;
+        DesktopChooserTest::RecordedZenity& zenity = session.zenity;
 
         // The desktop chooser's process ends a while after its window: the
         // outcome box comes once the dialog has seen that end.
@@ -389,6 +387,151 @@ TEST_F (LocalDataPageWithZenity, CancelledDesktopChooserChangesNothing)
         UiTestWindow::pump (300);
         EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
         EXPECT_EQ (treeOf (data), before);
+    }
+}
+
+TEST_F (LocalDataPageWithZenity, TheChooserIsAboveTheDialogAndTheEditorAndHandsTheFocusBack)
+{
+    processor = makeProcessor();
+    fillDataFolder();
+    SettingsTest::EditorHost host (*processor);
+
+    // A host that keeps its plug-in window above the others.
+    X11Probe::keepAbove (*host.editor);
+    ASSERT_TRUE (X11Probe::syncWithManager());
+
+    auto* d = host.openSettings();
+    ASSERT_NE (d, nullptr);
+    auto& dialogWindow = *host.editor->dialog;
+    host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
+
+    struct Case
+    {
+        const char* name;
+        juce::TextButton& button;
+        const char* title;
+    };
+    const Case cases[] = { { "import", d->importButton, "Select local data package to be imported" },
+                           { "export", d->exportButton, "File to be exported" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host.clickInDialog (c.button);
+        const auto id = DesktopChooserTest::waitForZenity (c.title);
+        ASSERT_TRUE (id.isNotEmpty()) << zenity.runs();
+        const auto chooser = (X11Probe::WindowId) id.getLargeIntValue();
+
+        const auto onTopWithTheKeys = [&]
+        {
+            return X11Probe::isStackedAbove (chooser, X11Probe::idOf (dialogWindow))
+                   && X11Probe::isStackedAbove (chooser, X11Probe::idOf (*host.editor))
+                   && DesktopChooserTest::holdsFocus (id);
+        };
+        const auto where = [&]
+        {
+            return juce::String ("chooser ") + id + (X11Probe::isStackedAbove (chooser, X11Probe::idOf (dialogWindow)) ? " above" : " below")
+                   + " the dialog, " + (X11Probe::isStackedAbove (chooser, X11Probe::idOf (*host.editor)) ? "above" : "below")
+                   + " the editor; active window " + DesktopChooserTest::run ({ "xdotool", "getactivewindow" }).trim()
+                   + ", focus at the chooser: " + (X11Probe::hasInputFocus (chooser) ? "yes" : "no") + "\n"
+                   + DesktopChooserTest::run ({ "xprop", "-id", id, "_NET_WM_STATE", "WM_TRANSIENT_FOR" })
+                   + DesktopChooserTest::run ({ "xprop", "-id", juce::String ((juce::uint64) X11Probe::idOf (dialogWindow)), "_NET_WM_STATE" })
+                   + DesktopChooserTest::run ({ "xprop", "-root", "_NET_CLIENT_LIST_STACKING" });
+        };
+        EXPECT_TRUE (UiTestWindow::pumpUntil (onTopWithTheKeys, 10000)) << where() << zenity.runs();
+
+        // A click on the dialog meanwhile opens nothing and brings the
+        // chooser back up with the keys.
+        host.clickInDialog (d->exportButton);
+        EXPECT_TRUE (UiTestWindow::pumpUntil (onTopWithTheKeys, 10000)) << where() << zenity.runs();
+        EXPECT_EQ (zenity.starts(), (int) (&c - cases) + 1) << zenity.runs();
+
+        ASSERT_TRUE (DesktopChooserTest::cancelZenity (c.title)) << zenity.runs();
+
+        // The dialog is the window in front again, with the keys.
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return X11Probe::hasInputFocus (dialogWindow)
+                                                       && X11Probe::isStackedAbove (dialogWindow, *host.editor); },
+                                              10000));
+        EXPECT_FALSE (dialogWindow.isCurrentlyBlockedByAnotherModalComponent());
+    }
+
+    EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
+}
+
+TEST_F (LocalDataPageWithZenity, ClosingTheEditorWhileTheChooserIsUpClosesTheChooser)
+{
+    processor = makeProcessor();
+    fillDataFolder();
+    auto host = std::make_unique<SettingsTest::EditorHost> (*processor);
+    auto* d = host->openSettings();
+    ASSERT_NE (d, nullptr);
+    host->clickInDialog (d->pageButtons[SettingsOverlay::localData]);
+    host->clickInDialog (d->exportButton);
+    ASSERT_TRUE (DesktopChooserTest::waitForZenity ("File to be exported").isNotEmpty()) << zenity.runs();
+
+    host.reset();
+
+    EXPECT_TRUE (DesktopChooserTest::zenityIsGone ("File to be exported", 10000)) << zenity.runs();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
+}
+
+TEST_F (LocalDataPageWithZenity, ExportStartsOnTheDesktopWithNoNameAndSavesAZip)
+{
+    open();
+    const auto data = fillDataFolder();
+    const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    ASSERT_TRUE (desktop.createDirectory());
+    const auto package = desktop.getChildFile ("my package.zip");
+    clickPage (SettingsOverlay::localData);
+
+    // Saving at once saves nothing: there is no name to save under.
+    click (dialog->exportButton);
+    ASSERT_TRUE (DesktopChooserTest::pressInZenity ("File to be exported", "Return")) << zenity.runs();
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", "my package", false)) << zenity.runs();
+    waitForOutcome ("Local data export complete");
+    answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+
+    EXPECT_TRUE (zenity.runs().contains ("[--filename=" + desktop.getFullPathName() + "/]")) << zenity.runs();
+    EXPECT_EQ (desktop.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
+    ASSERT_TRUE (package.existsAsFile()) << zenity.runs();
+    {
+        juce::ZipFile zip (package);
+        EXPECT_NE (zip.getEntry ("global.conf"), nullptr);
+    }
+
+    // The same name again: the question names the file with ".zip".
+    ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "changed"));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (package.loadFileAsData (before));
+
+    struct Case
+    {
+        const char* typed;
+        const char* answer;
+        bool replaced;
+    };
+    for (const auto& c : { Case { "my package", "Cancel", false }, Case { "my package.zip", "Replace", true } })
+    {
+        SCOPED_TRACE (c.typed);
+        click (dialog->exportButton);
+        ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", c.typed, false)) << zenity.runs();
+        waitForOutcome ("File to be exported");
+        answerBox ("File to be exported", "A file named \"my package.zip\" already exists", c.answer);
+
+        if (c.replaced)
+        {
+            waitForOutcome ("Local data export complete");
+            answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+        }
+
+        UiTestWindow::pump (100);
+        EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (package.loadFileAsData (after));
+        EXPECT_EQ (after != before, c.replaced);
+        EXPECT_EQ (desktop.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
     }
 }
 
@@ -458,7 +601,7 @@ namespace
     };
 
     const juce::String foreignOwner = "Warning: The config directory is currently owned by 'nobody'. "
-                                      "To function properly, the owner should be 'root'. Press 'OK' to fix it.";
+                                      "To function properly, the owner should be 'root'. Press 'Ok' to fix it.";
 }
 
 TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
@@ -482,13 +625,13 @@ TEST_F (DataFolderCheckInEditor, OwnerChangeThenWriteAccessBoxThenTheDialog)
         FakeXdgOpen xdgOpen;
 
         clickGear();
-        answerBox ("VLK Brisemont", foreignOwner, "OK", juce::String ("owner warning ") + c.name);
+        answerBox ("VLK Brisemont", foreignOwner, "Ok", juce::String ("owner warning ") + c.name);
         EXPECT_EQ (host->editor->dialog, nullptr);
 
         if (c.corrected)
-            answerBox ("VLK Brisemont", "The ownership of the config directory has been corrected.", "OK");
+            answerBox ("VLK Brisemont", "The ownership of the config directory has been corrected.", "Ok");
 
-        answerBox ("VLK Brisemont", "Can't get write access to config directory: " + dataFolder.getFullPathName() + "\nPlease verify the access rights for your computer user.", "OK");
+        answerBox ("VLK Brisemont", "Can't get write access to config directory: " + dataFolder.getFullPathName() + "\nPlease verify the access rights for your computer user.", "Ok");
 
         EXPECT_EQ (pkexec.record.loadFileAsString(),
                    "/usr/bin/chown\n-h\n--\nroot\n" + dataFolder.getFullPathName() + "\n");
@@ -534,7 +677,7 @@ TEST_F (DataFolderCheckInEditor, ClosingTheEditorWhileABoxOrTheOwnerChangeWaitsI
         int pid = 0;
         if (c.answerWarning)
         {
-            answerBox ("VLK Brisemont", foreignOwner, "OK");
+            answerBox ("VLK Brisemont", foreignOwner, "Ok");
             ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
                                                   { return pidFile.loadFileAsString().trim().getIntValue() > 0; },
                                                   5000));

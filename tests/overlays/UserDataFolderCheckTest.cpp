@@ -169,7 +169,7 @@ TEST (UserDataFolderCheck, FolderStatesGiveTheirRepairsBoxesAndOwnerChange)
           [&]
           { plain.createDirectory(); },
           true,
-          foreign + "Press 'OK' to fix it.\nowner change\n" + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
+          foreign + "Press 'Ok' to fix it.\nowner change\n" + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
           [&]
           { EXPECT_EQ (ownerOf (plain), 0u); } },
 
@@ -177,7 +177,7 @@ TEST (UserDataFolderCheck, FolderStatesGiveTheirRepairsBoxesAndOwnerChange)
           [&]
           { odd.createDirectory(); chmodTo (oddParent, 0755); },
           true,
-          foreign + "Press 'OK' to fix it.\nowner change\n" + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
+          foreign + "Press 'Ok' to fix it.\nowner change\n" + writeAccess + "{F}\nPlease verify the access rights for your computer user.\nopen: {F}\n",
           [] {} },
 
         { "foreign owner, no pkexec", plain,

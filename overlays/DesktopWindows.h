@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Windows as the X server and the window manager have them, where JUCE has
+// no word for what is needed: windows of programs this process started (the
+// desktop's file chooser), and windows of ours that take no pointer input.
+// Does nothing (finds nothing) where there is no X display.
+namespace DesktopWindows
+{
+    // Lets the pointer through the window, to whatever lies below it. JUCE's
+    // "ignores mouse clicks" only leaves the clicks unread: the X server
+    // still hands them to the window, and they are lost.
+    void letPointerThrough (unsigned long window);
+
+    // A shown window with exactly this title that a child process of this
+    // process (or one of its children) has marked as its own (_NET_WM_PID);
+    // 0 when there is none yet.
+    unsigned long findWindowOfChildProcess (const juce::String& title);
+
+    // Asks the window manager to keep the window above the others, as the
+    // dialogs are, to raise it and to give it the keyboard focus.
+    void bringUpAndFocus (unsigned long window);
+}
