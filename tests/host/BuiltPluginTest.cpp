@@ -110,8 +110,15 @@ TEST_P (BuiltPlugin, ProgramsAreThePresets)
         juce::AudioBuffer<float> silence (2, 256);
         silence.clear();
         juce::MidiBuffer midi;
-        plugin->processBlock (silence, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        // Blocks and messages until the host has it (a busy machine may take a while).
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+
+        do
+        {
+            plugin->processBlock (silence, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        } while (plugin->getCurrentProgram() != 6 && juce::Time::getMillisecondCounter() < until);
+
         EXPECT_EQ (plugin->getCurrentProgram(), 6);
     }
 }
@@ -153,8 +160,14 @@ TEST_P (BuiltPlugin, ReportsLatencyAndTail)
         juce::AudioBuffer<float> silence (2, 512);
         silence.clear();
         juce::MidiBuffer midi;
-        plugin->processBlock (silence, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        const auto until = juce::Time::getMillisecondCounter() + 10000;
+
+        do
+        {
+            plugin->processBlock (silence, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        } while (plugin->getLatencySamples() != c.latency && juce::Time::getMillisecondCounter() < until);
+
         EXPECT_EQ (plugin->getLatencySamples(), c.latency);
         if (GetParam() == Format::vst3) // LV2 has no tail
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -30,6 +32,10 @@ public:
     explicit LoopbackHttpServer (Handler h) :
         juce::Thread ("loopback http"), handler (std::move (h))
     {
+        // JUCE's sockets write without MSG_NOSIGNAL: a client that gave up
+        // (a stopped fetch, a time limit on a loaded machine) must end in a
+        // failed write, not in a signal that ends the test program.
+        std::signal (SIGPIPE, SIG_IGN);
         listening = listener.createListener (0, "127.0.0.1");
         if (listening)
             startThread();
