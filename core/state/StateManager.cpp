@@ -307,6 +307,27 @@ void StateManager::selectSlotAsCurrent (int slot)
     pm.presetSelected = true;
 }
 
+void StateManager::storeLiveValues (PresetState& slot)
+{
+    const auto& pm = *paramManager;
+    slot.ensureSize (pm.getCount());
+
+    for (int i = 0; i < pm.getCount(); ++i)
+    {
+        const double v = pm.getParameter (i)->getValue();
+
+        if (slot.values[(size_t) i] != v)
+        {
+            slot.values[(size_t) i] = v;
+            slot.modified = true;
+        }
+
+        slot.included[(size_t) i] = true;
+    }
+
+    slot.extraAttributes = pm.extraAttributes;
+}
+
 bool StateManager::storePreset (int index, const juce::String& name)
 {
     // File work happens outside the mutex: read before, written after.
@@ -321,22 +342,7 @@ bool StateManager::storePreset (int index, const juce::String& name)
             return false;
 
         auto& target = pm.presets[(size_t) index];
-        target.ensureSize (pm.getCount());
-
-        for (int i = 0; i < pm.getCount(); ++i)
-        {
-            const double v = pm.getParameter (i)->getValue();
-
-            if (target.values[(size_t) i] != v)
-            {
-                target.values[(size_t) i] = v;
-                target.modified = true;
-            }
-
-            target.included[(size_t) i] = true;
-        }
-
-        target.extraAttributes = pm.extraAttributes;
+        storeLiveValues (target);
 
         if (target.name != name)
         {
@@ -380,23 +386,7 @@ bool StateManager::saveAsDefaultState()
         if (pm.getPresetCount() == 0)
             return false;
 
-        auto& slot = pm.presets[0];
-        slot.ensureSize (pm.getCount());
-
-        for (int i = 0; i < pm.getCount(); ++i)
-        {
-            const double v = pm.getParameter (i)->getValue();
-
-            if (slot.values[(size_t) i] != v)
-            {
-                slot.values[(size_t) i] = v;
-                slot.modified = true;
-            }
-
-            slot.included[(size_t) i] = true;
-        }
-
-        slot.extraAttributes = pm.extraAttributes;
+        storeLiveValues (pm.presets[0]);
         selectSlotAsCurrent (0);
         entry = pm.makePresetEntry (0);
         updateFlags();

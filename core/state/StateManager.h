@@ -287,6 +287,9 @@ private:
     bool stepPreset (int step);
 
     void selectSlotAsCurrent (int slot);
+    // The live values and extra attributes into a slot's record; modified
+    // where they differ.
+    void storeLiveValues (PresetState& slot);
     void recordParameterChange (int index, float previousPosition, double previousValue);
     // Puts a parameter back to a recorded position, with its exact value when
     // that value still maps onto the position.
