@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -15,18 +16,32 @@ namespace
 }
 
 // Saves that went to the background writer report back through this, and only
-// while the state manager lives.
+// while the state manager lives. No lock of its own: a save run by a caller
+// that holds the state's mutex publishes on that thread while the background
+// writer may publish another, and a lock taken before the mutex here would
+// let the two wait for each other.
 struct StateManager::Publisher
 {
-    std::mutex lock;
-    StateManager* owner = nullptr;
+    std::atomic<StateManager*> owner { nullptr };
+    std::atomic<int> publishing { 0 };
 
     void publish (const std::function<void (StateManager&)>& apply)
     {
-        const std::lock_guard<std::mutex> scope (lock);
+        publishing.fetch_add (1);
 
-        if (owner != nullptr)
-            apply (*owner);
+        if (auto* sm = owner.load())
+            apply (*sm);
+
+        publishing.fetch_sub (1);
+    }
+
+    // After this, no publish reaches the owner.
+    void detach()
+    {
+        owner.store (nullptr);
+
+        while (publishing.load() != 0)
+            std::this_thread::yield();
     }
 };
 
@@ -43,7 +58,7 @@ StateManager::StateManager (ParamManager* manager, const juce::String& fileName,
     undoHistory (undoCapacity, paramManager->getCount(), std::move (clock))
 {
     auto& pm = *paramManager;
-    publisher->owner = this;
+    publisher->owner.store (this);
 
     for (int i = 0; i < pm.getCount(); ++i)
         pendingHostPositions[(size_t) i].store (noPendingWrite);
@@ -80,8 +95,7 @@ StateManager::StateManager (ParamManager* manager, const juce::String& fileName,
 
 StateManager::~StateManager()
 {
-    const std::lock_guard<std::mutex> scope (publisher->lock);
-    publisher->owner = nullptr;
+    publisher->detach();
 }
 
 std::shared_ptr<const juce::XmlElement> StateManager::readProductFile() const
