@@ -26,9 +26,6 @@ left_out=(
     # Ardour has no sanitizer runtime, so it cannot load a plug-in built
     # with one.
     'ArdourRender\.'
-    # 100,000 restores take hours at the sanitizer's speed; fewer run with
-    # VLK_VST3_STATE_FUZZ_CASES=2000 tools/asan.sh -R VST3StateFuzz
-    'VST3StateFuzz\.RandomDamage'
 )
 if [ $# -eq 0 ]; then
     set -- -E "$(IFS='|'; echo "${left_out[*]}")"
