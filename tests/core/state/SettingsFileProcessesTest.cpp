@@ -24,8 +24,12 @@ namespace
 
         void writeLargeFiles() const
         {
+            // juce::String grows only by what each append needs: without room
+            // set aside, every append copies the text so far, which took most
+            // of an hour under AddressSanitizer.
             // Numbers far past every slot: kept by the writers, ignored by readers.
             juce::String product ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets>\r\n");
+            product.preallocateBytes (3000000);
 
             for (int i = 0; i < fillerPresets; ++i)
                 product << "<preset _No_=\"" << (100000 + i) << "\" _Name_=\"Filler " << i
@@ -34,6 +38,7 @@ namespace
             writeProductFile (product + "</presets>\r\n</Velkorin>\r\n");
 
             juce::String global ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n");
+            global.preallocateBytes (3000000);
 
             for (int i = 0; i < fillerEntries; ++i)
                 global << "<otherProduct" << i << ">" << juce::String::repeatedString ("y", 80) << "</otherProduct" << i << ">\r\n";
