@@ -10,12 +10,25 @@ install_dependencies
 configure -DVLK_ADDRESS_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_targets vlk_all_tests
 
-# Left out unless asked for: tests that count heap calls by replacing
-# operator new or measure the heap (the sanitizer owns the heap), the Ardour renders (a host
-# without the sanitizer cannot load a plug-in built with it) and the long
-# VST3 state fuzzing.
+# Left out unless asked for, each for a reason the sanitizer brings:
+left_out=(
+    # They count heap calls through replacements of malloc and free, which
+    # the sanitizer's allocator takes the place of: nothing would be counted.
+    'AudioPathAllocationTest\.'
+    'AudioThreadAllocation\.'
+    'BlockDriver\.AudioThreadWorkAllocatesNothing'
+    'PlotLayer\.RepeatedPointsFromTheSameSourceAllocateNothing'
+    'StandalonePlayerAllocation\.'
+    'VelkorinEditorClock\.AnIdleTickAllocatesNothingAndRepaintsNothing'
+    # It compares glibc's heap in use (mallinfo2) across editors, a heap the
+    # sanitizer's allocator does not use.
+    'HostedEditor\.OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory'
+    # Ardour has no sanitizer runtime, so it cannot load a plug-in built
+    # with one.
+    'ArdourRender\.'
+)
 if [ $# -eq 0 ]; then
-    set -- -E 'Allocat|AudioThreadServes|WithoutLeavingThreadsOrMemory|ArdourRender|VST3StateFuzz'
+    set -- -E "$(IFS='|'; echo "${left_out[*]}")"
 fi
 
 say "Running under AddressSanitizer and UBSan: $*"

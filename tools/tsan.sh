@@ -11,6 +11,9 @@ install_dependencies
 configure -DVLK_THREAD_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_tests vlk_product_tests
 
+# By default only the tests written to race threads against each other: the
+# other tests of these programs take about 25 minutes more under the
+# sanitizer, and when last run it reported nothing in them.
 if [ $# -eq 0 ]; then
     set -- -R 'ConcurrentInstances|Concurrency'
 fi

@@ -43,8 +43,12 @@ namespace HeapAllocationCounter
 {
     constexpr bool available = VLK_HEAP_ALLOCATION_COUNTER_AVAILABLE != 0;
 
+    // Defined here, not by the macro below: GCC 12 with UBSan at -O2 checks an
+    // extern thread_local for null with flags its own address computation no
+    // longer sets, and reports a store to null that never happens.
+    inline thread_local bool watching = false;
+
     // Defined by VLK_DEFINE_HEAP_ALLOCATION_COUNTER.
-    extern thread_local bool watching;
     extern std::atomic<long> allocationCount;
     extern std::atomic<long> freeCount;
 
@@ -125,7 +129,6 @@ namespace HeapAllocationCounter
 }
 
 #define VLK_DEFINE_HEAP_ALLOCATION_COUNTER_VARIABLES                \
-    thread_local bool HeapAllocationCounter::watching = false;      \
     std::atomic<long> HeapAllocationCounter::allocationCount { 0 }; \
     std::atomic<long> HeapAllocationCounter::freeCount { 0 };       \
     bool (*HeapAllocationCounter::countOnlyWhen)() noexcept = nullptr;
