@@ -377,6 +377,12 @@ void VelkorinAudioProcessor::finishTellingHostOfPrograms()
         return;
     }
 
+    // A message thread that stayed away for the change's own wait and the
+    // next call's (a host holding it while it calls from another thread)
+    // would cost every later call the same.
+    if (programChangesWaitedInVain.load() == asked && waitsInVain.load() >= 2)
+        return;
+
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
 
     while (! toldAll())
@@ -393,6 +399,14 @@ void VelkorinAudioProcessor::finishTellingHostOfPrograms()
         if (now >= end || ! programChangeTold.wait ((int) (end - now)))
             break;
     }
+
+    if (toldAll())
+        return;
+
+    if (programChangesWaitedInVain.exchange (asked) == asked)
+        waitsInVain.fetch_add (1);
+    else
+        waitsInVain.store (1);
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)

@@ -266,6 +266,10 @@ private:
     // an earlier change cannot mark a later one as told.
     std::atomic<juce::uint32> programChangesAsked { 0 };
     std::atomic<juce::uint32> programChangesToldUpTo { 0 };
+    // The changes the last wait in vain was for, and how many waits in a row
+    // ran out for them: after two, later calls do not wait for them again.
+    std::atomic<juce::uint32> programChangesWaitedInVain { 0 };
+    std::atomic<int> waitsInVain { 0 };
     juce::WaitableEvent programChangeTold { true };
     struct ProgramChangeMessage : juce::AsyncUpdater
     {
