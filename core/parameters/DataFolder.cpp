@@ -2,6 +2,13 @@
 
 #include "core/parameters/SettingsFile.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     juce::XmlElement::TextFormat makeSettingsFileFormat()
@@ -32,45 +39,188 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
 }
 
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
-                             const std::function<bool (const juce::File&)>& mayReplace)
+                             const std::function<bool (const juce::File&)>& mayReplace, juce::String* why)
 {
     return writeFileAtomically (
         target, [&document] (juce::OutputStream& out)
         {
         document.writeTo (out, getSettingsFileFormat());
         return true; },
-        mayReplace);
+        mayReplace, why);
+}
+
+namespace
+{
+    juce::String describe (int error) { return juce::String::fromUTF8 (std::strerror (error)); }
+
+    // Writes straight to a descriptor, so that the file can be locked while
+    // it is written and synced before it takes the target's place.
+    class DescriptorOutputStream : public juce::OutputStream
+    {
+    public:
+        explicit DescriptorOutputStream (int d) :
+            fd (d) {}
+
+        void flush() override {}
+
+        bool setPosition (juce::int64 position) override
+        {
+            if (::lseek (fd, (off_t) position, SEEK_SET) != (off_t) position)
+                return false;
+
+            written = position;
+            return true;
+        }
+
+        juce::int64 getPosition() override { return written; }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            auto* bytes = static_cast<const char*> (data);
+
+            while (numBytes > 0)
+            {
+                const auto done = ::write (fd, bytes, numBytes);
+
+                if (done < 0)
+                {
+                    if (errno == EINTR)
+                        continue;
+
+                    error = errno;
+                    return false;
+                }
+
+                bytes += done;
+                numBytes -= (size_t) done;
+                written += done;
+            }
+
+            return true;
+        }
+
+        int error = 0;
+
+    private:
+        int fd;
+        juce::int64 written = 0;
+    };
+
+    // A new hidden temporary file beside destination, named as
+    // juce::TemporaryFile names them (".<name>_temp<hex>.<ext>", the pattern
+    // the leftover cleaner looks for), locked before anything is written:
+    // a cleaner removes only temporaries it can lock, so never this one.
+    int createLockedTemporary (const juce::File& destination, juce::File& temporary, juce::String& reason)
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            temporary = destination.getSiblingFile ("." + destination.getFileNameWithoutExtension() + "_temp"
+                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                                    + destination.getFileExtension());
+            const auto path = temporary.getFullPathName().toStdString();
+            const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+            if (fd < 0)
+            {
+                if (errno == EEXIST)
+                    continue;
+
+                reason = "no temporary file could be made beside it (" + describe (errno) + ")";
+                return -1;
+            }
+
+            // A cleaner may have taken the file between its creation and the
+            // lock; then it is gone, and another name is tried.
+            struct stat locked
+            {
+            }, named {};
+
+            if (::flock (fd, LOCK_EX) == 0 && ::fstat (fd, &locked) == 0 && ::lstat (path.c_str(), &named) == 0
+                && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+                return fd;
+
+            ::close (fd);
+        }
+
+        reason = "no temporary file could be made beside it";
+        return -1;
+    }
+
+    void syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (fd >= 0)
+        {
+            ::fsync (fd);
+            ::close (fd);
+        }
+    }
+}
+
+bool replaceByRename (const juce::File& source, const juce::File& target, juce::String& reason)
+{
+    // Only rename(2): juce::File's moves fall back to deleting the target and
+    // copying, and count a source that vanished as a complete copy of 0 bytes.
+    if (::rename (source.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    reason = "it could not be replaced (" + describe (errno) + ")";
+    return false;
 }
 
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                          const std::function<bool (const juce::File&)>& mayReplace)
+                          const std::function<bool (const juce::File&)>& mayReplace, juce::String* why)
 {
+    juce::String ignored;
+    auto& reason = why != nullptr ? *why : ignored;
+
     // Through a link to the file it names, so the link stays; beside that
     // file, so the final rename stays within one file system.
     juce::File destination;
 
     if (! SettingsFile::resolveWriteTarget (target, destination))
-        return false;
-
-    // The temporary file is hidden so that one left behind by a crash does not
-    // show up beside the settings files.
-    juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
-
     {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk() || ! write (out))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
+        reason = "it is a broken link or a folder, not a file";
+        return false;
     }
 
-    if (mayReplace && ! mayReplace (temporary.getFile()))
+    juce::File temporary;
+    const int fd = createLockedTemporary (destination, temporary, reason);
+
+    if (fd < 0)
         return false;
 
-    // On POSIX systems this is a rename() over the target.
-    return temporary.overwriteTargetFileWithTemporary();
+    bool ready = false;
+
+    {
+        DescriptorOutputStream out (fd);
+
+        if (! write (out))
+            reason = out.error != 0 ? "it could not be written (" + describe (out.error) + ")" : "it could not be written";
+        // On disk before it takes the target's place: a crash just after the
+        // rename must not leave an empty or partial file under the name.
+        else if (::fsync (fd) != 0)
+            reason = "it could not be written (" + describe (errno) + ")";
+        else
+            ready = true;
+    }
+
+    if (ready && mayReplace && ! mayReplace (temporary))
+    {
+        reason = "it was changed by another save meanwhile";
+        ready = false;
+    }
+
+    if (ready)
+        ready = replaceByRename (temporary, destination, reason);
+
+    if (! ready)
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+    else
+        syncFolder (destination.getParentDirectory());
+
+    // Closing releases the temporary's lock, now that it is the target or gone.
+    ::close (fd);
+    return ready;
 }

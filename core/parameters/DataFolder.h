@@ -15,19 +15,26 @@ juce::String getDataFolderFile (const juce::String& fileName);
 // line wrap 255, "\r\n" line ends. Built once at load and reused.
 const juce::XmlElement::TextFormat& getSettingsFileFormat();
 
-// Writes a document through a hidden temporary file in the target's folder and
-// renames it over the target, so a crash or another process writing at the same
-// time never leaves a half-written file: readers see the old or the new one.
+// Writes a document through a hidden temporary file in the target's folder,
+// synced to disk, and renames it over the target, so a crash or another
+// process writing at the same time never leaves a half-written or empty file:
+// readers see the old or the new one. A rename that fails leaves the target as
+// it was and fails the write; nothing is ever copied over the target.
 // A link is written through to the file it names; a broken link or a folder in
 // the target's place is left alone and the write fails.
 // mayReplace, when set, is asked last, with everything written to the
 // temporary file it is given, whether that may still take the target's place;
-// false drops it.
+// false drops it. why, when given, gets the reason of a failure (the end of a
+// sentence: "it could not be replaced (Permission denied)").
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
-                             const std::function<bool (const juce::File&)>& mayReplace = {});
+                             const std::function<bool (const juce::File&)>& mayReplace = {}, juce::String* why = nullptr);
 
 // The same for any content: write fills the stream and returns false when it
 // could not. The target is left as it was unless everything was written; links
 // are followed as above.
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                          const std::function<bool (const juce::File&)>& mayReplace = {});
+                          const std::function<bool (const juce::File&)>& mayReplace = {}, juce::String* why = nullptr);
+
+// Moves source (a file or a folder) to target with rename(2) alone: false,
+// with why in reason, when that fails; both are then left as they were.
+bool replaceByRename (const juce::File& source, const juce::File& target, juce::String& reason);
