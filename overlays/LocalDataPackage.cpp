@@ -1,6 +1,7 @@
 #include "overlays/LocalDataPackage.h"
 
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "overlays/LocalDataFiles.h"
@@ -192,6 +193,7 @@ namespace
     {
         juce::ScopedLock cache { ProductSettings::settingsCacheLock };
         juce::ScopedLock file { ProductFile::fileLock };
+        juce::ScopedLock placing { SettingsFile::getPlacementLock() };
     };
 
     void removeQuietly (const juce::File& f)
@@ -223,13 +225,16 @@ namespace
         const auto aside = dataFolder.getParentDirectory().getChildFile (dataFolder.getFileName() + ".replaced-"
                                                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 
-        if (previous != Kind::missing && ! dataFolder.moveFileTo (aside))
+        // Renames only: juce::File's moves fall back to deleting and copying.
+        juce::String why;
+
+        if (previous != Kind::missing && ! replaceByRename (dataFolder, aside, why))
             return fail (failedTitle, "The local data folder " + dataFolder.getFullPathName() + " could not be replaced." + unchanged);
 
-        if (! staging.moveFileTo (dataFolder))
+        if (! replaceByRename (staging, dataFolder, why))
         {
             if (previous != Kind::missing)
-                aside.moveFileTo (dataFolder);
+                replaceByRename (aside, dataFolder, why);
             return fail (failedTitle, "The local data folder " + dataFolder.getFullPathName() + " could not be replaced." + unchanged);
         }
 

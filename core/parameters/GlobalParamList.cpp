@@ -29,6 +29,7 @@ void GlobalParamList::initialise()
 
     fileName = "global.conf";
     loadFromFile (fileName);
+    SettingsFile::takeInKeptSaves (juce::File (getDataFolderFile (fileName)), &ParamList::replayKeptTexts);
     filePath = getDataFolderFile (fileName);
     lastModifiedMs = getFileModificationMs (filePath);
 }

@@ -6,6 +6,7 @@
 #include "core/parameters/SettingsFileReader.h"
 
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -77,10 +78,19 @@ namespace
         if (! SettingsFile::resolveWriteTarget (file, target) || ! target.existsAsFile())
             return true;
 
+        // Read whole and written through a synced temporary file: a copy that
+        // ends early must not stand in for the file it keeps.
+        std::vector<char> bytes;
+
+        if (SettingsFileReader::readRegularFile (target, std::numeric_limits<int64_t>::max() / 2, bytes)
+            != SettingsFileReader::ReadResult::read)
+            return false;
+
         const auto kept = target.getParentDirectory().getNonexistentChildFile (
             target.getFileName() + "." + juce::Time::getCurrentTime().formatted ("%Y-%m-%d_%H-%M-%S"), ".unreadable", false);
 
-        if (! target.copyFileTo (kept))
+        if (! writeFileAtomically (kept, [&bytes] (juce::OutputStream& out)
+                                   { return out.write (bytes.data(), bytes.size()); }))
             return false;
 
         // Every file kept aside is news, even under a name used before.
@@ -91,6 +101,15 @@ namespace
                                       + kept.getFileName() + "\" in \""
                                       + kept.getParentDirectory().getFullPathName() + "\".");
         return true;
+    }
+
+    // A save's texts as a record another process can make again: the same
+    // shape as the file, one child per key.
+    std::shared_ptr<const juce::XmlElement> recordOf (const ParamList::Texts& texts)
+    {
+        auto record = std::make_shared<juce::XmlElement> ("texts");
+        ParamList::writeTextsToXml (*record, texts);
+        return record;
     }
 
     bool makeDataFolder()
@@ -178,7 +197,8 @@ bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, ju
     // Read again under the lock, so entries another process wrote since are
     // kept and its own save is not lost.
     std::shared_ptr<juce::XmlElement> root;
-    const auto read = SettingsFileReader::readForWriting (file);
+    bool missing = false;
+    const auto read = SettingsFile::readForWriting (file, missing);
     const auto stored = read != nullptr && read->getTagName().equalsIgnoreCase (rootTag) ? read : nullptr;
 
     if (stored != nullptr)
@@ -207,8 +227,11 @@ bool ParamList::saveToFile (const juce::String& fileName) const
 
     const juce::File file (getDataFolderFile (fileName));
 
-    return SettingsFile::saveWaiting (file, [&file, texts = takeTexts()] (juce::String& reason)
-                                      { return writeTextsToFile (file, texts, reason); });
+    const auto texts = takeTexts();
+
+    return SettingsFile::saveWaiting (file, [&file, &texts] (juce::String& reason)
+                                      { return writeTextsToFile (file, texts, reason); },
+                                      recordOf (texts));
 }
 
 SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure) const
@@ -226,9 +249,22 @@ SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fil
     }
 
     // The texts as they are now: the save may run later, on another thread.
-    return SettingsFile::save ({ file, failure, [file, texts = takeTexts()] (juce::String& reason)
+    const auto texts = takeTexts();
+
+    return SettingsFile::save ({ file, failure, [file, texts] (juce::String& reason)
                                  { return writeTextsToFile (file, texts, reason); },
-                                 {} });
+                                 {}, recordOf (texts) });
+}
+
+bool ParamList::replayKeptTexts (const juce::File& file, const juce::XmlElement& record, juce::String& reason)
+{
+    Texts texts;
+
+    for (const auto* child : record.getChildIterator())
+        if (! child->isTextElement())
+            texts.emplace_back (child->getTagName(), child->getAllSubText());
+
+    return writeTextsToFile (file, texts, reason);
 }
 
 void ParamList::loadFromFile (const juce::String& fileName)

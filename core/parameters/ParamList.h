@@ -59,6 +59,10 @@ public:
     // user told. True when the file was written.
     bool saveToFile (const juce::String& fileName) const;
 
+    // Makes a save that another process kept when it ended (its record:
+    // "texts", one child per key holding the text) again in file.
+    static bool replayKeptTexts (const juce::File& file, const juce::XmlElement& record, juce::String& reason);
+
     // The same for a thread that must not wait for another process (the
     // host's UI thread): the current texts are saved now, or, while another
     // process holds the file, in the background. A save that fails is told

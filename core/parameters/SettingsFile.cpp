@@ -4,6 +4,7 @@
 #include "core/parameters/SettingsFilePatch.h"
 #include "core/parameters/SettingsFileReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,12 +35,39 @@ namespace SettingsFile
             int fd = -1;
             int depth = 0;
             // Another save replaced the file after it was read under this lock
-            // (which then no longer excluded it: its lock file was deleted
-            // or replaced meanwhile): the write was dropped, the save starts over.
+            // (a writer that does not lock the folder, or a hand edit): the
+            // write was dropped, the save starts over.
             bool raced = false;
         };
 
         thread_local std::map<std::string, Held> heldByThisThread;
+
+        // The folders locked by this thread, by path: the settings files of
+        // one folder share its lock.
+        struct HeldFolder
+        {
+            int fd = -1;
+            int depth = 0;
+        };
+
+        thread_local std::map<std::string, HeldFolder> foldersHeldByThisThread;
+
+        // The saves of one file that go in together: their changes are noted
+        // here by writeDocument and written once after the last of them.
+        struct Batch
+        {
+            std::string path;
+            bool wrote = false;
+            std::shared_ptr<const juce::XmlElement> pending, original, read;
+        };
+
+        thread_local Batch* currentBatch = nullptr;
+
+        Batch* batchFor (const juce::File& file)
+        {
+            return currentBatch != nullptr && currentBatch->path == file.getFullPathName().toStdString() ? currentBatch
+                                                                                                       : nullptr;
+        }
 
         std::mutex noticesLock;
         std::set<juce::String> noticeKeys;
@@ -53,7 +82,7 @@ namespace SettingsFile
             return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
         }
 
-        // True when the lock file held through fd is no longer the file at path.
+        // True when the file held through fd is no longer the one at path.
         bool isLockBroken (const std::string& path, int fd)
         {
             struct stat locked
@@ -61,6 +90,12 @@ namespace SettingsFile
             }, named {};
 
             return ::fstat (fd, &locked) != 0 || ::lstat (path.c_str(), &named) != 0 || ! sameFile (locked, named);
+        }
+
+        bool timeIsUp (juce::uint32 deadline) noexcept
+        {
+            // Wrap-safe: the millisecond counter turns over every 49 days.
+            return (juce::int32) (juce::Time::getMillisecondCounter() - deadline) >= 0;
         }
 
         // The lock file is opened without following a link (a link there could
@@ -98,10 +133,110 @@ namespace SettingsFile
             return fd;
         }
 
+        enum class Wait
+        {
+            locked,
+            busy,
+            failed
+        };
+
+        // Polled, not a blocking flock: the wait must be able to end.
+        Wait lockPolled (int fd, juce::uint32 deadline)
+        {
+            int pauseMs = 1;
+
+            while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+            {
+                if (errno != EWOULDBLOCK && errno != EINTR)
+                    return Wait::failed;
+
+                if (timeIsUp (deadline))
+                    return Wait::busy;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
+                pauseMs = juce::jmin (pauseMs * 2, 8);
+            }
+
+            return Wait::locked;
+        }
+
+        // The folder's own lock, taken after the lock file's: a lock file
+        // deleted while held lets a second writer past it, never past this.
+        Wait lockFolder (const std::string& folder, juce::uint32 deadline, juce::String& reason)
+        {
+            auto& entry = foldersHeldByThisThread[folder];
+
+            if (entry.depth > 0)
+            {
+                ++entry.depth;
+                return Wait::locked;
+            }
+
+            for (int attempt = 0;; ++attempt)
+            {
+                const int fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+                if (fd < 0)
+                {
+                    reason = "its folder " + quotedPath (folder) + " could not be opened (" + describeError (errno) + ")";
+                    break;
+                }
+
+                const auto waited = lockPolled (fd, deadline);
+
+                if (waited != Wait::locked)
+                {
+                    if (waited == Wait::failed)
+                        reason = "its folder " + quotedPath (folder) + " could not be locked (" + describeError (errno) + ")";
+                    else
+                        reason = "another program kept it locked";
+
+                    ::close (fd);
+                    foldersHeldByThisThread.erase (folder);
+                    return waited;
+                }
+
+                // A folder moved away meanwhile (a local data import) is no
+                // longer where the file is written.
+                struct stat locked
+                {
+                }, named {};
+
+                if (::fstat (fd, &locked) == 0 && ::stat (folder.c_str(), &named) == 0 && sameFile (locked, named))
+                {
+                    entry.fd = fd;
+                    entry.depth = 1;
+                    return Wait::locked;
+                }
+
+                ::close (fd);
+
+                if (attempt > 0 && timeIsUp (deadline + 1000))
+                {
+                    reason = "its folder kept being replaced while the file was locked";
+                    break;
+                }
+            }
+
+            foldersHeldByThisThread.erase (folder);
+            return Wait::failed;
+        }
+
+        void unlockFolder (const std::string& folder)
+        {
+            auto& entry = foldersHeldByThisThread[folder];
+
+            if (--entry.depth > 0)
+                return;
+
+            ::close (entry.fd);
+            foldersHeldByThisThread.erase (folder);
+        }
+
         // Hidden temporary files of this file's own naming (".<name>_temp<hex>.<ext>",
-        // as juce::TemporaryFile makes them) that a save killed half-way left
-        // behind. Only called with the file's lock held, when no save of it can
-        // be writing one.
+        // as writeFileAtomically and juce::TemporaryFile make them) that a save
+        // killed half-way left behind. A writer holds a lock on its temporary
+        // until it is in place, so one that can be locked here is nobody's.
         void removeLeftoverTemporaries (const juce::File& target)
         {
             const auto prefix = "." + target.getFileNameWithoutExtension() + "_temp";
@@ -116,32 +251,125 @@ namespace SettingsFile
                 if (middle.isEmpty() || middle.length() > 8 || ! middle.containsOnly ("0123456789abcdef"))
                     continue;
 
+                const auto path = entry.getFile().getFullPathName().toStdString();
+                const int fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+                if (fd < 0)
+                    continue;
+
                 struct stat info
                 {
                 };
 
-                if (::lstat (entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
-                    entry.getFile().deleteFile();
+                if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0
+                    && ! isLockBroken (path, fd))
+                    ::unlink (path.c_str());
+
+                ::close (fd);
             }
+        }
+
+        // Puts changed in file's place (see writeDocument); why tells a failure.
+        bool writeNow (std::shared_ptr<const juce::XmlElement> changed, const std::shared_ptr<const juce::XmlElement>& original,
+                       const juce::File& file, const std::shared_ptr<const juce::XmlElement>& read, juce::String& why)
+        {
+            if (changed == nullptr)
+            {
+                why = "it could not be written";
+                return false;
+            }
+
+            const auto held = heldByThisThread.find (getLockFile (file).getFullPathName().toStdString());
+            const auto markRaced = [&held]
+            {
+                if (held != heldByThisThread.end())
+                    held->second.raced = true;
+            };
+
+            juce::File target;
+
+            if (held != heldByThisThread.end() && resolveWriteTarget (file, target))
+                removeLeftoverTemporaries (target);
+
+            std::optional<std::string> patched;
+            std::vector<char> text;
+
+            if (original != nullptr && SettingsFileReader::readSharedWithText (file, text) == original)
+                patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
+
+            struct stat placed
+            {
+            };
+
+            // The lock keeps other saves out, but a writer that does not lock
+            // the folder (an older version beside this one) or a hand edit may
+            // still come in between: the new version takes the file's place
+            // only when the file is still the version this save read.
+            const auto unchanged = [&file, &read, &markRaced, &placed] (const juce::File& temporary)
+            {
+                if (::stat (temporary.getFullPathName().toRawUTF8(), &placed) != 0)
+                    return false;
+
+                if (SettingsFileReader::isUnchangedSince (file, read))
+                    return true;
+
+                markRaced();
+                return false;
+            };
+
+            // The bytes are made first: the reader's memory keeps their hash.
+            if (! patched.has_value())
+            {
+                juce::MemoryOutputStream whole;
+                changed->writeTo (whole, getSettingsFileFormat());
+                patched.emplace (static_cast<const char*> (whole.getData()), whole.getDataSize());
+            }
+
+            bool written = false;
+
+            {
+                const juce::ScopedLock placing (getPlacementLock());
+                written = writeFileAtomically (
+                    file, [&patched] (juce::OutputStream& out)
+                    { return out.write (patched->data(), patched->size()); },
+                    unchanged, &why);
+            }
+
+            // Remembered as this version only when no save let in meanwhile has
+            // replaced it already.
+            struct stat now
+            {
+            };
+
+            if (written && ::stat (file.getFullPathName().toRawUTF8(), &now) == 0 && sameFile (now, placed))
+                SettingsFileReader::rememberWritten (file, std::move (changed), now, patched->data(), patched->size());
+
+            return written;
         }
 
         //==============================================================================
         enum class Run
         {
-            saved,
+            saved, // each save's own outcome is in its entry of ok
             failed,
             busy
         };
 
-        // Runs one save under its lock; a save whose lock file was pulled from
-        // under it starts over, with the lock taken again.
-        Run runLocked (const Save& job, int waitMs, juce::String& reason)
+        // Runs the saves of one file (all of jobs name it) in one hold of its
+        // lock: each makes its change on what the ones before it made, and the
+        // result is written once. A group whose file another writer replaced
+        // meanwhile starts over, with the lock taken again.
+        Run runGroup (const std::vector<Save>& jobs, int waitMs, std::vector<bool>& ok, std::vector<juce::String>& reasons,
+                      juce::String& reason)
         {
-            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
+            const auto& file = jobs.front().file;
+            const auto raceDeadline = juce::Time::getMillisecondCounter() + 10000;
+            ok.assign (jobs.size(), false);
+            reasons.assign (jobs.size(), {});
 
             for (;;)
             {
-                const ScopedLock lock (job.file, waitMs);
+                const ScopedLock lock (file, waitMs);
 
                 if (! lock.isHeld())
                 {
@@ -149,17 +377,40 @@ namespace SettingsFile
                     return lock.wasBusy() ? Run::busy : Run::failed;
                 }
 
-                const auto key = getLockFile (job.file).getFullPathName().toStdString();
+                const auto key = getLockFile (file).getFullPathName().toStdString();
                 heldByThisThread[key].raced = false;
                 reason.clear();
 
-                if (job.run (reason))
+                Batch batch;
+                batch.path = file.getFullPathName().toStdString();
+
+                {
+                    currentBatch = &batch;
+
+                    for (size_t i = 0; i < jobs.size(); ++i)
+                    {
+                        reasons[i].clear();
+                        ok[i] = jobs[i].run (reasons[i]);
+                    }
+
+                    currentBatch = nullptr;
+                }
+
+                if (! batch.wrote || writeNow (batch.pending, batch.original, file, batch.read, reason))
                     return Run::saved;
 
                 if (! heldByThisThread[key].raced)
-                    return Run::failed;
+                {
+                    // Nothing reached the file: no save that changed it is in.
+                    for (size_t i = 0; i < jobs.size(); ++i)
+                        if (ok[i])
+                            reasons[i] = reason;
 
-                if (juce::Time::getMillisecondCounter() > deadline)
+                    std::fill (ok.begin(), ok.end(), false);
+                    return Run::saved;
+                }
+
+                if (timeIsUp (raceDeadline))
                 {
                     reason = "kept being replaced by other saves while it was saved";
                     return Run::busy;
@@ -170,8 +421,9 @@ namespace SettingsFile
         void tellFailure (const Save& job, const juce::String& reason)
         {
             // Nothing to add when the target itself was refused: that notice
-            // says already that nothing will be saved there.
-            if (reason.isEmpty())
+            // says already that nothing will be saved there. Tools that wait
+            // for their saves are told by the result.
+            if (reason.isEmpty() || job.failure.isEmpty())
                 return;
 
             static std::atomic<int> failures { 0 };
@@ -188,14 +440,67 @@ namespace SettingsFile
                 job.done (saved);
         }
 
-        // Saves that could not run at once, run in the order they were asked
-        // for on one thread of their own. Made on first use, so it ends (after
-        // running what is queued) before the statics it uses.
+        juce::File folderOf (const juce::File& file)
+        {
+            juce::File target;
+            return resolveWriteTarget (file, target) ? target.getParentDirectory() : file.getParentDirectory();
+        }
+
+        juce::String keptPrefix (const juce::File& file)
+        {
+            juce::File target;
+
+            if (! resolveWriteTarget (file, target))
+                target = file;
+
+            return "." + target.getFileName() + ".kept-";
+        }
+
+        // Saves that could not go in before the end: written beside their
+        // file under a name of their own, so that any number of processes
+        // ending at once need no lock for it.
+        void keepForLater (std::vector<Save>& group)
+        {
+            juce::XmlElement kept ("keptSaves");
+
+            for (const auto& job : group)
+            {
+                if (job.record == nullptr)
+                    continue;
+
+                auto* entry = kept.createNewChildElement ("save");
+                entry->setAttribute ("failure", job.failure);
+                entry->addChildElement (new juce::XmlElement (*job.record));
+            }
+
+            juce::String why;
+            const auto name = keptPrefix (group.front().file)
+                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+            const bool keptOnDisk = kept.getNumChildElements() > 0
+                                    && writeXmlFileAtomically (kept, folderOf (group.front().file).getChildFile (name), {}, &why);
+
+            for (auto& job : group)
+            {
+                if (job.record == nullptr || ! keptOnDisk)
+                    tellFailure (job, "another program kept it locked until this program ended"
+                                          + juce::String (job.record != nullptr ? ", and it could not be kept beside it (" + why + ")" : ""));
+
+                if (job.done)
+                    job.done (false);
+            }
+        }
+
+        // Saves that could not run at once, run on one thread of their own:
+        // those of one file together, in the order they were asked for. Made
+        // on first use, so it ends (after finishing what is queued) before the
+        // statics it uses.
         class Writer
         {
         public:
             ~Writer()
             {
+                finishQueued (exitWaitMs);
+
                 {
                     const std::lock_guard<std::mutex> scope (lock);
                     stopping = true;
@@ -231,10 +536,34 @@ namespace SettingsFile
                 idle.wait (scope, [this] { return unfinished == 0; });
             }
 
+            void finishQueued (int boundMs)
+            {
+                {
+                    const std::lock_guard<std::mutex> scope (lock);
+
+                    if (unfinished == 0)
+                        return;
+
+                    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+
+                    if (endings++ == 0 || (juce::int32) (end - endBy) < 0)
+                        endBy = end;
+                }
+
+                waitUntilIdle();
+
+                const std::lock_guard<std::mutex> scope (lock);
+                --endings;
+            }
+
         private:
+            // How long one try waits for another process before the writer
+            // looks at its queue again (new saves to take along, other files,
+            // the end of the process).
+            static constexpr int tryMs = 250;
+
             void add (Save&& job)
             {
-
                 jobs.push_back (std::move (job));
                 ++unfinished;
 
@@ -248,7 +577,8 @@ namespace SettingsFile
             {
                 for (;;)
                 {
-                    std::optional<Save> job;
+                    std::vector<Save> group;
+                    int waitMs = tryMs;
 
                     {
                         std::unique_lock<std::mutex> scope (lock);
@@ -257,21 +587,53 @@ namespace SettingsFile
                         if (jobs.empty())
                             return;
 
-                        job.emplace (std::move (jobs.front()));
-                        jobs.pop_front();
+                        const auto path = jobs.front().file.getFullPathName();
+
+                        for (auto it = jobs.begin(); it != jobs.end();)
+                        {
+                            if (it->file.getFullPathName() == path)
+                            {
+                                group.push_back (std::move (*it));
+                                it = jobs.erase (it);
+                            }
+                            else
+                            {
+                                ++it;
+                            }
+                        }
+
+                        if (endings > 0)
+                            waitMs = juce::jlimit (0, tryMs, (int) (juce::int32) (endBy - juce::Time::getMillisecondCounter()));
                     }
 
+                    std::vector<bool> ok;
+                    std::vector<juce::String> reasons;
                     juce::String reason;
-                    const auto result = runLocked (*job, lockWaitMs, reason);
+                    const auto result = runGroup (group, waitMs, ok, reasons, reason);
 
                     if (result == Run::busy)
-                        reason = "another program kept it locked for " + juce::String (lockWaitMs / 1000) + " seconds";
+                    {
+                        std::unique_lock<std::mutex> scope (lock);
 
-                    finish (*job, result == Run::saved, reason);
+                        if (endings == 0 || ! timeIsUp (endBy))
+                        {
+                            // Behind the saves of other files, ahead of later ones of its own.
+                            jobs.insert (jobs.end(), std::make_move_iterator (group.begin()), std::make_move_iterator (group.end()));
+                            continue;
+                        }
+
+                        scope.unlock();
+                        keepForLater (group);
+                    }
+                    else
+                    {
+                        for (size_t i = 0; i < group.size(); ++i)
+                            finish (group[i], result == Run::saved && ok[i], result == Run::saved ? reasons[i] : reason);
+                    }
 
                     {
                         const std::lock_guard<std::mutex> scope (lock);
-                        --unfinished;
+                        unfinished -= (int) group.size();
                     }
 
                     idle.notify_all();
@@ -282,6 +644,8 @@ namespace SettingsFile
             std::condition_variable wake, idle;
             std::deque<Save> jobs;
             int unfinished = 0; // queued or running
+            int endings = 0;    // finishQueued calls under way
+            juce::uint32 endBy = 0;
             bool stopping = false;
             std::thread thread;
         };
@@ -289,11 +653,38 @@ namespace SettingsFile
         Writer& writer()
         {
             // Statics are destroyed in the reverse order of their making, and
-            // the writer runs what is still queued when it goes: JUCE's string
-            // pool, which every XML element uses, must be made before it.
+            // the writer finishes what is still queued when it goes: JUCE's
+            // string pool, which every XML element uses, and the placement lock
+            // must be made before it.
             juce::StringPool::getGlobalPool();
+            getPlacementLock();
             static Writer w;
             return w;
+        }
+
+        //==============================================================================
+        // What is known of one kept file being taken in.
+        struct TakeIn
+        {
+            juce::File kept, file;
+            int remaining = 0, count = 0;
+            bool allSaved = true;
+        };
+
+        void tookIn (TakeIn& progress, bool saved)
+        {
+            progress.allSaved = progress.allSaved && saved;
+
+            if (--progress.remaining > 0 || ! progress.allSaved)
+                return;
+
+            progress.kept.deleteFile();
+            postNotice ("took in " + progress.kept.getFullPathName(),
+                        juce::String (progress.count) + (progress.count == 1 ? " change" : " changes")
+                            + " saved just before a program closed could not be written to \""
+                            + progress.file.getFullPathName() + "\" then, because another program held it. "
+                            + (progress.count == 1 ? "It was" : "They were") + " kept beside it and "
+                            + (progress.count == 1 ? "has" : "have") + " been written into it now.");
         }
     }
 
@@ -323,13 +714,11 @@ namespace SettingsFile
             return;
         }
 
-        // Polled, not a blocking flock: the wait must be able to end.
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, waitMs);
-        int pauseMs = 1;
 
         for (int attempt = 0;; ++attempt)
         {
-            if (attempt > 0 && juce::Time::getMillisecondCounter() >= deadline + 1000)
+            if (attempt > 0 && timeIsUp (deadline + 1000))
             {
                 reason = "its lock file kept being removed while the file was locked";
                 break;
@@ -340,42 +729,42 @@ namespace SettingsFile
             if (fd < 0)
                 break;
 
-            while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+            const auto waited = lockPolled (fd, deadline);
+
+            if (waited != Wait::locked)
             {
-                if (errno != EWOULDBLOCK && errno != EINTR)
-                {
-                    reason = "its lock file " + quotedPath (key) + " could not be locked (" + describeError (errno) + ")";
-                    ::close (fd);
-                    heldByThisThread.erase (key);
-                    return;
-                }
-
-                if (juce::Time::getMillisecondCounter() >= deadline)
-                {
-
-                    busy = true;
-                    reason = "another program kept it locked";
-                    ::close (fd);
-                    heldByThisThread.erase (key);
-                    return;
-                }
-
-                std::this_thread::sleep_for (std::chrono::milliseconds (pauseMs));
-                pauseMs = juce::jmin (pauseMs * 2, 8);
+                busy = waited == Wait::busy;
+                reason = busy ? "another program kept it locked"
+                              : "its lock file " + quotedPath (key) + " could not be locked (" + describeError (errno) + ")";
+                ::close (fd);
+                heldByThisThread.erase (key);
+                return;
             }
 
             // A lock on a file that was deleted or replaced meanwhile excludes
             // nobody: whoever opens the path now gets another file.
-            if (! isLockBroken (key, fd))
+            if (isLockBroken (key, fd))
             {
-                entry.fd = fd;
-                entry.depth = 1;
-                held = true;
-                reason.clear();
+                ::close (fd);
+                continue;
+            }
+
+            folderKey = target.getParentDirectory().getFullPathName().toStdString();
+            const auto folderWait = lockFolder (folderKey, deadline, reason);
+
+            if (folderWait != Wait::locked)
+            {
+                busy = folderWait == Wait::busy;
+                ::close (fd);
+                heldByThisThread.erase (key);
                 return;
             }
 
-            ::close (fd);
+            entry.fd = fd;
+            entry.depth = 1;
+            held = true;
+            reason.clear();
+            return;
         }
 
         heldByThisThread.erase (key);
@@ -390,6 +779,8 @@ namespace SettingsFile
 
         if (--entry.depth > 0)
             return;
+
+        unlockFolder (folderKey);
 
         // Closing the descriptor releases the lock. The lock file stays: removing
         // it would let a waiter lock a file that no longer has the name.
@@ -442,6 +833,27 @@ namespace SettingsFile
         return true;
     }
 
+    std::shared_ptr<const juce::XmlElement> readForWriting (const juce::File& file, bool& missing)
+    {
+        if (auto* batch = batchFor (file); batch != nullptr && batch->wrote)
+        {
+            missing = false;
+            return batch->pending;
+        }
+
+        struct stat info
+        {
+        };
+
+        missing = ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
+        return missing ? nullptr : SettingsFileReader::readForWriting (file);
+    }
+
+    bool writesLater (const juce::File& file)
+    {
+        return batchFor (file) != nullptr;
+    }
+
     bool writeDocument (std::shared_ptr<const juce::XmlElement> changed,
                         const std::shared_ptr<const juce::XmlElement>& original, const juce::File& file)
     {
@@ -455,72 +867,22 @@ namespace SettingsFile
         if (changed == nullptr)
             return false;
 
-        // The lock keeps other saves out, but a lock file deleted while held
-        // lets one in: the new version takes the file's place only when the
-        // file is still the version this save read.
-        const auto held = heldByThisThread.find (getLockFile (file).getFullPathName().toStdString());
-        const bool lockIntact = held != heldByThisThread.end() && ! isLockBroken (held->first, held->second.fd);
-        const auto markRaced = [&held]
+        if (auto* batch = batchFor (file))
         {
-            if (held != heldByThisThread.end())
-                held->second.raced = true;
-        };
+            // The file is written from what the first change started from.
+            if (! batch->wrote)
+            {
+                batch->original = original;
+                batch->read = read;
+                batch->wrote = true;
+            }
 
-        // Only a holder whose lock still excludes every other save may take
-        // a temporary file for a killed save's.
-        juce::File target;
-
-        if (lockIntact && resolveWriteTarget (file, target))
-            removeLeftoverTemporaries (target);
-
-        std::optional<std::string> patched;
-        std::vector<char> text;
-
-        if (original != nullptr && SettingsFileReader::readSharedWithText (file, text) == original)
-            patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
-
-        struct stat placed
-        {
-        };
-
-        const auto unchanged = [&file, &read, &markRaced, &placed] (const juce::File& temporary)
-        {
-            if (::stat (temporary.getFullPathName().toRawUTF8(), &placed) != 0)
-                return false;
-
-            if (SettingsFileReader::isUnchangedSince (file, read))
-                return true;
-
-            markRaced();
-            return false;
-        };
-
-        // The bytes are made first: the reader's memory keeps their hash.
-        if (! patched.has_value())
-        {
-            juce::MemoryOutputStream whole;
-            changed->writeTo (whole, getSettingsFileFormat());
-            patched.emplace (static_cast<const char*> (whole.getData()), whole.getDataSize());
+            batch->pending = std::move (changed);
+            return true;
         }
 
-        const bool written = writeFileAtomically (
-            file, [&patched] (juce::OutputStream& out)
-            { return out.write (patched->data(), patched->size()); },
-            unchanged);
-
-        // Remembered as this version only when no save let in meanwhile has
-        // replaced it already.
-        struct stat now
-        {
-        };
-
-        if (written && ::stat (file.getFullPathName().toRawUTF8(), &now) == 0 && sameFile (now, placed))
-            SettingsFileReader::rememberWritten (file, std::move (changed), now, patched->data(), patched->size());
-        else if (held != heldByThisThread.end()
-                 && (isLockBroken (held->first, held->second.fd) || ! SettingsFileReader::isUnchangedSince (file, read)))
-            markRaced(); // a save let in meanwhile may have cleared this one's temporary file away
-
-        return written;
+        juce::String ignored;
+        return writeNow (std::move (changed), original, file, read, ignored);
     }
 
     //==============================================================================
@@ -529,18 +891,23 @@ namespace SettingsFile
         if (writer().enqueueIfBusy (job, true))
             return Outcome::queued;
 
+        std::vector<Save> group;
+        group.push_back (std::move (job));
+        std::vector<bool> ok;
+        std::vector<juce::String> reasons;
         juce::String reason;
-        const auto result = runLocked (job, briefWaitMs, reason);
+        const auto result = runGroup (group, briefWaitMs, ok, reasons, reason);
 
         // Another process holds the file: the background writer waits for it.
         if (result == Run::busy)
         {
-            writer().enqueueIfBusy (job, false);
+            writer().enqueueIfBusy (group.front(), false);
             return Outcome::queued;
         }
 
-        finish (job, result == Run::saved, reason);
-        return result == Run::saved ? Outcome::saved : Outcome::failed;
+        const bool saved = result == Run::saved && ok.front();
+        finish (group.front(), saved, result == Run::saved ? reasons.front() : reason);
+        return saved ? Outcome::saved : Outcome::failed;
     }
 
     Outcome saveIfFree (const juce::File& file, const std::function<bool (juce::String& reason)>& run)
@@ -564,15 +931,114 @@ namespace SettingsFile
         return run (reason) ? Outcome::saved : Outcome::failed;
     }
 
-    bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run)
+    bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run,
+                      std::shared_ptr<const juce::XmlElement> record)
     {
-        juce::String reason;
-        return runLocked ({ file, {}, run, {} }, lockWaitMs, reason) == Run::saved;
+        std::mutex doneLock;
+        std::condition_variable doneSignal;
+        std::optional<bool> result;
+
+        Save job { file, {}, run, [&] (bool saved)
+                   {
+                       const std::lock_guard<std::mutex> scope (doneLock);
+                       result = saved;
+                       doneSignal.notify_all();
+                   },
+                   std::move (record) };
+
+        // Run here when nothing is queued; otherwise it goes in with the rest.
+        if (! writer().enqueueIfBusy (job, true))
+        {
+            std::vector<Save> group;
+            group.push_back (std::move (job));
+            std::vector<bool> ok;
+            std::vector<juce::String> reasons;
+            juce::String reason;
+            const auto ran = runGroup (group, briefWaitMs, ok, reasons, reason);
+
+            if (ran != Run::busy)
+                return ran == Run::saved && ok.front();
+
+            writer().enqueueIfBusy (group.front(), false);
+        }
+
+        std::unique_lock<std::mutex> scope (doneLock);
+        doneSignal.wait (scope, [&result] { return result.has_value(); });
+        return *result;
     }
 
     void waitForQueuedSaves()
     {
         writer().waitUntilIdle();
+    }
+
+    void finishQueuedSaves()
+    {
+        writer().finishQueued (exitWaitMs);
+    }
+
+    void takeInKeptSaves (const juce::File& file, const Replay& replay)
+    {
+        static std::mutex takenLock;
+        static std::set<std::string> taken;
+
+        const auto prefix = keptPrefix (file);
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folderOf (file), false, prefix + "*", juce::File::findFiles))
+        {
+            const auto kept = entry.getFile();
+
+            if (kept.getFileName().length() <= prefix.length() || kept.isSymbolicLink())
+                continue;
+
+            {
+                const std::lock_guard<std::mutex> scope (takenLock);
+
+                if (! taken.insert (kept.getFullPathName().toStdString()).second)
+                    continue;
+            }
+
+            const auto document = SettingsFileReader::readShared (kept);
+
+            if (document == nullptr || ! document->hasTagName ("keptSaves"))
+                continue;
+
+            auto progress = std::make_shared<TakeIn>();
+            progress->kept = kept;
+            progress->file = file;
+
+            std::vector<Save> saves;
+
+            for (const auto* save : document->getChildWithTagNameIterator ("save"))
+            {
+                const auto* change = save->getFirstChildElement();
+
+                if (change == nullptr)
+                    continue;
+
+                std::shared_ptr<const juce::XmlElement> record (new juce::XmlElement (*change));
+                saves.push_back ({ file, save->getStringAttribute ("failure"),
+                                   [replay, file, record] (juce::String& reason)
+                                   { return replay (file, *record, reason); },
+                                   [progress] (bool saved)
+                                   { tookIn (*progress, saved); },
+                                   record });
+            }
+
+            progress->remaining = progress->count = (int) saves.size();
+
+            if (saves.empty())
+                kept.deleteFile();
+
+            for (auto& save : saves)
+                writer().enqueueIfBusy (save, false);
+        }
+    }
+
+    juce::CriticalSection& getPlacementLock()
+    {
+        static juce::CriticalSection placementLock;
+        return placementLock;
     }
 
     //==============================================================================

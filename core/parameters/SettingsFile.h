@@ -13,21 +13,28 @@
 // file had to be kept aside or could not be written.
 namespace SettingsFile
 {
-    // How long a save waits for another process's lock. The background writer
-    // waits this long: long enough for a queue of saves of a multi-megabyte
-    // file in other processes, short enough that a process that hangs while
-    // holding the lock does not stop this one's saves for good.
+    // How long a ScopedLock waits for another process by default. The
+    // background writer never gives a save up while its process lives and the
+    // lock is only busy: it tries again and again, in turns with other files.
     constexpr int lockWaitMs = 30000;
 
     // How long any other thread (the host's UI thread, a host thread) waits
     // for another process before its save goes to the background writer.
     constexpr int briefWaitMs = 200;
 
+    // How long the end of the process (the last instance going away) waits
+    // for another process's lock before the saves still queued are kept on
+    // disk beside their files for the next instance: a host's exit is never
+    // held up longer than this (and the writing itself).
+    constexpr int exitWaitMs = 2000;
+
     // Held from the moment a file is read again until its replacement is in
     // place, so that saves from any number of processes (two Standalones, a
-    // sandboxing host's plug-in processes) all end up in the file. An advisory
-    // lock (flock) on a hidden lock file beside the file; the system drops it
-    // when a process dies. Re-entrant on one thread; other threads and
+    // sandboxing host's plug-in processes) all end up in the file. Advisory
+    // locks (flock) on a hidden lock file beside the file, which older writers
+    // share, and then on the folder that holds it, which a cleaner that
+    // deletes lock files cannot take away; the system drops both when a
+    // process dies. Re-entrant on one thread; other threads and
     // processes wait up to waitMs (0: one try). Never taken on the audio
     // thread, and never while holding a state manager's mutex, the settings
     // cache lock or the product-file lock: those are short in-process locks
@@ -52,7 +59,7 @@ namespace SettingsFile
         const juce::String& getReason() const noexcept { return reason; }
 
     private:
-        std::string key;
+        std::string key, folderKey;
         bool held = false;
         bool busy = false;
         juce::String reason;
@@ -70,6 +77,16 @@ namespace SettingsFile
     // regular file: such a path is never replaced.
     bool resolveWriteTarget (const juce::File& file, juce::File& target);
 
+    // The document a save's change starts from: what the file holds now, or,
+    // inside a group of saves that go in together, what the saves before
+    // this one made of it. missing tells that there is neither (no file yet):
+    // a null document with missing false is a file that could not be read.
+    std::shared_ptr<const juce::XmlElement> readForWriting (const juce::File& file, bool& missing);
+
+    // True inside a group of saves of file, where writeDocument only notes
+    // the change: whatever mirrors the file waits for the save's outcome.
+    bool writesLater (const juce::File& file);
+
     // Writes changed over file, keeping bytes: when original is what the file
     // holds now (read under the caller's ScopedLock), only the elements that
     // differ are written, everything else is copied from the file as it is;
@@ -77,7 +94,8 @@ namespace SettingsFile
     // Temporary files that saves killed half-way left beside the file go. The
     // write is dropped (false) when the file no longer is the version
     // original was read from (null: missing or not parsed); a save run by
-    // SettingsFile::save then starts over.
+    // SettingsFile::save then starts over. Inside a save run by this group,
+    // the change is only noted: the group writes once, after its last save.
     bool writeDocument (std::shared_ptr<const juce::XmlElement> changed,
                         const std::shared_ptr<const juce::XmlElement>& original, const juce::File& file);
 
@@ -95,12 +113,16 @@ namespace SettingsFile
     // the save; it must not assume that whoever asked for the save still
     // exists unless it checked. failure starts the sentence that tells the
     // user ("The preset \"Live\" could not be saved").
+    // record, when set, describes the change so that another process can
+    // make it again (see takeInKeptSaves): a save still queued when the
+    // process ends is kept on disk beside its file by it, never dropped.
     struct Save
     {
         juce::File file;
         juce::String failure;
         std::function<bool (juce::String& reason)> run;
         std::function<void (bool saved)> done;
+        std::shared_ptr<const juce::XmlElement> record;
     };
 
     enum class Outcome
@@ -112,8 +134,10 @@ namespace SettingsFile
 
     // Runs a save now, waiting at most briefWaitMs for another process, or,
     // when that lock stays busy or earlier saves still wait in the queue, on
-    // the background writer, in the order the saves were asked for. Every save
-    // that fails is told once through postNotice, naming the file and why.
+    // the background writer. The writer takes every save queued for one file
+    // in one hold of its lock: one read, each change made in the order they
+    // were asked for, one write. Every save that fails is told once through
+    // postNotice, naming the file and why.
     Outcome save (Save job);
 
     // For a new instance, which must never wait: runs the save only when
@@ -122,13 +146,34 @@ namespace SettingsFile
     // except a lock file that cannot be used, once.
     Outcome saveIfFree (const juce::File& file, const std::function<bool (juce::String& reason)>& run);
 
-    // For single-threaded tools and tests: runs the save on this thread,
-    // waiting as long as the background writer would; nothing is told.
-    bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run);
+    // For single-threaded tools and tests: queues the save with the others
+    // and waits until it has run, for as long as another process only holds
+    // the lock; nothing is told. record as in Save.
+    bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run,
+                      std::shared_ptr<const juce::XmlElement> record = {});
 
     // Waits until the background writer has run every save queued so far
     // (tests, benchmarks, a tool about to exit).
     void waitForQueuedSaves();
+
+    // For the end of the process (the last instance going away; the writer
+    // does it on its own when the program exits): what is queued is written
+    // if the lock comes free within exitWaitMs; what is still waiting then is
+    // kept beside its file (".<file name>.kept-<hex>") for takeInKeptSaves.
+    // A save without a record cannot be kept: its failure is told.
+    void finishQueuedSaves();
+
+    // For a new instance: saves other processes kept beside file when they
+    // ended are queued on the background writer (the instance never waits),
+    // each made again by replay from its record, and the kept file goes once
+    // every one of them is in; a notice says so. Each kept file is taken in
+    // once per process.
+    using Replay = std::function<bool (const juce::File& file, const juce::XmlElement& record, juce::String& reason)>;
+    void takeInKeptSaves (const juce::File& file, const Replay& replay);
+
+    // Held in this process while a new version of a settings file takes its
+    // place; whoever replaces the whole data folder holds it meanwhile.
+    juce::CriticalSection& getPlacementLock();
 
     //==============================================================================
     // Notices for the user, each posted at most once per process under its

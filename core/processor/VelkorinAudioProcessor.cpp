@@ -1,6 +1,7 @@
 #include "core/processor/VelkorinAudioProcessor.h"
 
 #include "core/parameters/DiscreteParameter.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/processor/FloatingPointMode.h"
 
 #include <algorithm>
@@ -96,10 +97,17 @@ VelkorinAudioProcessor::~VelkorinAudioProcessor()
 {
     // The last processor of the process releases the settings cache; the
     // next one builds it again on first use.
-    InstanceRegistry::getProcessRegistry().remove (*this, []
-                                                   {
+    auto& registry = InstanceRegistry::getProcessRegistry();
+    registry.remove (*this, []
+                     {
         const juce::ScopedLock cacheLock (StateManager::settingsCacheLock);
         StateManager::destroySettingsCache(); });
+
+    // A host that closes right after a save must not lose it: what is still
+    // queued goes in now or is kept beside its file for the next instance.
+    // Outside the registry's lock, so a new instance is not held up meanwhile.
+    if (registry.getNumMembers() == 0)
+        SettingsFile::finishQueuedSaves();
 
     // Nobody may reach the REAPER link through the play head once it is gone.
     juce::AudioProcessor::setPlayHead (nullptr);

@@ -478,9 +478,11 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
         return false;
 
     const auto file = ProductFile::getFile (fileName);
+    const auto record = std::make_shared<const juce::XmlElement> (*entry);
 
     return SettingsFile::saveWaiting (file, [&] (juce::String& reason)
-                                      { return ProductFile::writePresetEntry (file, *entry, reason); });
+                                      { return ProductFile::writePresetEntry (file, *entry, reason); },
+                                      record);
 }
 
 void ParamManager::reloadPresetFromFile (const juce::String& fileName)
@@ -542,7 +544,8 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
     const int number = getPresetNumber (slot);
 
     return SettingsFile::saveWaiting (file, [&] (juce::String& reason)
-                                      { return ProductFile::writePresetDeleted (file, number, reason); });
+                                      { return ProductFile::writePresetDeleted (file, number, reason); },
+                                      ProductFile::makePresetDeletedSave (file, number, {}).record);
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const

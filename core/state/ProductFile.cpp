@@ -13,6 +13,7 @@
 namespace ProductFile
 {
     const char* const rootTag = "Velkorin";
+    const char* const deletedRecordTag = "presetDeleted";
     const char* const presetsTag = "presets";
     const char* const presetTag = "preset";
     const char* const numberAttribute = "_No_";
@@ -101,13 +102,12 @@ namespace ProductFile
         bool changePresets (const juce::File& file, bool createWhenMissing,
                             const std::function<void (juce::XmlElement& list)>& change, juce::String& reason)
         {
-            std::shared_ptr<const juce::XmlElement> original;
+            bool missing = false;
+            const auto original = SettingsFile::readForWriting (file, missing);
             std::shared_ptr<juce::XmlElement> document;
 
-            if (file.exists())
+            if (! missing)
             {
-                original = SettingsFileReader::readForWriting (file);
-
                 if (original == nullptr)
                 {
                     reason = "it could not be read as a preset file, so it was left as it is";
@@ -189,6 +189,35 @@ namespace ProductFile
             if (auto* stored = findEntry (list, number))
                 stored->setAttribute (deletedAttribute, "1"); },
                               reason);
+    }
+
+    SettingsFile::Save makePresetEntrySave (const juce::File& file, std::shared_ptr<const juce::XmlElement> entry,
+                                            const juce::String& failure)
+    {
+        return { file, failure, [file, entry] (juce::String& reason)
+                 { return writePresetEntry (file, *entry, reason); },
+                 {}, entry };
+    }
+
+    SettingsFile::Save makePresetDeletedSave (const juce::File& file, int number, const juce::String& failure)
+    {
+        auto record = std::make_shared<juce::XmlElement> (deletedRecordTag);
+        record->setAttribute (numberAttribute, number);
+
+        return { file, failure, [file, number] (juce::String& reason)
+                 { return writePresetDeleted (file, number, reason); },
+                 {}, record };
+    }
+
+    std::optional<bool> replayPresetSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason)
+    {
+        if (record.getTagName().equalsIgnoreCase (presetTag))
+            return writePresetEntry (file, record, reason);
+
+        if (record.getTagName().equalsIgnoreCase (deletedRecordTag))
+            return writePresetDeleted (file, readNumber (record), reason);
+
+        return std::nullopt;
     }
 
     std::shared_ptr<const juce::XmlElement> findReadablePresets (const std::shared_ptr<const juce::XmlElement>& document,

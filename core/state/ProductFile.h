@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/parameters/SettingsFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 // The per-user product file that every instance of the product shares: user
 // presets, settings groups and stored tick lists in one XML document in the
@@ -21,6 +24,7 @@ namespace ProductFile
     extern const char* const deletedAttribute; // "_Deleted_"
     extern const char* const activeAttribute;  // "active"
     extern const char* const snapTag;          // "snap"
+    extern const char* const deletedRecordTag; // "presetDeleted", a kept deletion
 
     // Held around the reads of the product file and the moment each write
     // puts its new version in place, by any instance on any thread; never
@@ -61,6 +65,17 @@ namespace ProductFile
     // Marks the entry of number deleted; true with nothing written when the
     // file or the entry is missing. Locks and failures as writePresetEntry.
     bool writePresetDeleted (const juce::File& file, int number, juce::String& reason);
+
+    // The saves of writePresetEntry and writePresetDeleted for
+    // SettingsFile::save, each with the record that lets another process make
+    // it again if this one ends before it could (the entry itself; a
+    // "presetDeleted" element with the number).
+    SettingsFile::Save makePresetEntrySave (const juce::File& file, std::shared_ptr<const juce::XmlElement> entry,
+                                            const juce::String& failure);
+    SettingsFile::Save makePresetDeletedSave (const juce::File& file, int number, const juce::String& failure);
+
+    // Makes such a kept save again; nothing when the record is of another kind.
+    std::optional<bool> replayPresetSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason);
 
     // The document's first "presets" list (ignoring case) cut down to what a
     // manager with slotCount slots (factoryCount of them factory) reads from

@@ -4,6 +4,12 @@
 #include "core/parameters/SettingsFileReader.h"
 #include "core/state/ProductFile.h"
 
+namespace
+{
+    // The record of a kept setting save.
+    const char* const settingRecordTag = "setting";
+}
+
 juce::CriticalSection ProductSettings::settingsCacheLock;
 std::shared_ptr<const juce::XmlElement> ProductSettings::settingsCache;
 bool ProductSettings::settingsCacheIsStandIn = false;
@@ -14,6 +20,9 @@ ProductSettings::ProductSettings (const juce::String& fileName, ParamList& param
     productFilePath (ProductFile::getFile (fileName).getFullPathName()),
     paramList (params)
 {
+    // Saves another process kept when it ended, before this one's own.
+    if (fileName.isNotEmpty())
+        SettingsFile::takeInKeptSaves (ProductFile::getFile (fileName), &ProductSettings::replayKeptSave);
 }
 
 //==============================================================================
@@ -105,18 +114,79 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
     // Defaults this instance could not write when it started go with it.
     auto defaults = takePendingDefaults();
 
+    auto record = std::make_shared<juce::XmlElement> (settingRecordTag);
+    record->setAttribute ("element", element);
+    record->setAttribute ("attribute", attribute);
+    record->setAttribute ("value", value);
+
+    for (const auto& d : defaults)
+    {
+        auto* kept = record->createNewChildElement ("default");
+        kept->setAttribute ("element", d.element);
+        kept->setAttribute ("attribute", d.attribute);
+        kept->setAttribute ("alternative", d.alternative);
+        kept->setAttribute ("value", d.value);
+        kept->setAttribute ("replaceEmpty", d.replaceEmpty);
+    }
+
     const auto outcome = SettingsFile::save ({ file, failure,
                                                [fileName = productFileName, element, attribute, value, defaults] (juce::String& reason)
-                                               {
-                                                   return writeChange (fileName, [&] (juce::XmlElement& document)
-                                                                       {
-                                                                           addMissing (document, defaults);
-                                                                           setSettingInXml (document, element, attribute, value); },
-                                                                       reason);
-                                               },
-                                               {} });
+                                               { return writeSetting (fileName, element, attribute, value, defaults, reason); },
+                                               [file] (bool saved)
+                                               { mirrorSave (file, saved); },
+                                               std::move (record) });
 
     return outcome != SettingsFile::Outcome::failed;
+}
+
+bool ProductSettings::writeSetting (const juce::String& fileName, const juce::String& element, const juce::String& attribute,
+                                    const juce::String& value, const std::vector<Default>& defaults, juce::String& reason)
+{
+    return writeChange (fileName, [&] (juce::XmlElement& document)
+                        {
+                            addMissing (document, defaults);
+                            setSettingInXml (document, element, attribute, value); },
+                        reason);
+}
+
+void ProductSettings::mirrorSave (const juce::File& file, bool saved)
+{
+    // The version just written is known to the reader: no parse.
+    const auto document = saved ? ProductFile::readShared (file) : nullptr;
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+
+    if (document == nullptr || document == settingsCache)
+    {
+        if (! saved)
+            settingsCache.reset(); // read again on the next access
+        return;
+    }
+
+    settingsCache = document;
+    settingsCacheIsStandIn = false;
+    settingsGeneration.fetch_add (1);
+}
+
+bool ProductSettings::replayKeptSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason)
+{
+    if (const auto preset = ProductFile::replayPresetSave (file, record, reason))
+        return *preset;
+
+    if (! record.getTagName().equalsIgnoreCase (settingRecordTag))
+    {
+        reason = "the change kept for it is of a kind this version does not know";
+        return false;
+    }
+
+    std::vector<Default> defaults;
+
+    for (const auto* d : record.getChildWithTagNameIterator ("default"))
+        defaults.push_back ({ d->getStringAttribute ("element"), d->getStringAttribute ("attribute"),
+                              d->getStringAttribute ("alternative"), d->getStringAttribute ("value"),
+                              d->getBoolAttribute ("replaceEmpty") });
+
+    return writeSetting (file.getFileName(), record.getStringAttribute ("element"), record.getStringAttribute ("attribute"),
+                         record.getStringAttribute ("value"), defaults, reason);
 }
 
 void ProductSettings::setDefaultSetting (const juce::String& element, const juce::String& attribute,
@@ -228,8 +298,8 @@ bool ProductSettings::writeChange (const juce::String& fileName, const std::func
     // Read again under the file's lock, so that no preset or setting saved by
     // another instance or process since is overwritten by an older copy.
     const auto file = ProductFile::getFile (fileName);
-    const bool missing = ! file.exists();
-    const auto original = missing ? nullptr : SettingsFileReader::readForWriting (file);
+    bool missing = false;
+    const auto original = SettingsFile::readForWriting (file, missing);
 
     if (! missing && original == nullptr)
     {
@@ -251,6 +321,11 @@ bool ProductSettings::writeChange (const juce::String& fileName, const std::func
         const juce::ScopedLock fileScope (ProductFile::fileLock);
         written = ProductFile::write (changed, original, file);
     }
+
+    // Saves that go in together are written after the last of them: the
+    // cache follows once the write is done (mirrorSave).
+    if (written && SettingsFile::writesLater (file))
+        return true;
 
     const juce::ScopedLock cacheScope (settingsCacheLock);
 

@@ -96,6 +96,16 @@ private:
     // the file does not parse (it is left alone) or could not be written.
     static bool writeChange (const juce::String& fileName, const std::function<void (juce::XmlElement&)>& change,
                              juce::String& reason);
+    static bool writeSetting (const juce::String& fileName, const juce::String& element, const juce::String& attribute,
+                              const juce::String& value, const std::vector<Default>& defaults, juce::String& reason);
+
+    // After a setting's save: the cache takes what the file now holds, or is
+    // read again when the save failed.
+    static void mirrorSave (const juce::File& file, bool saved);
+
+    // Makes a save another process kept when it ended (a setting, a preset
+    // entry or a deletion) again in file.
+    static bool replayKeptSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason);
 
     // Under settingsCacheLock.
     std::vector<Default> pendingDefaults;

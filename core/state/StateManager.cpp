@@ -121,15 +121,15 @@ SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<
 
     std::shared_ptr<const juce::XmlElement> written (std::move (entry));
 
-    return SettingsFile::save ({ file, failure,
-                                 [file, written] (juce::String& reason)
-                                 { return ProductFile::writePresetEntry (file, *written, reason); },
-                                 [target = publisher, slot, written] (bool saved)
-                                 {
-                                     if (saved)
-                                         target->publish ([&] (StateManager& sm)
-                                                          { sm.markSlotSaved (slot, *written); });
-                                 } });
+    auto save = ProductFile::makePresetEntrySave (file, written, failure);
+    save.done = [target = publisher, slot, written] (bool saved)
+    {
+        if (saved)
+            target->publish ([&] (StateManager& sm)
+                             { sm.markSlotSaved (slot, *written); });
+    };
+
+    return SettingsFile::save (std::move (save));
 }
 
 SettingsFile::Outcome StateManager::writePresetDeleted (int slot, const juce::String& failure)
@@ -137,10 +137,7 @@ SettingsFile::Outcome StateManager::writePresetDeleted (int slot, const juce::St
     const auto file = ProductFile::getFile (productFileName);
     const int number = ProductFile::numberForSlot (slot, paramManager->factoryPresetCount);
 
-    return SettingsFile::save ({ file, failure,
-                                 [file, number] (juce::String& reason)
-                                 { return ProductFile::writePresetDeleted (file, number, reason); },
-                                 {} });
+    return SettingsFile::save (ProductFile::makePresetDeletedSave (file, number, failure));
 }
 
 void StateManager::markSlotSaved (int slot, const juce::XmlElement& written)

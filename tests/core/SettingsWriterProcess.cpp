@@ -6,17 +6,61 @@
 // process uses: a setting "race"/"p<process>r<round>" and a user preset in
 // slot process * rounds + round of the product file, and an entry
 // "g<process>r<round>" of "global.conf".
+//
+// "store-and-exit <name>": stores a user preset of that name as the editor
+// does (queued when another process holds the file) and ends at once, as a
+// host closed right after the user saved. "take-in": starts as a new
+// instance does and waits for what it took in; prints the notices.
 
 #include "core/parameters/DiscreteParameter.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ParamManager.h"
+#include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 
 #include <cstdio>
 #include <cstdlib>
 
+namespace
+{
+    int storeAndExit (const juce::String& name)
+    {
+        const auto file = ProductFile::getFile ("VLK Brisemont.conf");
+        auto entry = std::make_shared<juce::XmlElement> (ProductFile::presetTag);
+        entry->setAttribute (ProductFile::numberAttribute, 1000);
+        entry->setAttribute (ProductFile::nameAttribute, name);
+
+        if (! ProductFile::createFolder())
+            return 1;
+
+        const auto outcome = SettingsFile::save (ProductFile::makePresetEntrySave (file, entry, "The preset could not be saved"));
+        std::printf ("%s\n", outcome == SettingsFile::Outcome::queued ? "queued" : "not queued");
+        std::fflush (stdout);
+        return 0; // the queue is finished by the program's end
+    }
+
+    int takeIn()
+    {
+        ParamManager manager (1, 0, 1);
+        manager.setParameter (0, new Parameter ("thresholdParam", "Threshold", "dB", 1, "", -50.0, 0.0, 0.0, 0));
+        ProductSettings settings ("VLK Brisemont.conf", manager);
+        SettingsFile::waitForQueuedSaves();
+
+        for (const auto& notice : SettingsFile::takeNotices())
+            std::printf ("%s\n", notice.toRawUTF8());
+
+        return 0;
+    }
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "store-and-exit")
+        return storeAndExit (argv[2]);
+
+    if (argc == 2 && juce::String (argv[1]) == "take-in")
+        return takeIn();
+
     if (argc != 3)
         return 2;
 

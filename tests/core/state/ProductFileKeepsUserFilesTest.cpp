@@ -303,3 +303,31 @@ TEST_F (ProductFileKeepsUserFilesTest, TemporaryFilesOfKilledSavesAreRemovedByTh
     for (const auto& name : kept)
         EXPECT_TRUE (folder.getChildFile (name).existsAsFile()) << name;
 }
+
+// A writer holds a lock on its temporary file until it is in place: a save
+// that finds one it cannot lock leaves it alone (it may be another process's,
+// half written), and removes it once nobody holds it.
+TEST_F (ProductFileKeepsUserFilesTest, ATemporaryFileAnotherWriterHoldsIsNeverRemoved)
+{
+    auto manager = instantiateAfresh();
+    const auto temporary = dataFolder().getChildFile (".VLK Brisemont_temp0badf00d.conf");
+    const auto keepHolding = home.getFolder().getChildFile ("keep-holding");
+    ASSERT_TRUE (temporary.replaceWithText ("in flight"));
+    ASSERT_TRUE (keepHolding.create().wasOk());
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "flock", temporary.getFullPathName(), "sh", "-c",
+                                                   "echo held; while [ -e \"$0\" ]; do sleep 0.02; done",
+                                                   keepHolding.getFullPathName() }));
+    char buffer[8] = {};
+    ASSERT_EQ (holder.readProcessOutput (buffer, 4), 4);
+    ASSERT_EQ (std::string (buffer, 4), "held");
+
+    ASSERT_TRUE (manager->setSetting ("ui_scale", "scale", "1.25"));
+    EXPECT_EQ (bytesOf (temporary), "in flight");
+
+    ASSERT_TRUE (keepHolding.deleteFile());
+    ASSERT_TRUE (holder.waitForProcessToFinish (60000));
+    ASSERT_TRUE (manager->setSetting ("ui_scale", "scale", "1.5"));
+    EXPECT_FALSE (temporary.exists());
+}

@@ -144,3 +144,56 @@ TEST_F (SettingsFileProcessesTest, SavesSurviveLockFilesDeletedWhileHeld)
     ASSERT_TRUE (deleter.waitForProcessToFinish (60000));
     expectEverySaveOfTheBatches (1);
 }
+
+// A host that closes right after the user saved, while another process holds
+// the product file: the program ends within the short bound, the save is kept
+// beside the file, and the next instance (here: the next process) writes it in
+// and says so.
+TEST_F (SettingsFileProcessesTest, ASaveQueuedAtTheEndIsKeptAndTakenInByTheNextInstance)
+{
+    writeProductFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets/>\r\n</Velkorin>\r\n");
+    const auto keepHolding = home.getFolder().getChildFile ("keep-holding");
+    ASSERT_TRUE (keepHolding.create().wasOk());
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "flock", SettingsFile::getLockFile (productFile()).getFullPathName(),
+                                                   "sh", "-c", "echo held; while [ -e \"$0\" ]; do sleep 0.02; done",
+                                                   keepHolding.getFullPathName() }));
+    char buffer[8] = {};
+    ASSERT_EQ (holder.readProcessOutput (buffer, 4), 4);
+
+    const auto keptFiles = [this]
+    { return dataFolder().findChildFiles (juce::File::findFiles, false, ".VLK Brisemont.conf.kept-*"); };
+
+    {
+        juce::ChildProcess closing;
+        ASSERT_TRUE (closing.start (juce::StringArray { VLK_SETTINGS_WRITER, "store-and-exit", "Saved Last" }));
+        // Ends while the other process still holds the file (it never lets go
+        // on its own), so its end was bounded.
+        ASSERT_TRUE (closing.waitForProcessToFinish (25000));
+        EXPECT_EQ (closing.getExitCode(), 0u);
+        EXPECT_TRUE (closing.readAllProcessOutput().contains ("queued"));
+    }
+
+    EXPECT_FALSE (productFile().loadFileAsString().contains ("Saved Last"));
+    ASSERT_EQ (keptFiles().size(), 1);
+    EXPECT_TRUE (keptFiles()[0].loadFileAsString().contains ("Saved Last"));
+
+    ASSERT_TRUE (keepHolding.deleteFile());
+    ASSERT_TRUE (holder.waitForProcessToFinish (60000));
+
+    juce::ChildProcess next;
+    ASSERT_TRUE (next.start (juce::StringArray { VLK_SETTINGS_WRITER, "take-in" }));
+    const auto said = next.readAllProcessOutput();
+    ASSERT_TRUE (next.waitForProcessToFinish (60000));
+    EXPECT_TRUE (said.contains ("kept beside it and has been written into it now")) << said;
+
+    const auto product = readProductFile();
+    ASSERT_NE (product, nullptr);
+    const auto* presets = product->getChildByName ("presets");
+    ASSERT_NE (presets, nullptr);
+    const auto* preset = presets->getChildByAttribute ("_No_", "1000");
+    ASSERT_NE (preset, nullptr);
+    EXPECT_EQ (preset->getStringAttribute ("_Name_"), "Saved Last");
+    EXPECT_EQ (keptFiles().size(), 0);
+}
