@@ -31,7 +31,8 @@ namespace ProductFile
     // while waiting for another process. Recursive and priority-inheriting.
     // Lock order: the file's SettingsFile::ScopedLock (other processes), a
     // state manager's mutex, the settings-cache lock, then this one; whoever
-    // holds this lock takes none of the others.
+    // holds this lock takes none of the others, only SettingsFile's placement
+    // lock, which is taken last of all.
     extern juce::CriticalSection fileLock;
 
     // The absolute path of a file in the maker's data folder.

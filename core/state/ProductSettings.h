@@ -20,7 +20,8 @@
 // before a write until the file is replaced, so that no other save is lost;
 // it is taken first, holding nothing else. Then, each only for a moment,
 // settingsCacheLock around every cache access and ProductFile::fileLock around
-// the write. Files are parsed outside settingsCacheLock.
+// the write. Files are parsed outside settingsCacheLock. Saves queued together
+// write once after the last of them; the cache follows the outcome.
 class ProductSettings
 {
 public:

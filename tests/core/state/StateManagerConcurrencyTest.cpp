@@ -305,8 +305,11 @@ TEST_F (StateManagerConcurrencyTest, HostWritesBesidePresetStoresAndDeletes)
         }
     }
 
+    // Enough of both to have raced: how many rounds find a free slot depends
+    // on how far the file lags behind the queued saves (each one synced to
+    // disk), which a busy machine stretches.
     EXPECT_EQ (inFile, expected);
-    EXPECT_GT (stores, presetRounds / 2);
+    EXPECT_GT (stores, presetRounds / 4);
     EXPECT_GT (deletes, presetRounds / 4);
 
     for (int slot = user0; slot <= user3; ++slot)
