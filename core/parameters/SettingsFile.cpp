@@ -662,6 +662,31 @@ namespace SettingsFile
             return w;
         }
 
+        // Runs job on this thread, waiting at most briefWaitMs for another
+        // process: whether it was saved (why not in reason), or nothing when
+        // that lock stayed busy and the job went to the background writer.
+        std::optional<bool> runBriefly (Save& job, juce::String& reason)
+        {
+            std::vector<Save> group;
+            group.push_back (std::move (job));
+            std::vector<bool> ok;
+            std::vector<juce::String> reasons;
+            const auto result = runGroup (group, briefWaitMs, ok, reasons, reason);
+
+            if (result == Run::busy)
+            {
+                writer().enqueueIfBusy (group.front(), false);
+                return std::nullopt;
+            }
+
+            job = std::move (group.front());
+
+            if (result == Run::saved)
+                reason = reasons.front();
+
+            return result == Run::saved && ok.front();
+        }
+
         //==============================================================================
         // What is known of one kept file being taken in.
         struct TakeIn
@@ -891,23 +916,14 @@ namespace SettingsFile
         if (writer().enqueueIfBusy (job, true))
             return Outcome::queued;
 
-        std::vector<Save> group;
-        group.push_back (std::move (job));
-        std::vector<bool> ok;
-        std::vector<juce::String> reasons;
         juce::String reason;
-        const auto result = runGroup (group, briefWaitMs, ok, reasons, reason);
+        const auto saved = runBriefly (job, reason);
 
-        // Another process holds the file: the background writer waits for it.
-        if (result == Run::busy)
-        {
-            writer().enqueueIfBusy (group.front(), false);
+        if (! saved.has_value())
             return Outcome::queued;
-        }
 
-        const bool saved = result == Run::saved && ok.front();
-        finish (group.front(), saved, result == Run::saved ? reasons.front() : reason);
-        return saved ? Outcome::saved : Outcome::failed;
+        finish (job, *saved, reason);
+        return *saved ? Outcome::saved : Outcome::failed;
     }
 
     Outcome saveIfFree (const juce::File& file, const std::function<bool (juce::String& reason)>& run)
@@ -949,17 +965,10 @@ namespace SettingsFile
         // Run here when nothing is queued; otherwise it goes in with the rest.
         if (! writer().enqueueIfBusy (job, true))
         {
-            std::vector<Save> group;
-            group.push_back (std::move (job));
-            std::vector<bool> ok;
-            std::vector<juce::String> reasons;
             juce::String reason;
-            const auto ran = runGroup (group, briefWaitMs, ok, reasons, reason);
 
-            if (ran != Run::busy)
-                return ran == Run::saved && ok.front();
-
-            writer().enqueueIfBusy (group.front(), false);
+            if (const auto saved = runBriefly (job, reason))
+                return *saved;
         }
 
         std::unique_lock<std::mutex> scope (doneLock);
