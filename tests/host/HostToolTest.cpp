@@ -348,3 +348,56 @@ TEST (HostTool, InfoPrintsTheLatencyThePluginReportsOncePrepared)
             EXPECT_TRUE (juce::StringArray::fromLines (printed).contains (c.line)) << printed;
         }
 }
+
+TEST (HostTool, PlayThroughTheLv2SaysItPrintsPositions)
+{
+    // JUCE's LV2 hosting cannot ask the plug-in for a continuous value's text:
+    // play says so, and prints such parameters as positions; choices and
+    // switches keep their names.
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    const auto input = home.getFolder().getChildFile ("in.wav");
+    ASSERT_TRUE (writeSine (input, 48000.0, 0.25));
+
+    juce::String printed;
+    ASSERT_EQ (runHostTool ({ "play", VLK_BUILT_LV2, input.getFullPathName().toStdString() },
+                            home.getFolder().getChildFile ("play.txt"), printed),
+               0)
+        << printed;
+
+    auto view = loadBuiltPlugin (Format::lv2);
+    ASSERT_NE (view, nullptr);
+    const auto lines = juce::StringArray::fromLines (printed);
+    EXPECT_TRUE (printed.contains ("positions")) << printed;
+
+    for (const auto& e : expectedParameters)
+    {
+        // The open editor's meter sets its own range.
+        if (juce::String (e.id) == "grDispScaleParam")
+            continue;
+
+        SCOPED_TRACE (e.name);
+        auto* p = findParameter (*view, e.id, e.name);
+        ASSERT_NE (p, nullptr);
+        const auto prefix = juce::String (e.name) + ": ";
+        juce::String text;
+        for (const auto& line : lines)
+            if (line.startsWith (prefix))
+                text = line.fromFirstOccurrenceOf (prefix, false, false);
+
+        if (p->isDiscrete() || p->isBoolean())
+        {
+            EXPECT_TRUE (p->getAllValueStrings().contains (text) || text == "On" || text == "Off") << text;
+        }
+        else
+        {
+            ASSERT_TRUE (text.startsWith ("position ")) << text;
+            const auto position = text.fromFirstOccurrenceOf ("position ", false, false);
+            EXPECT_TRUE (position.containsOnly ("0123456789.e-")) << text;
+            EXPECT_NEAR (position.getFloatValue(), p->getValue(), 1.0e-6f) << text;
+        }
+    }
+}

@@ -584,8 +584,21 @@ int play (juce::AudioPluginInstance& p, const juce::File& in, const Options& o)
     std::signal (SIGINT, SIG_DFL);
     std::signal (SIGTERM, SIG_DFL);
 
+    // JUCE's LV2 hosting has no way to ask the plug-in for a value's text: it
+    // names choices and switches, but gives a continuous parameter's value as
+    // a bare number, so those are printed as what they are, positions.
+    const bool positions = isLv2 (p);
+    if (positions)
+        std::cout << "(LV2: continuous parameters are printed as positions from 0 to 1, not as value texts; "
+                     "the VST3 prints texts)\n";
     for (auto* param : p.getParameters())
-        std::cout << param->getName (256) << ": " << param->getCurrentValueAsText() << "\n";
+    {
+        std::cout << param->getName (256) << ": ";
+        if (positions && ! param->isDiscrete() && ! param->isBoolean())
+            std::cout << "position " << juce::String (param->getValue()) << "\n";
+        else
+            std::cout << param->getCurrentValueAsText() << "\n";
+    }
     return 0;
 }
 
@@ -691,7 +704,7 @@ void usage()
                  "  vlk_host render <plugin> <in.wav> <out.wav> [--program N|name] [--param id=text]... [--block N]\n"
                  "  vlk_host play <plugin> <in.wav> [--program N|name] [--param id=text]... [--block N]\n"
                  "  (--program N is the plug-in's program number; --param is for VST3 only; info prints the\n"
-                 "  latency at --rate, 44100 by default)\n"
+                 "  latency at --rate, 44100 by default; play prints an LV2's continuous parameters as positions)\n"
                  "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n"
                  "  vlk_host noise-signal <out.wav> [--level dB] [--rate R] [--seconds S]\n"
                  "  vlk_host stats <file.wav> [--skip S]\n";
