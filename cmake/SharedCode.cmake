@@ -1,5 +1,7 @@
 # One library compiles JUCE's modules and all of our JUCE-based code once; the
-# plug-in formats, the tests, the benchmarks and the tools link it.
+# plug-in formats, the unit tests, the benchmarks and the image generator link
+# it. The host tool and the tests that load the built plug-in link the modules'
+# hosting build instead (tools/host).
 
 
 juce_add_plugin(VLKBrisemont

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the plug-in, installs it into the user's
 # plug-in folders and renders a demo through the installed VST3 with a factory
-# preset, printing the levels before and after.
+# preset, printing the levels before and after. It builds only the plug-in's
+# formats and the host tool, so a first run is short; tools/test.sh builds the
+# rest.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_dependencies
 configure
-build_targets all vlk_host
+build_targets VLKBrisemont_VST3 VLKBrisemont_LV2 VLKBrisemont_Standalone vlk_host
 
 ARTEFACTS="$BUILD_DIR/VLKBrisemont_artefacts/Release"
 VST3_BUNDLE="$ARTEFACTS/VST3/VLK Brisemont.vst3"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds every test and runs the whole suite.
+# Installs the dependencies, builds everything (every test, the default
+# build's benchmark and what tools/run.sh builds) and runs the whole suite.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_dependencies
 configure
-build_targets vlk_all_tests
+build_targets all vlk_all_tests
 
 say "Running the tests"
 # Real windows (menus, dialogs, tooltips) need an X server and a window manager.

@@ -18,6 +18,20 @@ using namespace vlk::test;
 
 namespace
 {
+    bool writeWav (const juce::File& file, double rate, const juce::AudioBuffer<float>& b, int bits)
+    {
+        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
+        if (stream == nullptr)
+            return false;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, (unsigned) b.getNumChannels(), bits, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        return writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
+    }
+
     bool writeSine (const juce::File& file, double rate, double seconds)
     {
         const int length = (int) (rate * seconds);
@@ -25,16 +39,7 @@ namespace
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
                 b.setSample (c, i, 0.5f * (float) std::sin (0.0712 * i));
-
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-        if (stream == nullptr)
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release();
-        return writer->writeFromAudioSampleBuffer (b, 0, length);
+        return writeWav (file, rate, b, 24);
     }
 }
 
@@ -180,12 +185,6 @@ TEST (HostTool, RendersTheProgramItWasGivenInBothFormats)
     const auto programs = readFactoryPrograms();
     ASSERT_EQ (programs.size(), 10u);
 
-    // The LV2 render keeps the plug-in's latency, which depends on the
-    // program, at its start (JUCE's LV2 hosting learns it only from a run);
-    // the VST3 render drops it.
-    auto reference = loadBuiltPlugin (Format::vst3, 48000.0, 512);
-    ASSERT_NE (reference, nullptr);
-
     struct Case
     {
         std::string program;
@@ -219,19 +218,16 @@ TEST (HostTool, RendersTheProgramItWasGivenInBothFormats)
             ASSERT_NE (rendered[format == Format::vst3 ? 0 : 1], nullptr);
         }
 
-        reference->setCurrentProgram (c.factory);
-        reference->prepareToPlay (48000.0, 512);
-        const int latency = reference->getLatencySamples();
-        reference->releaseResources();
-
+        // Both renders are lined up with the input and as long as it.
         const auto& vst3 = *rendered[0];
         const auto& lv2 = *rendered[1];
         ASSERT_EQ (vst3.getNumChannels(), lv2.getNumChannels());
-        ASSERT_GT (vst3.getNumSamples(), latency + 4800);
+        ASSERT_EQ (vst3.getNumSamples(), 24000);
+        ASSERT_EQ (lv2.getNumSamples(), 24000);
         float largest = 0.0f;
         for (int ch = 0; ch < vst3.getNumChannels(); ++ch)
-            for (int i = 0; i + latency < lv2.getNumSamples(); ++i)
-                largest = juce::jmax (largest, std::abs (vst3.getSample (ch, i) - lv2.getSample (ch, i + latency)));
+            for (int i = 0; i < lv2.getNumSamples(); ++i)
+                largest = juce::jmax (largest, std::abs (vst3.getSample (ch, i) - lv2.getSample (ch, i)));
         EXPECT_LT (largest, 1.0e-4f);
     }
 }
@@ -262,4 +258,146 @@ TEST (HostTool, SetsParametersByTextOnlyWhereThePluginCanReadIt)
     };
     EXPECT_EQ (textOf ("Threshold"), "-20.0");
     EXPECT_EQ (textOf ("Mode"), "Sum");
+}
+
+TEST (HostTool, RenderLinesTheOutputUpWithTheInputInBothFormats)
+{
+    // Below the "Default" program's threshold the plug-in passes its input
+    // through bit for bit after its latency: a render that drops exactly the
+    // latency gives back the input file, sample for sample and whole. JUCE's
+    // LV2 hosting learns the latency only from the first run, after
+    // prepareToPlay; host blocks shorter than the latency spread the part to
+    // drop over several blocks.
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    const Case cases[] = { { 44100.0, 512 }, { 48000.0, 64 }, { 96000.0, 7 }, { 44100.0, 1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("rate " + juce::String (c.rate) + ", block " + juce::String (c.block));
+        constexpr int length = 2000;
+        juce::AudioBuffer<float> impulses (2, length);
+        impulses.clear();
+        impulses.setSample (0, 1000, 0.25f);
+        impulses.setSample (1, 1500, -0.125f);
+        impulses.setSample (0, length - 1, 0.25f); // the file's last frame comes out too
+        const auto input = home.getFolder().getChildFile ("impulses.wav");
+        ASSERT_TRUE (writeWav (input, c.rate, impulses, 32));
+
+        for (const auto format : { Format::vst3, Format::lv2 })
+        {
+            SCOPED_TRACE (formatName (format));
+            const auto output = home.getFolder().getChildFile ("rendered.wav");
+            juce::String printed;
+            ASSERT_EQ (runHostTool ({ "render", format == Format::vst3 ? VLK_BUILT_VST3 : VLK_BUILT_LV2,
+                                      input.getFullPathName().toStdString(), output.getFullPathName().toStdString(),
+                                      "--block", std::to_string (c.block) },
+                                    home.getFolder().getChildFile ("render.txt"), printed),
+                       0)
+                << printed;
+
+            const auto rendered = readWav (output);
+            ASSERT_NE (rendered, nullptr);
+            ASSERT_EQ (rendered->getNumChannels(), 2);
+            ASSERT_EQ (rendered->getNumSamples(), length);
+            int differing = 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < length; ++i)
+                    if (rendered->getSample (ch, i) != impulses.getSample (ch, i))
+                    {
+                        if (differing++ < 5)
+                            ADD_FAILURE() << "channel " << ch << ", frame " << i << ": " << rendered->getSample (ch, i)
+                                          << " instead of " << impulses.getSample (ch, i);
+                    }
+            EXPECT_EQ (differing, 0);
+        }
+    }
+}
+
+TEST (HostTool, InfoPrintsTheLatencyThePluginReportsOncePrepared)
+{
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+
+    struct Case
+    {
+        const char* rate;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "44100", "latency: 184 samples at 44100 Hz" },
+        { "48000", "latency: 184 samples at 48000 Hz" },
+        { "96000", "latency: 16 samples at 96000 Hz" },
+    };
+
+    for (const auto& c : cases)
+        for (const auto format : { Format::vst3, Format::lv2 })
+        {
+            SCOPED_TRACE (juce::String (formatName (format)) + " at " + c.rate);
+            juce::String printed;
+            ASSERT_EQ (runHostTool ({ "info", format == Format::vst3 ? VLK_BUILT_VST3 : VLK_BUILT_LV2, "--rate", c.rate },
+                                    home.getFolder().getChildFile ("info.txt"), printed),
+                       0)
+                << printed;
+            EXPECT_TRUE (juce::StringArray::fromLines (printed).contains (c.line)) << printed;
+        }
+}
+
+TEST (HostTool, PlayThroughTheLv2SaysItPrintsPositions)
+{
+    // JUCE's LV2 hosting cannot ask the plug-in for a continuous value's text:
+    // play says so, and prints such parameters as positions; choices and
+    // switches keep their names.
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    const auto input = home.getFolder().getChildFile ("in.wav");
+    ASSERT_TRUE (writeSine (input, 48000.0, 0.25));
+
+    juce::String printed;
+    ASSERT_EQ (runHostTool ({ "play", VLK_BUILT_LV2, input.getFullPathName().toStdString() },
+                            home.getFolder().getChildFile ("play.txt"), printed),
+               0)
+        << printed;
+
+    auto view = loadBuiltPlugin (Format::lv2);
+    ASSERT_NE (view, nullptr);
+    const auto lines = juce::StringArray::fromLines (printed);
+    EXPECT_TRUE (printed.contains ("positions")) << printed;
+
+    for (const auto& e : expectedParameters)
+    {
+        // The open editor's meter sets its own range.
+        if (juce::String (e.id) == "grDispScaleParam")
+            continue;
+
+        SCOPED_TRACE (e.name);
+        auto* p = findParameter (*view, e.id, e.name);
+        ASSERT_NE (p, nullptr);
+        const auto prefix = juce::String (e.name) + ": ";
+        juce::String text;
+        for (const auto& line : lines)
+            if (line.startsWith (prefix))
+                text = line.fromFirstOccurrenceOf (prefix, false, false);
+
+        if (p->isDiscrete() || p->isBoolean())
+        {
+            EXPECT_TRUE (p->getAllValueStrings().contains (text) || text == "On" || text == "Off") << text;
+        }
+        else
+        {
+            ASSERT_TRUE (text.startsWith ("position ")) << text;
+            const auto position = text.fromFirstOccurrenceOf ("position ", false, false);
+            EXPECT_TRUE (position.containsOnly ("0123456789.e-")) << text;
+            EXPECT_NEAR (position.getFloatValue(), p->getValue(), 1.0e-6f) << text;
+        }
+    }
 }

@@ -10,6 +10,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -276,10 +279,53 @@ struct Levels
     }
 };
 
-int info (juce::AudioPluginInstance& p)
+// The latency the plug-in reports, once it has processed a block since it
+// was prepared. JUCE's LV2 hosting reads the plug-in's latency port after each
+// run. Its VST3 hosting asks while preparing, before the plug-in has prepared
+// at the new rate, and learns the new figure only from a restart message
+// delivered later on the message thread: ask the VST3's processor itself.
+int reportedLatency (juce::AudioPluginInstance& p)
+{
+    struct Vst3Latency : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            auto* component = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr());
+            Steinberg::Vst::IAudioProcessor* processor = nullptr;
+            if (component == nullptr
+                || component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &processor) != Steinberg::kResultOk
+                || processor == nullptr)
+                return;
+            latency = static_cast<int> (processor->getLatencySamples());
+            processor->release();
+        }
+
+        int latency = -1;
+    } vst3;
+
+    p.getExtensions (vst3);
+    return juce::jmax (0, vst3.latency >= 0 ? vst3.latency : p.getLatencySamples());
+}
+
+// The latency at this rate: prepared, one block of silence run, released.
+int preparedLatency (juce::AudioPluginInstance& p, double rate, int blockSize)
+{
+    p.setNonRealtime (true);
+    p.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> silence (juce::jmax (1, p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), blockSize);
+    silence.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (silence, midi);
+    const int latency = reportedLatency (p);
+    p.releaseResources();
+    return latency;
+}
+
+int info (juce::AudioPluginInstance& p, const Options& o)
 {
     std::cout << "name: " << p.getName() << "\n";
-    std::cout << "latency: " << p.getLatencySamples() << "\n";
+    std::cout << "latency: " << preparedLatency (p, o.sampleRate, o.blockSize) << " samples at "
+              << juce::String (o.sampleRate, 0) << " Hz\n";
     std::cout << "tail: " << juce::String (p.getTailLengthSeconds(), 9) << "\n";
     std::cout << "parameters: " << p.getParameters().size() << "\n";
     for (auto* param : p.getParameters())
@@ -361,13 +407,14 @@ int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File
     stream.release(); // the writer owns it now
 
     // Render the file and then the latency, and drop the latency from the
-    // start, so the output lines up with the input.
-    const int latency = p.getLatencySamples();
-    const juce::int64 total = reader->lengthInSamples + latency;
+    // start, so the output lines up with the input. The latency is read after
+    // the first block (see reportedLatency).
+    juce::int64 total = reader->lengthInSamples;
+    bool latencyKnown = false;
     juce::AudioBuffer<float> buffer (channels, o.blockSize);
     juce::MidiBuffer midi;
     Levels before, after;
-    juce::int64 skip = latency;
+    juce::int64 skip = 0;
     for (juce::int64 pos = 0; pos < total; pos += o.blockSize)
     {
         const int n = static_cast<int> (juce::jmin<juce::int64> (o.blockSize, total - pos));
@@ -377,6 +424,13 @@ int render (juce::AudioPluginInstance& p, const juce::File& in, const juce::File
             reader->read (&buffer, 0, static_cast<int> (juce::jmin<juce::int64> (n, reader->lengthInSamples - pos)), pos, true, true);
         before.add (buffer, n);
         p.processBlock (buffer, midi);
+
+        if (! latencyKnown)
+        {
+            latencyKnown = true;
+            skip = reportedLatency (p);
+            total += skip;
+        }
 
         const int drop = static_cast<int> (juce::jmin<juce::int64> (skip, n));
         skip -= drop;
@@ -530,8 +584,21 @@ int play (juce::AudioPluginInstance& p, const juce::File& in, const Options& o)
     std::signal (SIGINT, SIG_DFL);
     std::signal (SIGTERM, SIG_DFL);
 
+    // JUCE's LV2 hosting has no way to ask the plug-in for a value's text: it
+    // names choices and switches, but gives a continuous parameter's value as
+    // a bare number, so those are printed as what they are, positions.
+    const bool positions = isLv2 (p);
+    if (positions)
+        std::cout << "(LV2: continuous parameters are printed as positions from 0 to 1, not as value texts; "
+                     "the VST3 prints texts)\n";
     for (auto* param : p.getParameters())
-        std::cout << param->getName (256) << ": " << param->getCurrentValueAsText() << "\n";
+    {
+        std::cout << param->getName (256) << ": ";
+        if (positions && ! param->isDiscrete() && ! param->isBoolean())
+            std::cout << "position " << juce::String (param->getValue()) << "\n";
+        else
+            std::cout << param->getCurrentValueAsText() << "\n";
+    }
     return 0;
 }
 
@@ -633,10 +700,11 @@ int printStats (const juce::File& in, double skipSeconds)
 void usage()
 {
     std::cout << "usage:\n"
-                 "  vlk_host info <plugin.vst3 | lv2-bundle | lv2-uri>\n"
+                 "  vlk_host info <plugin.vst3 | lv2-bundle | lv2-uri> [--program N|name] [--param id=text]... [--rate R]\n"
                  "  vlk_host render <plugin> <in.wav> <out.wav> [--program N|name] [--param id=text]... [--block N]\n"
                  "  vlk_host play <plugin> <in.wav> [--program N|name] [--param id=text]... [--block N]\n"
-                 "  (--program N is the plug-in's program number; --param is for VST3 only)\n"
+                 "  (--program N is the plug-in's program number; --param is for VST3 only; info prints the\n"
+                 "  latency at --rate, 44100 by default; play prints an LV2's continuous parameters as positions)\n"
                  "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n"
                  "  vlk_host noise-signal <out.wav> [--level dB] [--rate R] [--seconds S]\n"
                  "  vlk_host stats <file.wav> [--skip S]\n";
@@ -696,7 +764,7 @@ int main (int argc, char** argv)
         return fail (error);
 
     if (command == "info")
-        return info (*plugin);
+        return info (*plugin, options);
 
     if (command == "play")
     {
