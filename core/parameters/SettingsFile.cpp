@@ -59,6 +59,12 @@ namespace SettingsFile
             std::string path;
             bool wrote = false;
             std::shared_ptr<const juce::XmlElement> pending, original, read;
+
+            // The file as the group first read it, kept so that neither a
+            // later save of the group nor the write reads a large file again.
+            bool readFile = false, missing = false;
+            std::shared_ptr<const juce::XmlElement> fileDocument;
+            std::vector<char> fileText;
         };
 
         thread_local Batch* currentBatch = nullptr;
@@ -270,8 +276,11 @@ namespace SettingsFile
         }
 
         // Puts changed in file's place (see writeDocument); why tells a failure.
+        // known, when given, is what the file held when it was last read under
+        // this lock (its document and text).
         bool writeNow (std::shared_ptr<const juce::XmlElement> changed, const std::shared_ptr<const juce::XmlElement>& original,
-                       const juce::File& file, const std::shared_ptr<const juce::XmlElement>& read, juce::String& why)
+                       const juce::File& file, const std::shared_ptr<const juce::XmlElement>& read, juce::String& why,
+                       const Batch* known = nullptr)
         {
             if (changed == nullptr)
             {
@@ -292,10 +301,18 @@ namespace SettingsFile
                 removeLeftoverTemporaries (target);
 
             std::optional<std::string> patched;
-            std::vector<char> text;
 
-            if (original != nullptr && SettingsFileReader::readSharedWithText (file, text) == original)
-                patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
+            if (original != nullptr && known != nullptr && known->fileDocument == original)
+            {
+                patched = SettingsFilePatch::patch ({ known->fileText.data(), known->fileText.size() }, *original, *changed);
+            }
+            else if (original != nullptr)
+            {
+                std::vector<char> text;
+
+                if (SettingsFileReader::readSharedWithText (file, text) == original)
+                    patched = SettingsFilePatch::patch ({ text.data(), text.size() }, *original, *changed);
+            }
 
             struct stat placed
             {
@@ -396,7 +413,7 @@ namespace SettingsFile
                     currentBatch = nullptr;
                 }
 
-                if (! batch.wrote || writeNow (batch.pending, batch.original, file, batch.read, reason))
+                if (! batch.wrote || writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))
                     return Run::saved;
 
                 if (! heldByThisThread[key].raced)
@@ -860,10 +877,18 @@ namespace SettingsFile
 
     std::shared_ptr<const juce::XmlElement> readForWriting (const juce::File& file, bool& missing)
     {
-        if (auto* batch = batchFor (file); batch != nullptr && batch->wrote)
+        auto* batch = batchFor (file);
+
+        if (batch != nullptr && batch->wrote)
         {
             missing = false;
             return batch->pending;
+        }
+
+        if (batch != nullptr && batch->readFile)
+        {
+            missing = batch->missing;
+            return batch->fileDocument;
         }
 
         struct stat info
@@ -871,7 +896,17 @@ namespace SettingsFile
         };
 
         missing = ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
-        return missing ? nullptr : SettingsFileReader::readForWriting (file);
+
+        if (batch == nullptr)
+            return missing ? nullptr : SettingsFileReader::readForWriting (file);
+
+        batch->readFile = true;
+        batch->missing = missing;
+
+        if (! missing)
+            batch->fileDocument = SettingsFileReader::readSharedWithText (file, batch->fileText);
+
+        return batch->fileDocument;
     }
 
     bool writesLater (const juce::File& file)
