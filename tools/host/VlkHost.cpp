@@ -676,24 +676,50 @@ int writeNoiseSignal (const juce::File& out, double rate, double seconds, double
 }
 
 // Levels of a file, optionally skipping its first seconds (settling time).
-int printStats (const juce::File& in, double skipSeconds)
+bool readForStats (const juce::File& in, double skipSeconds, juce::AudioBuffer<float>& b)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (in));
     if (reader == nullptr)
-        return fail ("cannot read " + in.getFullPathName());
+        return fail ("cannot read " + in.getFullPathName()), false;
     const auto skip = static_cast<juce::int64> (skipSeconds * reader->sampleRate);
     if (reader->lengthInSamples <= skip)
-        return fail ("the file is shorter than the part to skip");
+        return fail ("the file is shorter than the part to skip"), false;
     const int n = static_cast<int> (reader->lengthInSamples - skip);
-    juce::AudioBuffer<float> b (static_cast<int> (reader->numChannels), n);
+    b.setSize (static_cast<int> (reader->numChannels), n);
     reader->read (&b, 0, n, skip, true, true);
+    return true;
+}
+
+// With a second file, also the level of the difference of the two, in dB
+// below the first file's RMS: how closely two renders agree.
+int printStats (const juce::File& in, const juce::File& other, double skipSeconds)
+{
+    juce::AudioBuffer<float> b;
+    if (! readForStats (in, skipSeconds, b))
+        return 1;
     Levels levels;
-    levels.add (b, n);
+    levels.add (b, b.getNumSamples());
     const double rms = std::sqrt (levels.sumSquares / juce::jmax<double> (1.0, static_cast<double> (levels.count)));
     std::cout << "rms_db " << juce::String (juce::Decibels::gainToDecibels (rms, -200.0), 3) << "\n";
     std::cout << "peak_db " << juce::String (juce::Decibels::gainToDecibels (levels.peak, -200.0f), 3) << "\n";
+
+    if (other == juce::File())
+        return 0;
+
+    juce::AudioBuffer<float> c;
+    if (! readForStats (other, skipSeconds, c))
+        return 1;
+    if (c.getNumChannels() != b.getNumChannels() || c.getNumSamples() != b.getNumSamples())
+        return fail ("the two files differ in channels or length");
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        b.addFrom (ch, 0, c, ch, 0, b.getNumSamples(), -1.0f);
+    Levels difference;
+    difference.add (b, b.getNumSamples());
+    const double diffRms = std::sqrt (difference.sumSquares / juce::jmax<double> (1.0, static_cast<double> (difference.count)));
+    const double relative = rms > 0.0 ? diffRms / rms : diffRms;
+    std::cout << "difference_db " << juce::String (juce::Decibels::gainToDecibels (relative, -200.0), 3) << "\n";
     return 0;
 }
 
@@ -707,7 +733,8 @@ void usage()
                  "  latency at --rate, 44100 by default; play prints an LV2's continuous parameters as positions)\n"
                  "  vlk_host demo-signal <out.wav> [--rate R] [--seconds S]\n"
                  "  vlk_host noise-signal <out.wav> [--level dB] [--rate R] [--seconds S]\n"
-                 "  vlk_host stats <file.wav> [--skip S]\n";
+                 "  vlk_host stats <file.wav> [<other.wav>] [--skip S]\n"
+                 "  (with a second file, also how far below the first file's RMS their difference lies)\n";
 }
 } // namespace
 
@@ -738,12 +765,18 @@ int main (int argc, char** argv)
         return writeDemoSignal (juce::File::getCurrentWorkingDirectory().getChildFile (options.positional[0]), options.sampleRate, options.seconds);
     }
 
+    if (command == "stats" && options.positional.size() == 2)
+    {
+        const auto cwd = juce::File::getCurrentWorkingDirectory();
+        return printStats (cwd.getChildFile (options.positional[0]), cwd.getChildFile (options.positional[1]), options.skip);
+    }
+
     if (command == "noise-signal" || command == "stats")
     {
         if (options.positional.size() != 1)
             return usage(), 2;
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (options.positional[0]);
-        return command == "stats" ? printStats (file, options.skip)
+        return command == "stats" ? printStats (file, {}, options.skip)
                                   : writeNoiseSignal (file, options.sampleRate, options.seconds, options.level);
     }
 
