@@ -1,44 +1,66 @@
 #include "core/processor/HostEchoGuard.h"
 
-#include <cmath>
-#include <limits>
+#include <cstring>
 
-static_assert (std::atomic<float>::is_always_lock_free, "the audio thread reads the guard");
+static_assert (std::atomic<std::uint64_t>::is_always_lock_free, "the audio thread reads the guard");
 
 HostEchoGuard::HostEchoGuard (int numParameters) :
     count (numParameters > 0 ? numParameters : 0),
     slots (std::make_unique<Slot[]> ((size_t) count))
 {
-    for (int index = 0; index < count; ++index)
-    {
-        slots[index].told.store (none());
-        slots[index].stale.store (none());
-    }
 }
 
-// Host values are positions 0..1: NaN marks an empty slot.
-float HostEchoGuard::none() noexcept { return std::numeric_limits<float>::quiet_NaN(); }
-bool HostEchoGuard::isSet (float value) noexcept { return ! std::isnan (value); }
+HostEchoGuard::Entry HostEchoGuard::makeEntry (float value, std::uint32_t blocks) noexcept
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return (Entry (bits) << 32) | blocks;
+}
+
+float HostEchoGuard::valueOf (Entry entry) noexcept
+{
+    const auto bits = (std::uint32_t) (entry >> 32);
+    float value = 0.0f;
+    std::memcpy (&value, &bits, sizeof (value));
+    return value;
+}
+
+bool HostEchoGuard::isPending (Entry entry) const noexcept
+{
+    if (entry == none)
+        return false;
+
+    // Block numbers wrap. The block that begins next after the tell may
+    // already hold the host's parameter changes, built just before the tell
+    // (they reach the plug-in before its block begins): only the one after
+    // that has surely had the echo.
+    const auto toldAfter = (std::uint32_t) entry;
+    return (std::int32_t) (lastBlockEnded.load() - toldAfter) <= 1;
+}
 
 void HostEchoGuard::noteTold (int index, float hostValue) noexcept
 {
     if (index >= 0 && index < count)
-        slots[index].told.store (hostValue);
+        slots[index].told.store (makeEntry (hostValue, blocksBegun.load()));
 }
 
-void HostEchoGuard::stateCallBegins() noexcept
+std::uint32_t HostEchoGuard::blockBegins() noexcept
 {
-    for (int index = 0; index < count; ++index)
-    {
-        slots[index].told.store (none());
-        slots[index].stale.store (none());
-    }
+    return blocksBegun.fetch_add (1) + 1;
+}
+
+void HostEchoGuard::blockEnds (std::uint32_t block) noexcept
+{
+    lastBlockEnded.store (block);
 }
 
 void HostEchoGuard::beginRestore() noexcept
 {
     for (int index = 0; index < count; ++index)
-        slots[index].stale.store (slots[index].told.exchange (none()));
+    {
+        const auto told = slots[index].told.exchange (none);
+        slots[index].stale.store (isPending (told) ? told : none);
+    }
 }
 
 bool HostEchoGuard::isStaleEcho (int index, float hostValue) noexcept
@@ -47,15 +69,19 @@ bool HostEchoGuard::isStaleEcho (int index, float hostValue) noexcept
         return false;
 
     auto& stale = slots[index].stale;
-    float expected = stale.load();
+    auto entry = stale.load();
 
-    if (! isSet (expected))
+    if (! isPending (entry))
         return false;
 
-    if (expected == hostValue)
+    if (valueOf (entry) == hostValue)
+    {
+        slots[index].dropped.store (true);
+        anyDropped.store (true);
         return true;
+    }
 
     // The host has a newer value of its own for this parameter.
-    stale.compare_exchange_strong (expected, none());
+    stale.compare_exchange_strong (entry, none);
     return false;
 }

@@ -1,26 +1,34 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 /*  A value the plug-in tells a VST3 host from a thread other than the host's
-    own can come back: JUCE's VST3 hosting, for one, takes such an edit as a
-    write of its own, queues it and hands it back to the plug-in at its next
-    parameter flush (the start of its next state call, or its timer). That is
-    harmless while the plug-in still holds the value. A state restore in
-    between replaces it, and the echo would then put the value from before
-    the restore back behind the host's back: the host shows the restored
-    value while the plug-in runs with the old one.
+    own can come back as a host write: the host takes such an edit as its
+    own, queues it and hands it to the plug-in with its next process call
+    (JUCE's VST3 hosting also at its next parameter flush; Ardour only with
+    audio). That is harmless while the plug-in still holds the value. A state
+    restore in between replaces it, and the echo would then put the value
+    from before the restore back behind the host's back: Ardour reopening a
+    session restores the program the user chose first and the state after
+    it, and handed the program's values over the user's in the first block.
 
-    So the values told that way since the host's last state call are kept;
-    a restore turns each one it replaced into a stale echo, and a host write
-    of exactly that value is dropped until the host's next state call or a
-    host write of another value for that parameter (which takes the queued
-    echo's place in such a host).
+    So a told value is kept until process calls that began after it have
+    ended: by then the host has handed back whatever it queued. A restore
+    turns each kept value it replaced into a stale echo, and a host write of
+    exactly that value is dropped until such blocks have ended, or until the
+    host writes another value for that parameter (which takes the queued
+    echo's place). State calls end nothing: hosts save between a restore and
+    their next block (Ardour does), and their queues still hold the echo.
+
+    A dropped echo has still set the host's control to the old value: the
+    plug-in tells the host its own value again after the block.
 
     Host values are compared exactly: a float the host got from the plug-in
     comes back as the same float. Every operation is lock-free and
-    allocation-free; isStaleEcho may run on the audio thread.
+    allocation-free; isStaleEcho, blockBegins and blockEnds may run on the
+    audio thread.
 */
 class HostEchoGuard
 {
@@ -31,13 +39,14 @@ public:
     // than the one the host called on.
     void noteTold (int index, float hostValue) noexcept;
 
-    // The host's state call has begun: its flush has handed back whatever it
-    // held. Forgets every stale echo and what was told.
-    void stateCallBegins() noexcept;
+    // The host's process calls (audio thread): the number blockBegins returns
+    // goes to the matching blockEnds.
+    std::uint32_t blockBegins() noexcept;
+    void blockEnds (std::uint32_t block) noexcept;
 
-    // A restore is about to replace the values: everything told since the
-    // host's last state call becomes a stale echo, until endRestore keeps
-    // only the ones the restore changed.
+    // A restore is about to replace the values: everything told and not yet
+    // handed back becomes a stale echo, until endRestore keeps only the ones
+    // the restore changed.
     void beginRestore() noexcept;
 
     // currentHostValue (int index) -> float: the value as the host sees it
@@ -48,10 +57,10 @@ public:
         for (int index = 0; index < count; ++index)
         {
             auto& stale = slots[index].stale;
-            float expected = stale.load();
+            auto entry = stale.load();
 
-            if (isSet (expected) && currentHostValue (index) == expected)
-                stale.compare_exchange_strong (expected, none());
+            if (isPending (entry) && currentHostValue (index) == valueOf (entry))
+                stale.compare_exchange_strong (entry, none);
         }
     }
 
@@ -59,16 +68,41 @@ public:
     // replaced, which the caller drops.
     bool isStaleEcho (int index, float hostValue) noexcept;
 
+    // tell (int index) for every parameter whose echo was dropped since the
+    // last call: the host took the echo for its own value and shows it, so
+    // it must hear the value the plug-in holds.
+    template <typename Tell>
+    void forEachDroppedEcho (Tell&& tell)
+    {
+        if (! anyDropped.exchange (false))
+            return;
+
+        for (int index = 0; index < count; ++index)
+            if (slots[index].dropped.exchange (false))
+                tell (index);
+    }
+
 private:
+    // A value and the number of process calls begun when it was told, in one
+    // word so that the two are always read together.
+    using Entry = std::uint64_t;
+    static constexpr Entry none = ~Entry (0);
+
     struct Slot
     {
-        std::atomic<float> told;
-        std::atomic<float> stale;
+        std::atomic<Entry> told { none };
+        std::atomic<Entry> stale { none };
+        std::atomic<bool> dropped { false };
     };
 
-    static float none() noexcept;
-    static bool isSet (float value) noexcept;
+    static Entry makeEntry (float value, std::uint32_t blocksBegun) noexcept;
+    static float valueOf (Entry entry) noexcept;
+    // Not empty, and the host may still hand it back.
+    bool isPending (Entry entry) const noexcept;
 
     const int count;
     std::unique_ptr<Slot[]> slots;
+    std::atomic<std::uint32_t> blocksBegun { 0 };
+    std::atomic<std::uint32_t> lastBlockEnded { 0 };
+    std::atomic<bool> anyDropped { false };
 };

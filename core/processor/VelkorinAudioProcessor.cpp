@@ -197,25 +197,41 @@ void VelkorinAudioProcessor::sizeWorkBuffer (int numChannels, int numSamples)
 //==============================================================================
 void VelkorinAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const HostBlock block (*this);
     processFloatAsDouble (buffer, midi, false);
 }
 
 void VelkorinAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    const HostBlock block (*this);
     processDouble (buffer, midi, false);
 }
 
 void VelkorinAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const HostBlock block (*this);
     processFloatAsDouble (buffer, midi, true);
 }
 
 void VelkorinAudioProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
 {
+    const HostBlock block (*this);
     processDouble (buffer, midi, true);
 }
 
 void VelkorinAudioProcessor::processDouble (juce::AudioBuffer<double>&, juce::MidiBuffer&, bool) {}
+
+void VelkorinAudioProcessor::hostBlockEnds (std::uint32_t number) noexcept
+{
+    // From the audio thread a VST3 wrapper passes the value on with this very
+    // process call's output changes, without waiting or allocating.
+    hostEchoGuard.forEachDroppedEcho ([this] (int index)
+                                      {
+        if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
+            adapter->sendValueChangedMessageToListeners (adapter->getValue()); });
+
+    hostEchoGuard.blockEnds (number);
+}
 
 void VelkorinAudioProcessor::processFloatAsDouble (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
 {
@@ -433,10 +449,8 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A VST3 host flushes its queued parameter writes, the program among
     // them, at the start of its state call and may read its parameters as
     // soon as the call returns. A program change normally returns only once
-    // told; this covers one whose wait ran out. Whatever the host held has
-    // come back with its flush, so no echo is pending any more.
+    // told; this covers one whose wait ran out.
     finishTellingHostOfPrograms();
-    hostEchoGuard.stateCallBegins();
 
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);

@@ -239,6 +239,19 @@ private:
     StateManager stateManager;
     // Drops the host's late echo of values a restore has replaced.
     HostEchoGuard hostEchoGuard;
+    // One host process call, for the guard: whatever the host queued before
+    // it began has been handed over once it ends.
+    struct HostBlock
+    {
+        explicit HostBlock (VelkorinAudioProcessor& o) noexcept :
+            owner (o), number (o.hostEchoGuard.blockBegins()) {}
+        ~HostBlock() { owner.hostBlockEnds (number); }
+        VelkorinAudioProcessor& owner;
+        const std::uint32_t number;
+    };
+    // Audio thread, at the end of a process call: tells the host again the
+    // values whose stale echoes it handed over, while its call still runs.
+    void hostBlockEnds (std::uint32_t number) noexcept;
     GlobalParamList globalParams;
     VelkorinAudioProcessorParameter* bypassAdapter = nullptr;
     std::vector<VelkorinAudioProcessorParameter*> hostParameters;

@@ -647,56 +647,97 @@ TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadFindsEveryProgramChange
 
 TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
 {
-    // JUCE's VST3 hosting hands a value told from another thread back to the
-    // plug-in at its next flush. A restore in between (here on the same host
-    // call that changed the program) must not be undone by that echo.
-    TestProcessor p;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved); // program 0: gain 1.0
-
-    auto& hostGain = *p.getHostParameter (gain);
-    const auto programsGain = (float) p.param (gain).valueToNormalised (3.0);
-    const auto restoredGain = (float) p.param (gain).valueToNormalised (1.0);
-
-    onHostThread ([&]
-                  {
-        p.setCurrentProgram (3);
-        p.setStateInformation (saved.getData(), (int) saved.getSize()); });
-    ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
-
-    const auto otherGain = (float) p.param (gain).valueToNormalised (2.0);
-    struct Step
+    // A value told from another thread comes back as a host write: JUCE's VST3
+    // hosting hands it back at its next flush (the start of its next state
+    // call) and with its next audio block; Ardour, reopening a session, only
+    // with its first block, after a state save of its own. A program change
+    // and a restore of the user's state before it (a session reopened after
+    // the user chose a program and changed a value) must leave the restored
+    // value, whatever the host does in between, and the host must end up
+    // showing it.
+    float programsGain = 0.0f, restoredGain = 0.0f, otherGain = 0.0f;
     {
-        const char* name;
-        float hostWrites;
-        float expected;
-    };
-    const Step steps[] = {
-        { "the echo, at the host's next flush, is dropped", programsGain, restoredGain },
-        { "and so is its second path (a host sends it with audio too)", programsGain, restoredGain },
-        { "a value of the host's own is taken", otherGain, otherGain },
-        { "after which the program's value is the host's own too", programsGain, programsGain },
-    };
-
-    for (const auto& step : steps)
-    {
-        SCOPED_TRACE (step.name);
-        hostGain.setValue (step.hostWrites);
-        EXPECT_FLOAT_EQ (hostGain.getValue(), step.expected);
+        TestProcessor probe;
+        programsGain = (float) probe.param (gain).valueToNormalised (3.0);
+        restoredGain = (float) probe.param (gain).valueToNormalised (1.5);
+        otherGain = (float) probe.param (gain).valueToNormalised (2.0);
     }
 
-    // Once the host's next state call has begun, its flush has handed back
-    // whatever it held: nothing is dropped any more.
-    onHostThread ([&]
-                  {
-        p.setCurrentProgram (3);
-        p.setStateInformation (saved.getData(), (int) saved.getSize()); });
-    ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
-    juce::MemoryBlock again;
-    p.getStateInformation (again);
-    hostGain.setValue (programsGain);
-    EXPECT_FLOAT_EQ (hostGain.getValue(), programsGain);
+    enum class Step
+    {
+        echo,          // the host hands back the program's value
+        saveState,     // a state call of the host's
+        block,         // an audio block, host writes first
+        usersOwnValue, // the user moves the control after the restore
+        programsValue  // the user sets the program's own value again
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        float expected;
+        bool hostToldRestoredValue;
+    };
+    const Case cases[] = {
+        { "JUCE's hosting: echo at its flush, then with audio",
+          { Step::echo, Step::saveState, Step::echo, Step::block }, restoredGain, true },
+        { "Ardour: a state save, then the echo with the first block",
+          { Step::saveState, Step::echo, Step::block }, restoredGain, true },
+        { "no echo at all", { Step::saveState, Step::block, Step::block }, restoredGain, false },
+        { "the user's change after the restore goes through at once",
+          { Step::usersOwnValue }, otherGain, false },
+        { "once blocks after it have run, the program's value is the user's own",
+          { Step::echo, Step::block, Step::block, Step::block, Step::programsValue }, programsGain, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProcessor p;
+        ThreadRecordingWrapper wrapper (gain);
+        p.addListener (&wrapper);
+        p.prepareToPlay (48000.0, 64);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        auto& hostGain = *p.getHostParameter (gain);
+        hostGain.setValue (restoredGain);
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+
+        onHostThread ([&]
+                      {
+            p.setCurrentProgram (3);
+            p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+        ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
+        wrapper.lastValue = -1.0f;
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        for (const auto step : c.steps)
+        {
+            switch (step)
+            {
+                case Step::echo: hostGain.setValue (programsGain); break;
+                case Step::saveState: { juce::MemoryBlock state; p.getStateInformation (state); break; }
+                case Step::block: buffer.clear(); p.processBlock (buffer, midi); break;
+                case Step::usersOwnValue: hostGain.setValue (otherGain); break;
+                case Step::programsValue: hostGain.setValue (programsGain); break;
+            }
+        }
+
+        EXPECT_FLOAT_EQ (hostGain.getValue(), c.expected);
+        EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), c.expected);
+
+        // A dropped echo had set the host's control: the plug-in's own value
+        // is told again, from the block, before the host's call returns.
+        if (c.hostToldRestoredValue)
+        {
+            EXPECT_FLOAT_EQ (wrapper.lastValue.load(), restoredGain);
+        }
+
+        p.removeListener (&wrapper);
+    }
 }
 
 //==============================================================================
