@@ -26,6 +26,7 @@ left_out=(
     # Ardour has no sanitizer runtime, so it cannot load a plug-in built
     # with one.
     'ArdourRender\.'
+    'ArdourSessionReopen\.'
 )
 if [ $# -eq 0 ]; then
     set -- -E "$(IFS='|'; echo "${left_out[*]}")"
