@@ -28,13 +28,19 @@ namespace
         class Holder
         {
         public:
-            explicit Holder (SettingsFileOrderTest& t) :
+            // alsoFolder: the folder is held too, so a lock file deleted
+            // meanwhile, which the next try makes anew, lets nobody in.
+            explicit Holder (SettingsFileOrderTest& t, bool alsoFolder = false) :
                 flag (t.home.getFolder().getChildFile ("keep-holding"))
             {
                 EXPECT_TRUE (flag.create().wasOk());
-                EXPECT_TRUE (process.start (juce::StringArray { "flock", SettingsFile::getLockFile (t.productFile()).getFullPathName(),
-                                                                "sh", "-c", "echo held; while [ -e \"$0\" ]; do sleep 0.02; done",
-                                                                flag.getFullPathName() }));
+                juce::StringArray command { "flock", SettingsFile::getLockFile (t.productFile()).getFullPathName() };
+
+                if (alsoFolder)
+                    command.addArray ({ "flock", t.dataFolder().getFullPathName() });
+
+                command.addArray ({ "sh", "-c", "echo held; while [ -e \"$0\" ]; do sleep 0.02; done", flag.getFullPathName() });
+                EXPECT_TRUE (process.start (command));
                 char buffer[8] = {};
                 EXPECT_EQ (process.readProcessOutput (buffer, 4), 4);
             }
@@ -62,6 +68,20 @@ namespace
             const auto said = writer.readAllProcessOutput();
             EXPECT_TRUE (writer.waitForProcessToFinish (60000));
             return said;
+        }
+
+        static bool waitUntil (const std::function<bool()>& condition)
+        {
+            // Only a guard against a hang.
+            for (const auto end = juce::Time::getMillisecondCounter() + 60000; juce::Time::getMillisecondCounter() < end;)
+            {
+                if (condition())
+                    return true;
+
+                juce::Thread::sleep (1);
+            }
+
+            return false;
         }
 
         juce::Array<juce::File> keptFiles() const
@@ -124,13 +144,18 @@ void SettingsFileOrderTest::theLastOfTwoSavesOfOneEntryEndsInTheFile()
     ProductSettings settings (fileName, *manager);
 
     {
-        Holder holder (*this);
+        Holder holder (*this, true);
+        const auto lockFile = SettingsFile::getLockFile (productFile());
 
-        // Asked one after another, each while the ones before it wait.
+        // Asked one after another, each after the background writer found the
+        // file busy with the ones before it: every try opens the lock file,
+        // so one deleted is back once the next try has begun.
         for (int take = 1; take <= 5; ++take)
         {
             EXPECT_EQ (savePreset (1000, "Take " + juce::String (take)), SettingsFile::Outcome::queued);
             EXPECT_TRUE (settings.setSetting ("ui_scale", "scale", juce::String (75 + 25 * take)));
+            ASSERT_TRUE (lockFile.deleteFile());
+            ASSERT_TRUE (waitUntil ([&lockFile] { return lockFile.exists(); }));
         }
     }
 
