@@ -78,3 +78,9 @@ juce::String ListFileEntries::describe (const juce::String& key) const
 {
     return "the entry \"" + key + "\"";
 }
+
+std::optional<std::optional<juce::String>> ListFileEntries::proposedForm (const juce::XmlElement& record, const juce::String& key) const
+{
+    // A save writes every entry of its list, most of them as they were.
+    return formOf (&record, key);
+}

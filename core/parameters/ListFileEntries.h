@@ -15,4 +15,5 @@ public:
     bool make (const juce::File& file, const juce::XmlElement& record, juce::String& reason) const override;
     bool isValid (const juce::XmlElement& record, juce::String& reason) const override;
     juce::String describe (const juce::String& key) const override;
+    std::optional<std::optional<juce::String>> proposedForm (const juce::XmlElement& record, const juce::String& key) const override;
 };

@@ -8,12 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>

@@ -139,6 +139,13 @@ namespace SettingsFile
 
         // The change of entry key, in words for the user ("preset 1000").
         virtual juce::String describe (const juce::String& key) const = 0;
+
+        // The form record gives entry key, where it can say (a save that
+        // writes an entry unchanged leaves a newer version of it in silence).
+        virtual std::optional<std::optional<juce::String>> proposedForm (const juce::XmlElement&, const juce::String&) const
+        {
+            return std::nullopt;
+        }
     };
 
     // What the queue keeps with each save of a file whose Entries are known.

@@ -58,26 +58,43 @@ namespace SettingsFile
 
             bool missing = false;
             const auto before = readForWriting (job.file, missing);
+            juce::StringArray skipped;
             check.leftOut.clear();
+            check.wholeLeftOut = false;
 
             for (int k = 0; k < check.keys.size(); ++k)
-                if (! accepts (check, k, job.entries->formOf (before.get(), check.keys[k])))
+            {
+                if (accepts (check, k, job.entries->formOf (before.get(), check.keys[k])))
+                    continue;
+
+                skipped.add (check.keys[k]);
+
+                // An entry the save only writes back as it was is no change of the user's.
+                const auto proposed = job.entries->proposedForm (*job.record, check.keys[k]);
+                const auto& accepted = check.accepted[(size_t) k];
+
+                if (! proposed.has_value() || std::find (accepted.begin(), accepted.end(), *proposed) == accepted.end())
                     check.leftOut.add (check.keys[k]);
+            }
 
             bool made = false;
 
-            if (check.leftOut.isEmpty())
+            if (skipped.isEmpty())
             {
                 made = job.run (reason);
             }
-            else if (check.leftOut.size() == check.keys.size())
+            else if (skipped.size() == check.keys.size())
             {
+                if (check.leftOut.isEmpty())
+                    return true;
+
                 reason = describeKeys (*job.entries, check.leftOut);
+                check.wholeLeftOut = true;
                 return false;
             }
             else
             {
-                const auto rest = job.entries->without (*job.record, check.leftOut);
+                const auto rest = job.entries->without (*job.record, skipped);
                 made = rest != nullptr && job.entries->make (job.file, *rest, reason);
             }
 
@@ -107,7 +124,7 @@ namespace SettingsFile
                     check.made = saved;
                 }
 
-                if (! saved && ! check.leftOut.isEmpty() && check.leftOut.size() == check.keys.size())
+                if (! saved && check.wholeLeftOut)
                     fate = Fate::leftOut;
                 else if (saved && ! check.leftOut.isEmpty() && job.failure.isNotEmpty())
                     postNotice ("left out " + juce::String ((juce::int64) check.order),

@@ -54,7 +54,9 @@ namespace SettingsFile
         std::vector<Form> left;
 
         // Keys found changed by another process; told with the save's outcome.
+        // wholeLeftOut: nothing of the save was made for that reason.
         juce::StringArray leftOut;
+        bool wholeLeftOut = false;
 
         std::function<void (Fate)> settled;
     };

@@ -1,6 +1,8 @@
 #include "StateManagerTestSupport.h"
 
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/DiscreteParameter.h"
+#include "core/parameters/ParamList.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
@@ -50,7 +52,9 @@ namespace
             void release()
             {
                 if (flag.deleteFile() && process.isRunning())
+                {
                     EXPECT_TRUE (process.waitForProcessToFinish (60000));
+                }
             }
 
         private:
@@ -393,4 +397,46 @@ TEST_F (SettingsFileOrderTest, WaitingAndKeptSavesKeepTheNewestChangeAndLeaveNot
         (this->*c.run)();
         SettingsFile::waitForQueuedSaves();
     }
+}
+
+// A global save writes every entry of its list, most as they were: while it
+// waits, another process changes one of the others. Its change stays, the
+// waiting save's own change goes in beside it, and nothing is told.
+TEST_F (SettingsFileOrderTest, AWaitingGlobalSaveLeavesAnotherProcesssNewerEntryWithoutAWord)
+{
+    const auto global = dataFolder().getChildFile ("global.conf");
+    ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+    ASSERT_TRUE (global.replaceWithText ("<Velkorin><sliderMode>velocity</sliderMode><mouseSensitivity>100</mouseSensitivity></Velkorin>"));
+    const auto changed = home.getFolder().getChildFile ("changed.conf");
+    ASSERT_TRUE (changed.replaceWithText ("<Velkorin><sliderMode>linear</sliderMode><mouseSensitivity>100</mouseSensitivity></Velkorin>"));
+
+    // Holds the file, replaces it (as another program's save) when told to, and holds on.
+    const auto flag = home.getFolder().getChildFile ("keep-holding");
+    const auto go = home.getFolder().getChildFile ("go");
+    ASSERT_TRUE (flag.create().wasOk());
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { "flock", SettingsFile::getLockFile (global).getFullPathName(), "sh", "-c",
+                                                  "echo held; while [ ! -e \"$1\" ]; do sleep 0.02; done; cp \"$2\" \"$3.new\"; "
+                                                  "mv \"$3.new\" \"$3\"; echo changed; while [ -e \"$0\" ]; do sleep 0.02; done",
+                                                  flag.getFullPathName(), go.getFullPathName(), changed.getFullPathName(),
+                                                  global.getFullPathName() }));
+    char buffer[16] = {};
+    ASSERT_EQ (other.readProcessOutput (buffer, 5), 5);
+
+    ParamList list (2);
+    list.setParameter (0, new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear", 0));
+    list.setParameter (1, new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 150, {}, 0));
+    EXPECT_EQ (list.saveInBackgroundIfBusy ("global.conf", "The setting could not be saved"), SettingsFile::Outcome::queued);
+
+    ASSERT_TRUE (go.create().wasOk());
+    ASSERT_EQ (other.readProcessOutput (buffer, 8), 8);
+    ASSERT_TRUE (flag.deleteFile());
+    ASSERT_TRUE (other.waitForProcessToFinish (60000));
+    SettingsFile::waitForQueuedSaves();
+
+    const auto document = juce::XmlDocument::parse (global);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getChildElementAllSubText ("sliderMode", {}), "linear");
+    EXPECT_EQ (document->getChildElementAllSubText ("mouseSensitivity", {}), "150");
+    EXPECT_TRUE (SettingsFile::takeNotices().isEmpty());
 }
