@@ -12,7 +12,10 @@
 // file) goes through, besides the reader: a lock shared with other processes,
 // the rule for where a write lands, the queue that keeps a save from holding
 // up the thread that asked for it, and the notices that tell the user when a
-// file had to be kept aside or could not be written.
+// file had to be kept aside or could not be written. The one door to them:
+// the locks and writes are in SettingsFile.cpp, the queue and its writer in
+// SettingsFileQueue.cpp, the saves kept at a process's end in
+// SettingsFileKept.cpp.
 namespace SettingsFile
 {
     // How long a ScopedLock waits for another process by default. The
@@ -184,9 +187,13 @@ namespace SettingsFile
 
     // Runs a save now, waiting at most briefWaitMs for another process, or,
     // when that lock stays busy or earlier saves still wait in the queue, on
-    // the background writer. The writer takes every save queued for one file
-    // in one hold of its lock: one read, each change made in the order they
-    // were asked for, one write. Every save that fails is told once through
+    // the background writer. The saves of one file are made in the order
+    // asked, always: a file that stays busy lets other files go ahead, never
+    // later saves of its own. The writer takes every save queued for one file
+    // in one hold of its lock: one read, each change made in order, one
+    // write. A save with Entries is made only over entries still as the file
+    // held them when it was asked (or as this process's earlier save of them
+    // left them). Every save that fails or is left out is told once through
     // postNotice, naming the file and why.
     Outcome save (Save job);
 
