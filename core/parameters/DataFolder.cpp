@@ -41,11 +41,14 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
                              const std::function<bool (const juce::File&)>& mayReplace, juce::String* why)
 {
+    // Made in memory first: writeTo cannot tell that a write failed (a full
+    // disk), and a short file must never take the target's place.
+    juce::MemoryOutputStream text;
+    document.writeTo (text, getSettingsFileFormat());
+
     return writeFileAtomically (
-        target, [&document] (juce::OutputStream& out)
-        {
-        document.writeTo (out, getSettingsFileFormat());
-        return true; },
+        target, [&text] (juce::OutputStream& out)
+        { return out.write (text.getData(), text.getDataSize()); },
         mayReplace, why);
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/DiscreteParameter.h"
+#include "core/parameters/ListFileEntries.h"
+#include "core/parameters/SettingsFile.h"
 
 #include <sys/stat.h>
 
@@ -29,7 +31,7 @@ void GlobalParamList::initialise()
 
     fileName = "global.conf";
     loadFromFile (fileName);
-    SettingsFile::takeInKeptSaves (juce::File (getDataFolderFile (fileName)), &ParamList::replayKeptTexts);
+    SettingsFile::takeInKeptSaves (juce::File (getDataFolderFile (fileName)), ListFileEntries::get());
     filePath = getDataFolderFile (fileName);
     lastModifiedMs = getFileModificationMs (filePath);
 }

@@ -2,6 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/DocumentMemo.h"
+#include "core/parameters/ListFileEntries.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
 
@@ -231,7 +232,7 @@ bool ParamList::saveToFile (const juce::String& fileName) const
 
     return SettingsFile::saveWaiting (file, [&file, &texts] (juce::String& reason)
                                       { return writeTextsToFile (file, texts, reason); },
-                                      recordOf (texts));
+                                      recordOf (texts), ListFileEntries::get());
 }
 
 SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure) const
@@ -253,7 +254,7 @@ SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fil
 
     return SettingsFile::save ({ file, failure, [file, texts] (juce::String& reason)
                                  { return writeTextsToFile (file, texts, reason); },
-                                 {}, recordOf (texts) });
+                                 {}, recordOf (texts), ListFileEntries::get(), nullptr });
 }
 
 bool ParamList::replayKeptTexts (const juce::File& file, const juce::XmlElement& record, juce::String& reason)

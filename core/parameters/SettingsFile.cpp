@@ -1,4 +1,5 @@
 #include "core/parameters/SettingsFile.h"
+#include "core/parameters/SettingsFileQueue.h"
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFilePatch.h"
@@ -7,12 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <fcntl.h>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -112,13 +110,16 @@ namespace SettingsFile
         {
             constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
             int fd = ::open (path.c_str(), O_RDWR | O_CREAT | flags, 0644);
+            const int first = errno;
 
-            if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR))
+            if (fd < 0 && (first == EACCES || first == EPERM || first == EROFS || first == EISDIR))
                 fd = ::open (path.c_str(), O_RDONLY | flags);
 
             if (fd < 0)
             {
-                const int error = errno;
+                // The retry only says what the first try's cause left behind
+                // (a lock file that could not be made is not there).
+                const int error = errno == ENOENT ? first : errno;
                 reason = error == ELOOP ? "its lock file " + quotedPath (path) + " is a link, not a plain file"
                                         : "its lock file " + quotedPath (path) + " could not be opened ("
                                               + describeError (error) + ")";
@@ -239,22 +240,41 @@ namespace SettingsFile
             foldersHeldByThisThread.erase (folder);
         }
 
-        // Hidden temporary files of this file's own naming (".<name>_temp<hex>.<ext>",
-        // as writeFileAtomically and juce::TemporaryFile make them) that a save
-        // killed half-way left behind. A writer holds a lock on its temporary
-        // until it is in place, so one that can be locked here is nobody's.
-        void removeLeftoverTemporaries (const juce::File& target)
+        bool isHex (const juce::String& text, int maxLength)
+        {
+            return text.isNotEmpty() && text.length() <= maxLength && text.containsOnly ("0123456789abcdef");
+        }
+
+        // A temporary of target's own (".<name>_temp<hex>.<ext>"), or of one of
+        // its kept files (".<kept name>_temp<hex>.kept-<hex>", the kept name
+        // being ".<file name>.kept-<hex>").
+        bool isLeftoverName (const juce::String& name, const juce::File& target)
         {
             const auto prefix = "." + target.getFileNameWithoutExtension() + "_temp";
             const auto extension = target.getFileExtension();
 
-            for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false,
-                                                                    prefix + "*" + extension, juce::File::findFiles))
-            {
-                const auto name = entry.getFile().getFileName();
-                const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+            if (name.startsWith (prefix) && name.endsWith (extension)
+                && isHex (name.substring (prefix.length(), name.length() - extension.length()), 8))
+                return true;
 
-                if (middle.isEmpty() || middle.length() > 8 || ! middle.containsOnly ("0123456789abcdef"))
+            const auto keptPrefix = ".." + target.getFileName() + "_temp";
+            const auto middle = name.fromFirstOccurrenceOf (keptPrefix, false, false);
+
+            return name.startsWith (keptPrefix) && middle.contains (".kept-")
+                   && isHex (middle.upToFirstOccurrenceOf (".kept-", false, false), 8)
+                   && isHex (middle.fromFirstOccurrenceOf (".kept-", false, false), 16);
+        }
+
+        // Hidden temporary files of this file's own naming (".<name>_temp<hex>.<ext>",
+        // as writeFileAtomically and juce::TemporaryFile make them) that a save
+        // killed half-way left behind, its kept files' among them. A writer holds a lock on its temporary
+        // until it is in place, so one that can be locked here is nobody's.
+        void removeLeftoverTemporaries (const juce::File& target)
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false,
+                                                                    "*_temp*", juce::File::findFiles))
+            {
+                if (! isLeftoverName (entry.getFile().getFileName(), target))
                     continue;
 
                 const auto path = entry.getFile().getFullPathName().toStdString();
@@ -363,371 +383,95 @@ namespace SettingsFile
 
             return written;
         }
+    }
 
-        //==============================================================================
-        enum class Run
+    //==============================================================================
+    Run runTogether (const juce::File& file, size_t count, int waitMs,
+                     const std::function<bool (size_t, juce::String&)>& runOne, std::vector<bool>& ok,
+                     std::vector<juce::String>& reasons, juce::String& reason)
+    {
+        const auto raceDeadline = juce::Time::getMillisecondCounter() + 10000;
+        ok.assign (count, false);
+        reasons.assign (count, {});
+
+        for (;;)
         {
-            saved, // each save's own outcome is in its entry of ok
-            failed,
-            busy
-        };
+            const ScopedLock lock (file, waitMs);
 
-        // Runs the saves of one file (all of jobs name it) in one hold of its
-        // lock: each makes its change on what the ones before it made, and the
-        // result is written once. A group whose file another writer replaced
-        // meanwhile starts over, with the lock taken again.
-        Run runGroup (const std::vector<Save>& jobs, int waitMs, std::vector<bool>& ok, std::vector<juce::String>& reasons,
-                      juce::String& reason)
-        {
-            const auto& file = jobs.front().file;
-            const auto raceDeadline = juce::Time::getMillisecondCounter() + 10000;
-            ok.assign (jobs.size(), false);
-            reasons.assign (jobs.size(), {});
-
-            for (;;)
+            if (! lock.isHeld())
             {
-                const ScopedLock lock (file, waitMs);
+                reason = lock.getReason();
+                return lock.wasBusy() ? Run::busy : Run::failed;
+            }
 
-                if (! lock.isHeld())
+            const auto key = getLockFile (file).getFullPathName().toStdString();
+            heldByThisThread[key].raced = false;
+            reason.clear();
+
+            Batch batch;
+            batch.path = file.getFullPathName().toStdString();
+
+            {
+                currentBatch = &batch;
+
+                for (size_t i = 0; i < count; ++i)
                 {
-                    reason = lock.getReason();
-                    return lock.wasBusy() ? Run::busy : Run::failed;
+                    reasons[i].clear();
+                    ok[i] = runOne (i, reasons[i]);
                 }
 
-                const auto key = getLockFile (file).getFullPathName().toStdString();
-                heldByThisThread[key].raced = false;
-                reason.clear();
+                currentBatch = nullptr;
+            }
 
-                Batch batch;
-                batch.path = file.getFullPathName().toStdString();
+            if (! batch.wrote || writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))
+                return Run::saved;
 
-                {
-                    currentBatch = &batch;
+            if (! heldByThisThread[key].raced)
+            {
+                // Nothing reached the file: no save that changed it is in.
+                for (size_t i = 0; i < count; ++i)
+                    if (ok[i])
+                        reasons[i] = reason;
 
-                    for (size_t i = 0; i < jobs.size(); ++i)
-                    {
-                        reasons[i].clear();
-                        ok[i] = jobs[i].run (reasons[i]);
-                    }
+                std::fill (ok.begin(), ok.end(), false);
+                return Run::saved;
+            }
 
-                    currentBatch = nullptr;
-                }
-
-                if (! batch.wrote || writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))
-                    return Run::saved;
-
-                if (! heldByThisThread[key].raced)
-                {
-                    // Nothing reached the file: no save that changed it is in.
-                    for (size_t i = 0; i < jobs.size(); ++i)
-                        if (ok[i])
-                            reasons[i] = reason;
-
-                    std::fill (ok.begin(), ok.end(), false);
-                    return Run::saved;
-                }
-
-                if (timeIsUp (raceDeadline))
-                {
-                    reason = "kept being replaced by other saves while it was saved";
-                    return Run::busy;
-                }
+            if (timeIsUp (raceDeadline))
+            {
+                reason = "kept being replaced by other saves while it was saved";
+                return Run::busy;
             }
         }
+    }
 
-        void tellFailure (const Save& job, const juce::String& reason)
-        {
-            // Nothing to add when the target itself was refused: that notice
-            // says already that nothing will be saved there. Tools that wait
-            // for their saves are told by the result.
-            if (reason.isEmpty() || job.failure.isEmpty())
-                return;
+    void tellFailure (const Save& job, const juce::String& reason)
+    {
+        // Nothing to add when the target itself was refused: that notice
+        // says already that nothing will be saved there. Tools that wait
+        // for their saves are told by the result.
+        if (reason.isEmpty() || job.failure.isEmpty())
+            return;
 
-            static std::atomic<int> failures { 0 };
-            postNotice ("failed " + juce::String (++failures),
-                        job.failure + " in \"" + job.file.getFullPathName() + "\": " + reason + ".");
-        }
+        static std::atomic<int> failures { 0 };
+        postNotice ("failed " + juce::String (++failures),
+                    job.failure + " in \"" + job.file.getFullPathName() + "\": " + reason + ".");
+    }
 
-        void finish (const Save& job, bool saved, const juce::String& reason)
-        {
-            if (! saved)
-                tellFailure (job, reason);
+    juce::File folderOf (const juce::File& file)
+    {
+        juce::File target;
+        return resolveWriteTarget (file, target) ? target.getParentDirectory() : file.getParentDirectory();
+    }
 
-            if (job.done)
-                job.done (saved);
-        }
+    juce::String keptPrefix (const juce::File& file)
+    {
+        juce::File target;
 
-        juce::File folderOf (const juce::File& file)
-        {
-            juce::File target;
-            return resolveWriteTarget (file, target) ? target.getParentDirectory() : file.getParentDirectory();
-        }
+        if (! resolveWriteTarget (file, target))
+            target = file;
 
-        juce::String keptPrefix (const juce::File& file)
-        {
-            juce::File target;
-
-            if (! resolveWriteTarget (file, target))
-                target = file;
-
-            return "." + target.getFileName() + ".kept-";
-        }
-
-        // Saves that could not go in before the end: written beside their
-        // file under a name of their own, so that any number of processes
-        // ending at once need no lock for it.
-        void keepForLater (std::vector<Save>& group)
-        {
-            juce::XmlElement kept ("keptSaves");
-
-            for (const auto& job : group)
-            {
-                if (job.record == nullptr)
-                    continue;
-
-                auto* entry = kept.createNewChildElement ("save");
-                entry->setAttribute ("failure", job.failure);
-                entry->addChildElement (new juce::XmlElement (*job.record));
-            }
-
-            juce::String why;
-            const auto name = keptPrefix (group.front().file)
-                              + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
-            const bool keptOnDisk = kept.getNumChildElements() > 0
-                                    && writeXmlFileAtomically (kept, folderOf (group.front().file).getChildFile (name), {}, &why);
-
-            for (auto& job : group)
-            {
-                if (job.record == nullptr || ! keptOnDisk)
-                    tellFailure (job, "another program kept it locked until this program ended"
-                                          + juce::String (job.record != nullptr ? ", and it could not be kept beside it (" + why + ")" : ""));
-
-                if (job.done)
-                    job.done (false);
-            }
-        }
-
-        // Saves that could not run at once, run on one thread of their own:
-        // those of one file together, in the order they were asked for. Made
-        // on first use, so it ends (after finishing what is queued) before the
-        // statics it uses.
-        class Writer
-        {
-        public:
-            ~Writer()
-            {
-                finishQueued (exitWaitMs);
-
-                {
-                    const std::lock_guard<std::mutex> scope (lock);
-                    stopping = true;
-                }
-
-                wake.notify_all();
-
-                if (thread.joinable())
-                    thread.join();
-            }
-
-            // Adds job unless nothing is queued and mayRunNow; true when added.
-            bool enqueueIfBusy (Save& job, bool mayRunNow)
-            {
-                const std::lock_guard<std::mutex> scope (lock);
-
-                if (mayRunNow && unfinished == 0)
-                    return false;
-
-                add (std::move (job));
-                return true;
-            }
-
-            bool isIdle()
-            {
-                const std::lock_guard<std::mutex> scope (lock);
-                return unfinished == 0;
-            }
-
-            void waitUntilIdle()
-            {
-                std::unique_lock<std::mutex> scope (lock);
-                idle.wait (scope, [this] { return unfinished == 0; });
-            }
-
-            void finishQueued (int boundMs)
-            {
-                {
-                    const std::lock_guard<std::mutex> scope (lock);
-
-                    if (unfinished == 0)
-                        return;
-
-                    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
-
-                    if (endings++ == 0 || (juce::int32) (end - endBy) < 0)
-                        endBy = end;
-                }
-
-                waitUntilIdle();
-
-                const std::lock_guard<std::mutex> scope (lock);
-                --endings;
-            }
-
-        private:
-            // How long one try waits for another process before the writer
-            // looks at its queue again (new saves to take along, other files,
-            // the end of the process).
-            static constexpr int tryMs = 250;
-
-            void add (Save&& job)
-            {
-                jobs.push_back (std::move (job));
-                ++unfinished;
-
-                if (! thread.joinable())
-                    thread = std::thread ([this] { run(); });
-
-                wake.notify_one();
-            }
-
-            void run()
-            {
-                for (;;)
-                {
-                    std::vector<Save> group;
-                    int waitMs = tryMs;
-
-                    {
-                        std::unique_lock<std::mutex> scope (lock);
-                        wake.wait (scope, [this] { return stopping || ! jobs.empty(); });
-
-                        if (jobs.empty())
-                            return;
-
-                        const auto path = jobs.front().file.getFullPathName();
-
-                        for (auto it = jobs.begin(); it != jobs.end();)
-                        {
-                            if (it->file.getFullPathName() == path)
-                            {
-                                group.push_back (std::move (*it));
-                                it = jobs.erase (it);
-                            }
-                            else
-                            {
-                                ++it;
-                            }
-                        }
-
-                        if (endings > 0)
-                            waitMs = juce::jlimit (0, tryMs, (int) (juce::int32) (endBy - juce::Time::getMillisecondCounter()));
-                    }
-
-                    std::vector<bool> ok;
-                    std::vector<juce::String> reasons;
-                    juce::String reason;
-                    const auto result = runGroup (group, waitMs, ok, reasons, reason);
-
-                    if (result == Run::busy)
-                    {
-                        std::unique_lock<std::mutex> scope (lock);
-
-                        if (endings == 0 || ! timeIsUp (endBy))
-                        {
-                            // Behind the saves of other files, ahead of later ones of its own.
-                            jobs.insert (jobs.end(), std::make_move_iterator (group.begin()), std::make_move_iterator (group.end()));
-                            continue;
-                        }
-
-                        scope.unlock();
-                        keepForLater (group);
-                    }
-                    else
-                    {
-                        for (size_t i = 0; i < group.size(); ++i)
-                            finish (group[i], result == Run::saved && ok[i], result == Run::saved ? reasons[i] : reason);
-                    }
-
-                    {
-                        const std::lock_guard<std::mutex> scope (lock);
-                        unfinished -= (int) group.size();
-                    }
-
-                    idle.notify_all();
-                }
-            }
-
-            std::mutex lock;
-            std::condition_variable wake, idle;
-            std::deque<Save> jobs;
-            int unfinished = 0; // queued or running
-            int endings = 0;    // finishQueued calls under way
-            juce::uint32 endBy = 0;
-            bool stopping = false;
-            std::thread thread;
-        };
-
-        Writer& writer()
-        {
-            // Statics are destroyed in the reverse order of their making, and
-            // the writer finishes what is still queued when it goes: JUCE's
-            // string pool, which every XML element uses, and the placement lock
-            // must be made before it.
-            juce::StringPool::getGlobalPool();
-            getPlacementLock();
-            static Writer w;
-            return w;
-        }
-
-        // Runs job on this thread, waiting at most briefWaitMs for another
-        // process: whether it was saved (why not in reason), or nothing when
-        // that lock stayed busy and the job went to the background writer.
-        std::optional<bool> runBriefly (Save& job, juce::String& reason)
-        {
-            std::vector<Save> group;
-            group.push_back (std::move (job));
-            std::vector<bool> ok;
-            std::vector<juce::String> reasons;
-            const auto result = runGroup (group, briefWaitMs, ok, reasons, reason);
-
-            if (result == Run::busy)
-            {
-                writer().enqueueIfBusy (group.front(), false);
-                return std::nullopt;
-            }
-
-            job = std::move (group.front());
-
-            if (result == Run::saved)
-                reason = reasons.front();
-
-            return result == Run::saved && ok.front();
-        }
-
-        //==============================================================================
-        // What is known of one kept file being taken in.
-        struct TakeIn
-        {
-            juce::File kept, file;
-            int remaining = 0, count = 0;
-            bool allSaved = true;
-        };
-
-        void tookIn (TakeIn& progress, bool saved)
-        {
-            progress.allSaved = progress.allSaved && saved;
-
-            if (--progress.remaining > 0 || ! progress.allSaved)
-                return;
-
-            progress.kept.deleteFile();
-            postNotice ("took in " + progress.kept.getFullPathName(),
-                        juce::String (progress.count) + (progress.count == 1 ? " change" : " changes")
-                            + " saved just before a program closed could not be written to \""
-                            + progress.file.getFullPathName() + "\" then, because another program held it. "
-                            + (progress.count == 1 ? "It was" : "They were") + " kept beside it and "
-                            + (progress.count == 1 ? "has" : "have") + " been written into it now.");
-        }
+        return "." + target.getFileName() + ".kept-";
     }
 
     //==============================================================================
@@ -946,138 +690,11 @@ namespace SettingsFile
     }
 
     //==============================================================================
-    Outcome save (Save job)
-    {
-        if (writer().enqueueIfBusy (job, true))
-            return Outcome::queued;
 
-        juce::String reason;
-        const auto saved = runBriefly (job, reason);
 
-        if (! saved.has_value())
-            return Outcome::queued;
 
-        finish (job, *saved, reason);
-        return *saved ? Outcome::saved : Outcome::failed;
-    }
 
-    Outcome saveIfFree (const juce::File& file, const std::function<bool (juce::String& reason)>& run)
-    {
-        if (! writer().isIdle())
-            return Outcome::queued;
 
-        const ScopedLock lock (file, 0);
-
-        if (! lock.isHeld())
-        {
-            if (! lock.wasBusy() && lock.getReason().isNotEmpty())
-                postNotice ("lock " + getLockFile (file).getFullPathName(),
-                            "Settings and presets cannot be saved in \"" + file.getFullPathName() + "\": "
-                                + lock.getReason() + ". Changes are kept only until this session ends; remove or "
-                                                     "repair the lock file to save them again.");
-            return lock.wasBusy() ? Outcome::queued : Outcome::failed;
-        }
-
-        juce::String reason;
-        return run (reason) ? Outcome::saved : Outcome::failed;
-    }
-
-    bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run,
-                      std::shared_ptr<const juce::XmlElement> record)
-    {
-        std::mutex doneLock;
-        std::condition_variable doneSignal;
-        std::optional<bool> result;
-
-        Save job { file, {}, run, [&] (bool saved)
-                   {
-                       const std::lock_guard<std::mutex> scope (doneLock);
-                       result = saved;
-                       doneSignal.notify_all();
-                   },
-                   std::move (record) };
-
-        // Run here when nothing is queued; otherwise it goes in with the rest.
-        if (! writer().enqueueIfBusy (job, true))
-        {
-            juce::String reason;
-
-            if (const auto saved = runBriefly (job, reason))
-                return *saved;
-        }
-
-        std::unique_lock<std::mutex> scope (doneLock);
-        doneSignal.wait (scope, [&result] { return result.has_value(); });
-        return *result;
-    }
-
-    void waitForQueuedSaves()
-    {
-        writer().waitUntilIdle();
-    }
-
-    void finishQueuedSaves()
-    {
-        writer().finishQueued (exitWaitMs);
-    }
-
-    void takeInKeptSaves (const juce::File& file, const Replay& replay)
-    {
-        static std::mutex takenLock;
-        static std::set<std::string> taken;
-
-        const auto prefix = keptPrefix (file);
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folderOf (file), false, prefix + "*", juce::File::findFiles))
-        {
-            const auto kept = entry.getFile();
-
-            if (kept.getFileName().length() <= prefix.length() || kept.isSymbolicLink())
-                continue;
-
-            {
-                const std::lock_guard<std::mutex> scope (takenLock);
-
-                if (! taken.insert (kept.getFullPathName().toStdString()).second)
-                    continue;
-            }
-
-            const auto document = SettingsFileReader::readShared (kept);
-
-            if (document == nullptr || ! document->hasTagName ("keptSaves"))
-                continue;
-
-            auto progress = std::make_shared<TakeIn>();
-            progress->kept = kept;
-            progress->file = file;
-
-            std::vector<Save> saves;
-
-            for (const auto* save : document->getChildWithTagNameIterator ("save"))
-            {
-                const auto* change = save->getFirstChildElement();
-
-                if (change == nullptr)
-                    continue;
-
-                std::shared_ptr<const juce::XmlElement> record (new juce::XmlElement (*change));
-                saves.push_back ({ file, save->getStringAttribute ("failure"),
-                                   [replay, file, record] (juce::String& reason)
-                                   { return replay (file, *record, reason); },
-                                   [progress] (bool saved)
-                                   { tookIn (*progress, saved); },
-                                   record });
-            }
-
-            progress->remaining = progress->count = (int) saves.size();
-
-            if (saves.empty())
-                kept.deleteFile();
-
-            for (auto& save : saves)
-                writer().enqueueIfBusy (save, false);
-        }
-    }
 
     juce::CriticalSection& getPlacementLock()
     {

@@ -4,13 +4,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 // What every read-modify-write of a settings file ("global.conf", the product
 // file) goes through, besides the reader: a lock shared with other processes,
 // the rule for where a write lands, the queue that keeps a save from holding
 // up the thread that asked for it, and the notices that tell the user when a
-// file had to be kept aside or could not be written.
+// file had to be kept aside or could not be written. The one door to them:
+// the locks and writes are in SettingsFile.cpp, the queue and its writer in
+// SettingsFileQueue.cpp, the saves kept at a process's end in
+// SettingsFileKept.cpp.
 namespace SettingsFile
 {
     // How long a ScopedLock waits for another process by default. The
@@ -106,6 +111,50 @@ namespace SettingsFile
                         const std::shared_ptr<const juce::XmlElement>& read);
 
     //==============================================================================
+    // What the saves of one kind of file change, entry by entry (a preset
+    // number, a setting, a global entry), given by whoever makes them. A save
+    // that waited (queued behind another process's lock, or kept when its
+    // process ended) is made only where each entry is still as the file held
+    // it when the save was asked: a change another process made since is
+    // never overridden, and the user is told which change was left out.
+    class Entries
+    {
+    public:
+        virtual ~Entries() = default;
+
+        // The keys of the entries record changes; none when it is of a kind
+        // this version does not know.
+        virtual juce::StringArray keysOf (const juce::XmlElement& record) const = 0;
+
+        // The form of entry key in document (null: no file), or nothing when
+        // the document lacks it.
+        virtual std::optional<juce::String> formOf (const juce::XmlElement* document, const juce::String& key) const = 0;
+
+        // A copy of record without the entries of keys; null when none is left.
+        virtual std::unique_ptr<juce::XmlElement> without (const juce::XmlElement& record, const juce::StringArray& keys) const = 0;
+
+        // Makes record in file (the file's lock held); false with why in reason.
+        virtual bool make (const juce::File& file, const juce::XmlElement& record, juce::String& reason) const = 0;
+
+        // Whether a kept record is one a live save of this version could make
+        // (names, numbers); why not in reason.
+        virtual bool isValid (const juce::XmlElement& record, juce::String& reason) const = 0;
+
+        // The change of entry key, in words for the user ("preset 1000").
+        virtual juce::String describe (const juce::String& key) const = 0;
+
+        // The form record gives entry key, where it can say (a save that
+        // writes an entry unchanged leaves a newer version of it in silence).
+        virtual std::optional<std::optional<juce::String>> proposedForm (const juce::XmlElement&, const juce::String&) const
+        {
+            return std::nullopt;
+        }
+    };
+
+    // What the queue keeps with each save of a file whose Entries are known.
+    struct Check;
+
+    //==============================================================================
     // One save of one file. run is called with the file's lock held and does
     // the read-modify-write; it returns true when the file holds the change,
     // else false with why in reason (the end of a sentence). done, when set,
@@ -123,6 +172,10 @@ namespace SettingsFile
         std::function<bool (juce::String& reason)> run;
         std::function<void (bool saved)> done;
         std::shared_ptr<const juce::XmlElement> record;
+        // With record: the save is checked against newer changes of its
+        // entries whenever it had to wait.
+        std::shared_ptr<const Entries> entries;
+        std::shared_ptr<Check> check; // the queue's own
     };
 
     enum class Outcome
@@ -134,9 +187,13 @@ namespace SettingsFile
 
     // Runs a save now, waiting at most briefWaitMs for another process, or,
     // when that lock stays busy or earlier saves still wait in the queue, on
-    // the background writer. The writer takes every save queued for one file
-    // in one hold of its lock: one read, each change made in the order they
-    // were asked for, one write. Every save that fails is told once through
+    // the background writer. The saves of one file are made in the order
+    // asked, always: a file that stays busy lets other files go ahead, never
+    // later saves of its own. The writer takes every save queued for one file
+    // in one hold of its lock: one read, each change made in order, one
+    // write. A save with Entries is made only over entries still as the file
+    // held them when it was asked (or as this process's earlier save of them
+    // left them). Every save that fails or is left out is told once through
     // postNotice, naming the file and why.
     Outcome save (Save job);
 
@@ -150,7 +207,7 @@ namespace SettingsFile
     // and waits until it has run, for as long as another process only holds
     // the lock; nothing is told. record as in Save.
     bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run,
-                      std::shared_ptr<const juce::XmlElement> record = {});
+                      std::shared_ptr<const juce::XmlElement> record = {}, std::shared_ptr<const Entries> entries = {});
 
     // Waits until the background writer has run every save queued so far
     // (tests, benchmarks, a tool about to exit).
@@ -165,11 +222,17 @@ namespace SettingsFile
 
     // For a new instance: saves other processes kept beside file when they
     // ended are queued on the background writer (the instance never waits),
-    // each made again by replay from its record, and the kept file goes once
-    // every one of them is in; a notice says so. Each kept file is taken in
-    // once per process.
-    using Replay = std::function<bool (const juce::File& file, const juce::XmlElement& record, juce::String& reason)>;
-    void takeInKeptSaves (const juce::File& file, const Replay& replay);
+    // each checked as a live save is and made again from its record, unless
+    // another process changed its entry after it was asked. A kept file is
+    // taken in by one process at a time and made once: afterwards it holds
+    // only the saves that failed and can still be made later, or is gone. A
+    // kept file that cannot be read is moved aside. The user is told what
+    // went in, what was left out or refused, and why.
+    void takeInKeptSaves (const juce::File& file, std::shared_ptr<const Entries> entries);
+
+    // The records of the saves of file still queued or running in this
+    // process, in the order asked (a new preset's slot must not be one of them).
+    std::vector<std::shared_ptr<const juce::XmlElement>> queuedRecords (const juce::File& file);
 
     // Held in this process while a new version of a settings file takes its
     // place; whoever replaces the whole data folder holds it meanwhile.

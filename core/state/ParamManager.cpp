@@ -3,6 +3,7 @@
 #include "core/parameters/NumberText.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
+#include "core/state/ProductFileEntries.h"
 
 
 namespace
@@ -482,7 +483,7 @@ bool ParamManager::saveSlotToFile (const juce::String& fileName, int slotIndex)
 
     return SettingsFile::saveWaiting (file, [&] (juce::String& reason)
                                       { return ProductFile::writePresetEntry (file, *entry, reason); },
-                                      record);
+                                      record, ProductFileEntries::get());
 }
 
 void ParamManager::reloadPresetFromFile (const juce::String& fileName)
@@ -545,7 +546,7 @@ bool ParamManager::markPresetDeleted (const juce::String& fileName, int slot)
 
     return SettingsFile::saveWaiting (file, [&] (juce::String& reason)
                                       { return ProductFile::writePresetDeleted (file, number, reason); },
-                                      ProductFile::makePresetDeletedSave (file, number, {}).record);
+                                      ProductFile::makePresetDeletedSave (file, number, {}).record, ProductFileEntries::get());
 }
 
 int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
@@ -555,15 +556,16 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
     if (userPresetCount <= 0)
         return -1;
 
-    const auto document = ProductFile::readShared (ProductFile::getFile (fileName));
+    const auto file = ProductFile::getFile (fileName);
+    const auto document = ProductFile::readShared (file);
     const auto* list = document != nullptr ? ProductFile::findChild (*document, ProductFile::presetsTag) : nullptr;
 
-    if (list == nullptr)
-        return factoryPresetCount;
-
+    // A slot is taken when the file holds it, when this instance holds a
+    // preset in it (its save may have failed or still wait), or when a save
+    // of it waits in this process's queue: two new presets never share one.
     std::vector<bool> stored ((size_t) getPresetCount(), false);
 
-    for (auto* child : list->getChildIterator())
+    for (auto* child = list != nullptr ? list->getFirstChildElement() : nullptr; child != nullptr; child = child->getNextElement())
     {
         if (child->isTextElement() || ! child->getTagName().equalsIgnoreCase (ProductFile::presetTag)
             || ProductFile::isDeleted (*child))
@@ -574,6 +576,19 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
         if (slot >= 0)
             stored[(size_t) slot] = true;
     }
+
+    // The last queued save of a number says whether it will be stored.
+    for (const auto& record : SettingsFile::queuedRecords (file))
+    {
+        const int slot = getSlotForNumber (ProductFile::readNumber (*record));
+
+        if (slot >= 0)
+            stored[(size_t) slot] = record->getTagName().equalsIgnoreCase (ProductFile::presetTag);
+    }
+
+    for (int slot = factoryPresetCount; slot < getPresetCount(); ++slot)
+        if (presets[(size_t) slot].used)
+            stored[(size_t) slot] = true;
 
     for (int slot = factoryPresetCount; slot < getPresetCount(); ++slot)
         if (! stored[(size_t) slot])

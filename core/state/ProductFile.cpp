@@ -5,6 +5,7 @@
 #include "core/parameters/NumberText.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
+#include "core/state/ProductFileEntries.h"
 
 #include <functional>
 #include <vector>
@@ -96,6 +97,43 @@ namespace ProductFile
             return nullptr;
         }
 
+        // Puts entry in its number's place in list (undeleting it), or appends it.
+        void putEntry (juce::XmlElement& list, const juce::XmlElement& entry)
+        {
+            auto* stored = findEntry (list, readNumber (entry));
+
+            if (stored == nullptr)
+            {
+                list.addChildElement (new juce::XmlElement (entry));
+                return;
+            }
+
+            // The entry keeps its place, number text and anything else it holds.
+            if (isDeleted (*stored))
+                stored->setAttribute (deletedAttribute, "0");
+
+            for (int i = 0; i < entry.getNumAttributes(); ++i)
+                if (entry.getAttributeName (i) != numberAttribute)
+                    stored->setAttribute (entry.getAttributeName (i), entry.getAttributeValue (i));
+
+            for (const auto* child : entry.getChildIterator())
+            {
+                auto* target = findChild (*stored, child->getTagName());
+
+                if (target == nullptr)
+                    target = stored->createNewChildElement (child->getTagName());
+
+                for (int i = 0; i < child->getNumAttributes(); ++i)
+                    target->setAttribute (child->getAttributeName (i), child->getAttributeValue (i));
+            }
+        }
+
+        void markDeleted (juce::XmlElement& list, int number)
+        {
+            if (auto* stored = findEntry (list, number))
+                stored->setAttribute (deletedAttribute, "1");
+        }
+
         // Read again with the lock held, changed on a copy, written back; a
         // file that does not parse is left exactly as it is: it may be a
         // user's hand edit with a typo, holding every other preset.
@@ -149,46 +187,46 @@ namespace ProductFile
 
     bool writePresetEntry (const juce::File& file, const juce::XmlElement& entry, juce::String& reason)
     {
-        const int number = readNumber (entry);
-
         return changePresets (file, true, [&] (juce::XmlElement& list)
-                              {
-            auto* stored = findEntry (list, number);
-
-            if (stored == nullptr)
-            {
-                list.addChildElement (new juce::XmlElement (entry));
-                return;
-            }
-
-            // The entry keeps its place, number text and anything else it holds.
-            if (isDeleted (*stored))
-                stored->setAttribute (deletedAttribute, "0");
-
-            for (int i = 0; i < entry.getNumAttributes(); ++i)
-                if (entry.getAttributeName (i) != numberAttribute)
-                    stored->setAttribute (entry.getAttributeName (i), entry.getAttributeValue (i));
-
-            for (const auto* child : entry.getChildIterator())
-            {
-                auto* target = findChild (*stored, child->getTagName());
-
-                if (target == nullptr)
-                    target = stored->createNewChildElement (child->getTagName());
-
-                for (int i = 0; i < child->getNumAttributes(); ++i)
-                    target->setAttribute (child->getAttributeName (i), child->getAttributeValue (i));
-            } },
-                              reason);
+                              { putEntry (list, entry); },
+                                                            reason);
     }
 
     bool writePresetDeleted (const juce::File& file, int number, juce::String& reason)
     {
         return changePresets (file, false, [number] (juce::XmlElement& list)
-                              {
-            if (auto* stored = findEntry (list, number))
-                stored->setAttribute (deletedAttribute, "1"); },
+                              { markDeleted (list, number); },
                               reason);
+    }
+
+    std::shared_ptr<const juce::XmlElement> readWithQueuedSaves (const juce::File& file)
+    {
+        auto document = readShared (file);
+        std::unique_ptr<juce::XmlElement> changed;
+
+        for (const auto& record : SettingsFile::queuedRecords (file))
+        {
+            const bool store = record->getTagName().equalsIgnoreCase (presetTag);
+
+            if (! store && ! record->getTagName().equalsIgnoreCase (deletedRecordTag))
+                continue;
+
+            if (changed == nullptr)
+                changed = document != nullptr ? std::make_unique<juce::XmlElement> (*document)
+                                              : std::make_unique<juce::XmlElement> (rootTag);
+
+            auto* list = findChild (*changed, presetsTag);
+
+            if (list == nullptr)
+                list = changed->createNewChildElement (presetsTag);
+
+            if (store)
+                putEntry (*list, *record);
+            else
+                markDeleted (*list, readNumber (*record));
+        }
+
+        return changed != nullptr ? std::shared_ptr<const juce::XmlElement> (std::move (changed)) : document;
     }
 
     SettingsFile::Save makePresetEntrySave (const juce::File& file, std::shared_ptr<const juce::XmlElement> entry,
@@ -196,7 +234,7 @@ namespace ProductFile
     {
         return { file, failure, [file, entry] (juce::String& reason)
                  { return writePresetEntry (file, *entry, reason); },
-                 {}, entry };
+                 {}, entry, ProductFileEntries::get(), nullptr };
     }
 
     SettingsFile::Save makePresetDeletedSave (const juce::File& file, int number, const juce::String& failure)
@@ -206,7 +244,7 @@ namespace ProductFile
 
         return { file, failure, [file, number] (juce::String& reason)
                  { return writePresetDeleted (file, number, reason); },
-                 {}, record };
+                 {}, record, ProductFileEntries::get(), nullptr };
     }
 
     std::optional<bool> replayPresetSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason)

@@ -67,6 +67,10 @@ namespace ProductFile
     // file or the entry is missing. Locks and failures as writePresetEntry.
     bool writePresetDeleted (const juce::File& file, int number, juce::String& reason);
 
+    // The file's document as this process's queued preset saves will make
+    // it: a preset whose save still waits reads as saved.
+    std::shared_ptr<const juce::XmlElement> readWithQueuedSaves (const juce::File& file);
+
     // The saves of writePresetEntry and writePresetDeleted for
     // SettingsFile::save, each with the record that lets another process make
     // it again if this one ends before it could (the entry itself; a

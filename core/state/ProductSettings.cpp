@@ -2,7 +2,9 @@
 
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
+#include "core/state/ParamManager.h"
 #include "core/state/ProductFile.h"
+#include "core/state/ProductFileEntries.h"
 
 namespace
 {
@@ -22,7 +24,13 @@ ProductSettings::ProductSettings (const juce::String& fileName, ParamList& param
 {
     // Saves another process kept when it ended, before this one's own.
     if (fileName.isNotEmpty())
-        SettingsFile::takeInKeptSaves (ProductFile::getFile (fileName), &ProductSettings::replayKeptSave);
+    {
+        // Kept presets are checked against this product's user range.
+        const auto* manager = dynamic_cast<const ParamManager*> (&params);
+        SettingsFile::takeInKeptSaves (ProductFile::getFile (fileName),
+                                       manager != nullptr ? std::make_shared<const ProductFileEntries> (manager->userPresetCount)
+                                                          : ProductFileEntries::get());
+    }
 }
 
 //==============================================================================
@@ -134,7 +142,7 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
                                                { return writeSetting (fileName, element, attribute, value, defaults, reason); },
                                                [file] (bool saved)
                                                { mirrorSave (file, saved); },
-                                               std::move (record) });
+                                               std::move (record), ProductFileEntries::get(), nullptr });
 
     return outcome != SettingsFile::Outcome::failed;
 }

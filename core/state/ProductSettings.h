@@ -64,6 +64,10 @@ public:
     // needed write failed (or the file cannot be read).
     bool saveParameterTicks();
 
+    // Makes a save another process kept when it ended (a setting, a preset
+    // entry or a deletion) again in file.
+    static bool replayKeptSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason);
+
     //==============================================================================
     // Process-wide.
     static juce::CriticalSection settingsCacheLock;
@@ -103,10 +107,6 @@ private:
     // After a setting's save: the cache takes what the file now holds, or is
     // read again when the save failed.
     static void mirrorSave (const juce::File& file, bool saved);
-
-    // Makes a save another process kept when it ended (a setting, a preset
-    // entry or a deletion) again in file.
-    static bool replayKeptSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason);
 
     // Under settingsCacheLock.
     std::vector<Default> pendingDefaults;

@@ -100,7 +100,9 @@ StateManager::~StateManager()
 
 std::shared_ptr<const juce::XmlElement> StateManager::readProductFile() const
 {
-    return ProductFile::readShared (ProductFile::getFile (productFileName));
+    // Saves that wait for another process count: a slot reloaded from the
+    // file must not lose a preset that is only queued.
+    return ProductFile::readWithQueuedSaves (ProductFile::getFile (productFileName));
 }
 
 //==============================================================================

@@ -1,0 +1,607 @@
+#include "core/parameters/SettingsFileQueue.h"
+
+#include "core/parameters/SettingsFileReader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <thread>
+
+namespace SettingsFile
+{
+    bool accepts (Check& check, int key, const Form& form)
+    {
+        const auto& accepted = check.accepted[(size_t) key];
+
+        if (std::find (accepted.begin(), accepted.end(), form) != accepted.end())
+            return true;
+
+        // This process's own earlier save of the entry, made while this one
+        // waited, is no other process's change.
+        if (const auto& previous = check.previous[(size_t) key])
+        {
+            const std::lock_guard<std::mutex> scope (previous->lock);
+            const int index = previous->keys.indexOf (check.keys[key]);
+
+            if (previous->made && index >= 0 && previous->left[(size_t) index] == form)
+                return true;
+        }
+
+        return false;
+    }
+
+    namespace
+    {
+        std::atomic<uint64_t> nextOrder { 1 };
+
+        juce::String describeKeys (const Entries& entries, const juce::StringArray& keys)
+        {
+            juce::StringArray words;
+
+            for (const auto& key : keys)
+                words.add (entries.describe (key));
+
+            return words.joinIntoString (", ") + (keys.size() == 1 ? " was" : " were")
+                   + " changed there by another program after this change was asked for, so that newer version was kept";
+        }
+
+        // Makes job on what the saves before it in its group made, with the
+        // file's lock held: only over entries that are as the job expects.
+        bool runChecked (Save& job, juce::String& reason)
+        {
+            auto& check = *job.check;
+
+            if (! check.checked)
+                return job.run (reason);
+
+            bool missing = false;
+            const auto before = readForWriting (job.file, missing);
+            juce::StringArray skipped;
+            check.leftOut.clear();
+            check.wholeLeftOut = false;
+
+            for (int k = 0; k < check.keys.size(); ++k)
+            {
+                if (accepts (check, k, job.entries->formOf (before.get(), check.keys[k])))
+                    continue;
+
+                skipped.add (check.keys[k]);
+
+                // An entry the save only writes back as it was is no change of the user's.
+                const auto proposed = job.entries->proposedForm (*job.record, check.keys[k]);
+                const auto& accepted = check.accepted[(size_t) k];
+
+                if (! proposed.has_value() || std::find (accepted.begin(), accepted.end(), *proposed) == accepted.end())
+                    check.leftOut.add (check.keys[k]);
+            }
+
+            bool made = false;
+
+            if (skipped.isEmpty())
+            {
+                made = job.run (reason);
+            }
+            else if (skipped.size() == check.keys.size())
+            {
+                if (check.leftOut.isEmpty())
+                    return true;
+
+                reason = describeKeys (*job.entries, check.leftOut);
+                check.wholeLeftOut = true;
+                return false;
+            }
+            else
+            {
+                const auto rest = job.entries->without (*job.record, skipped);
+                made = rest != nullptr && job.entries->make (job.file, *rest, reason);
+            }
+
+            if (made)
+            {
+                const auto after = readForWriting (job.file, missing);
+                const std::lock_guard<std::mutex> scope (check.lock);
+                check.made = true;
+
+                for (int k = 0; k < check.keys.size(); ++k)
+                    check.left[(size_t) k] = job.entries->formOf (after.get(), check.keys[k]);
+            }
+
+            return made;
+        }
+
+        void finish (Save& job, bool saved, const juce::String& reason)
+        {
+            auto fate = saved ? Fate::made : Fate::failed;
+
+            if (job.check != nullptr)
+            {
+                auto& check = *job.check;
+
+                {
+                    const std::lock_guard<std::mutex> scope (check.lock);
+                    check.made = saved;
+                }
+
+                if (! saved && check.wholeLeftOut)
+                    fate = Fate::leftOut;
+                else if (saved && ! check.leftOut.isEmpty() && job.failure.isNotEmpty())
+                    postNotice ("left out " + juce::String ((juce::int64) check.order),
+                                "Part of a change could not be saved in \"" + job.file.getFullPathName()
+                                    + "\": " + describeKeys (*job.entries, check.leftOut) + ".");
+            }
+
+            if (! saved)
+                tellFailure (job, reason);
+
+            if (job.done)
+                job.done (saved);
+
+            if (job.check != nullptr && job.check->settled)
+                job.check->settled (fate);
+        }
+
+        // Runs jobs of one file in one hold of its lock.
+        Run runGroup (std::vector<Save>& jobs, int waitMs, std::vector<bool>& ok, std::vector<juce::String>& reasons,
+                      juce::String& reason)
+        {
+            const auto result = runTogether (jobs.front().file, jobs.size(), waitMs,
+                                             [&jobs] (size_t i, juce::String& why) { return runChecked (jobs[i], why); },
+                                             ok, reasons, reason);
+
+            // A group whose write failed made nothing.
+            for (size_t i = 0; i < jobs.size(); ++i)
+            {
+                const std::lock_guard<std::mutex> scope (jobs[i].check->lock);
+                jobs[i].check->made = result == Run::saved && ok[i];
+            }
+
+            return result;
+        }
+
+        // Saves that could not run at once, run on one thread of their own:
+        // those of one file together, in the order they were asked for. Made
+        // on first use, so it ends (after finishing what is queued) before the
+        // statics it uses.
+        class Writer
+        {
+        public:
+            ~Writer()
+            {
+                finishQueued (exitWaitMs);
+
+                {
+                    const std::lock_guard<std::mutex> scope (lock);
+                    stopping = true;
+                }
+
+                wake.notify_all();
+
+                if (thread.joinable())
+                    thread.join();
+            }
+
+            // Gives job its place in the order asked (and, for a save whose
+            // entries are known, the earlier save of each entry this process
+            // still has waiting).
+            void enter (Save& job, bool linkEarlier = true)
+            {
+                if (job.check == nullptr)
+                    job.check = std::make_shared<Check>();
+
+                auto& check = *job.check;
+                check.path = job.file.getFullPathName().toStdString();
+
+                if (job.entries != nullptr && job.record != nullptr && ! check.checked)
+                {
+                    check.record = job.record;
+                    check.keys = job.entries->keysOf (*job.record);
+                    check.accepted.assign ((size_t) check.keys.size(), {});
+                    check.previous.assign ((size_t) check.keys.size(), nullptr);
+                    check.left.assign ((size_t) check.keys.size(), Form());
+                    check.checked = true;
+                }
+                else if (job.record != nullptr)
+                {
+                    check.record = job.record;
+                }
+
+                const std::lock_guard<std::mutex> scope (lock);
+                check.order = nextOrder++;
+
+                for (int k = 0; linkEarlier && k < check.keys.size(); ++k)
+                {
+                    for (auto it = entered.rbegin(); it != entered.rend(); ++it)
+                    {
+                        if (it->second->path == check.path && it->second->keys.contains (check.keys[k]))
+                        {
+                            check.previous[(size_t) k] = it->second;
+                            break;
+                        }
+                    }
+                }
+
+                entered[check.order] = job.check;
+            }
+
+            // True when job may run at once on the caller's thread: nothing is
+            // queued and no other thread runs a save of its file. Otherwise it
+            // is queued, behind every earlier save of its file.
+            bool mayRunNow (Save& job, bool allowed)
+            {
+                const std::lock_guard<std::mutex> scope (lock);
+
+                if (allowed && unfinished == 0 && briefRuns.count (job.check->path) == 0)
+                {
+                    briefRuns[job.check->path] = 1;
+                    return true;
+                }
+
+                add (std::move (job));
+                return false;
+            }
+
+            // After a run on the caller's thread; a job that found the lock
+            // busy joins the queue in its place.
+            void ranBriefly (const std::string& path, Save* busyJob)
+            {
+                {
+                    const std::lock_guard<std::mutex> scope (lock);
+
+                    if (--briefRuns[path] == 0)
+                        briefRuns.erase (path);
+
+                    if (busyJob != nullptr)
+                        add (std::move (*busyJob));
+                }
+
+                wake.notify_all();
+            }
+
+            void leave (const Save& job)
+            {
+                const std::lock_guard<std::mutex> scope (lock);
+                entered.erase (job.check->order);
+            }
+
+            void addTakenIn (std::vector<Save>& saves)
+            {
+                {
+                    const std::lock_guard<std::mutex> scope (lock);
+
+                    for (auto& save : saves)
+                        add (std::move (save));
+                }
+
+                wake.notify_all();
+            }
+
+            std::vector<std::shared_ptr<const juce::XmlElement>> recordsOf (const std::string& path)
+            {
+                const std::lock_guard<std::mutex> scope (lock);
+                std::vector<std::shared_ptr<const juce::XmlElement>> records;
+
+                for (const auto& [order, check] : entered)
+                    if (check->path == path && check->record != nullptr)
+                        records.push_back (check->record);
+
+                return records;
+            }
+
+            bool isIdle (const std::string& path)
+            {
+                const std::lock_guard<std::mutex> scope (lock);
+                return unfinished == 0 && briefRuns.count (path) == 0;
+            }
+
+            void waitUntilIdle()
+            {
+                std::unique_lock<std::mutex> scope (lock);
+                idle.wait (scope, [this] { return unfinished == 0; });
+            }
+
+            void finishQueued (int boundMs)
+            {
+                {
+                    const std::lock_guard<std::mutex> scope (lock);
+
+                    if (unfinished == 0)
+                        return;
+
+                    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) boundMs;
+
+                    if (endings++ == 0 || (juce::int32) (end - endBy) < 0)
+                        endBy = end;
+                }
+
+                waitUntilIdle();
+
+                const std::lock_guard<std::mutex> scope (lock);
+                --endings;
+            }
+
+        private:
+            // How long one try waits for another process before the writer
+            // looks at its queue again (new saves to take along, other files,
+            // the end of the process).
+            static constexpr int tryMs = 250;
+
+            // In the order asked among the saves of one file (a group that
+            // found its file busy goes back ahead of later ones of its own);
+            // other files' saves keep their places.
+            void add (Save&& job)
+            {
+                const auto& path = job.check->path;
+                const auto order = job.check->order;
+                auto place = std::find_if (jobs.begin(), jobs.end(), [&] (const Save& queued)
+                                           { return queued.check->path == path && queued.check->order > order; });
+                jobs.insert (place, std::move (job));
+                ++unfinished;
+
+                if (! thread.joinable())
+                    thread = std::thread ([this] { run(); });
+
+                wake.notify_one();
+            }
+
+            // The first queued job whose file no other thread is saving.
+            std::deque<Save>::iterator nextReady()
+            {
+                return std::find_if (jobs.begin(), jobs.end(), [this] (const Save& job)
+                                     { return briefRuns.count (job.check->path) == 0; });
+            }
+
+            std::vector<Save> takeFile (const std::string& path)
+            {
+                std::vector<Save> group;
+
+                for (auto it = jobs.begin(); it != jobs.end();)
+                {
+                    if (it->check->path == path)
+                    {
+                        group.push_back (std::move (*it));
+                        it = jobs.erase (it);
+                    }
+                    else
+                    {
+                        ++it;
+                    }
+                }
+
+                return group;
+            }
+
+            void run()
+            {
+                for (;;)
+                {
+                    std::vector<Save> group;
+                    int waitMs = tryMs;
+
+                    {
+                        std::unique_lock<std::mutex> scope (lock);
+                        wake.wait (scope, [this] { return stopping || nextReady() != jobs.end(); });
+
+                        if (nextReady() == jobs.end())
+                            return;
+
+                        group = takeFile (nextReady()->check->path);
+
+                        if (endings > 0)
+                            waitMs = juce::jlimit (0, tryMs, (int) (juce::int32) (endBy - juce::Time::getMillisecondCounter()));
+                    }
+
+                    std::vector<bool> ok;
+                    std::vector<juce::String> reasons;
+                    juce::String reason;
+                    const auto result = runGroup (group, waitMs, ok, reasons, reason);
+
+                    if (result == Run::busy)
+                    {
+                        std::unique_lock<std::mutex> scope (lock);
+
+                        if (endings == 0 || ! timeIsUp())
+                        {
+                            for (auto& job : group)
+                                add (std::move (job));
+
+                            unfinished -= (int) group.size();
+                            continue;
+                        }
+
+                        // Later saves of the file go with it, in order, into one kept file.
+                        auto later = takeFile (group.front().check->path);
+                        std::move (later.begin(), later.end(), std::back_inserter (group));
+                        scope.unlock();
+                        keepForLater (group);
+                    }
+                    else
+                    {
+                        for (size_t i = 0; i < group.size(); ++i)
+                            finish (group[i], result == Run::saved && ok[i], result == Run::saved ? reasons[i] : reason);
+                    }
+
+                    for (const auto& job : group)
+                        leave (job);
+
+                    {
+                        const std::lock_guard<std::mutex> scope (lock);
+                        unfinished -= (int) group.size();
+                    }
+
+                    idle.notify_all();
+                }
+            }
+
+            bool timeIsUp() const noexcept
+            {
+                return (juce::int32) (juce::Time::getMillisecondCounter() - endBy) >= 0;
+            }
+
+            std::mutex lock;
+            std::condition_variable wake, idle;
+            std::deque<Save> jobs;
+            std::map<std::string, int> briefRuns;
+            std::map<uint64_t, std::shared_ptr<Check>> entered; // asked and not yet finished
+            int unfinished = 0; // queued or running on this thread
+            int endings = 0;    // finishQueued calls under way
+            juce::uint32 endBy = 0;
+            bool stopping = false;
+            std::thread thread;
+        };
+
+        Writer& writer()
+        {
+            // Statics are destroyed in the reverse order of their making, and
+            // the writer finishes what is still queued when it goes: JUCE's
+            // string pool, which every XML element uses, and the placement lock
+            // must be made before it.
+            juce::StringPool::getGlobalPool();
+            getPlacementLock();
+            static Writer w;
+            return w;
+        }
+
+        // The forms the job's entries have in the file as it is now, read
+        // without the lock: the file is only ever replaced whole.
+        void noteAsked (Save& job)
+        {
+            writer().enter (job);
+            auto& check = *job.check;
+
+            if (! check.checked)
+                return;
+
+            const auto document = SettingsFileReader::readShared (job.file);
+
+            for (int k = 0; k < check.keys.size(); ++k)
+                check.accepted[(size_t) k] = { job.entries->formOf (document.get(), check.keys[k]) };
+        }
+
+        // Runs job on this thread, waiting at most briefWaitMs for another
+        // process: whether it was saved (why not in reason), or nothing when
+        // it went to the background writer.
+        std::optional<bool> runBriefly (Save& job, juce::String& reason)
+        {
+            const auto path = job.check->path;
+
+            if (! writer().mayRunNow (job, true))
+                return std::nullopt;
+
+            std::vector<Save> group;
+            group.push_back (std::move (job));
+            std::vector<bool> ok;
+            std::vector<juce::String> reasons;
+            const auto result = runGroup (group, briefWaitMs, ok, reasons, reason);
+
+            if (result == Run::busy)
+            {
+                writer().ranBriefly (path, &group.front());
+                return std::nullopt;
+            }
+
+            job = std::move (group.front());
+
+            if (result == Run::saved)
+                reason = reasons.front();
+
+            writer().ranBriefly (path, nullptr);
+            return result == Run::saved && ok.front();
+        }
+    }
+
+    //==============================================================================
+    Outcome save (Save job)
+    {
+        noteAsked (job);
+        juce::String reason;
+        const auto saved = runBriefly (job, reason);
+
+        if (! saved.has_value())
+            return Outcome::queued;
+
+        finish (job, *saved, reason);
+        writer().leave (job);
+        return *saved ? Outcome::saved : Outcome::failed;
+    }
+
+    Outcome saveIfFree (const juce::File& file, const std::function<bool (juce::String& reason)>& run)
+    {
+        if (! writer().isIdle (file.getFullPathName().toStdString()))
+            return Outcome::queued;
+
+        const ScopedLock lock (file, 0);
+
+        if (! lock.isHeld())
+        {
+            if (! lock.wasBusy() && lock.getReason().isNotEmpty())
+                postNotice ("lock " + getLockFile (file).getFullPathName(),
+                            "Settings and presets cannot be saved in \"" + file.getFullPathName() + "\": "
+                                + lock.getReason() + ". Changes are kept only until this session ends; remove or "
+                                                     "repair the lock file to save them again.");
+            return lock.wasBusy() ? Outcome::queued : Outcome::failed;
+        }
+
+        juce::String reason;
+        return run (reason) ? Outcome::saved : Outcome::failed;
+    }
+
+    bool saveWaiting (const juce::File& file, const std::function<bool (juce::String& reason)>& run,
+                      std::shared_ptr<const juce::XmlElement> record, std::shared_ptr<const Entries> entries)
+    {
+        std::mutex doneLock;
+        std::condition_variable doneSignal;
+        std::optional<bool> result;
+
+        Save job { file, {}, run, [&] (bool saved)
+                   {
+                       const std::lock_guard<std::mutex> scope (doneLock);
+                       result = saved;
+                       doneSignal.notify_all();
+                   },
+                   std::move (record), std::move (entries), nullptr };
+
+        noteAsked (job);
+        juce::String reason;
+
+        // Run here when nothing is queued; otherwise it goes in with the rest.
+        if (const auto saved = runBriefly (job, reason))
+        {
+            // Tools are told by the result, not by a notice.
+            if (job.check != nullptr && job.check->settled)
+                job.check->settled (*saved ? Fate::made : Fate::failed);
+
+            writer().leave (job);
+            return *saved;
+        }
+
+        std::unique_lock<std::mutex> scope (doneLock);
+        doneSignal.wait (scope, [&result] { return result.has_value(); });
+        return *result;
+    }
+
+    void waitForQueuedSaves()
+    {
+        writer().waitUntilIdle();
+    }
+
+    void finishQueuedSaves()
+    {
+        writer().finishQueued (exitWaitMs);
+    }
+
+    std::vector<std::shared_ptr<const juce::XmlElement>> queuedRecords (const juce::File& file)
+    {
+        return writer().recordsOf (file.getFullPathName().toStdString());
+    }
+
+    void enqueueTakenIn (std::vector<Save>& saves)
+    {
+        // Another process's saves: none of this one's is their predecessor.
+        for (auto& save : saves)
+            writer().enter (save, false);
+
+        writer().addTakenIn (saves);
+    }
+}

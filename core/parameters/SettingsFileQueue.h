@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/parameters/SettingsFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Inside the settings-file code only (SettingsFile.h is the door for everyone
+// else): the queue of saves that could not run at once, its writer thread,
+// and what it shares with SettingsFile.cpp and the kept saves.
+namespace SettingsFile
+{
+    // What happened to a save in the end, for whoever took it in from a kept file.
+    enum class Fate
+    {
+        made,
+        leftOut,  // another process changed its entry after it was asked
+        failed,   // may still be made later (the file could not be read or written)
+        keptAgain // the process ended first: it is in a new kept file
+    };
+
+    // An entry's form in a file; nothing when the file lacks it.
+    using Form = std::optional<juce::String>;
+
+    // Every save has one: its place in the order asked and, when its
+    // entries are known, what they may be for it to be made.
+    struct Check
+    {
+        std::string path;
+        uint64_t order = 0;
+        std::shared_ptr<const juce::XmlElement> record;
+        juce::StringArray keys;
+
+        // The forms below are known (a save without Entries is not checked).
+        bool checked = false;
+
+        // Per key, the forms the entry may have for the save to be made: what
+        // the file held when the save was asked (a kept save also carries
+        // what its process's earlier save of the entry left there).
+        std::vector<std::vector<Form>> accepted;
+
+        // Per key, this process's save of the same entry asked before this
+        // one and still waiting then: what it left in the file is accepted too.
+        std::vector<std::shared_ptr<Check>> previous;
+
+        // Made by the thread that runs the file's saves; read by later ones.
+        std::mutex lock;
+        bool made = false;
+        std::vector<Form> left;
+
+        // Keys found changed by another process; told with the save's outcome.
+        // wholeLeftOut: nothing of the save was made for that reason.
+        juce::StringArray leftOut;
+        bool wholeLeftOut = false;
+
+        std::function<void (Fate)> settled;
+    };
+
+    // Whether the entry key (index of check->keys) may be changed over form.
+    bool accepts (Check& check, int key, const Form& form);
+
+    enum class Run
+    {
+        saved, // each save's own outcome is in its entry of ok
+        failed,
+        busy
+    };
+
+    // Runs count saves of file in one hold of its lock (in SettingsFile.cpp):
+    // runOne (i, reason) makes save i on what the ones before it made, and
+    // the result is written once. A group whose file another writer replaced
+    // meanwhile starts over, with the lock taken again.
+    Run runTogether (const juce::File& file, size_t count, int waitMs,
+                     const std::function<bool (size_t, juce::String&)>& runOne, std::vector<bool>& ok,
+                     std::vector<juce::String>& reasons, juce::String& reason);
+
+    // Tells the user that job failed, why (the end of a sentence).
+    void tellFailure (const Save& job, const juce::String& reason);
+
+    // The folder a file is written in (through a link, the folder of the
+    // file it names), and the start of its kept files' names.
+    juce::File folderOf (const juce::File& file);
+    juce::String keptPrefix (const juce::File& file);
+
+    // Queues saves taken in from a kept file, their checks made already.
+    void enqueueTakenIn (std::vector<Save>& saves);
+
+    // In SettingsFileKept.cpp: writes saves still waiting at the end of the
+    // process beside their file, with what each may still be made over.
+    void keepForLater (std::vector<Save>& group);
+}

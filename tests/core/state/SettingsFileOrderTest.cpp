@@ -1,0 +1,442 @@
+#include "StateManagerTestSupport.h"
+
+#include "core/parameters/DataFolder.h"
+#include "core/parameters/DiscreteParameter.h"
+#include "core/parameters/ParamList.h"
+#include "core/parameters/SettingsFile.h"
+#include "core/state/ProductFile.h"
+#include "core/state/ProductSettings.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace StateTest;
+
+// Saves that wait for another process (flock(1) holds the product file's lock)
+// and saves kept when a process ended (the settings-writer process): the last
+// change asked ends in the file, a waiting or kept save never undoes a newer
+// change another process made, a kept file is made once and checked as a live
+// save is, and nothing short or unreadable is left without a word.
+namespace
+{
+    class SettingsFileOrderTest : public StateManagerFixture
+    {
+    protected:
+        // Another process holding the product file until release().
+        class Holder
+        {
+        public:
+            // alsoFolder: the folder is held too, so a lock file deleted
+            // meanwhile, which the next try makes anew, lets nobody in.
+            explicit Holder (SettingsFileOrderTest& t, bool alsoFolder = false) :
+                flag (t.home.getFolder().getChildFile ("keep-holding"))
+            {
+                EXPECT_TRUE (flag.create().wasOk());
+                juce::StringArray command { "flock", SettingsFile::getLockFile (t.productFile()).getFullPathName() };
+
+                if (alsoFolder)
+                    command.addArray ({ "flock", t.dataFolder().getFullPathName() });
+
+                command.addArray ({ "sh", "-c", "echo held; while [ -e \"$0\" ]; do sleep 0.02; done", flag.getFullPathName() });
+                EXPECT_TRUE (process.start (command));
+                char buffer[8] = {};
+                EXPECT_EQ (process.readProcessOutput (buffer, 4), 4);
+            }
+
+            ~Holder() { release(); }
+
+            void release()
+            {
+                if (flag.deleteFile() && process.isRunning())
+                {
+                    EXPECT_TRUE (process.waitForProcessToFinish (60000));
+                }
+            }
+
+        private:
+            juce::File flag;
+            juce::ChildProcess process;
+        };
+
+        // Runs the settings-writer process with args; what it printed.
+        static juce::String runWriter (const juce::StringArray& args)
+        {
+            juce::ChildProcess writer;
+            juce::StringArray command { VLK_SETTINGS_WRITER };
+            command.addArray (args);
+            EXPECT_TRUE (writer.start (command));
+            const auto said = writer.readAllProcessOutput();
+            EXPECT_TRUE (writer.waitForProcessToFinish (60000));
+            return said;
+        }
+
+        static bool waitUntil (const std::function<bool()>& condition)
+        {
+            // Only a guard against a hang.
+            for (const auto end = juce::Time::getMillisecondCounter() + 60000; juce::Time::getMillisecondCounter() < end;)
+            {
+                if (condition())
+                    return true;
+
+                juce::Thread::sleep (1);
+            }
+
+            return false;
+        }
+
+        juce::Array<juce::File> keptFiles() const
+        {
+            return dataFolder().findChildFiles (juce::File::findFilesAndDirectories, false, ".VLK Brisemont.conf.kept-*");
+        }
+
+        void writeKept (const juce::String& saves) const
+        {
+            ASSERT_TRUE (dataFolder().getChildFile (".VLK Brisemont.conf.kept-5eed").replaceWithText ("<keptSaves>" + saves + "</keptSaves>"));
+        }
+
+        // The entry of a preset number in the product file (its name, or
+        // "none"), and a setting's value.
+        juce::String presetName (int number) const
+        {
+            const auto document = readProductFile();
+            const auto* presets = document != nullptr ? document->getChildByName ("presets") : nullptr;
+            const auto* preset = presets != nullptr ? presets->getChildByAttribute ("_No_", juce::String (number)) : nullptr;
+            return preset != nullptr ? preset->getStringAttribute ("_Name_") : "none";
+        }
+
+        juce::String presetAttribute (int number, const char* attribute) const
+        {
+            const auto document = readProductFile();
+            const auto* presets = document != nullptr ? document->getChildByName ("presets") : nullptr;
+            const auto* preset = presets != nullptr ? presets->getChildByAttribute ("_No_", juce::String (number)) : nullptr;
+            return preset != nullptr ? preset->getStringAttribute (attribute) : "none";
+        }
+
+        SettingsFile::Outcome savePreset (int number, const juce::String& name, const juce::String& threshold = "-1.0") const
+        {
+            auto entry = std::make_shared<juce::XmlElement> (ProductFile::presetTag);
+            entry->setAttribute (ProductFile::numberAttribute, number);
+            entry->setAttribute (ProductFile::nameAttribute, name);
+            entry->setAttribute ("thresholdParam", threshold);
+            return SettingsFile::save (ProductFile::makePresetEntrySave (ProductFile::getFile (fileName), entry, "The preset could not be saved"));
+        }
+
+        void emptyProductFile() const
+        {
+            writeProductFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets/>\r\n<ui scale=\"1\"/>\r\n</Velkorin>\r\n");
+        }
+
+    public:
+        // The six cases.
+        void theLastOfTwoSavesOfOneEntryEndsInTheFile();
+        void newPresetsMadeWhileTheFileIsHeldGetSlotsOfTheirOwn();
+        void aKeptSaveNeverUndoesANewerChange();
+        void aKeptFileIsMadeOnce();
+        void keptSavesAreCheckedAsLiveSavesAre();
+        void shortWritesFailAndLeftoversAreToldOrRemoved();
+    };
+}
+
+void SettingsFileOrderTest::theLastOfTwoSavesOfOneEntryEndsInTheFile()
+{
+    emptyProductFile();
+    auto manager = makeManager();
+    ProductSettings settings (fileName, *manager);
+
+    {
+        Holder holder (*this, true);
+        const auto lockFile = SettingsFile::getLockFile (productFile());
+
+        // Asked one after another, each after the background writer found the
+        // file busy with the ones before it: every try opens the lock file,
+        // so one deleted is back once the next try has begun.
+        for (int take = 1; take <= 5; ++take)
+        {
+            EXPECT_EQ (savePreset (1000, "Take " + juce::String (take)), SettingsFile::Outcome::queued);
+            EXPECT_TRUE (settings.setSetting ("ui_scale", "scale", juce::String (75 + 25 * take)));
+            ASSERT_TRUE (lockFile.deleteFile());
+            ASSERT_TRUE (waitUntil ([&lockFile] { return lockFile.exists(); }));
+        }
+    }
+
+    SettingsFile::waitForQueuedSaves();
+    EXPECT_EQ (presetName (1000), "Take 5");
+
+    const auto document = readProductFile();
+    ASSERT_NE (document, nullptr);
+    ASSERT_NE (document->getChildByName ("ui_scale"), nullptr);
+    EXPECT_EQ (document->getChildByName ("ui_scale")->getStringAttribute ("scale"), "200");
+}
+
+void SettingsFileOrderTest::newPresetsMadeWhileTheFileIsHeldGetSlotsOfTheirOwn()
+{
+    emptyProductFile();
+    auto sm = makeStateManager();
+    const juce::StringArray names { "Kick", "Snare", "Hat" };
+    std::vector<int> slots;
+
+    {
+        Holder holder (*this);
+
+        // As the editor's create action does it.
+        for (const auto& name : names)
+        {
+            int slot = -1;
+
+            {
+                const juce::ScopedLock fileScope (StateManager::fileLock);
+                slot = sm->getParamManager()->findFreeUserPresetSlot (fileName);
+            }
+
+            slots.push_back (slot);
+            sm->storePreset (slot, name);
+        }
+    }
+
+    SettingsFile::waitForQueuedSaves();
+    EXPECT_EQ (slots, (std::vector<int> { user0, user1, user2 }));
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE (names[i].toStdString());
+        EXPECT_EQ (presetName (1000 + i), names[i]);
+        EXPECT_EQ (sm->getPresetName (user0 + i), names[i]);
+    }
+}
+
+void SettingsFileOrderTest::aKeptSaveNeverUndoesANewerChange()
+{
+    emptyProductFile();
+
+    {
+        Holder holder (*this);
+        EXPECT_TRUE (runWriter ({ "store-and-exit", "Old take" }).contains ("queued"));
+    }
+
+    ASSERT_EQ (keptFiles().size(), 1);
+
+    // Another process stores the same preset after the kept save was asked.
+    EXPECT_EQ (savePreset (1000, "New take", "-7.0"), SettingsFile::Outcome::saved);
+
+    const auto said = runWriter ({ "take-in" });
+    EXPECT_EQ (presetName (1000), "New take");
+    EXPECT_EQ (presetAttribute (1000, "thresholdParam"), "-7.0");
+    EXPECT_TRUE (said.contains ("preset 1000 was changed there by another program")) << said;
+    EXPECT_FALSE (said.contains ("has been written into it now")) << said;
+    EXPECT_EQ (keptFiles().size(), 0);
+}
+
+void SettingsFileOrderTest::aKeptFileIsMadeOnce()
+{
+    emptyProductFile();
+    writeKept (R"(<save failure="A change from a newer version could not be saved"><futureChange what="1"/></save>)"
+               R"(<save failure="The preset could not be saved"><preset _No_="1000" _Name_="Kept from crash"/><base key="preset 1000"/></save>)");
+
+    auto said = runWriter ({ "take-in" });
+    EXPECT_EQ (presetName (1000), "Kept from crash");
+    EXPECT_TRUE (said.contains ("of a kind this version does not know")) << said;
+
+    EXPECT_EQ (savePreset (1000, "User edit"), SettingsFile::Outcome::saved);
+
+    // Every later start finds nothing more to make.
+    for (int start = 0; start < 2; ++start)
+    {
+        said = runWriter ({ "take-in" });
+        EXPECT_EQ (presetName (1000), "User edit");
+        EXPECT_TRUE (said.trim().isEmpty()) << said;
+        EXPECT_EQ (keptFiles().size(), 0);
+    }
+}
+
+void SettingsFileOrderTest::keptSavesAreCheckedAsLiveSavesAre()
+{
+    emptyProductFile();
+    const auto before = productFile().loadFileAsString();
+    const auto longName = juce::String::repeatedString ("n", 10000);
+
+    writeKept (R"(<save failure="1"><setting element="bad name" attribute="x" value="1"/><base key="setting&#10;bad name&#10;x"/></save>)"
+               R"(<save failure="2"><setting element="ui" attribute="a b=&quot;c" value="1"/><base key="setting&#10;ui&#10;a b=&quot;c"/></save>)"
+               R"(<save failure="3"><setting element="x&gt;&lt;y" attribute="z" value="1"/><base key="setting&#10;x&gt;&lt;y&#10;z"/></save>)"
+               R"(<save failure="4"><preset _No_="1000" _Name_=")" + longName + R"("/><base key="preset 1000"/></save>)"
+               R"(<save failure="5"><preset _No_="1000" _Name_="Bell&#7;"/><base key="preset 1000"/></save>)"
+               R"(<save failure="6"><preset _No_="5000" _Name_="Far"/><base key="preset 5000"/></save>)"
+               R"(<save failure="7"><presetDeleted _No_="42"/><base key="preset 42"/></save>)");
+
+    const auto said = runWriter ({ "take-in" });
+
+    EXPECT_EQ (productFile().loadFileAsString(), before);
+    EXPECT_NE (readProductFile(), nullptr);
+
+    for (int failure = 1; failure <= 7; ++failure)
+        EXPECT_TRUE (said.contains (juce::String (failure) + " in \"")) << "refusal " << failure << " not told: " << said;
+
+    const juce::String refused ("so it was not written");
+    EXPECT_EQ ((said.length() - said.replace (refused, "").length()) / refused.length(), 7) << "each refusal is told once: " << said;
+    EXPECT_EQ (keptFiles().size(), 0);
+}
+
+void SettingsFileOrderTest::shortWritesFailAndLeftoversAreToldOrRemoved()
+{
+    // A full disk: the process may write only 4 KiB per file.
+    {
+        const auto target = dataFolder().getChildFile ("global.conf");
+        ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+        ASSERT_TRUE (target.replaceWithText ("old contents"));
+        juce::XmlElement large ("Velkorin");
+
+        for (int i = 0; i < 2000; ++i)
+            large.createNewChildElement ("entry" + juce::String (i))->addTextElement ("some text");
+
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            std::signal (SIGXFSZ, SIG_IGN);
+            struct rlimit limit
+            {
+                4096, 4096
+            };
+            const bool ok = ::setrlimit (RLIMIT_FSIZE, &limit) == 0 && ! writeXmlFileAtomically (large, target);
+            ::_exit (ok ? 0 : 1);
+        }
+
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "a short write was reported as written";
+        EXPECT_EQ (target.loadFileAsString(), "old contents");
+        EXPECT_EQ (dataFolder().findChildFiles (juce::File::findFiles, false, ".global_temp*").size(), 0);
+    }
+
+    // Kept files that cannot be read: moved aside, told once.
+    emptyProductFile();
+    const auto kept = [this] (const char* name) { return dataFolder().getChildFile (juce::String (".VLK Brisemont.conf.kept-") + name); };
+    ASSERT_TRUE (kept ("e0").create().wasOk());
+    ASSERT_TRUE (kept ("ba0").replaceWithText ("<keptSaves><save>"));
+    ASSERT_TRUE (kept ("d0").createDirectory().wasOk());
+    ASSERT_TRUE (juce::File ("/etc/passwd").createSymbolicLink (kept ("11"), true));
+    ASSERT_EQ (::mkfifo (kept ("f0").getFullPathName().toRawUTF8(), 0644), 0);
+
+    auto said = runWriter ({ "take-in" });
+
+    for (const auto* name : { "e0", "ba0", "d0", "11", "f0" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (kept (name).exists() || kept (name).isSymbolicLink());
+        EXPECT_TRUE (dataFolder().getChildFile (kept (name).getFileName() + ".unreadable").exists()
+                     || dataFolder().getChildFile (kept (name).getFileName() + ".unreadable").isSymbolicLink());
+        EXPECT_TRUE (said.contains (kept (name).getFileName() + "\" (")) << said;
+    }
+
+    said = runWriter ({ "take-in" });
+    EXPECT_TRUE (said.trim().isEmpty()) << said;
+
+    // A kept file's temporary that a kill left behind goes with the next save.
+    const auto leftover = dataFolder().getChildFile ("..VLK Brisemont.conf_temp1a2b.kept-00ff");
+    ASSERT_TRUE (leftover.replaceWithText ("<keptSaves>"));
+    EXPECT_EQ (savePreset (1000, "Later"), SettingsFile::Outcome::saved);
+    EXPECT_FALSE (leftover.exists());
+
+    // A read-only folder without a lock file: the first cause is given.
+    const auto folder = dataFolder().getChildFile ("locked");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    for (const auto& above : { home.getFolder(), home.getConfigFolder(), dataFolder() })
+        ASSERT_EQ (::chmod (above.getFullPathName().toRawUTF8(), 0755), 0);
+
+    const auto file = folder.getChildFile ("global.conf");
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+
+    if (child == 0)
+    {
+        constexpr uid_t nobody = 65534;
+        bool ok = ::chmod (folder.getFullPathName().toRawUTF8(), 0555) == 0;
+
+        if (::geteuid() == 0)
+            ok = ok && ::setgid (nobody) == 0 && ::setuid (nobody) == 0;
+
+        const SettingsFile::ScopedLock lock (file, 0);
+        ::_exit (ok && ! lock.isHeld() && lock.getReason().contains ("Permission denied") ? 0 : 1);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the lock's reason does not give the first cause";
+}
+
+TEST_F (SettingsFileOrderTest, WaitingAndKeptSavesKeepTheNewestChangeAndLeaveNothingBehind)
+{
+    struct Case
+    {
+        const char* name;
+        void (SettingsFileOrderTest::*run)();
+    };
+
+    const std::vector<Case> cases = {
+        { "the last of two saves of one entry ends in the file", &SettingsFileOrderTest::theLastOfTwoSavesOfOneEntryEndsInTheFile },
+        { "new presets made while the file is held get slots of their own",
+          &SettingsFileOrderTest::newPresetsMadeWhileTheFileIsHeldGetSlotsOfTheirOwn },
+        { "a kept save never undoes a newer change", &SettingsFileOrderTest::aKeptSaveNeverUndoesANewerChange },
+        { "a kept file is made once", &SettingsFileOrderTest::aKeptFileIsMadeOnce },
+        { "kept saves are checked as live saves are", &SettingsFileOrderTest::keptSavesAreCheckedAsLiveSavesAre },
+        { "short writes fail, leftovers are told or removed", &SettingsFileOrderTest::shortWritesFailAndLeftoversAreToldOrRemoved },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (dataFolder().deleteRecursively());
+        ProductSettings::destroySettingsCache();
+        SettingsFile::takeNotices();
+        (this->*c.run)();
+        SettingsFile::waitForQueuedSaves();
+    }
+}
+
+// A global save writes every entry of its list, most as they were: while it
+// waits, another process changes one of the others. Its change stays, the
+// waiting save's own change goes in beside it, and nothing is told.
+TEST_F (SettingsFileOrderTest, AWaitingGlobalSaveLeavesAnotherProcesssNewerEntryWithoutAWord)
+{
+    const auto global = dataFolder().getChildFile ("global.conf");
+    ASSERT_TRUE (dataFolder().createDirectory().wasOk());
+    ASSERT_TRUE (global.replaceWithText ("<Velkorin><sliderMode>velocity</sliderMode><mouseSensitivity>100</mouseSensitivity></Velkorin>"));
+    const auto changed = home.getFolder().getChildFile ("changed.conf");
+    ASSERT_TRUE (changed.replaceWithText ("<Velkorin><sliderMode>linear</sliderMode><mouseSensitivity>100</mouseSensitivity></Velkorin>"));
+
+    // Holds the file, replaces it (as another program's save) when told to, and holds on.
+    const auto flag = home.getFolder().getChildFile ("keep-holding");
+    const auto go = home.getFolder().getChildFile ("go");
+    ASSERT_TRUE (flag.create().wasOk());
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { "flock", SettingsFile::getLockFile (global).getFullPathName(), "sh", "-c",
+                                                  "echo held; while [ ! -e \"$1\" ]; do sleep 0.02; done; cp \"$2\" \"$3.new\"; "
+                                                  "mv \"$3.new\" \"$3\"; echo changed; while [ -e \"$0\" ]; do sleep 0.02; done",
+                                                  flag.getFullPathName(), go.getFullPathName(), changed.getFullPathName(),
+                                                  global.getFullPathName() }));
+    char buffer[16] = {};
+    ASSERT_EQ (other.readProcessOutput (buffer, 5), 5);
+
+    ParamList list (2);
+    list.setParameter (0, new DiscreteParameter ("sliderMode", {}, {}, 0, 1, 0, "velocity|linear", 0));
+    list.setParameter (1, new DiscreteParameter ("mouseSensitivity", {}, {}, 1, 200, 150, {}, 0));
+    EXPECT_EQ (list.saveInBackgroundIfBusy ("global.conf", "The setting could not be saved"), SettingsFile::Outcome::queued);
+
+    ASSERT_TRUE (go.create().wasOk());
+    ASSERT_EQ (other.readProcessOutput (buffer, 8), 8);
+    ASSERT_TRUE (flag.deleteFile());
+    ASSERT_TRUE (other.waitForProcessToFinish (60000));
+    SettingsFile::waitForQueuedSaves();
+
+    const auto document = juce::XmlDocument::parse (global);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getChildElementAllSubText ("sliderMode", {}), "linear");
+    EXPECT_EQ (document->getChildElementAllSubText ("mouseSensitivity", {}), "150");
+    EXPECT_TRUE (SettingsFile::takeNotices().isEmpty());
+}
