@@ -12,9 +12,8 @@ trap '[ -n "${VLK_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 mkdir -p "$work/out" "$HOME"
 
-# A float WAV export without normalisation, based on Ardour's own format. The
-# session script installs it once Ardour has made its configuration folder:
-# Ardour discovers new plug-ins at start only when that folder is new.
+# A float WAV export without normalisation, based on Ardour's own format,
+# which the session scripts install (session_common.lua).
 preset_id="5d0c4f40-8d1e-4b7c-9a63-2f0b8a1c9e11"
 cat > "$work/vlk-float.preset" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
@@ -66,6 +65,7 @@ run_ardour() {
         set +e
         LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
         ARDOUR_DATA_PATH="$ardour_scripts/data:/usr/share/ardour7" ARDOUR_CONFIG_PATH=/etc/ardour7 \
+        VLK_ARDOUR_SCRIPTS="$ardour_scripts" \
         ARDOUR_DLL_PATH=/usr/lib/ardour7 VAMP_PATH=/usr/lib/ardour7/vamp \
             timeout 300 /usr/lib/ardour7/luasession "$script" > "$work/ardour.log" 2>&1
         status=$?

@@ -5,11 +5,7 @@
 -- VLK_EXPORT_PRESET (the export preset's id) and VLK_PRESET_FILE (the preset,
 -- installed into Ardour's configuration folder once the session exists).
 
-local function env (name)
-	local v = os.getenv (name)
-	assert (v, name .. " is not set")
-	return v
-end
+dofile (os.getenv ("VLK_ARDOUR_SCRIPTS") .. "/session_common.lua")
 
 local rate = math.tointeger (tonumber (env ("VLK_RATE")))
 local seconds = tonumber (env ("VLK_SECONDS"))
@@ -20,15 +16,7 @@ assert (AudioEngine:current_backend_name () == "Dummy", "the Dummy backend is no
 local session = create_session (env ("VLK_SESSION_DIR"), "render", rate)
 assert (session, "could not create the session")
 
-local exportFolder = ARDOUR.user_config_directory (-1) .. "/export"
--- Single-quoted for the shell, with any single quote in the path escaped.
-os.execute ("mkdir -p '" .. exportFolder:gsub ("'", "'\\''") .. "'")
-local source = assert (io.open (env ("VLK_PRESET_FILE"), "r"))
-local preset = source:read ("a")
-source:close ()
-local target = assert (io.open (exportFolder .. "/vlk-float.preset", "w"), "cannot write the export preset")
-target:write (preset)
-target:close ()
+install_export_preset ()
 
 tracks = Session:new_audio_track (2, 2, nil, 1, "Noise", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 track = tracks:front ()

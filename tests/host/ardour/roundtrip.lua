@@ -13,11 +13,7 @@
 -- VLK_OUT_DIR, VLK_EXPORT_PRESET, VLK_PRESET_FILE, VLK_VALUES_FILE and
 -- VLK_DONE_FILE.
 
-local function env (name)
-	local v = os.getenv (name)
-	assert (v, name .. " is not set")
-	return v
-end
+dofile (os.getenv ("VLK_ARDOUR_SCRIPTS") .. "/session_common.lua")
 
 local rate = 48000
 local seconds = tonumber (env ("VLK_SECONDS"))
@@ -33,14 +29,7 @@ end
 if stage == "save" then
 	assert (create_session (env ("VLK_SESSION_DIR"), "roundtrip", rate), "could not create the session")
 
-	local exportFolder = ARDOUR.user_config_directory (-1) .. "/export"
-	os.execute ("mkdir -p '" .. exportFolder:gsub ("'", "'\\''") .. "'")
-	local source = assert (io.open (env ("VLK_PRESET_FILE"), "r"))
-	local preset = source:read ("a")
-	source:close ()
-	local target = assert (io.open (exportFolder .. "/vlk-float.preset", "w"), "cannot write the export preset")
-	target:write (preset)
-	target:close ()
+	install_export_preset ()
 
 	local tracks = Session:new_audio_track (2, 2, nil, 1, "Sine", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	local track = tracks:front ()
