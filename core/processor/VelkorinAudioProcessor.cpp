@@ -300,6 +300,14 @@ bool VelkorinAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* VelkorinAudioProcessor::getBypassParameter() const
 {
+    // JUCE's LV2 client writes the host's bypass parameter from the
+    // lv2:enabled port before every block (and tells the host each time), so
+    // Bypass set any other way would never reach the audio. With none, the
+    // client runs the bypassed block while the host disables the plug-in and
+    // leaves Bypass to whoever sets it, as in the other formats.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     return bypassAdapter;
 }
 

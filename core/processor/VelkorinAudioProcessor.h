@@ -86,6 +86,8 @@ public:
     bool acceptsMidi() const override;
     bool producesMidi() const override;
     bool isMidiEffect() const override;
+    // The adapter of the parameter flagged Bypass; none in the LV2 build,
+    // whose host bypasses through its lv2:enabled port instead.
     juce::AudioProcessorParameter* getBypassParameter() const override;
 
     juce::AudioProcessorEditor* createEditor() override;
