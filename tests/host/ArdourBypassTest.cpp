@@ -1,0 +1,208 @@
+// The built LV2 in Ardour 7, a DAW nobody here wrote, headless with its Dummy
+// backend: the plug-in's own Bypass set from Ardour's control of it or played
+// from its automation lane, and Ardour's own bypass of the plug-in (its
+// lv2:enabled port), each in a render of a signal fixed to the timeline, so
+// the render shows exactly how far the plug-in delayed it.
+
+#include "host/SpawnedProcess.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+namespace
+{
+    constexpr int rate = 48000;
+    constexpr int seconds = 2;
+    // Reported below 70 kHz; a bypassed plug-in keeps it.
+    constexpr int latency = 184;
+    // Ardour's first cycles after it locates for the export are not the
+    // signal's yet; everything from a tenth of a second on is.
+    constexpr int judgedFrom = rate / 10;
+
+    // What tests/host/ardour/vlk-test-signal.lua plays at timeline sample n.
+    double signalAt (juce::int64 n)
+    {
+        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
+        return std::pow (10.0, -1.0 / 20.0) * std::sin (twoPi * 1000.0 * (double) n / rate)
+               * (0.75 + 0.25 * std::sin (twoPi * 3.0 * (double) n / rate));
+    }
+
+    juce::File ardourLua()
+    {
+        for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+            if (const auto f = juce::File::createFileWithoutCheckingPath (folder).getChildFile ("ardour7-lua"); f.existsAsFile())
+                return f;
+        return {};
+    }
+
+    // A float WAV export without normalisation, based on Ardour's own format.
+    const char* const exportPresetId = "5d0c4f40-8d1e-4b7c-9a63-2f0b8a1c9e11";
+
+    juce::String exportPreset()
+    {
+        return juce::String (R"(<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id=")") + exportPresetId + R"(" name="vlk float">
+  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
+  <ExportFilename>
+    <Field name="label" enabled="1" value="render"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="0"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+)";
+    }
+
+    struct Render
+    {
+        juce::AudioBuffer<float> audio;
+        juce::String failure;
+    };
+
+    // One run of tests/host/ardour/bypass.lua in a fresh Ardour with its own
+    // home folder. False when Ardour died by a signal before the render was
+    // written.
+    bool runArdour (const juce::String& ardourCase, Render& render)
+    {
+        TempHome home;
+        const auto config = home.getConfigFolder().getChildFile ("ardour7");
+        const auto scripts = juce::File (VLK_ARDOUR_SCRIPTS);
+        const auto out = home.getFolder().getChildFile ("out");
+        const auto log = home.getFolder().getChildFile ("ardour.log");
+
+        // Ardour looks for scripts only when it starts.
+        if (! (config.getChildFile ("scripts").createDirectory() && config.getChildFile ("export").createDirectory() && out.createDirectory()
+               && scripts.getChildFile ("vlk-test-signal.lua").copyFileTo (config.getChildFile ("scripts/vlk-test-signal.lua"))
+               && config.getChildFile ("export/vlk-float.preset").replaceWithText (exportPreset())))
+        {
+            render.failure = "cannot set up Ardour's configuration folder";
+            return true;
+        }
+
+        const ScopedEnvironment cache ("XDG_CACHE_HOME", home.getFolder().getChildFile (".cache").getFullPathName());
+        const ScopedEnvironment lv2Path ("LV2_PATH", juce::File (VLK_BUILT_LV2).getParentDirectory().getFullPathName());
+        const ScopedEnvironment session ("VLK_SESSION_DIR", home.getFolder().getChildFile ("session").getFullPathName());
+        const ScopedEnvironment plugin ("VLK_PLUGIN_ID", "https://velkorin.example/plugins/vlk-brisemont");
+        const ScopedEnvironment which ("VLK_CASE", ardourCase);
+        const ScopedEnvironment rateVariable ("VLK_RATE", juce::String (rate));
+        const ScopedEnvironment length ("VLK_SECONDS", juce::String (seconds));
+        const ScopedEnvironment outDir ("VLK_OUT_DIR", out.getFullPathName());
+        const ScopedEnvironment preset ("VLK_EXPORT_PRESET", exportPresetId);
+
+        SpawnedProcess ardour ({ ardourLua().getFullPathName().toStdString(), scripts.getChildFile ("bypass.lua").getFullPathName().toStdString() },
+                               log.getFullPathName().toStdString());
+        if (! ardour.started())
+        {
+            render.failure = "ardour7-lua did not start";
+            return true;
+        }
+
+        const int code = ardour.waitForExit (300000);
+        const auto file = out.getChildFile ("render.wav");
+
+        if (! out.getChildFile ("rendered").existsAsFile() || ! file.existsAsFile())
+        {
+            if (code == -2)
+                return false;
+
+            render.failure = "Ardour rendered nothing (exit code " + juce::String (code) + "):\n" + log.loadFileAsString();
+            return true;
+        }
+
+        if (code == -2)
+            std::cout << "[ Ardour  ] case \"" << ardourCase << "\": Ardour died by a signal while closing, after it wrote its render\n";
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        if (reader == nullptr || reader->numChannels != 2 || reader->lengthInSamples != (juce::int64) rate * seconds)
+        {
+            render.failure = "the render is not a stereo file of the length asked for";
+            return true;
+        }
+
+        render.audio.setSize (2, (int) reader->lengthInSamples);
+        reader->read (&render.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        return true;
+    }
+
+    // Started once more when Ardour dies by a signal before it wrote its
+    // render (it sometimes does, in its own code); a second death fails.
+    Render renderInArdour (const juce::String& ardourCase)
+    {
+        Render render;
+
+        if (runArdour (ardourCase, render))
+            return render;
+
+        std::cout << "[ Ardour  ] case \"" << ardourCase << "\": Ardour died by a signal before it wrote its render; starting it once more\n";
+
+        if (! runArdour (ardourCase, render))
+            render.failure = "Ardour died by a signal twice before it wrote its render";
+
+        return render;
+    }
+} // namespace
+
+TEST (ArdourBypass, TheLv2sBypassAndArdoursBypassBothKeepTheLatency)
+{
+    ASSERT_TRUE (ardourLua().existsAsFile()) << "ardour7-lua is not installed";
+
+    struct Case
+    {
+        const char* ardourCase;
+        const char* description;
+        bool bypassed;
+    };
+
+    const Case cases[] = {
+        { "off", "Bypass Off: compresses", false },
+        { "on", "Bypass On from Ardour's control", true },
+        { "lane", "Bypass On played from its automation lane", true },
+        { "host", "Ardour's own bypass of the plug-in", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        const auto render = renderInArdour (c.ardourCase);
+        ASSERT_EQ (render.failure, juce::String());
+
+        // Both channels carry the signal; the output is judged against it
+        // delayed by the latency, sample by sample (the signal script
+        // computes in double and writes float: within 1e-6).
+        double worst = 0.0, inSum = 0.0, outSum = 0.0;
+        const int length = render.audio.getNumSamples();
+
+        for (int n = judgedFrom; n < length; ++n)
+        {
+            const double delayed = signalAt (n - latency);
+            for (int ch = 0; ch < 2; ++ch)
+                worst = std::max (worst, std::abs (render.audio.getSample (ch, n) - delayed));
+            inSum += delayed * delayed;
+            outSum += (double) render.audio.getSample (0, n) * render.audio.getSample (0, n);
+        }
+
+        const double inDb = 10.0 * std::log10 (inSum / (length - judgedFrom));
+        const double outDb = 10.0 * std::log10 (outSum / (length - judgedFrom));
+        std::cout << "[ Ardour  ] " << c.description << ": output " << juce::String (outDb, 2) << " dB (input " << juce::String (inDb, 2)
+                  << " dB), largest difference from the input delayed by " << latency << " samples " << worst << "\n";
+
+        if (c.bypassed)
+        {
+            EXPECT_LT (worst, 1e-6);
+        }
+        else
+        {
+            EXPECT_LT (outDb, inDb - 10.0);
+        }
+    }
+}

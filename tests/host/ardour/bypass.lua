@@ -1,0 +1,91 @@
+-- Renders the timeline-fixed test signal ("VLK Test Signal") through the LV2
+-- plug-in in a headless Ardour session, with Threshold at -50 dB and one way
+-- of bypassing it, and exports the master bus to a float WAV file. Settings
+-- come from the environment: VLK_SESSION_DIR, VLK_PLUGIN_ID (the LV2 URI),
+-- VLK_CASE ("off", "on", "lane" or "host"), VLK_RATE, VLK_SECONDS,
+-- VLK_OUT_DIR and VLK_EXPORT_PRESET (the export preset's id). The signal's
+-- script and the export preset must be in Ardour's configuration folder
+-- before it starts: it looks for scripts only then. Once the file is
+-- written, a file "rendered" beside it says so (Ardour may still die while it
+-- closes, taking unflushed output with it).
+
+local function env (name)
+	local v = os.getenv (name)
+	assert (v, name .. " is not set")
+	return v
+end
+
+local rate = math.tointeger (tonumber (env ("VLK_RATE")))
+local length = math.tointeger (rate * tonumber (env ("VLK_SECONDS")))
+local case = env ("VLK_CASE")
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (AudioEngine:current_backend_name () == "Dummy", "the Dummy backend is not available")
+
+local session = create_session (env ("VLK_SESSION_DIR"), "bypass", rate)
+assert (session, "could not create the session")
+
+tracks = Session:new_audio_track (2, 2, nil, 1, "Signal", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+track = tracks:front ()
+
+signal = ARDOUR.LuaAPI.new_luaproc (Session, "VLK Test Signal")
+assert (not signal:isnil (), "the test signal script is missing")
+track:add_processor_by_index (signal, 0, nil, true)
+
+plugin = ARDOUR.LuaAPI.new_plugin (Session, env ("VLK_PLUGIN_ID"), ARDOUR.PluginType.LV2, "")
+assert (not plugin:isnil (), "the plug-in under test did not load")
+track:add_processor_by_index (plugin, 1, nil, true)
+insert = plugin:to_insert ()
+
+-- The plug-in's parameters are LV2 properties: automation controls of the
+-- type PluginPropertyAutomation, named after the property's URI. Ardour 7's
+-- Lua bindings leave that type unnamed; it follows PluginAutomation.
+local propertyAutomation = ARDOUR.AutomationType.PluginAutomation + 1
+controls = {}
+local automatable = insert:to_automatable ()
+for p in automatable:all_automatable_params ():iter () do
+	if p:type () == propertyAutomation then
+		local control = automatable:automation_control (p, false)
+		local key = control:name ():match (":(%w+)$")
+		if key then
+			controls[key] = control
+		end
+	end
+end
+assert (controls.thresholdParam and controls.bypassParam, "the plug-in's properties are missing")
+
+-- Positions from 0 to 1; the threshold's range (-50 to 0 dB) is inverted.
+controls.thresholdParam:set_value (1.0, PBD.GroupControlDisposition.NoGroup)
+
+if case == "on" then
+	controls.bypassParam:set_value (1.0, PBD.GroupControlDisposition.NoGroup)
+elseif case == "lane" then
+	-- The control itself stays Off: only the lane, played, says On.
+	local lane = controls.bypassParam:alist ()
+	lane:add (Temporal.timepos_t (0), 1.0, false, true)
+	lane:add (Temporal.timepos_t (2 * length), 1.0, false, true)
+	controls.bypassParam:set_automation_state (ARDOUR.AutoState.Play)
+elseif case == "host" then
+	-- Ardour drives the plug-in's lv2:enabled port.
+	insert:enable (false)
+else
+	assert (case == "off", "unknown case " .. case)
+end
+
+Session:save_state ("")
+
+export = Session:simple_export ()
+assert (export:set_preset (env ("VLK_EXPORT_PRESET")), "unknown export preset")
+export:set_folder (env ("VLK_OUT_DIR"))
+export:set_name ("render")
+export:set_range (0, length)
+assert (export:run_export (), "export failed")
+local marker = assert (io.open (env ("VLK_OUT_DIR") .. "/rendered", "w"))
+marker:close ()
+
+-- Drop every reference into the session before closing it: Lua would
+-- otherwise free the track after the session has gone.
+export, controls, insert, plugin, signal, track, tracks = nil, nil, nil, nil, nil, nil, nil
+collectgarbage ()
+close_session ()
+quit ()
