@@ -375,6 +375,70 @@ void X11Probe::movePointer (juce::Point<int> screenPosition)
     XSync (x.display, False);
 }
 
+void X11Probe::click (juce::Point<int> screenPosition, bool withAlt)
+{
+    Connection x;
+    int event = 0, error = 0, major = 0, minor = 0;
+
+    if (x.display == nullptr || ! XTestQueryExtension (x.display, &event, &error, &major, &minor))
+        return;
+
+    XTestFakeMotionEvent (x.display, DefaultScreen (x.display), screenPosition.x, screenPosition.y, CurrentTime);
+    XSync (x.display, False);
+
+    if (! withAlt)
+    {
+        XTestFakeButtonEvent (x.display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (x.display, 1, False, CurrentTime);
+        XSync (x.display, False);
+        return;
+    }
+
+    // Window managers keep Alt with the left button for moving windows (a
+    // grab on every client window), so that click would reach only them: it
+    // goes to the deepest window under the point itself, as the X server
+    // would deliver it without the grab.
+    const Window root = DefaultRootWindow (x.display);
+    Window target = root, child = root;
+    int localX = screenPosition.x, localY = screenPosition.y;
+
+    while (child != 0)
+    {
+        Window parent = target;
+        int atX = 0, atY = 0;
+        if (! XTranslateCoordinates (x.display, root, parent, screenPosition.x, screenPosition.y, &atX, &atY, &child))
+            break;
+        localX = atX;
+        localY = atY;
+        if (child != 0)
+            target = child;
+    }
+
+    if (target != root)
+        XTranslateCoordinates (x.display, root, target, screenPosition.x, screenPosition.y, &localX, &localY, &child);
+
+    for (const bool press : { true, false })
+    {
+        XEvent e {};
+        e.xbutton.type = press ? ButtonPress : ButtonRelease;
+        e.xbutton.display = x.display;
+        e.xbutton.window = target;
+        e.xbutton.root = root;
+        e.xbutton.subwindow = 0;
+        e.xbutton.time = CurrentTime;
+        e.xbutton.x = localX;
+        e.xbutton.y = localY;
+        e.xbutton.x_root = screenPosition.x;
+        e.xbutton.y_root = screenPosition.y;
+        e.xbutton.state = Mod1Mask | (press ? 0u : (unsigned int) Button1Mask);
+        e.xbutton.button = Button1;
+        e.xbutton.same_screen = True;
+        XSendEvent (x.display, target, True, press ? ButtonPressMask : ButtonReleaseMask, &e);
+    }
+
+    XSync (x.display, False);
+}
+
 juce::Point<int> X11Probe::pointerPosition()
 {
     Connection x;

@@ -55,6 +55,12 @@ namespace X11Probe
     // (through the XTest extension, so the X server and the manager see an
     // ordinary motion), and says where the X server now has it.
     void movePointer (juce::Point<int> screenPosition);
+    // A left click at a point on the screen as a hand makes it (XTest):
+    // reaches any window there, whichever toolkit or process drew it. With
+    // withAlt, an Alt+click: the window under the point gets the button
+    // events with the Alt modifier straight from the X server (window
+    // managers grab Alt+click for themselves).
+    void click (juce::Point<int> screenPosition, bool withAlt = false);
     juce::Point<int> pointerPosition();
     // What the screen shows in an area, as the X server composes it: every
     // window where the manager put it, stacked as it stacked them.

@@ -1,0 +1,255 @@
+// The plug-in's own editor in an LV2 host: JUCE's LV2 hosting shows the
+// plug-in's X11 UI inside its window, as LV2 hosts do. The BYPASS button is
+// clicked with real X events (the pointer and Alt key of the X server), and
+// each click is judged by what the host then reads, by the audio and by what
+// the screen shows of the button.
+
+#include "host/HostedPlugin.h"
+#include "host/SinePlayer.h"
+#include "support/TempHome.h"
+#include "support/UiTestWindow.h"
+#include "support/X11Probe.h"
+#include "tools/host/HostXErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace vlk::test;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    // Reported below 70 kHz; the bypassed output keeps it.
+    constexpr int latency = 184;
+
+    // The BYPASS button in the editor at the stored scale (1.0 in a fresh
+    // home): below the 28-pixel toolbar.
+    const juce::Rectangle<int> bypassButtonBounds { 656, 28 + 214, 56, 49 };
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    }
+
+    bool isOneColour (const juce::Image& a)
+    {
+        if (! a.isValid())
+            return true;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != a.getPixelAt (0, 0))
+                    return false;
+
+        return true;
+    }
+
+    // Mean brightness, 0 to 1. The lit button is filled with a bright blue
+    // (about 0.48 here against 0.24 off); a focus or hover look moves it far
+    // less.
+    float brightness (const juce::Image& a)
+    {
+        if (! a.isValid())
+            return 0.0f;
+
+        double sum = 0.0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                sum += a.getPixelAt (x, y).getPerceivedBrightness();
+
+        return (float) (sum / (a.getWidth() * a.getHeight()));
+    }
+
+    // The five level controls Alt+click on BYPASS sets back to unity.
+    const char* const levelControls[][2] = {
+        { "thresholdParam", "Threshold" },
+        { "makeUpParam", "Makeup" },
+        { "dryMixParam", "Dry Mix" },
+        { "dryWetParam", "Dry Wet" },
+        { "outGainParam", "Out Gain" },
+    };
+} // namespace
+
+TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    vlk::tolerateXErrors();
+
+    auto plugin = loadBuiltPlugin (Format::lv2, rate, blockSize);
+    ASSERT_NE (plugin, nullptr) << "the built LV2 did not load";
+    plugin->prepareToPlay (rate, blockSize);
+    SinePlayer player (*plugin, rate, blockSize, latency);
+
+    auto* bypass = findParameter (*plugin, "bypassParam", "Bypass");
+    auto* threshold = findParameter (*plugin, "thresholdParam", "Threshold");
+    auto* hostBypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    ASSERT_NE (threshold, nullptr);
+    ASSERT_NE (hostBypass, nullptr);
+    // -50 dB (the range is inverted): a -1 dBFS sine is compressed by about 22 dB.
+    threshold->setValueNotifyingHost (1.0f);
+
+    auto* editor = plugin->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    auto window = std::make_unique<juce::DocumentWindow> ("LV2 host", juce::Colours::black, 0, false);
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (editor, true);
+    window->setTopLeftPosition (40, 40);
+    window->addToDesktop();
+    window->setVisible (true);
+
+    // Audio runs all along, as in a host: blocks, with the messages of both
+    // JUCE copies let through between them.
+    const auto afterBlock = []
+    { UiTestWindow::pump (2); };
+    const auto playUntil = [&] (const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000u * UiTestWindow::slowMachineFactor;
+        bool met = condition();
+        while (! met && juce::Time::getMillisecondCounter() < end)
+        {
+            player.play (1, 0, afterBlock);
+            met = condition();
+        }
+        return met;
+    };
+
+    ASSERT_TRUE (playUntil ([&]
+                            { return editor->getWidth() == 734 && editor->getHeight() == 308 && X11Probe::placementOf (*window).viewable; }))
+        << "the editor did not show at " << editor->getBounds().toString();
+    UiTestWindow::settleManager();
+
+    const auto button = bypassButtonBounds + editor->getScreenPosition();
+    const auto picture = [&]
+    { return X11Probe::screenshot (button); };
+
+    // The pointer leaves the window after every click, so no picture holds
+    // the button's hover look. The button off, as the screen shows it once
+    // the editor's opening curtain (all black, swallowing clicks) has gone
+    // and two pictures a few blocks apart agree.
+    const juce::Point<int> away { 5, 5 };
+    X11Probe::movePointer (away);
+    juce::Image off;
+    ASSERT_TRUE (playUntil ([&]
+                            {
+        const auto before = picture();
+        player.play (8, 0, afterBlock);
+        off = picture();
+        return ! isOneColour (off) && samePixels (before, off); }));
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> action;
+        bool bypassReadsOn;
+        // The output: the input delayed, bit for bit; else compressed, or
+        // with the five levels back at unity about as loud as the input (a
+        // -1 dBFS sine still reaches into the knee of a 0 dB threshold).
+        bool outputIsDelayedInput;
+        bool buttonLit;
+        bool levelsAtDefaults = false;
+    };
+
+    const auto click = [&]
+    {
+        X11Probe::click (button.getCentre());
+        X11Probe::movePointer (away);
+    };
+    const auto setHostBypass = [&] (bool on)
+    {
+        hostBypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        player.play (4, 0, afterBlock);
+    };
+
+    const std::vector<Step> steps = {
+        { "click", click, true, true, true },
+        { "click again", click, false, false, false },
+        // The host's bypass shows on the other controls, not on the button.
+        { "the host's bypass", [&] { setHostBypass (true); }, false, true, false },
+        { "a click while the host bypasses", click, true, true, true },
+        { "the host's bypass lifted", [&] { setHostBypass (false); }, true, true, true },
+        { "a click to Off", click, false, false, false },
+        // Alt+click sets the five level controls back to unity and leaves
+        // Bypass as it was.
+        { "Alt+click", [&]
+          {
+              for (const auto& control : levelControls)
+                  findParameter (*plugin, control[0], control[1])->setValueNotifyingHost (0.8f);
+              threshold->setValueNotifyingHost (1.0f);
+              player.play (4, 0, afterBlock);
+              X11Probe::click (button.getCentre(), true);
+              X11Probe::movePointer (away);
+          },
+          false, false, false, true },
+    };
+
+    const auto atDefaults = [&]
+    {
+        for (const auto& control : levelControls)
+        {
+            auto* p = findParameter (*plugin, control[0], control[1]);
+            if (std::abs (p->getValue() - p->getDefaultValue()) > 1.0e-4f)
+                return false;
+        }
+        return true;
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.action();
+
+        const auto shows = [&]
+        {
+            const bool lit = brightness (picture()) > brightness (off) + 0.12f;
+            return (bypass->getValue() >= 0.5f) == step.bypassReadsOn && lit == step.buttonLit;
+        };
+        EXPECT_TRUE (playUntil ([&]
+                                { return shows() && (! step.levelsAtDefaults || atDefaults()); }))
+            << "the host reads Bypass " << bypass->getValue();
+
+        // The audio does what the button and the host say: at once for a
+        // bypass, after the release time for the levels set back to unity.
+        const auto asLoudAsTheInput = [] (const PlayedBlocks& p)
+        { return p.outputDb > p.inputDb - 3.0 && p.outputDb < p.inputDb + 0.5; };
+        if (step.levelsAtDefaults)
+        {
+            EXPECT_TRUE (playUntil ([&]
+                                    { return asLoudAsTheInput (player.play (1, 1, afterBlock)); }));
+        }
+        const auto played = player.play (8, 6, afterBlock);
+        EXPECT_EQ (played.delayedInput, step.outputIsDelayedInput) << "output " << played.outputDb << " dB, input " << played.inputDb << " dB";
+        if (step.levelsAtDefaults)
+        {
+            EXPECT_TRUE (asLoudAsTheInput (played)) << "output " << played.outputDb << " dB, input " << played.inputDb << " dB";
+        }
+        else if (! step.outputIsDelayedInput)
+        {
+            EXPECT_LT (played.outputDb, played.inputDb - 10.0);
+        }
+        EXPECT_TRUE (shows()) << "the host reads Bypass " << bypass->getValue();
+        if (step.levelsAtDefaults)
+        {
+            EXPECT_TRUE (atDefaults());
+        }
+    }
+
+    window.reset();
+    UiTestWindow::pump (50);
+    plugin->releaseResources();
+}
