@@ -21,7 +21,7 @@ namespace
     // Reported below 70 kHz; the bypassed output keeps it.
     constexpr int latency = 184;
 
-    // Counts what the plug-in tells the host about one parameter.
+    // Counts what the plug-in tells the host about its parameters.
     struct NotificationCounter : juce::AudioProcessorParameter::Listener
     {
         void parameterValueChanged (int, float) override { ++count; }
@@ -44,22 +44,25 @@ namespace
             ASSERT_NE (bypass, nullptr);
             ASSERT_NE (threshold, nullptr);
             ASSERT_NE (plugin->getBypassParameter(), nullptr);
-            bypass->addListener (&counter);
+            for (auto* p : plugin->getParameters())
+                p->addListener (&counter);
             // -50 dB (the range is inverted): a -1 dBFS sine is compressed by about 22 dB.
             threshold->setValueNotifyingHost (1.0f);
         }
 
         void TearDown() override
         {
-            if (bypass != nullptr)
-                bypass->removeListener (&counter);
             if (plugin != nullptr)
+            {
+                for (auto* p : plugin->getParameters())
+                    p->removeListener (&counter);
                 plugin->releaseResources();
+            }
         }
 
         // The sine's last `judged` blocks of `blocks`, with the plug-in's
-        // messages let through after each; the notifications of
-        // "bypassParam" are counted from the first judged block on.
+        // messages let through after each; what the plug-in tells the host
+        // is counted from the first judged block on.
         PlayedBlocks play (int blocks, int judged)
         {
             return player->play (
