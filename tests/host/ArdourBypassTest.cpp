@@ -1,8 +1,8 @@
 // The built LV2 in Ardour 7, a DAW nobody here wrote, headless with its Dummy
 // backend: the plug-in's own Bypass set from Ardour's control of it or played
 // from its automation lane, and Ardour's own bypass of the plug-in (its
-// lv2:enabled port), each in a render of a signal fixed to the timeline, so
-// the render shows exactly how far the plug-in delayed it.
+// lv2:enabled port), each in a render of a sine whose phase is fixed to the
+// timeline, so the render shows exactly how far the plug-in delayed it.
 
 #include "host/SpawnedProcess.h"
 #include "support/ScopedEnvironment.h"
@@ -25,12 +25,16 @@ namespace
     // signal's yet; everything from a tenth of a second on is.
     constexpr int judgedFrom = rate / 10;
 
-    // What tests/host/ardour/vlk-test-signal.lua plays at timeline sample n.
+    // The test sine's frequency: a period of no whole number of samples
+    // (48.14), so no other delay than the right one lines it up again.
+    constexpr double frequency = 997.0;
+
+    // What tests/host/ardour/data/scripts/vlk_test_sine.lua plays at timeline
+    // sample n: a -1 dBFS sine whose phase follows the transport.
     double signalAt (juce::int64 n)
     {
-        const double twoPi = 2.0 * juce::MathConstants<double>::pi;
-        return std::pow (10.0, -1.0 / 20.0) * std::sin (twoPi * 1000.0 * (double) n / rate)
-               * (0.75 + 0.25 * std::sin (twoPi * 3.0 * (double) n / rate));
+        const double phase = std::fmod ((double) n * (frequency / rate), 1.0);
+        return std::pow (10.0, -1.0 / 20.0) * std::sin (2.0 * juce::MathConstants<double>::pi * (phase < 0.0 ? phase + 1.0 : phase));
     }
 
     juce::File ardourLua()
@@ -81,7 +85,7 @@ namespace
 
         // Ardour looks for scripts only when it starts.
         if (! (config.getChildFile ("scripts").createDirectory() && config.getChildFile ("export").createDirectory() && out.createDirectory()
-               && scripts.getChildFile ("vlk-test-signal.lua").copyFileTo (config.getChildFile ("scripts/vlk-test-signal.lua"))
+               && scripts.getChildFile ("data/scripts/vlk_test_sine.lua").copyFileTo (config.getChildFile ("scripts/vlk_test_sine.lua"))
                && config.getChildFile ("export/vlk-float.preset").replaceWithText (exportPreset())))
         {
             render.failure = "cannot set up Ardour's configuration folder";
@@ -95,6 +99,7 @@ namespace
         const ScopedEnvironment which ("VLK_CASE", ardourCase);
         const ScopedEnvironment rateVariable ("VLK_RATE", juce::String (rate));
         const ScopedEnvironment length ("VLK_SECONDS", juce::String (seconds));
+        const ScopedEnvironment sine ("VLK_FREQUENCY", juce::String (frequency));
         const ScopedEnvironment outDir ("VLK_OUT_DIR", out.getFullPathName());
         const ScopedEnvironment preset ("VLK_EXPORT_PRESET", exportPresetId);
 
@@ -176,8 +181,8 @@ TEST (ArdourBypass, TheLv2sBypassAndArdoursBypassBothKeepTheLatency)
         const auto render = renderInArdour (c.ardourCase);
         ASSERT_EQ (render.failure, juce::String());
 
-        // Both channels carry the signal; the output is judged against it
-        // delayed by the latency, sample by sample (the signal script
+        // Both channels carry the sine; the output is judged against it
+        // delayed by the latency, sample by sample (the sine's script
         // computes in double and writes float: within 1e-6).
         double worst = 0.0, inSum = 0.0, outSum = 0.0;
         const int length = render.audio.getNumSamples();

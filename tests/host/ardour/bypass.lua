@@ -1,11 +1,12 @@
--- Renders the timeline-fixed test signal ("VLK Test Signal") through the LV2
--- plug-in in a headless Ardour session, with Threshold at -50 dB and one way
--- of bypassing it, and exports the master bus to a float WAV file. Settings
--- come from the environment: VLK_SESSION_DIR, VLK_PLUGIN_ID (the LV2 URI),
--- VLK_CASE ("off", "on", "lane" or "host"), VLK_RATE, VLK_SECONDS,
--- VLK_OUT_DIR and VLK_EXPORT_PRESET (the export preset's id). The signal's
--- script and the export preset must be in Ardour's configuration folder
--- before it starts: it looks for scripts only then. Once the file is
+-- Renders the test sine ("VLK Test Sine", its phase fixed to the timeline) at
+-- VLK_FREQUENCY through the LV2 plug-in in a headless Ardour session, with
+-- Threshold at -50 dB and one way of bypassing it, and exports the master bus
+-- to a float WAV file. Settings come from the environment: VLK_SESSION_DIR,
+-- VLK_PLUGIN_ID (the LV2 URI), VLK_CASE ("off", "on", "lane" or "host"),
+-- VLK_RATE, VLK_SECONDS, VLK_FREQUENCY, VLK_OUT_DIR and VLK_EXPORT_PRESET
+-- (the export preset's id). The sine's script and the export preset must be
+-- in Ardour's configuration folder before it starts: it looks for scripts
+-- only then. Once the file is
 -- written, a file "rendered" beside it says so (Ardour may still die while it
 -- closes, taking unflushed output with it).
 
@@ -28,9 +29,10 @@ assert (session, "could not create the session")
 tracks = Session:new_audio_track (2, 2, nil, 1, "Signal", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 track = tracks:front ()
 
-signal = ARDOUR.LuaAPI.new_luaproc (Session, "VLK Test Signal")
-assert (not signal:isnil (), "the test signal script is missing")
+signal = ARDOUR.LuaAPI.new_luaproc (Session, "VLK Test Sine")
+assert (not signal:isnil (), "the test sine script is missing")
 track:add_processor_by_index (signal, 0, nil, true)
+ARDOUR.LuaAPI.set_processor_param (signal, 0, tonumber (env ("VLK_FREQUENCY")))
 
 plugin = ARDOUR.LuaAPI.new_plugin (Session, env ("VLK_PLUGIN_ID"), ARDOUR.PluginType.LV2, "")
 assert (not plugin:isnil (), "the plug-in under test did not load")
