@@ -45,26 +45,9 @@ namespace
         return {};
     }
 
-    // A float WAV export without normalisation, based on Ardour's own format.
+    // The id of tests/host/ardour/data/vlk-float.preset, a float WAV export
+    // without normalisation based on Ardour's own format.
     const char* const exportPresetId = "5d0c4f40-8d1e-4b7c-9a63-2f0b8a1c9e11";
-
-    juce::String exportPreset()
-    {
-        return juce::String (R"(<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id=")") + exportPresetId + R"(" name="vlk float">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Field name="label" enabled="1" value="render"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="0"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-)";
-    }
 
     struct Render
     {
@@ -86,7 +69,7 @@ namespace
         // Ardour looks for scripts only when it starts.
         if (! (config.getChildFile ("scripts").createDirectory() && config.getChildFile ("export").createDirectory() && out.createDirectory()
                && scripts.getChildFile ("data/scripts/vlk_test_sine.lua").copyFileTo (config.getChildFile ("scripts/vlk_test_sine.lua"))
-               && config.getChildFile ("export/vlk-float.preset").replaceWithText (exportPreset())))
+               && scripts.getChildFile ("data/vlk-float.preset").copyFileTo (config.getChildFile ("export/vlk-float.preset"))))
         {
             render.failure = "cannot set up Ardour's configuration folder";
             return true;

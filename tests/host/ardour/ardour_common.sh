@@ -13,24 +13,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$w
 mkdir -p "$work/out" "$HOME"
 
 # A float WAV export without normalisation, based on Ardour's own format,
-# which the session scripts install (session_common.lua).
+# which the session scripts install (session_common.lua); they set the folder.
 preset_id="5d0c4f40-8d1e-4b7c-9a63-2f0b8a1c9e11"
-cat > "$work/vlk-float.preset" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="$preset_id" name="vlk float">
-  <ExportFormat id="20b4ab09-6452-4cb3-bd66-b921cdbd2942"/>
-  <ExportFilename>
-    <Folder relative="0" path="$work/out"/>
-    <Field name="label" enabled="1" value="render"/>
-    <Field name="session" enabled="0"/>
-    <Field name="snapshot" enabled="0"/>
-    <Field name="timespan" enabled="0"/>
-    <Field name="revision" enabled="0"/>
-    <Field name="time" enabled="0" value="T_None"/>
-    <Field name="date" enabled="0" value="D_None"/>
-  </ExportFilename>
-</ExportPreset>
-XML
+cp "$ardour_scripts/data/vlk-float.preset" "$work/vlk-float.preset"
 
 case "$format" in
     LV2)
