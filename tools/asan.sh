@@ -27,6 +27,7 @@ left_out=(
     # with one.
     'ArdourRender\.'
     'ArdourSessionReopen\.'
+    'ArdourBypass\.'
 )
 if [ $# -eq 0 ]; then
     set -- -E "$(IFS='|'; echo "${left_out[*]}")"
