@@ -118,28 +118,6 @@ void ChannelRouter::process (double* left, double* right, int numSamples) noexce
     }
 }
 
-void ChannelRouter::bypass (double* left, double* right, int numSamples) noexcept
-{
-    const auto& routing = channelRoutings[mode];
-    const bool twiceRate = engine.usesTwiceRatePath();
-    // Without a right channel the lines' second channel goes round unchanged.
-    double carried = 0.0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double x = guardInput (left[i]);
-        const double y = right != nullptr ? guardInput (right[i]) : carried;
-        const double a = right != nullptr ? applyRow (routing.encode[0], x, y) : x;
-        const double b = right != nullptr ? applyRow (routing.encode[1], x, y) : y;
-        const auto d = twiceRate ? engine.passFrameTwiceRate (routing.bothProcessed, a, b)
-                                 : engine.passFrameHostRate (routing.bothProcessed, a, b);
-        carried = d.second;
-        left[i] = applyRow (routing.output[0], d.first, d.second);
-        if (right != nullptr)
-            right[i] = applyRow (routing.output[1], d.first, d.second);
-    }
-}
-
 void ChannelRouter::endBlock (double* left, double* right, int numSamples, bool processed) noexcept
 {
     if (right != nullptr && engine.usesTwiceRatePath())

@@ -83,12 +83,9 @@ public:
     // At the start of each block, with the routing the block runs in.
     void beginBlock (ChannelMode mode) noexcept;
 
-    // Frames through the engine, or around it (the input delayed by the
-    // latency, through the same lines, so processing resumes with the right
-    // history). right is null for a single-channel bus, whose routing is
-    // ChannelMode::singleChannel.
+    // Frames through the engine. right is null for a single-channel bus,
+    // whose routing is ChannelMode::singleChannel.
     void process (double* left, double* right, int numSamples) noexcept;
-    void bypass (double* left, double* right, int numSamples) noexcept;
 
     // After each block, with its output: the rest of a switch's correction.
     void endBlock (double* left, double* right, int numSamples, bool processed) noexcept;

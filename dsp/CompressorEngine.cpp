@@ -148,6 +148,75 @@ void CompressorEngine::prepare (double sampleRate, int quality) noexcept
     setUpMeterLanes();
 }
 
+void CompressorEngine::setQuality (int quality) noexcept
+{
+    if (quality != settings.quality)
+    {
+        detector.changeFactor (settings.quality == 0 ? 2 : 4, quality == 0 ? 2 : 4);
+        if (usesTwiceRatePath())
+            handOverAudioPath (quality);
+    }
+    prepare (hostRate, quality);
+}
+
+void CompressorEngine::handOverAudioPath (int toQuality) noexcept
+{
+    StereoSample held[switchFrames];
+    const double zeros[maxBlock] {};
+    for (std::size_t f = 0; f < switchFrames; f += maxBlock)
+    {
+        const auto n = (unsigned) std::min<std::size_t> (maxBlock, switchFrames - f);
+        double a[maxBlock], b[maxBlock];
+        if (settings.quality == 0)
+        {
+            floatDownsamplerLeft.downsample (zeros, zeros, a, n);
+            floatDownsamplerRight.downsample (zeros, zeros, b, n);
+        }
+        else
+        {
+            // The single-channel routings use the mono filter, the stereo
+            // one the pair; the filters not in use are empty.
+            double mono[maxBlock];
+            downsamplerLeft.downsample (zeros, zeros, a, n);
+            downsamplerRight.downsample (zeros, zeros, b, n);
+            monoDownsampler.downsample (zeros, zeros, mono, n);
+            for (unsigned i = 0; i < n; ++i)
+                a[i] += mono[i];
+        }
+        for (unsigned i = 0; i < n; ++i)
+            held[f + i] = { a[i], b[i] };
+    }
+    // A tail still playing from an earlier change goes on in the new one.
+    for (std::size_t k = 0; k < switchFrames && tailRead + k < tailEnd; ++k)
+    {
+        held[k].left += deltaTail[tailRead + k].left;
+        held[k].right += deltaTail[tailRead + k].right;
+    }
+    std::copy (held, held + switchFrames, deltaTail.begin());
+    tailRead = 0;
+    tailEnd = switchFrames;
+
+    for (auto* d : { &floatDownsamplerLeft, &floatDownsamplerRight })
+        d->reset();
+    for (auto* d : { &downsamplerLeft, &downsamplerRight, &monoDownsampler })
+        d->reset();
+
+    // Every up-sampler of the new quality, as the audio line holds both
+    // channels: the single-channel paths read only the first.
+    settings.quality = toQuality;
+    refillOversampledAudio (true);
+    if (toQuality != 0)
+    {
+        monoUpsampler.reset();
+        for (std::size_t k = 0; k < dryDelay->getLength(); ++k)
+        {
+            const double x = dryDelay->oldest (k).first;
+            double a, b;
+            monoUpsampler.upsample (&x, &a, &b, 1);
+        }
+    }
+}
+
 void CompressorEngine::setUpMeterLanes() noexcept
 {
     // In the trace's field order, as updateMeters passes them.
@@ -232,6 +301,7 @@ void CompressorEngine::setupKeyFilters() noexcept
 void CompressorEngine::reset() noexcept
 {
     correctionRead = correctionEnd = 0;
+    tailRead = tailEnd = 0;
     dryDelay->clear();
     highRateLatency->clear();
     audioDelay->clear();
@@ -258,7 +328,7 @@ std::size_t CompressorEngine::getLatencySamples() const noexcept
 
 double CompressorEngine::mix (double dry, double deltaValue) const noexcept
 {
-    if (settings.bypass)
+    if (bypassed())
         return dry;
     if (settings.delta)
         return deltaValue * settings.outputGain * settings.makeupGain;
@@ -286,7 +356,7 @@ void CompressorEngine::detectMonoBlock (double* gains, const double* key, unsign
 void CompressorEngine::mixBlock (const double* dry, const double* deltas, double* out, unsigned count) const noexcept
 {
     // The same arithmetic as mix(), with the mode chosen once per block.
-    if (settings.bypass)
+    if (bypassed())
     {
         std::copy (dry, dry + count, out);
     }
@@ -310,6 +380,8 @@ void CompressorEngine::mixBlock (const double* dry, const double* deltas, double
 
 void CompressorEngine::updateMeters (const DetectorTrace* first, unsigned count) noexcept
 {
+    if (hostBypass)
+        return;
     // In the trace's field order.
     MeterSmoother* const meters[4] = { &peakLevelMeter, &rmsLevelMeter, &peakGainMeter, &rmsGainMeter };
     static_assert (sizeof (DetectorTrace) == 4 * sizeof (double), "four plain doubles");
@@ -355,6 +427,8 @@ void CompressorEngine::processStereoBlock (double* left, double* right, unsigned
             downsampleFromTimeOrder (settings.quality == 0,
                                      { floatDownsamplerLeft, floatDownsamplerRight, downsamplerLeft, downsamplerRight },
                                      l, r, dL, dR, n);
+            if (tailRead < tailEnd)
+                addDeltaTail (dL, dR, n);
         }
         else
         {
@@ -392,7 +466,7 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
         detectMonoBlock (gains, x, internal);
         lastGain = gains[internal - 1];
 
-        const bool silenceOther = settings.delta && ! settings.bypass;
+        const bool silenceOther = settings.delta && ! bypassed();
         double deltas[maxBlock], dryA[maxBlock], dryB[maxBlock];
         if (! twice)
         {
@@ -411,6 +485,8 @@ double CompressorEngine::processMonoBlock (double* processed, double* other, uns
             for (unsigned i = 0; i < internal; ++i)
                 delayed[i] = gains[i] * delayed[i] - delayed[i];
             downsampleFromTimeOrder (settings.quality == 0, floatDownsamplerLeft, monoDownsampler, delayed, deltas, n);
+            if (tailRead < tailEnd)
+                addDeltaTail (deltas, nullptr, n);
             dryDelay->pushBlock (processed, other, dryA, dryB, n);
             updateMeters (trace, n);
         }
@@ -512,7 +588,7 @@ void CompressorEngine::convertStoredAudio (const ChannelRouting& from, const Cha
     // without its gain reduction, or pass audio that was being compressed.
     // mix is linear in (dry, delta).
     const double dryScale = mix (1.0, 0.0), deltaScale = mix (0.0, 1.0);
-    const double passScale = settings.delta && ! settings.bypass ? 0.0 : 1.0;
+    const double passScale = settings.delta && ! bypassed() ? 0.0 : 1.0;
 
     const auto output = [] (const ChannelRouting& d, double a, double b) -> StereoSample
     {
@@ -681,6 +757,15 @@ void CompressorEngine::flushDeltas (bool bothProcessed, StereoSample* deltas, st
         for (unsigned i = 0; i < n; ++i)
             deltas[f + i] = { a[i], b[i] };
     }
+
+    // What a quality change left in flight goes with the rest.
+    for (std::size_t k = 0; k < frames && tailRead + k < tailEnd; ++k)
+    {
+        deltas[k].left += deltaTail[tailRead + k].left;
+        if (bothProcessed)
+            deltas[k].right += deltaTail[tailRead + k].right;
+    }
+    tailRead = tailEnd = 0;
 
     // The other routings' filters may hold deltas from long ago.
     for (auto* d : { &floatDownsamplerLeft, &floatDownsamplerRight })

@@ -119,9 +119,14 @@ public:
     void setStereoDiff (double amount) noexcept { settings.stereoDiff = amount; }
     void setDelta (bool on) noexcept { settings.delta = on; }
     void setBypass (bool on) noexcept { settings.bypass = on; }
+    // The host's own bypass: the engine goes on running (so nothing is stale
+    // when the host lifts it) and outputs the latency-aligned dry signal,
+    // as with the "Bypass" setting; the meters stand still.
+    void setHostBypass (bool on) noexcept { hostBypass = on; }
     // Re-prepares at the current host rate without a reset: the delay lines
-    // and histories carry on.
-    void setQuality (int quality) noexcept { prepare (hostRate, quality); }
+    // and histories carry on, and the other quality's filters take over from
+    // where this one's stand.
+    void setQuality (int quality) noexcept;
 
     double getHostRate() const noexcept { return hostRate; }
     double getInternalRate() const noexcept { return internalRate; }
@@ -153,26 +158,7 @@ private:
     void updateKnee() noexcept;
     void setUpMeterLanes() noexcept;
 
-    // One bypassed frame of a routing through the latency lines: the input
-    // delayed exactly as in processing, so the lines hold the right history
-    // when processing resumes.
-    std::pair<double, double> passFrameTwiceRate (bool bothProcessed, double a, double b) noexcept
-    {
-        // The audio line runs at twice the rate: the input zero-stuffed at gain 2.
-        audioDelay->push (2.0 * a, bothProcessed ? 2.0 * b : 0.0);
-        audioDelay->push (0.0, 0.0);
-        return dryDelay->push (a, b);
-    }
-
-    std::pair<double, double> passFrameHostRate (bool bothProcessed, double a, double b) noexcept
-    {
-        if (! bothProcessed)
-            return audioDelay->push (a, b);
-        // The host-rate stereo frame keeps its dry pair in its own line; both
-        // advance, so neither is stale after the bypass.
-        audioDelay->push (a, b);
-        return highRateLatency->push (a, b);
-    }
+    bool bypassed() const noexcept { return settings.bypass || hostBypass; }
 
     // Rewrites the audio in flight from one routing's domain into another's,
     // so that after a routing change every delayed sample is decoded the way
@@ -200,6 +186,22 @@ private:
     void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
     void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
     void refillOversampledAudio (bool bothProcessed) noexcept;
+    // Below 70 kHz, when the quality changes: the deltas the old quality's
+    // down-samplers hold are played out into deltaTail, which the next
+    // frames' deltas take in (the filters are linear, so that and the new
+    // filters started empty add up to one continuous output), and the new
+    // quality's up-samplers and the audio line are rebuilt from the dry line.
+    void handOverAudioPath (int toQuality) noexcept;
+    // Adds what is left of deltaTail to count frames' deltas (b may be null).
+    void addDeltaTail (double* a, double* b, unsigned count) noexcept
+    {
+        for (unsigned i = 0; i < count && tailRead < tailEnd; ++i, ++tailRead)
+        {
+            a[i] += deltaTail[tailRead].left;
+            if (b != nullptr)
+                b[i] += deltaTail[tailRead].right;
+        }
+    }
     // Plays the deltas waiting in the routing's down-samplers out into
     // deltas (one pair per frame, b's 0 for a single-channel routing) and
     // leaves every down-sampler empty.
@@ -210,6 +212,7 @@ private:
     void heldPartOfChange (const double* change, std::size_t length, double* held) noexcept;
 
     Settings settings;
+    bool hostBypass = false;
     double hostRate = 44100.0;
     double internalRate = 88200.0;
 
@@ -246,6 +249,10 @@ private:
     // The frames after a routing switch and what is added to them, oldest first.
     std::array<StereoSample, switchFrames> switchCorrection {};
     std::size_t correctionRead = 0, correctionEnd = 0;
+
+    // The deltas a quality change left in flight, oldest first.
+    std::array<StereoSample, switchFrames> deltaTail {};
+    std::size_t tailRead = 0, tailEnd = 0;
 };
 
 } // namespace vlk::dsp

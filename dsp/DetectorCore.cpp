@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace vlk::dsp
 {
@@ -97,12 +96,73 @@ void DetectorCore::reset() noexcept
         p->reset();
     ecoDecimator->reset();
     preciseDecimator->reset();
+
+    for (auto& keys : recentKeys)
+        std::fill (std::begin (keys), std::end (keys), 0.0);
+    lastGain = 1.0;
+}
+
+void DetectorCore::keepKeys (const double* left, const double* right, unsigned count) noexcept
+{
+    const double* keys[2] = { left, right != nullptr ? right : left };
+    for (int c = 0; c < 2; ++c)
+    {
+        double* kept = recentKeys[c];
+        if (count >= keptKeys)
+        {
+            std::copy (keys[c] + count - keptKeys, keys[c] + count, kept);
+            continue;
+        }
+        std::copy (kept + count, kept + keptKeys, kept);
+        std::copy (keys[c], keys[c] + count, kept + keptKeys - count);
+    }
+}
+
+void DetectorCore::changeFactor (int from, int to) noexcept
+{
+    if (from == to)
+        return;
+
+    // Replaying the newest keys rebuilds the interpolators' whole memory;
+    // the outputs are thrown away.
+    double up[4 * keptKeys];
+    if (to == 2)
+    {
+        float left[keptKeys], right[keptKeys];
+        for (unsigned k = 0; k < keptKeys; ++k)
+        {
+            left[k] = static_cast<float> (recentKeys[0][k]) * 2.0f;
+            right[k] = static_cast<float> (recentKeys[1][k]) * 2.0f;
+        }
+        ecoLeft.reset();
+        ecoRight.reset();
+        ecoLeft.process (left, up, keptKeys);
+        ecoRight.process (right, up, keptKeys);
+        ecoDecimator->fill (lastGain);
+    }
+    else
+    {
+        for (auto* p : { &preciseLeft, &preciseRight, &preciseMono })
+            p->reset();
+        preciseLeft.process (recentKeys[0], up, keptKeys);
+        preciseMono.process (recentKeys[0], up, keptKeys);
+        preciseRight.process (recentKeys[1], up, keptKeys);
+        preciseDecimator->fill (lastGain);
+    }
 }
 
 void DetectorCore::updateTimeConstants() noexcept
 {
     const double fs = detectorRate;
+    const bool wasFast = fastMode;
     fastMode = attackMs < 1.0;
+    if (fastMode && ! wasFast)
+    {
+        // The fast smoothers were last advanced long ago (or never): without
+        // this the gain would start again from their old values.
+        peakFastSmoother.x1 = peakFastSmoother.y1 = peakPathState;
+        rmsFastSmoother.x1 = rmsFastSmoother.y1 = rmsPathState;
+    }
     const double rmsAttackMs = 1.3 * attackMs + 6.0;
 
     if (fastMode)
@@ -168,26 +228,42 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
     double* rmsLevel = scratch.rmsLevel;
     double* peakGain = scratch.peakGain;
     double* rmsGain = scratch.rmsGain;
+
+    // At either end of the crest one path's gain is not used, but both
+    // envelopes run, so that moving the crest away goes on from a current
+    // state: a path kept from when it last ran brought back the reduction of
+    // a level long gone. There the unused path follows its own level without
+    // the crest's shift (a crest of 0 leaves the used path's level as it
+    // is), the most reduction it gives at any crest where it is used, so a
+    // switch to it is never louder than what the new crest settles to.
+    const double c = peakCrestDb;
+    const bool peakPath = c < 16.0;
+    const bool rmsPath = c > -6.0;
+    const bool bothUsed = peakPath && rmsPath;
+
     double peakTarget[maxSubSamples], rmsTarget[maxSubSamples], peakRelease[maxSubSamples];
-    const kernels::LevelSettings settings { peakCrestDb, thresholdMinusKneeDb, kneeDb, ratioSlope,
+    const kernels::LevelSettings settings { bothUsed ? c : 0.0, thresholdMinusKneeDb, kneeDb, ratioSlope,
                                             peakReleaseMs, detectorRate, fastMode };
     kernels::levelsAndTargets (settings, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
                                peakRelease, count);
 
+    // The meters show the levels with the crest's shift, as the kernel would.
+    if (! peakPath)
+        for (unsigned i = 0; i < count; ++i)
+            peakLevel[i] = peakLevel[i] - c;
+    if (! rmsPath)
+        for (unsigned i = 0; i < count; ++i)
+            rmsLevel[i] = rmsLevel[i] + c;
+
     // Only the two envelopes are recursions; everything around them runs over the block.
-    const double c = peakCrestDb;
-    const bool peakPath = c < 16.0;
-    const bool rmsPath = c > -6.0;
     if (fastMode)
     {
         for (unsigned i = 0; i < count; ++i)
         {
-            if (peakPath)
-                peakPathState = smoothPath (peakTarget[i], peakPathState, attackCoef, peakRelease[i], peakBlendScale,
-                                            peakFastSmoother, peakFastCutoff);
-            if (rmsPath)
-                rmsPathState = smoothPath (rmsTarget[i], rmsPathState, rmsAttackCoef, rmsReleaseCoef, rmsBlendScale,
-                                           rmsFastSmoother, rmsFastCutoff);
+            peakPathState = smoothPath (peakTarget[i], peakPathState, attackCoef, peakRelease[i], peakBlendScale,
+                                        peakFastSmoother, peakFastCutoff);
+            rmsPathState = smoothPath (rmsTarget[i], rmsPathState, rmsAttackCoef, rmsReleaseCoef, rmsBlendScale,
+                                       rmsFastSmoother, rmsFastCutoff);
             peakGain[i] = peakPathState;
             rmsGain[i] = rmsPathState;
         }
@@ -196,38 +272,22 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
     {
         const auto step = [] (double target, double state, double attack, double release, double blendScale)
         { return target + (state - target) * blendedCoefficient (target, state, attack, release, blendScale); };
-        // The settings in locals, which the gain stores cannot alias, and one
-        // loop per set of running paths.
+        // The settings in locals, which the gain stores cannot alias.
         const double peakAttack = attackCoef, peakScale = peakBlendScale;
         const double rmsAttack = rmsAttackCoef, rmsRelease = rmsReleaseCoef, rmsScale = rmsBlendScale;
-        const auto run = [&] (auto runPeak, auto runRms)
+        double peakState = peakPathState, rmsState = rmsPathState;
+        for (unsigned i = 0; i < count; ++i)
         {
-            double peakState = peakPathState, rmsState = rmsPathState;
-            for (unsigned i = 0; i < count; ++i)
-            {
-                if (runPeak)
-                    peakState = step (peakTarget[i], peakState, peakAttack, peakRelease[i], peakScale);
-                if (runRms)
-                    rmsState = step (rmsTarget[i], rmsState, rmsAttack, rmsRelease, rmsScale);
-                peakGain[i] = peakState;
-                rmsGain[i] = rmsState;
-            }
-            peakPathState = peakState;
-            rmsPathState = rmsState;
-        };
-        using Yes = std::true_type;
-        using No = std::false_type;
-        if (peakPath && rmsPath)
-            run (Yes {}, Yes {});
-        else if (peakPath)
-            run (Yes {}, No {});
-        else if (rmsPath)
-            run (No {}, Yes {});
-        else
-            run (No {}, No {});
+            peakState = step (peakTarget[i], peakState, peakAttack, peakRelease[i], peakScale);
+            rmsState = step (rmsTarget[i], rmsState, rmsAttack, rmsRelease, rmsScale);
+            peakGain[i] = peakState;
+            rmsGain[i] = rmsState;
+        }
+        peakPathState = peakState;
+        rmsPathState = rmsState;
     }
 
-    // A path that does not run reads as 0 dB on its meter.
+    // A path that the crest leaves out reads as 0 dB on its meter.
     if (! peakPath)
         for (unsigned i = 0; i < count; ++i)
             peakGain[i] = 0.0;
@@ -291,6 +351,7 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
     while (count > 0)
     {
         const unsigned m = std::min (count, perChunk);
+        keepKeys (keyLeft, keyRight, m);
         // Stereo keys come out of the interpolators interleaved; the mono
         // key is interleaved with itself.
         double up[maxSubSamples];
@@ -336,6 +397,7 @@ void DetectorCore::processBlock (double* gains, const double* keyLeft, const dou
         {
             preciseDecimator->processBlock (subGains, gains, m);
         }
+        lastGain = gains[m - 1];
 
         if (trace != nullptr)
         {

@@ -70,8 +70,16 @@ public:
     void reset() noexcept;
 
     // Recomputes fastMode and the attack/RMS-release coefficients from the
-    // three time constants and detectorRate.
+    // three time constants and detectorRate. Entering fast mode starts the
+    // fast smoothers from the path states, so the gain goes on from where it
+    // stands.
     void updateTimeConstants() noexcept;
+
+    // Before the oversampling factor changes from `from` to `to` (2 or 4)
+    // while the key plays: the new factor's interpolators take the last key
+    // samples and its decimator the last gain, so the gain goes on from
+    // where it stands instead of from their stale or empty histories.
+    void changeFactor (int from, int to) noexcept;
 
     // frames: count two-channel sub-samples interleaved (left, right, ...);
     // one gain, linked by the louder channel, per frame. Returns the last gain.
@@ -157,6 +165,13 @@ private:
 
     kernels::HilbertLanes monoHilbert;
     kernels::HilbertLanes stereoHilbert;
+
+    // The newest key samples, oldest first, enough for either interpolator's
+    // memory; the right one holds the left key after a mono block.
+    static constexpr unsigned keptKeys = BlockPolyphase::maxTaps;
+    void keepKeys (const double* left, const double* right, unsigned count) noexcept;
+    double recentKeys[2][keptKeys] {};
+    double lastGain = 1.0;
 };
 
 } // namespace vlk::dsp

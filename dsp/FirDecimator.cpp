@@ -25,7 +25,12 @@ FirDecimator::FirDecimator (const double* taps, int tapCountToUse, int factorToU
 
 void FirDecimator::reset() noexcept
 {
-    std::fill (history.data(), history.data() + history.size(), 1.0);
+    fill (1.0);
+}
+
+void FirDecimator::fill (double gain) noexcept
+{
+    std::fill (history.data(), history.data() + history.size(), gain);
     start = 0;
 }
 

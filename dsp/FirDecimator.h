@@ -24,6 +24,8 @@ public:
 
     // Fills the history with unity gains, so output starts at 1.
     void reset() noexcept;
+    // Fills the history with one gain, so output starts at it.
+    void fill (double gain) noexcept;
 
     double process (const double* gains) noexcept;
     // count calls' worth: factor * count gains in, count outputs.

@@ -156,9 +156,15 @@ void VelkorinTemplateAudioProcessor::processDouble (juce::AudioBuffer<double>& b
     double* right = stereo ? buffer.getWritePointer (1) : nullptr;
     router.beginBlock (stereo ? channelMode : vlk::dsp::ChannelMode::singleChannel);
 
+    // The host's bypass runs the engine too, with the latency-aligned dry
+    // signal as its output: bypassed loops that left the filters and the
+    // detector standing made the first block after it neither dry nor
+    // compressed. No periodic update runs in a bypassed block.
+    engine.setHostBypass (bypassed);
+
     if (bypassed)
     {
-        router.bypass (left, right, numSamples);
+        router.process (left, right, numSamples);
     }
     else
     {

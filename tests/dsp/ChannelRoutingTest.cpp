@@ -84,10 +84,8 @@ namespace
                 double* l = left.data() + start;
                 double* r = right.empty() ? nullptr : right.data() + start;
                 router.beginBlock (block.mode);
-                if (block.bypassed)
-                    router.bypass (l, r, n);
-                else
-                    router.process (l, r, n);
+                engine->setHostBypass (block.bypassed);
+                router.process (l, r, n);
                 router.endBlock (l, r, n, ! block.bypassed);
             }
         }
