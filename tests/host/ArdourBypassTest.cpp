@@ -194,3 +194,60 @@ TEST (ArdourBypass, TheLv2sBypassAndArdoursBypassBothKeepTheLatency)
         }
     }
 }
+
+TEST (ArdourBypass, LiftingArdoursBypassWhileTheSinePlaysSendsNoBurst)
+{
+    ASSERT_TRUE (ardourLua().existsAsFile()) << "ardour7-lua is not installed";
+
+    // Ardour's lane bypasses the plug-in, lifts the bypass at a quarter of
+    // the render, bypasses it at half and lifts it at three quarters, while
+    // it compresses with +18 dB of make-up: a lift that found the engine
+    // stale would let that make-up through without the reduction.
+    const auto render = renderInArdour ("lifted");
+    ASSERT_EQ (render.failure, juce::String());
+
+    const int length = render.audio.getNumSamples();
+    const int quarter = length / 4;
+    // Ardour applies the lane at its cycle boundaries: the stretches judged
+    // keep clear of them.
+    const int margin = 2048;
+    const double inputPeak = std::pow (10.0, -1.0 / 20.0);
+
+    double loudest = 0.0, bypassedWorst = 0.0, inSum = 0.0, outSum = 0.0;
+    int compressedCount = 0;
+
+    for (int n = judgedFrom; n < length; ++n)
+    {
+        const double delayed = signalAt (n - latency);
+        const int stretch = n / quarter;
+        const bool nearSwitch = n % quarter < margin || n % quarter >= quarter - margin;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double y = render.audio.getSample (ch, n);
+            loudest = std::max (loudest, std::abs (y));
+            if (! nearSwitch && (stretch == 0 || stretch == 2))
+                bypassedWorst = std::max (bypassedWorst, std::abs (y - delayed));
+        }
+
+        if (! nearSwitch && (stretch == 1 || stretch == 3))
+        {
+            inSum += delayed * delayed;
+            outSum += (double) render.audio.getSample (0, n) * render.audio.getSample (0, n);
+            ++compressedCount;
+        }
+    }
+
+    const double loudestDb = 20.0 * std::log10 (loudest / inputPeak);
+    const double reductionDb = 10.0 * std::log10 (inSum / outSum);
+    std::cout << "[ Ardour  ] bypass lifted twice: loudest sample " << juce::String (loudestDb, 2)
+              << " dB against the input's peak, compressed stretches " << juce::String (reductionDb, 2)
+              << " dB under the input, bypassed stretches within " << bypassedWorst << " of the delayed input\n";
+
+    // Bypassed, the output is the input's -1 dBFS sine; compressed, it is
+    // well under it: nothing in between may be louder.
+    EXPECT_LE (loudestDb, 1.0);
+    EXPECT_LT (bypassedWorst, 1e-6);
+    ASSERT_GT (compressedCount, 0);
+    EXPECT_GT (reductionDb, 3.0);
+}

@@ -2,7 +2,8 @@
 -- VLK_FREQUENCY through the LV2 plug-in in a headless Ardour session, with
 -- Threshold at -50 dB and one way of bypassing it, and exports the master bus
 -- to a float WAV file. Settings come from the environment: VLK_SESSION_DIR,
--- VLK_PLUGIN_ID (the LV2 URI), VLK_CASE ("off", "on", "lane" or "host"),
+-- VLK_PLUGIN_ID (the LV2 URI), VLK_CASE ("off", "on", "lane", "host" or
+-- "lifted"),
 -- VLK_RATE, VLK_SECONDS, VLK_FREQUENCY, VLK_OUT_DIR and VLK_EXPORT_PRESET
 -- (the export preset's id). The sine's script and the export preset must be
 -- in Ardour's configuration folder before it starts: it looks for scripts
@@ -70,6 +71,30 @@ elseif case == "lane" then
 elseif case == "host" then
 	-- Ardour drives the plug-in's lv2:enabled port.
 	insert:enable (false)
+elseif case == "lifted" then
+	-- Ardour's own bypass played from a lane on the lv2:enabled port while
+	-- the plug-in compresses with +18 dB of make-up: bypassed, lifted at a
+	-- quarter of the render, bypassed at half, lifted at three quarters.
+	controls.makeUpParam:set_value (1.0, PBD.GroupControlDisposition.NoGroup)
+	local enabled
+	local processor = insert:plugin (0)
+	for p in automatable:all_automatable_params ():iter () do
+		if p:type () == ARDOUR.AutomationType.PluginAutomation and processor:parameter_label (p:id ()) == "Enabled" then
+			enabled = automatable:automation_control (p, false)
+		end
+	end
+	assert (enabled, "the plug-in has no lv2:enabled port")
+	local lane = enabled:alist ()
+	local quarter = length // 4
+	local value = 0.0
+	lane:add (Temporal.timepos_t (0), value, false, true)
+	for k = 1, 3 do
+		lane:add (Temporal.timepos_t (k * quarter - 1), value, false, true)
+		value = 1.0 - value
+		lane:add (Temporal.timepos_t (k * quarter), value, false, true)
+	end
+	lane:add (Temporal.timepos_t (2 * length), value, false, true)
+	enabled:set_automation_state (ARDOUR.AutoState.Play)
 else
 	assert (case == "off", "unknown case " .. case)
 end
