@@ -99,23 +99,24 @@ void DetectorCore::reset() noexcept
 
     for (auto& keys : recentKeys)
         std::fill (std::begin (keys), std::end (keys), 0.0);
+    keyWrite = 0;
     lastGain = 1.0;
 }
 
 void DetectorCore::keepKeys (const double* left, const double* right, unsigned count) noexcept
 {
     const double* keys[2] = { left, right != nullptr ? right : left };
+    const unsigned from = count > keptKeys ? count - keptKeys : 0;
     for (int c = 0; c < 2; ++c)
     {
-        double* kept = recentKeys[c];
-        if (count >= keptKeys)
+        unsigned at = keyWrite;
+        for (unsigned k = from; k < count; ++k)
         {
-            std::copy (keys[c] + count - keptKeys, keys[c] + count, kept);
-            continue;
+            recentKeys[c][at] = keys[c][k];
+            at = (at + 1) % keptKeys;
         }
-        std::copy (kept + count, kept + keptKeys, kept);
-        std::copy (keys[c], keys[c] + count, kept + keptKeys - count);
     }
+    keyWrite = (keyWrite + (count - from)) % keptKeys;
 }
 
 void DetectorCore::changeFactor (int from, int to) noexcept
@@ -125,14 +126,18 @@ void DetectorCore::changeFactor (int from, int to) noexcept
 
     // Replaying the newest keys rebuilds the interpolators' whole memory;
     // the outputs are thrown away.
-    double up[4 * keptKeys];
+    double up[4 * keptKeys], keys[2][keptKeys];
+    for (int c = 0; c < 2; ++c)
+        for (unsigned k = 0; k < keptKeys; ++k)
+            keys[c][k] = recentKeys[c][(keyWrite + k) % keptKeys];
+
     if (to == 2)
     {
         float left[keptKeys], right[keptKeys];
         for (unsigned k = 0; k < keptKeys; ++k)
         {
-            left[k] = static_cast<float> (recentKeys[0][k]) * 2.0f;
-            right[k] = static_cast<float> (recentKeys[1][k]) * 2.0f;
+            left[k] = static_cast<float> (keys[0][k]) * 2.0f;
+            right[k] = static_cast<float> (keys[1][k]) * 2.0f;
         }
         ecoLeft.reset();
         ecoRight.reset();
@@ -144,9 +149,9 @@ void DetectorCore::changeFactor (int from, int to) noexcept
     {
         for (auto* p : { &preciseLeft, &preciseRight, &preciseMono })
             p->reset();
-        preciseLeft.process (recentKeys[0], up, keptKeys);
-        preciseMono.process (recentKeys[0], up, keptKeys);
-        preciseRight.process (recentKeys[1], up, keptKeys);
+        preciseLeft.process (keys[0], up, keptKeys);
+        preciseMono.process (keys[0], up, keptKeys);
+        preciseRight.process (keys[1], up, keptKeys);
         preciseDecimator->fill (lastGain);
     }
 }

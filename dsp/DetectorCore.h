@@ -166,11 +166,13 @@ private:
     kernels::HilbertLanes monoHilbert;
     kernels::HilbertLanes stereoHilbert;
 
-    // The newest key samples, oldest first, enough for either interpolator's
-    // memory; the right one holds the left key after a mono block.
+    // The newest key samples in a ring (the oldest at keyWrite), enough for
+    // either interpolator's memory; the right one holds the left key after a
+    // mono block.
     static constexpr unsigned keptKeys = BlockPolyphase::maxTaps;
     void keepKeys (const double* left, const double* right, unsigned count) noexcept;
     double recentKeys[2][keptKeys] {};
+    unsigned keyWrite = 0;
     double lastGain = 1.0;
 };
 
