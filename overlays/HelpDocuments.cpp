@@ -2,6 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFileReader.h"
+#include "core/text/AsciiCase.h"
 #include "core/text/StateXmlReader.h"
 #include "resources/EmbeddedResources.h"
 
@@ -148,7 +149,7 @@ namespace HelpDocuments
 
         for (auto* child : document->getChildIterator())
         {
-            if (! child->getTagName().equalsIgnoreCase (id))
+            if (! AsciiCase::equalsIgnoreCase (child->getTagName(), id))
                 continue;
 
             const auto* first = child->getFirstChildElement();

@@ -4,6 +4,7 @@
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
+#include "core/text/AsciiCase.h"
 #include "overlays/LocalDataFiles.h"
 
 #include <cstring>
@@ -304,6 +305,15 @@ namespace
 juce::File LocalDataPackage::backupFolderFor (const juce::File& dataFolder)
 {
     return dataFolder.getSiblingFile (dataFolder.getFileName() + ".old");
+}
+
+juce::File LocalDataPackage::packageFileFor (const juce::File& chosen)
+{
+    // Not File::hasFileExtension, whose fold follows the host's locale: under
+    // a Turkish one "BACKUP.ZIP" would become "BACKUP.ZIP.zip".
+    return AsciiCase::equalsIgnoreCase (chosen.getFileExtension(), ".zip")
+               ? chosen
+               : chosen.getSiblingFile (chosen.getFileName() + ".zip");
 }
 
 bool LocalDataPackage::hasLocalData (const juce::File& dataFolder)

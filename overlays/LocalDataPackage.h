@@ -41,6 +41,10 @@ namespace LocalDataPackage
     // removes what was unpacked.
     Outcome importPackage (const juce::File& package, const juce::File& dataFolder);
 
+    // The package file for a name chosen to export to: one typed without
+    // ".zip" (in any case) gets it, so the import chooser's filter shows it.
+    juce::File packageFileFor (const juce::File& chosen);
+
     // Writes every regular file under dataFolder, uncompressed, into a zip
     // file that replaces target only once it is complete.
     Outcome exportPackage (const juce::File& dataFolder, const juce::File& target);

@@ -16,13 +16,6 @@ namespace
     juce::File dataFolder() { return juce::File (getDataFolderFile ({})); }
 
     juce::File desktop() { return juce::File::getSpecialLocation (juce::File::userDesktopDirectory); }
-
-    // The package name as saved: a name typed without ".zip" gets it, so
-    // the import chooser's filter shows the package.
-    juce::File withZipExtension (const juce::File& chosen)
-    {
-        return chosen.hasFileExtension ("zip") ? chosen : chosen.getSiblingFile (chosen.getFileName() + ".zip");
-    }
 }
 
 void SettingsOverlay::showLocalDataOutcome (const juce::String& title, const juce::String& message, bool tiedToDialog)
@@ -62,7 +55,7 @@ void SettingsOverlay::exportLocalData()
         if (self == nullptr || chosen == juce::File())
             return;
 
-        const auto target = withZipExtension (chosen);
+        const auto target = LocalDataPackage::packageFileFor (chosen);
 
         if (! target.exists())
         {

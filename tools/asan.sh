@@ -7,6 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD_DIR="${VLK_ASAN_BUILD_DIR:-$REPO_ROOT/build-asan}"
 
 install_dependencies
+generate_test_locales
 configure -DVLK_ADDRESS_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_targets vlk_all_tests
 

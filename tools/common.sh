@@ -12,6 +12,7 @@ VLK_PACKAGES=(
     xvfb xauth openbox libxtst-dev
     zenity xdotool
     ardour
+    locales
 )
 
 say() { printf '==> %s\n' "$*"; }
@@ -33,6 +34,28 @@ install_dependencies() {
     fi
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The locales the tests run text matching under: Turkish folds "i" and "I"
+# into other letters than English does, and hosts adopt the user's locale.
+TEST_LOCALES=(tr_TR.UTF-8)
+
+generate_test_locales() {
+    local missing=()
+    for l in "${TEST_LOCALES[@]}"; do
+        # locale -a spells "tr_TR.UTF-8" as "tr_TR.utf8".
+        locale -a 2>/dev/null | grep -qix "${l%%.*}.utf-\?8" || missing+=("$l")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    say "Generating locales: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    for l in "${missing[@]}"; do
+        grep -qx "$l UTF-8" /etc/locale.gen 2>/dev/null \
+            || $sudo sed -i "s/^# *\($l UTF-8\)\$/\1/" /etc/locale.gen
+        grep -qx "$l UTF-8" /etc/locale.gen || echo "$l UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+    done
+    $sudo locale-gen >/dev/null
 }
 
 configure() {

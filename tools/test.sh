@@ -4,6 +4,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_dependencies
+generate_test_locales
 configure
 build_targets all vlk_all_tests
 

@@ -1,6 +1,7 @@
 #include "core/parameters/DiscreteParameter.h"
 
 #include "core/parameters/NumberText.h"
+#include "core/text/AsciiCase.h"
 
 #include <cmath>
 
@@ -70,7 +71,7 @@ bool DiscreteParameter::textToValue (const juce::String& text, double& out) cons
     // choices the last wins.
     for (int i = 0; i < labels.size(); ++i)
     {
-        if (text.equalsIgnoreCase (labels[i]))
+        if (AsciiCase::equalsIgnoreCase (text, labels[i]))
         {
             out = minimum + i;
             understood = true;

@@ -1,6 +1,7 @@
 #include "core/parameters/ListFileEntries.h"
 
 #include "core/parameters/ParamList.h"
+#include "core/text/AsciiCase.h"
 
 namespace
 {
@@ -17,13 +18,13 @@ juce::StringArray ListFileEntries::keysOf (const juce::XmlElement& record) const
 {
     juce::StringArray keys;
 
-    if (! record.getTagName().equalsIgnoreCase (textsTag))
+    if (! AsciiCase::equalsIgnoreCase (record.getTagName(), textsTag))
         return keys;
 
     // Keys match ignoring case, as the file's readers do.
     for (const auto* child : record.getChildIterator())
         if (! child->isTextElement())
-            keys.addIfNotAlreadyThere (child->getTagName().toLowerCase());
+            keys.addIfNotAlreadyThere (AsciiCase::toLowerCase (child->getTagName()));
 
     return keys;
 }
@@ -34,7 +35,7 @@ std::optional<juce::String> ListFileEntries::formOf (const juce::XmlElement* doc
         return std::nullopt;
 
     for (const auto* child : document->getChildIterator())
-        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (key))
+        if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), key))
             return child->getAllSubText();
 
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "core/parameters/ListFileEntries.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
+#include "core/text/AsciiCase.h"
 
 #include <atomic>
 #include <limits>
@@ -20,7 +21,7 @@ namespace
     juce::XmlElement* findChildIgnoringCase (const juce::XmlElement& parent, const juce::String& tag)
     {
         for (auto* child : parent.getChildIterator())
-            if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (tag))
+            if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), tag))
                 return child;
 
         return nullptr;
@@ -32,7 +33,7 @@ namespace
     {
         auto root = SettingsFileReader::readShared (file);
 
-        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
+        if (root == nullptr || ! AsciiCase::equalsIgnoreCase (root->getTagName(), rootTag))
             return nullptr;
 
         return root;
@@ -57,7 +58,7 @@ namespace
 
             for (size_t i = 0; i < keys.size(); ++i)
             {
-                if (! texts[i].has_value() && child->getTagName().equalsIgnoreCase (keys[i]))
+                if (! texts[i].has_value() && AsciiCase::equalsIgnoreCase (child->getTagName(), keys[i]))
                 {
                     texts[i] = child->getAllSubText();
                     --missing;
@@ -200,7 +201,7 @@ bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, ju
     std::shared_ptr<juce::XmlElement> root;
     bool missing = false;
     const auto read = SettingsFile::readForWriting (file, missing);
-    const auto stored = read != nullptr && read->getTagName().equalsIgnoreCase (rootTag) ? read : nullptr;
+    const auto stored = read != nullptr && AsciiCase::equalsIgnoreCase (read->getTagName(), rootTag) ? read : nullptr;
 
     if (stored != nullptr)
         root = std::make_shared<juce::XmlElement> (*stored);

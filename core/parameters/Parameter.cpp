@@ -1,6 +1,7 @@
 #include "core/parameters/Parameter.h"
 
 #include "core/parameters/NumberText.h"
+#include "core/text/AsciiCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,7 +356,7 @@ bool Parameter::textToValue (const juce::String& text, double& out) const
     if (matchEndLabel (text, out))
         return true;
 
-    if (centreLabel.isNotEmpty() && text.equalsIgnoreCase (centreLabel))
+    if (centreLabel.isNotEmpty() && AsciiCase::equalsIgnoreCase (text, centreLabel))
     {
         out = centre;
         return true;
@@ -511,13 +512,13 @@ void Parameter::setChanged (int mask)
 
 bool Parameter::matchEndLabel (const juce::String& text, double& out) const
 {
-    if (minLabel.isNotEmpty() && text.equalsIgnoreCase (minLabel))
+    if (minLabel.isNotEmpty() && AsciiCase::equalsIgnoreCase (text, minLabel))
     {
         out = minimum;
         return true;
     }
 
-    if (maxLabel.isNotEmpty() && text.equalsIgnoreCase (maxLabel))
+    if (maxLabel.isNotEmpty() && AsciiCase::equalsIgnoreCase (text, maxLabel))
     {
         out = maximum;
         return true;

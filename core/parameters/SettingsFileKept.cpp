@@ -4,6 +4,7 @@
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFileQueue.h"
 #include "core/parameters/SettingsFileReader.h"
+#include "core/text/AsciiCase.h"
 
 #include <cerrno>
 #include <cstring>
@@ -267,7 +268,7 @@ namespace SettingsFile
             if (read == SettingsFileReader::ReadResult::read && ! text.empty())
                 document = SettingsFileReader::read (kept);
 
-            if (document == nullptr || ! document->getTagName().equalsIgnoreCase (keptTag))
+            if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), keptTag))
             {
                 moveAside (kept, file, read == SettingsFileReader::ReadResult::tooLarge ? "it is too large"
                                        : text.empty()                                     ? "it is empty"

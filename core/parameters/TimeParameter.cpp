@@ -1,6 +1,7 @@
 #include "core/parameters/TimeParameter.h"
 
 #include "core/parameters/NumberText.h"
+#include "core/text/AsciiCase.h"
 
 #include <cmath>
 
@@ -86,7 +87,7 @@ bool TimeParameter::parseTime (const juce::String& text, double& out, bool withU
 
         if (tokens.size() >= 2)
         {
-            if (tokens[1].equalsIgnoreCase ("s") || tokens[1].equalsIgnoreCase ("sec"))
+            if (AsciiCase::equalsIgnoreCase (tokens[1], "s") || AsciiCase::equalsIgnoreCase (tokens[1], "sec"))
                 v *= 1000.0;
         }
         else if (withUnit && v < minimum && v * 1000.0 >= minimum && v * 1000.0 <= maximum)

@@ -3,6 +3,7 @@
 #include "core/text/StateXmlReader.h"
 #include "core/state/ProductFile.h"
 #include "core/state/StateManager.h"
+#include "core/text/AsciiCase.h"
 
 #include <limits>
 
@@ -54,7 +55,7 @@ HostState::Restored HostState::restore (StateManager& stateManager, const void* 
     Restored result;
     const auto root = decode (data, (size_t) juce::jmax (0, sizeInBytes));
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (rootTag))
+    if (root == nullptr || ! AsciiCase::equalsIgnoreCase (root->getTagName(), rootTag))
     {
         stateManager.resetToInitialState();
         return result;

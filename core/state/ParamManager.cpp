@@ -4,6 +4,7 @@
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductFileEntries.h"
+#include "core/text/AsciiCase.h"
 
 
 namespace
@@ -257,7 +258,7 @@ void ParamManager::readPresets (const juce::XmlElement& presetList, bool keepAct
 
     for (auto* child : presetList.getChildIterator())
     {
-        if (child->isTextElement() || ! child->getTagName().equalsIgnoreCase (ProductFile::presetTag)
+        if (child->isTextElement() || ! AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag)
             || ProductFile::isDeleted (*child))
             continue;
 
@@ -498,7 +499,7 @@ void ParamManager::reloadPresetFrom (const juce::XmlElement* document)
     if (! isValidSlot (currentPreset))
         return;
 
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag)
+    if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), ProductFile::rootTag)
         || document->getNumChildElements() == 0)
         return;
 
@@ -509,7 +510,7 @@ void ParamManager::reloadPresetFrom (const juce::XmlElement* document)
     {
         for (auto* child : list->getChildIterator())
         {
-            if (child->isTextElement() || ! child->getTagName().equalsIgnoreCase (ProductFile::presetTag)
+            if (child->isTextElement() || ! AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag)
                 || ProductFile::readNumber (*child) != number || ProductFile::isDeleted (*child))
                 continue;
 
@@ -567,7 +568,7 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
 
     for (auto* child = list != nullptr ? list->getFirstChildElement() : nullptr; child != nullptr; child = child->getNextElement())
     {
-        if (child->isTextElement() || ! child->getTagName().equalsIgnoreCase (ProductFile::presetTag)
+        if (child->isTextElement() || ! AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag)
             || ProductFile::isDeleted (*child))
             continue;
 
@@ -583,7 +584,7 @@ int ParamManager::findFreeUserPresetSlot (const juce::String& fileName) const
         const int slot = getSlotForNumber (ProductFile::readNumber (*record));
 
         if (slot >= 0)
-            stored[(size_t) slot] = record->getTagName().equalsIgnoreCase (ProductFile::presetTag);
+            stored[(size_t) slot] = AsciiCase::equalsIgnoreCase (record->getTagName(), ProductFile::presetTag);
     }
 
     for (int slot = factoryPresetCount; slot < getPresetCount(); ++slot)

@@ -6,6 +6,7 @@
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
 #include "core/state/ProductFileEntries.h"
+#include "core/text/AsciiCase.h"
 
 #include <functional>
 #include <vector>
@@ -40,7 +41,7 @@ namespace ProductFile
 
             for (auto* child : list.getChildIterator())
             {
-                if (child->isTextElement() || ! child->getTagName().equalsIgnoreCase (presetTag) || isDeleted (*child))
+                if (child->isTextElement() || ! AsciiCase::equalsIgnoreCase (child->getTagName(), presetTag) || isDeleted (*child))
                     continue;
 
                 // Entries without a number take the running count: kept.
@@ -90,7 +91,7 @@ namespace ProductFile
         juce::XmlElement* findEntry (juce::XmlElement& list, int number)
         {
             for (auto* child : list.getChildIterator())
-                if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (presetTag)
+                if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), presetTag)
                     && readNumber (*child) == number)
                     return child;
 
@@ -206,9 +207,9 @@ namespace ProductFile
 
         for (const auto& record : SettingsFile::queuedRecords (file))
         {
-            const bool store = record->getTagName().equalsIgnoreCase (presetTag);
+            const bool store = AsciiCase::equalsIgnoreCase (record->getTagName(), presetTag);
 
-            if (! store && ! record->getTagName().equalsIgnoreCase (deletedRecordTag))
+            if (! store && ! AsciiCase::equalsIgnoreCase (record->getTagName(), deletedRecordTag))
                 continue;
 
             if (changed == nullptr)
@@ -249,10 +250,10 @@ namespace ProductFile
 
     std::optional<bool> replayPresetSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason)
     {
-        if (record.getTagName().equalsIgnoreCase (presetTag))
+        if (AsciiCase::equalsIgnoreCase (record.getTagName(), presetTag))
             return writePresetEntry (file, record, reason);
 
-        if (record.getTagName().equalsIgnoreCase (deletedRecordTag))
+        if (AsciiCase::equalsIgnoreCase (record.getTagName(), deletedRecordTag))
             return writePresetDeleted (file, readNumber (record), reason);
 
         return std::nullopt;
@@ -275,7 +276,7 @@ namespace ProductFile
         // Not hasTagName: it asserts on a match that differs only in case,
         // which hand-edited files are allowed to have.
         for (auto* child : parent.getChildIterator())
-            if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (tag))
+            if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), tag))
                 return child;
 
         return nullptr;

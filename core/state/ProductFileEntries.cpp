@@ -3,6 +3,7 @@
 #include "core/state/PresetNameRule.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
+#include "core/text/AsciiCase.h"
 
 namespace
 {
@@ -48,13 +49,13 @@ std::shared_ptr<const ProductFileEntries> ProductFileEntries::get()
 
 juce::StringArray ProductFileEntries::keysOf (const juce::XmlElement& record) const
 {
-    if (record.getTagName().equalsIgnoreCase (ProductFile::presetTag)
-        || record.getTagName().equalsIgnoreCase (ProductFile::deletedRecordTag))
+    if (AsciiCase::equalsIgnoreCase (record.getTagName(), ProductFile::presetTag)
+        || AsciiCase::equalsIgnoreCase (record.getTagName(), ProductFile::deletedRecordTag))
         return { presetKeyOf (ProductFile::readNumber (record)) };
 
     // Elements match ignoring case in the file, attributes exactly.
-    if (record.getTagName().equalsIgnoreCase ("setting"))
-        return { settingKey + record.getStringAttribute ("element").toLowerCase() + "\n" + record.getStringAttribute ("attribute") };
+    if (AsciiCase::equalsIgnoreCase (record.getTagName(), "setting"))
+        return { settingKey + AsciiCase::toLowerCase (record.getStringAttribute ("element")) + "\n" + record.getStringAttribute ("attribute") };
 
     return {};
 }
@@ -70,7 +71,7 @@ std::optional<juce::String> ProductFileEntries::formOf (const juce::XmlElement* 
         const auto* list = ProductFile::findChild (*document, ProductFile::presetsTag);
 
         for (auto* child = list != nullptr ? list->getFirstChildElement() : nullptr; child != nullptr; child = child->getNextElement())
-            if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (ProductFile::presetTag)
+            if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag)
                 && ProductFile::readNumber (*child) == number)
                 return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 
@@ -107,7 +108,7 @@ bool ProductFileEntries::isValid (const juce::XmlElement& record, juce::String& 
         return false;
     }
 
-    if (record.getTagName().equalsIgnoreCase ("setting"))
+    if (AsciiCase::equalsIgnoreCase (record.getTagName(), "setting"))
     {
         juce::StringArray names { record.getStringAttribute ("element"), record.getStringAttribute ("attribute") };
 
@@ -134,7 +135,7 @@ bool ProductFileEntries::isValid (const juce::XmlElement& record, juce::String& 
         return false;
     }
 
-    if (record.getTagName().equalsIgnoreCase (ProductFile::presetTag)
+    if (AsciiCase::equalsIgnoreCase (record.getTagName(), ProductFile::presetTag)
         && PresetNameRule::checkForm (record.getStringAttribute (ProductFile::nameAttribute)) != PresetNameRule::Verdict::accepted)
     {
         reason = "its preset name is not one a preset can have (1 to " + juce::String (PresetNameRule::maxLength)

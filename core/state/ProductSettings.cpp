@@ -5,6 +5,7 @@
 #include "core/state/ParamManager.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductFileEntries.h"
+#include "core/text/AsciiCase.h"
 
 namespace
 {
@@ -68,7 +69,7 @@ void ProductSettings::reloadSettingsIfChanged()
     settingsCache = std::move (document);
     settingsCacheIsStandIn = missing;
 
-    if (settingsCache != nullptr && settingsCache->getTagName().equalsIgnoreCase (ProductFile::rootTag))
+    if (settingsCache != nullptr && AsciiCase::equalsIgnoreCase (settingsCache->getTagName(), ProductFile::rootTag))
         settingsGeneration.fetch_add (1);
 }
 
@@ -180,7 +181,7 @@ bool ProductSettings::replayKeptSave (const juce::File& file, const juce::XmlEle
     if (const auto preset = ProductFile::replayPresetSave (file, record, reason))
         return *preset;
 
-    if (! record.getTagName().equalsIgnoreCase (settingRecordTag))
+    if (! AsciiCase::equalsIgnoreCase (record.getTagName(), settingRecordTag))
     {
         reason = "the change kept for it is of a kind this version does not know";
         return false;
@@ -381,7 +382,7 @@ bool getSettingFromXml (const juce::XmlElement* firstChild, const juce::String& 
 {
     for (auto* e = firstChild; e != nullptr; e = e->getNextElement())
     {
-        if (e->isTextElement() || ! e->getTagName().equalsIgnoreCase (element))
+        if (e->isTextElement() || ! AsciiCase::equalsIgnoreCase (e->getTagName(), element))
             continue;
 
         if (e->hasAttribute (attribute))

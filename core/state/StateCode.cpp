@@ -2,21 +2,22 @@
 
 #include "core/text/StateXmlReader.h"
 #include "core/state/StateManager.h"
+#include "core/text/AsciiCase.h"
 
 namespace
 {
     // The text from the first "<" + name (ignoring case) to the end, or empty.
     juce::String cutFromStartTag (const juce::String& text, const juce::String& name)
     {
-        const auto start = text.indexOfIgnoreCase ("<" + name);
+        const auto start = AsciiCase::indexOfIgnoreCase (text, "<" + name);
         return start < 0 ? juce::String() : text.substring (start);
     }
 
     bool isAcceptedName (const juce::String& name, const juce::String& tag)
     {
-        return name.equalsIgnoreCase (tag)
-               || name.equalsIgnoreCase (tag + StateCode::paidEditionSuffix)
-               || name.equalsIgnoreCase (tag.dropLastCharacters (2));
+        return AsciiCase::equalsIgnoreCase (name, tag)
+               || AsciiCase::equalsIgnoreCase (name, tag + StateCode::paidEditionSuffix)
+               || AsciiCase::equalsIgnoreCase (name, tag.dropLastCharacters (2));
     }
 
     StateCode::Reading refuse (const juce::String& message)

@@ -2,6 +2,7 @@
 
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ProductFile.h"
+#include "core/text/AsciiCase.h"
 
 #include <cmath>
 #include <limits>
@@ -67,7 +68,7 @@ StateManager::StateManager (ParamManager* manager, const juce::String& fileName,
     // the file whole, so the read sees one version or the other.
     const auto document = readProductFile();
 
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag))
+    if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), ProductFile::rootTag))
         return;
 
     const auto list = ProductFile::findReadablePresets (document, pm.factoryPresetCount, pm.getPresetCount());
@@ -660,10 +661,10 @@ juce::String StateManager::getCurrentPresetName()
 bool StateManager::presetNameExists (const juce::String& name, bool ignoreCase)
 {
     const juce::ScopedLock scope (mutex);
-    const auto wanted = ignoreCase ? name.toLowerCase() : name;
+    const auto wanted = ignoreCase ? AsciiCase::toLowerCase (name) : name;
 
     for (const auto& slot : paramManager->presets)
-        if ((ignoreCase ? slot.name.toLowerCase() : slot.name) == wanted)
+        if ((ignoreCase ? AsciiCase::toLowerCase (slot.name) : slot.name) == wanted)
             return true;
 
     return false;

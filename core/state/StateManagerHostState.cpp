@@ -5,6 +5,7 @@
 
 #include "core/parameters/NumberText.h"
 #include "core/state/ProductFile.h"
+#include "core/text/AsciiCase.h"
 
 namespace
 {
@@ -173,7 +174,7 @@ void StateManager::readUndoHistory (const juce::XmlElement& undo)
 
     for (const auto* ui : undo.getChildIterator())
     {
-        if (ui->isTextElement() || ! ui->getTagName().equalsIgnoreCase (undoItemTag))
+        if (ui->isTextElement() || ! AsciiCase::equalsIgnoreCase (ui->getTagName(), undoItemTag))
             continue;
 
         if (auto entry = UndoEntry::fromXml (*ui, parameterCount))
@@ -239,7 +240,7 @@ void StateManager::readUserPresetsFrom (const std::shared_ptr<const juce::XmlEle
 {
     auto& pm = *paramManager;
 
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase (ProductFile::rootTag))
+    if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), ProductFile::rootTag))
         return;
 
     if (const auto list = ProductFile::findReadablePresets (document, pm.factoryPresetCount, pm.getPresetCount()))

@@ -2,6 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "overlays/LocalDataPackage.h"
+#include "support/ScopedCLocale.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,45 @@ namespace
         f.loadFileAsData (m);
         return std::string ((const char*) m.getData(), m.getSize());
     }
+}
+
+// The name typed in the export chooser, in the C locale and in a Turkish one
+// (hosts adopt their user's), where "I" is not the capital of "i".
+TEST (LocalDataPackage, ANameChosenForExportEndsInZipOnceInAnyCase)
+{
+    struct Case
+    {
+        const char* chosen;
+        const char* saved;
+    };
+    const Case cases[] = {
+        { "/tmp/backup", "/tmp/backup.zip" },
+        { "/tmp/backup.zip", "/tmp/backup.zip" },
+        { "/tmp/BACKUP.ZIP", "/tmp/BACKUP.ZIP" },
+        { "/tmp/Backup.Zip", "/tmp/Backup.Zip" },
+        { "/tmp/backup.zip.old", "/tmp/backup.zip.old.zip" },
+        { "/tmp/backupzip", "/tmp/backupzip.zip" },
+        { "/tmp/backup.Z\xc4\xb0P", "/tmp/backup.Z\xc4\xb0P.zip" }, // a dotted capital I is no "i"
+    };
+
+    const auto check = [&cases]
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.chosen);
+            EXPECT_EQ (LocalDataPackage::packageFileFor (juce::File (juce::CharPointer_UTF8 (c.chosen))).getFullPathName(),
+                       juce::String (juce::CharPointer_UTF8 (c.saved)));
+        }
+    };
+
+    check();
+
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+    SCOPED_TRACE ("tr_TR.UTF-8");
+    check();
 }
 
 TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndKeepsThePreviousData)

@@ -4,6 +4,7 @@
 // saved as a picture to look at side by side.
 
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/GlobalParamList.h"
 #include "core/parameters/SettingsFile.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
 #include "overlays/AlertTestSupport.h"
@@ -120,10 +121,10 @@ namespace
 
             if (d != nullptr)
             {
-                UiTestWindow dialogWindow (*editor->dialog, UiTestWindow::Existing {});
-                dialogWindow.click (editor->dialog->getLocalPoint (&d->pageButtons[(size_t) page],
-                                                                   d->pageButtons[(size_t) page].getLocalBounds().getCentre()));
-                UiTestWindow::pump (30);
+                clickInDialog (d->pageButtons[(size_t) page]);
+                EXPECT_TRUE (UiTestWindow::pumpUntil ([d, page]
+                                                      { return d->pages[(size_t) page].isShowing(); }))
+                    << "page " << page << " not shown";
             }
 
             return d;
@@ -132,7 +133,8 @@ namespace
         void clickInDialog (juce::Component& c)
         {
             UiTestWindow dialogWindow (*editor->dialog, UiTestWindow::Existing {});
-            dialogWindow.click (editor->dialog->getLocalPoint (&c, c.getLocalBounds().getCentre()));
+            EXPECT_TRUE (dialogWindow.click (editor->dialog->getLocalPoint (&c, c.getLocalBounds().getCentre())))
+                << "the X server did not put the pointer there";
             UiTestWindow::pump (30);
         }
     };
@@ -174,6 +176,13 @@ TEST_F (MessageBoxLook, EveryBoxHasTheOverlayLookAndOneWordForOk)
         auto* d = openSettingsPage (SettingsOverlay::localData);
         ASSERT_NE (d, nullptr);
         ASSERT_TRUE (dataFolder.getChildFile ("global.conf").deleteFile());
+        // The editor looks at "global.conf" once a second and writes a missing
+        // one again with the defaults; the export would then open a chooser
+        // that holds off every click into the dialog. Told what its next look
+        // would find, the editor leaves the file missing however late the
+        // click lands on a busy machine.
+        auto& global = processor->getGlobalParams();
+        global.lastModifiedMs = GlobalParamList::getFileModificationMs (global.filePath);
         clickInDialog (d->exportButton);
         check ("Can't find local data", "local data missing", scale, ok);
 

@@ -1,4 +1,5 @@
 #include "ProductTestSupport.h"
+#include "support/ScopedCLocale.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -55,6 +56,62 @@ TEST_F (ProductProcessor, StartsFromTheDefaultPresetWithStereoBusesAndTableOrder
     EXPECT_FALSE (processor->isMonoBus());
     EXPECT_FALSE (processor->isHostBypassed());
     EXPECT_TRUE (processor->hasEditor());
+}
+
+// A value typed in a host's field, in a host that adopted a Turkish user's
+// locale: every text the parameters show, typed in capitals or small letters,
+// names what it names in the "C" locale.
+TEST_F (ProductProcessor, HostValueFieldsReadTypedTextsAlikeUnderATurkishLocale)
+{
+    const auto processor = makeProcessor();
+    const auto& hostParameters = processor->getParameters();
+
+    struct Typed
+    {
+        juce::AudioProcessorParameter* parameter;
+        juce::String text;
+        float value; // in the "C" locale
+    };
+    std::vector<Typed> typed;
+
+    for (auto* p : hostParameters)
+    {
+        const int steps = juce::jlimit (2, 8, p->getNumSteps());
+
+        for (int i = 0; i < steps; ++i)
+        {
+            const auto shown = p->getText ((float) i / (float) (steps - 1), 64);
+            if (! shown.containsAnyOf ("iI"))
+                continue;
+
+            for (const auto& text : { shown.toUpperCase(), shown.toLowerCase() })
+                typed.push_back ({ p, text, p->getValueForText (text) });
+        }
+    }
+
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+
+    // The choices a user reported misread.
+    const auto byId = [&hostParameters] (const char* id)
+    {
+        for (auto* p : hostParameters)
+            if (dynamic_cast<juce::AudioProcessorParameterWithID&> (*p).paramID == id)
+                return p;
+        return hostParameters.getFirst();
+    };
+    const auto read = [] (juce::AudioProcessorParameter* p, const char* text)
+    { return p->getText (p->getValueForText (text), 64); };
+
+    EXPECT_EQ (read (byId ("qualityParam"), "PRECISE"), juce::String ("Precise"));
+    EXPECT_EQ (read (byId ("modeParam"), "DIFF"), juce::String ("Diff"));
+    EXPECT_EQ (read (byId ("grDispModeParam"), "TOTAL GAIN"), juce::String ("Total Gain"));
+
+    ASSERT_FALSE (typed.empty());
+    for (const auto& t : typed)
+        EXPECT_EQ (t.parameter->getValueForText (t.text), t.value) << t.parameter->getName (64) << ": " << t.text;
 }
 
 TEST_F (ProductProcessor, ReportsLatencyAndTailForEveryRate)

@@ -1,4 +1,5 @@
 #include "ProductParameters.h"
+#include "support/ScopedCLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,50 @@ TEST (ParameterTypes, TextsToValues)
         double out = -12345.0;
         const bool ok = c.withUnit ? p->textWithUnitToValue (c.text, out) : p->textToValue (c.text, out);
         EXPECT_EQ (ok, c.ok);
+        EXPECT_DOUBLE_EQ (out, c.expected);
+    }
+}
+
+// Hosts that adopt their user's locale run the plug-in under it; a Turkish one
+// must not change which choice or label a typed text names.
+TEST (ParameterTypes, TextsWithAnIReadTheSameUnderATurkishLocale)
+{
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+
+    // Each away from the choice typed.
+    const auto atEco = []
+    { return valued (ProductParameters::quality(), 0.0); };
+    const auto showingTotalGain = []
+    { return valued (ProductParameters::grDispMode(), 1.0); };
+    const auto mixingDryWet = []
+    { return valued (ProductParameters::dryMixMode(), 1.0); };
+
+    struct Case
+    {
+        const char* text;
+        Factory make;
+        double expected;
+    };
+    const Case cases[] = {
+        { "PRECISE", atEco, 1.0 },
+        { "DIFF", ProductParameters::mode, 3.0 },
+        { "RIGHT", ProductParameters::mode, 5.0 },
+        { "TOTAL GAIN", ProductParameters::grDispMode, 1.0 },
+        { "GAIN REDUCTION", showingTotalGain, 0.0 },
+        { "DRY MIX", mixingDryWet, 0.0 },
+        { "INFINITE", timeWithMaxLabel, 1000.0 },
+        { "infinite", timeWithMaxLabel, 1000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        auto p = c.make();
+        double out = -12345.0;
+        EXPECT_TRUE (p->textToValue (c.text, out));
         EXPECT_DOUBLE_EQ (out, c.expected);
     }
 }

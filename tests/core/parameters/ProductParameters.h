@@ -27,10 +27,14 @@ namespace ProductParameters
     inline std::unique_ptr<Parameter> makeUp() { return ProductParameterTable::createParameter (ProductParameterTable::makeUp); }
     inline std::unique_ptr<Parameter> dryMix() { return ProductParameterTable::createParameter (ProductParameterTable::dryMix); }
     inline std::unique_ptr<Parameter> dryWet() { return ProductParameterTable::createParameter (ProductParameterTable::dryWet); }
+    inline std::unique_ptr<Parameter> dryMixMode() { return ProductParameterTable::createParameter (ProductParameterTable::dryMixMode); }
     inline std::unique_ptr<Parameter> outGain() { return ProductParameterTable::createParameter (ProductParameterTable::outGain); }
     inline std::unique_ptr<Parameter> keyHPFrequency() { return ProductParameterTable::createParameter (ProductParameterTable::keyHPFrequency); }
     inline std::unique_ptr<Parameter> keyHPSlope() { return ProductParameterTable::createParameter (ProductParameterTable::keyHPSlope); }
     inline std::unique_ptr<Parameter> keyStereoDiff() { return ProductParameterTable::createParameter (ProductParameterTable::keyStereoDiff); }
     inline std::unique_ptr<Parameter> delta() { return ProductParameterTable::createParameter (ProductParameterTable::delta); }
     inline std::unique_ptr<Parameter> grDispScale() { return ProductParameterTable::createParameter (ProductParameterTable::grDispScale); }
+    inline std::unique_ptr<Parameter> quality() { return ProductParameterTable::createParameter (ProductParameterTable::quality); }
+    inline std::unique_ptr<Parameter> mode() { return ProductParameterTable::createParameter (ProductParameterTable::mode); }
+    inline std::unique_ptr<Parameter> grDispMode() { return ProductParameterTable::createParameter (ProductParameterTable::grDispMode); }
 }

@@ -1,4 +1,5 @@
 #include "HostStateTestSupport.h"
+#include "support/ScopedCLocale.h"
 
 #include <atomic>
 #include <thread>
@@ -121,32 +122,46 @@ TEST_F (HostStateTest, ForeignOrBrokenBytesResetToTheFirstPreset)
         { "garbage after a zero", binaryState (document + std::string (1, '\0') + "<junk", 0xffffffffu), true },
     };
 
-    for (const auto& c : cases)
+    // A host that adopted a Turkish user's locale reads the same: there "I"
+    // is not the capital of "i".
+    const auto check = [&]
     {
-        SCOPED_TRACE (c.name);
-        auto sm = makeStateManager();
-        sm->selectPreset (glueSlot);
-        sm->copyAToB();
-        sm->switchToB();
-        step (*sm, softKnee, 12.0);
-        const int entries = sm->getUndoHistory().getNumEntries();
-
-        EXPECT_EQ (restore (*sm, c.bytes), c.accepted);
-        const auto& pm = *sm->getParamManager();
-
-        if (c.accepted)
+        for (const auto& c : cases)
         {
-            EXPECT_DOUBLE_EQ (value (*sm, threshold), -20.0);
-            continue;
-        }
+            SCOPED_TRACE (c.name);
+            auto sm = makeStateManager();
+            sm->selectPreset (glueSlot);
+            sm->copyAToB();
+            sm->switchToB();
+            step (*sm, softKnee, 12.0);
+            const int entries = sm->getUndoHistory().getNumEntries();
 
-        EXPECT_EQ (pm.currentPreset, 0);
-        EXPECT_FALSE (pm.bIsActive);
-        EXPECT_TRUE (pm.abLinked);
-        EXPECT_DOUBLE_EQ (value (*sm, threshold), -1.0); // "Default"
-        EXPECT_DOUBLE_EQ (value (*sm, softKnee), 1.0);
-        EXPECT_EQ (sm->getUndoHistory().getNumEntries(), entries);
-    }
+            EXPECT_EQ (restore (*sm, c.bytes), c.accepted);
+            const auto& pm = *sm->getParamManager();
+
+            if (c.accepted)
+            {
+                EXPECT_DOUBLE_EQ (value (*sm, threshold), -20.0);
+                continue;
+            }
+
+            EXPECT_EQ (pm.currentPreset, 0);
+            EXPECT_FALSE (pm.bIsActive);
+            EXPECT_TRUE (pm.abLinked);
+            EXPECT_DOUBLE_EQ (value (*sm, threshold), -1.0); // "Default"
+            EXPECT_DOUBLE_EQ (value (*sm, softKnee), 1.0);
+            EXPECT_EQ (sm->getUndoHistory().getNumEntries(), entries);
+        }
+    };
+
+    check();
+
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+    SCOPED_TRACE ("tr_TR.UTF-8");
+    check();
 }
 
 TEST_F (HostStateTest, ResetKeepsVersionParamElementAndTheUsersPresets)

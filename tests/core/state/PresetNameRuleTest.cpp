@@ -1,6 +1,7 @@
 #include "StateManagerTestSupport.h"
 
 #include "core/state/PresetNameRule.h"
+#include "support/ScopedCLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ TEST_F (PresetNameRuleTest, VerdictsForNewAndRenamedPresets)
 {
     auto sm = makeStateManager();
     sm->storePreset (user1, "My Bus");
+    sm->storePreset (user3, "Vocal Ride");
 
     const auto thirtyTwo = juce::String::repeatedString ("a", 32);
 
@@ -44,6 +46,7 @@ TEST_F (PresetNameRuleTest, VerdictsForNewAndRenamedPresets)
         { "factory name", "Default", {}, Verdict::taken },
         { "factory name in other case with a trailing blank", "default ", {}, Verdict::taken },
         { "user preset's name", "my bus", {}, Verdict::taken },
+        { "user preset's name in capitals", "VOCAL RIDE", {}, Verdict::taken },
         { "name of an empty user slot", "user003", {}, Verdict::taken },
         { "own exact name while renaming", "My Bus", "My Bus", Verdict::accepted },
         { "own name trimmed while renaming", " My Bus ", "My Bus", Verdict::accepted },
@@ -52,13 +55,27 @@ TEST_F (PresetNameRuleTest, VerdictsForNewAndRenamedPresets)
         { "free name while renaming", "Snare", "My Bus", Verdict::accepted },
     };
 
-    for (const auto& c : cases)
+    // A host that adopted a Turkish user's locale judges the same: there "I"
+    // is not the capital of "i".
+    const auto check = [&]
     {
-        SCOPED_TRACE (c.name);
-        const auto verdict = PresetNameRule::check (c.text, *sm, c.ownName);
-        EXPECT_EQ (verdict, c.expected);
-        EXPECT_EQ (PresetNameRule::describe (verdict).isEmpty(), c.expected == Verdict::accepted);
-    }
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const auto verdict = PresetNameRule::check (c.text, *sm, c.ownName);
+            EXPECT_EQ (verdict, c.expected);
+            EXPECT_EQ (PresetNameRule::describe (verdict).isEmpty(), c.expected == Verdict::accepted);
+        }
+    };
+
+    check();
+
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+    SCOPED_TRACE ("tr_TR.UTF-8");
+    check();
 }
 
 TEST (PresetNameRule, RefusalsSayWhy)

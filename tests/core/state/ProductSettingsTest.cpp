@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 
 #include "core/state/ProductFile.h"
+#include "support/ScopedCLocale.h"
 
 #include <thread>
 #include <utility>
@@ -96,6 +97,7 @@ TEST_F (ProductSettingsTest, LookupRules)
     const std::vector<Case> cases = {
         { "exact attribute", "ui_scale", "scale", "", "1.25" },
         { "element ignoring case, first one", "Ui_Scale", "scale", "", "1.25" },
+        { "element in capitals, first one", "UI_SCALE", "scale", "", "1.25" },
         { "attribute case matters", "ui_scale", "Scale", "", nullptr },
         { "alternative attribute", "ui_scale", "size", "zoom", "2" },
         { "attribute before alternative", "ui_scale", "scale", "zoom", "1.25" },
@@ -104,21 +106,35 @@ TEST_F (ProductSettingsTest, LookupRules)
         { "a sibling further on", "refreshRate", "fps", "", "30" },
     };
 
-    for (const auto& c : cases)
+    // A host that adopted a Turkish user's locale reads the same: there "I"
+    // is not the capital of "i".
+    const auto check = [&]
     {
-        SCOPED_TRACE (c.name);
-        juce::String value = "untouched";
-        const bool found = getSettingFromXml (document->getFirstChildElement(), c.element, c.attribute, c.alternative, value);
-        EXPECT_EQ (found, c.expected != nullptr);
-        EXPECT_EQ (value, c.expected != nullptr ? c.expected : "untouched");
-    }
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            juce::String value = "untouched";
+            const bool found = getSettingFromXml (document->getFirstChildElement(), c.element, c.attribute, c.alternative, value);
+            EXPECT_EQ (found, c.expected != nullptr);
+            EXPECT_EQ (value, c.expected != nullptr ? c.expected : "untouched");
+        }
 
-    juce::XmlElement root ("Velkorin");
-    setSettingInXml (root, "ui_scale", "scale", "1.5");
-    setSettingInXml (root, "UI_Scale", "scale", "2.0");
-    ASSERT_EQ (root.getNumChildElements(), 1);
-    EXPECT_EQ (root.getChildElement (0)->getTagName(), "ui_scale");
-    EXPECT_EQ (root.getChildElement (0)->getStringAttribute ("scale"), "2.0");
+        juce::XmlElement root ("Velkorin");
+        setSettingInXml (root, "ui_scale", "scale", "1.5");
+        setSettingInXml (root, "UI_Scale", "scale", "2.0");
+        ASSERT_EQ (root.getNumChildElements(), 1);
+        EXPECT_EQ (root.getChildElement (0)->getTagName(), "ui_scale");
+        EXPECT_EQ (root.getChildElement (0)->getStringAttribute ("scale"), "2.0");
+    };
+
+    check();
+
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+    SCOPED_TRACE ("tr_TR.UTF-8");
+    check();
 }
 
 TEST_F (ProductSettingsTest, InstancesShareSettingsAndEqualWritesCostNothing)

@@ -2,6 +2,8 @@
 
 #include "core/state/ProductSettings.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
+#include "core/text/AsciiCase.h"
+#include "support/ScopedCLocale.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,8 @@ TEST (StateCode, FindsAcceptsOrRefusesCodesInPastedText)
         { "code alone", code, tag, Outcome::accepted, "-12.0", {} },
         { "words before and after", "Try this:\n" + code + "\nCheers, Ann", tag, Outcome::accepted, "-12.0", {} },
         { "tag in lower case", "<vlkbrisemont thresholdParam=\"-2\"/>", tag, Outcome::accepted, "-2", {} },
+        { "tag in capitals", "<VLKBRISEMONT thresholdParam=\"-3\"/>", tag, Outcome::accepted, "-3", {} },
+        { "paid edition tag in capitals", "<VLKBRISEMONTKX thresholdParam=\"-4\"/>", tag, Outcome::accepted, "-4", {} },
         { "paid edition tag", "<VLKBrisemontKX thresholdParam=\"-4\"/>", tag, Outcome::accepted, "-4", {} },
         { "code of the edition without the suffix, read by the paid edition",
           "<VLKBrisemont thresholdParam=\"-5\" _preset_name=\"VLKBrisemont 1\"/>", "VLKBrisemontKX",
@@ -117,26 +121,40 @@ TEST (StateCode, FindsAcceptsOrRefusesCodesInPastedText)
         { "factory element name in other case", "<velkorin thresholdParam=\"-1\"/>", tag, Outcome::noCode, {}, {} },
     };
 
-    for (const auto& c : cases)
+    // A host that adopted a Turkish user's locale reads the same: there "I"
+    // is not the capital of "i".
+    const auto check = [&cases]
     {
-        SCOPED_TRACE (c.name);
-        const auto r = StateCode::read (c.text, c.readerTag);
-        ASSERT_EQ (r.outcome, c.outcome);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            const auto r = StateCode::read (c.text, c.readerTag);
+            ASSERT_EQ (r.outcome, c.outcome);
 
-        if (c.outcome == Outcome::accepted)
-        {
-            ASSERT_NE (r.element, nullptr);
-            EXPECT_TRUE (r.element->getTagName().startsWithIgnoreCase ("VLKBrisemo"));
-            EXPECT_EQ (r.element->getStringAttribute ("thresholdParam"), c.threshold);
-            EXPECT_EQ (r.element->getStringAttribute ("_preset_name"), c.presetName);
-            EXPECT_TRUE (r.message.isEmpty());
+            if (c.outcome == Outcome::accepted)
+            {
+                ASSERT_NE (r.element, nullptr);
+                EXPECT_EQ (AsciiCase::indexOfIgnoreCase (r.element->getTagName(), "VLKBrisemo"), 0);
+                EXPECT_EQ (r.element->getStringAttribute ("thresholdParam"), c.threshold);
+                EXPECT_EQ (r.element->getStringAttribute ("_preset_name"), c.presetName);
+                EXPECT_TRUE (r.message.isEmpty());
+            }
+            else
+            {
+                EXPECT_EQ (r.element, nullptr);
+                EXPECT_EQ (r.message.isNotEmpty(), c.outcome == Outcome::refused);
+            }
         }
-        else
-        {
-            EXPECT_EQ (r.element, nullptr);
-            EXPECT_EQ (r.message.isNotEmpty(), c.outcome == Outcome::refused);
-        }
-    }
+    };
+
+    check();
+
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+    SCOPED_TRACE ("tr_TR.UTF-8");
+    check();
 }
 
 TEST (StateCode, RefusalsSayWhy)
