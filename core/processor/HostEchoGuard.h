@@ -35,8 +35,8 @@ class HostEchoGuard
 public:
     explicit HostEchoGuard (int numParameters);
 
-    // hostValue of parameter index was told to the host from a thread other
-    // than the one the host called on.
+    // hostValue of parameter index was told to the host outside the host's
+    // call that changed it (after it, or from another thread).
     void noteTold (int index, float hostValue) noexcept;
 
     // The host's process calls (audio thread): the number blockBegins returns

@@ -17,11 +17,6 @@ namespace
     // The counter runs 0, 32, ..., 1000000000 and wraps to 0.
     constexpr int roundRobinWrapBelow = 999999969;
 
-    // How long a host's call waits for the message thread to tell the host of
-    // a program change. The message thread needs well under a millisecond,
-    // and a few tens on a machine loaded far beyond its cores; the bound only
-    // matters for a host that would hold up its own calls from that thread.
-    constexpr int programChangeTellTimeoutMs = 1000;
 
 }
 
@@ -225,6 +220,11 @@ void VelkorinAudioProcessor::hostBlockEnds (std::uint32_t number) noexcept
 {
     // From the audio thread a VST3 wrapper passes the value on with this very
     // process call's output changes, without waiting or allocating.
+    // Values a host's call changed where no message loop will tell of them
+    // (see setCurrentProgram) go with this block's output changes.
+    if (hostNewsPending.load() && hostNewsPending.exchange (false))
+        notifyHostOfPendingValues (true);
+
     hostEchoGuard.forEachDroppedEcho ([this] (int index)
                                       {
         if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
@@ -357,88 +357,35 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
             dispatchParameterChanges();
     }
 
-    // The host reads its parameters as soon as this returns (a validator
-    // does, and so does a host's own state call that made the change): the
-    // values must be told by then, not whenever the message thread gets to
-    // it.
-    programChangeTold.reset();
-    programChangesAsked.fetch_add (1);
-    programChangeMessage.triggerAsyncUpdate();
-    finishTellingHostOfPrograms();
+    // Hosts call here from inside their own calls (the program parameter
+    // set, a state restore flushing it) and some hold a lock there that a
+    // call back would wait on for good (Ardour 7.3): the host hears of the
+    // change only once its call has returned. On the message thread that is
+    // the host's own thread, and its loop runs the notice afterwards. Off it,
+    // the message thread is JUCE's own, a thread the host does not expect
+    // calls from, and one that could call while the host's call still runs:
+    // the values go with the next process call's output changes instead,
+    // which is also what tells the host when no message loop runs at all
+    // (JUCE's Linux client once its editor has been open and closed).
+    tellHostAfterItsCall();
 }
 
-void VelkorinAudioProcessor::tellHostProgramChanged (bool onHostsThread)
+void VelkorinAudioProcessor::tellHostAfterItsCall()
 {
-    // A change asked for after this point brings another notice of its own.
-    const auto asked = programChangesAsked.load();
-    notifyHostOfPendingValues (! onHostsThread);
+    hostNewsPending.store (true);
 
-    if (onHostsThread)
-        refreshHost();
-
-    programChangesToldUpTo.store (asked);
-
-    if (asked == programChangesAsked.load())
-        programChangeTold.signal();
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+        hostNewsMessage.triggerAsyncUpdate();
 }
 
-void VelkorinAudioProcessor::finishTellingHostOfPrograms()
+void VelkorinAudioProcessor::tellHostOfChanges()
 {
-    // The counters wrap: told has caught up once it is not behind.
-    const auto asked = programChangesAsked.load();
-    const auto toldAll = [this, asked]
-    { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
-
-    if (toldAll())
+    // A block may have told the values already.
+    if (! hostNewsPending.exchange (false))
         return;
 
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr)
-        return;
-
-    // Here the host's thread is the message thread (a host that runs JUCE's
-    // loop on its own thread, or JUCE's Linux client once an editor has been
-    // open). The host's call is still running, but a value the wrapper tells
-    // it now, on its own thread, takes effect at once and comes back to
-    // nobody.
-    if (mm->isThisTheMessageThread())
-    {
-        programChangeMessage.cancelPendingUpdate();
-        tellHostProgramChanged (true);
-        return;
-    }
-
-    // A message thread that stayed away for the change's own wait and the
-    // next call's (a host holding it while it calls from another thread)
-    // would cost every later call the same.
-    if (programChangesWaitedInVain.load() == asked && waitsInVain.load() >= 2)
-        return;
-
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
-
-    while (! toldAll())
-    {
-        // A signal for an older change may still stand: clear it and look
-        // again, so the wait below sleeps instead of spinning (the count is
-        // stored before each signal).
-        programChangeTold.reset();
-        if (toldAll())
-            break;
-
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (now >= end || ! programChangeTold.wait ((int) (end - now)))
-            break;
-    }
-
-    if (toldAll())
-        return;
-
-    if (programChangesWaitedInVain.exchange (asked) == asked)
-        waitsInVain.fetch_add (1);
-    else
-        waitsInVain.store (1);
+    notifyHostOfPendingValues (true);
+    refreshHost();
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -454,22 +401,14 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 //==============================================================================
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // A VST3 host flushes its queued parameter writes, the program among
-    // them, at the start of its state call and may read its parameters as
-    // soon as the call returns. A program change normally returns only once
-    // told; this covers one whose wait ran out.
-    finishTellingHostOfPrograms();
-
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);
 }
 
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // No notice may run into the restore, and what the host was told of a
-    // program change (perhaps by this very call's flush) and will hand back
-    // must not undo the restore.
-    finishTellingHostOfPrograms();
+    // What the host was told of an earlier program change and will hand
+    // back must not undo the restore.
     hostEchoGuard.beginRestore();
 
     nameInstanceFromHost();
@@ -492,7 +431,13 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // Hosts that only learn values from the plug-in's notifications (LV2)
     // would otherwise keep showing, and sending, the values from before.
-    notifyHostOfPendingValues();
+    // JUCE's VST3 wrapper passes nothing on while the host's restore runs
+    // (and a call back from inside it froze Ardour 7.3): its host hears of
+    // the values after the call, as of a program change.
+    if (wrapperType == wrapperType_VST3)
+        tellHostAfterItsCall();
+    else
+        notifyHostOfPendingValues();
 }
 
 //==============================================================================
@@ -661,7 +606,7 @@ void VelkorinAudioProcessor::pushAllParametersToHost()
     notifyHostOfPendingValues();
 }
 
-void VelkorinAudioProcessor::notifyHostOfPendingValues (bool hostCalledElsewhere)
+void VelkorinAudioProcessor::notifyHostOfPendingValues (bool toldLater)
 {
     const int count = getNumProductParameters();
 
@@ -674,7 +619,7 @@ void VelkorinAudioProcessor::notifyHostOfPendingValues (bool hostCalledElsewhere
 
         const auto value = toHostValue (index, p->getNormalisedValue());
 
-        if (hostCalledElsewhere)
+        if (toldLater)
             hostEchoGuard.noteTold (index, value);
 
         if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))

@@ -483,10 +483,11 @@ namespace
     };
 }
 
-TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldBeforeItReturns)
+TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCallHasReturned)
 {
-    // The host's thread is the message thread (this one): the host may read
-    // its parameters the moment the call returns.
+    // The host's thread is the message thread (this one). A host may hold a
+    // lock of its own around the call that a call back from inside it would
+    // wait on for good: the host hears of the change from its loop, after.
     TestProcessor p;
     HostWrapper wrapper;
     p.addListener (&wrapper);
@@ -518,8 +519,12 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldBeforeItRe
         p.setCurrentProgram (c.program);
 
         EXPECT_EQ (p.getCurrentProgram(), c.selected);
-        EXPECT_EQ (wrapper.programChanges, c.notices);
         EXPECT_DOUBLE_EQ (p.param (gain).getValue(), c.gain);
+        EXPECT_TRUE (wrapper.values.empty());
+        EXPECT_EQ (wrapper.programChanges, 0);
+
+        pump();
+        EXPECT_EQ (wrapper.programChanges, c.notices);
 
         // Each changed value once, as the plug-in holds it.
         const auto told = std::count_if (wrapper.values.begin(), wrapper.values.end(),
@@ -529,7 +534,7 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldBeforeItRe
         for (const auto& [index, value] : wrapper.values)
             EXPECT_FLOAT_EQ (value, (float) p.param (index).getNormalisedValue());
 
-        // Told once: nothing more arrives later.
+        // Told once: neither the loop nor a block tells it again.
         const auto toldNow = wrapper.values.size();
         pump();
         EXPECT_EQ (wrapper.values.size(), toldNow);
@@ -585,63 +590,51 @@ namespace
     }
 }
 
-TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadReturnsOnceTheMessageThreadHasToldItsValues)
+TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldWithTheNextBlock)
 {
+    // Off the message thread JUCE's message thread is one the host neither
+    // expects calls from nor waits for, and it could call while the host's
+    // call still runs. The values go with the next process call's output
+    // (JUCE's VST3 wrapper passes what the audio thread tells with that very
+    // call's output changes), which also tells a host when no loop runs.
     TestProcessor p;
+    prepare (p, 44100.0, 512);
     ThreadRecordingWrapper wrapper (gain);
     p.addListener (&wrapper);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
 
-    // What the host would read right after each call returns.
-    std::vector<float> readAfterChange;
-    onHostThread ([&]
-                  {
-        for (int program : { 3, 0, 2 })
-        {
-            p.setCurrentProgram (program);
-            readAfterChange.push_back (wrapper.lastValue.load());
-        } });
+    auto buffer = makeRamp (2, 512);
+    juce::MidiBuffer midi;
 
-    ASSERT_EQ (readAfterChange.size(), 3u);
-    EXPECT_FLOAT_EQ (readAfterChange[0], (float) p.param (gain).valueToNormalised (3.0));
-    EXPECT_FLOAT_EQ (readAfterChange[1], (float) p.param (gain).valueToNormalised (1.0));
-    EXPECT_FLOAT_EQ (readAfterChange[2], (float) p.param (gain).valueToNormalised (2.0));
-    // Told from the message thread, the only one JUCE's wrappers pass on from
-    // at once; no restart request leaves from there while the host waits
-    // elsewhere (its program parameter holds what it wrote).
-    EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
-    EXPECT_EQ (wrapper.programChanges.load(), 0);
-    p.removeListener (&wrapper);
-}
+    for (int program : { 3, 0, 2 })
+    {
+        SCOPED_TRACE (program);
+        wrapper.lastValue = -1.0f;
 
-TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadFindsEveryProgramChangeTold)
-{
-    // A change whose own wait ran out (the message thread was busy) is told
-    // before the next state call returns. The message thread starts its loop
-    // only after the change has given up waiting.
-    TestProcessor p;
-    ThreadRecordingWrapper wrapper (gain);
-    p.addListener (&wrapper);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    std::atomic<bool> changed { false };
-    std::atomic<float> readAfterSave { -1.0f };
-    std::thread host ([&]
+        // A state call right after the change tells nothing either.
+        onHostThread ([&]
                       {
-        p.setCurrentProgram (3);
-        changed = true;
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-        readAfterSave = wrapper.lastValue.load(); });
+            p.setCurrentProgram (program);
+            juce::MemoryBlock state;
+            p.getStateInformation (state); });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), -1.0f);
 
-    while (! changed)
-        juce::Thread::sleep (5);
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (readAfterSave.load() < 0.0f && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    host.join();
+        juce::Thread::ThreadID audioThread = nullptr;
+        std::thread audio ([&]
+                           {
+            audioThread = juce::Thread::getCurrentThreadId();
+            p.processBlock (buffer, midi); });
+        audio.join();
 
-    EXPECT_FLOAT_EQ (readAfterSave.load(), (float) p.param (gain).valueToNormalised (3.0));
+        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), (float) p.param (gain).getNormalisedValue());
+        EXPECT_EQ (wrapper.lastThread.load(), audioThread);
+    }
+
+    EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), (float) p.param (gain).valueToNormalised (2.0));
+    // No restart request leaves for a change the host made elsewhere: its
+    // program parameter holds what it wrote.
+    EXPECT_EQ (wrapper.programChanges.load(), 0);
     p.removeListener (&wrapper);
 }
 
@@ -704,15 +697,19 @@ TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
 
-        onHostThread ([&]
-                      {
-            p.setCurrentProgram (3);
-            p.setStateInformation (saved.getData(), (int) saved.getSize()); });
-        ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
-        wrapper.lastValue = -1.0f;
-
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
+
+        // The host hears of the program with a block, then restores.
+        onHostThread ([&]
+                      { p.setCurrentProgram (3); });
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        ASSERT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
+        onHostThread ([&]
+                      { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+        ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
+        wrapper.lastValue = -1.0f;
 
         for (const auto step : c.steps)
         {
