@@ -222,7 +222,7 @@ void VelkorinAudioProcessor::hostBlockEnds (std::uint32_t number) noexcept
     // process call's output changes, without waiting or allocating.
     // Values a host's call changed where no message loop will tell of them
     // (see setCurrentProgram) go with this block's output changes.
-    if (hostNewsPending.load() && hostNewsPending.exchange (false))
+    if (hostNewsForBlock.load() && hostNewsForBlock.exchange (false))
         notifyHostOfPendingValues (true);
 
     hostEchoGuard.forEachDroppedEcho ([this] (int index)
@@ -329,6 +329,7 @@ int VelkorinAudioProcessor::getCurrentProgram()
 
 void VelkorinAudioProcessor::setCurrentProgram (int index)
 {
+    const HostCall call (*this);
     bool selectable = false;
 
     {
@@ -360,32 +361,72 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
     // Hosts call here from inside their own calls (the program parameter
     // set, a state restore flushing it) and some hold a lock there that a
     // call back would wait on for good (Ardour 7.3): the host hears of the
-    // change only once its call has returned. On the message thread that is
-    // the host's own thread, and its loop runs the notice afterwards. Off it,
-    // the message thread is JUCE's own, a thread the host does not expect
-    // calls from, and one that could call while the host's call still runs:
-    // the values go with the next process call's output changes instead,
-    // which is also what tells the host when no message loop runs at all
-    // (JUCE's Linux client once its editor has been open and closed).
-    tellHostAfterItsCall();
+    // change only once its call has returned. JUCE's VST3 hosting takes in
+    // a program's values only as edits, so they are also told from JUCE's
+    // own message thread.
+    tellHostAfterItsCall (true);
 }
 
-void VelkorinAudioProcessor::tellHostAfterItsCall()
+void VelkorinAudioProcessor::tellHostAfterItsCall (bool alsoFromJucesOwnThread)
 {
-    hostNewsPending.store (true);
+    // Two ways, each of which tells the host on its own. The next process
+    // call tells the pending values with its output changes, the way a VST3
+    // host expects to hear from the audio side; that is also what tells the
+    // host when no message loop runs at all (JUCE's Linux client once an
+    // editor has been open, while none is). The message loop tells every
+    // value as an edit: where the message thread is the host's own (JUCE's
+    // Linux client once an editor has been open), its loop runs the notice
+    // after the call. Elsewhere it is JUCE's own thread, which the host does
+    // not expect calls from and which could reach it while a later call of
+    // its own runs: only when asked.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
+    hostNewsForBlock.store (true);
 
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    if (! onMessageThread && ! alsoFromJucesOwnThread)
+        return;
+
+    if (onMessageThread)
+        hostNewsOnHostsThread.store (true);
+
+    hostNewsForLoop.store (true);
+
+    if (mm != nullptr)
         hostNewsMessage.triggerAsyncUpdate();
 }
 
 void VelkorinAudioProcessor::tellHostOfChanges()
 {
-    // A block may have told the values already.
-    if (! hostNewsPending.exchange (false))
+    // From JUCE's own thread the notice could overtake the host's call that
+    // made the change: it waits until the plug-in's part of that call is over.
+    if (hostCallsInside.load() > 0)
+    {
+        hostNewsMessage.triggerAsyncUpdate();
+        return;
+    }
+
+    if (! hostNewsForLoop.exchange (false))
         return;
 
-    notifyHostOfPendingValues (true);
-    refreshHost();
+    // Every value, whether or not a block has told it since: the host's
+    // edits are what JUCE's hosting reads.
+    const int count = getNumProductParameters();
+
+    for (int index = 0; index < count; ++index)
+    {
+        auto* p = getParamManager().getParameter (index);
+        p->testAndClearChanged (ParameterChanges::PendingHost);
+        const auto value = toHostValue (index, p->getNormalisedValue());
+        hostEchoGuard.noteTold (index, value);
+
+        if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
+            adapter->sendValueChangedMessageToListeners (value);
+    }
+
+    // A restart request from JUCE's own thread can reach JUCE's VST3 hosting
+    // after the instance is gone: only the host's own thread sends one.
+    if (hostNewsOnHostsThread.exchange (false))
+        refreshHost();
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -401,12 +442,14 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 //==============================================================================
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const HostCall call (*this);
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);
 }
 
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const HostCall call (*this);
     // What the host was told of an earlier program change and will hand
     // back must not undo the restore.
     hostEchoGuard.beginRestore();
@@ -435,7 +478,7 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // (and a call back from inside it froze Ardour 7.3): its host hears of
     // the values after the call, as of a program change.
     if (wrapperType == wrapperType_VST3)
-        tellHostAfterItsCall();
+        tellHostAfterItsCall (false);
     else
         notifyHostOfPendingValues();
 }

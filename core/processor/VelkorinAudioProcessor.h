@@ -34,8 +34,8 @@
     - Host writes, program changes and the editor's writes only ever try the
       callback lock; a busy lock leaves the change pending for the next block.
     - Nothing reaches the host from inside a call the host makes (see
-      setCurrentProgram): a program change, and a VST3 host's restore, are
-      told after the call returns, by the message loop or with the next
+      tellHostAfterItsCall): a program change, and a VST3 host's restore,
+      are told after the call returns, by the message loop and with the next
       process call's output changes.
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
       dispatches into a half-prepared engine. A product's prepareToPlay takes
@@ -226,15 +226,24 @@ private:
     // hand them back later as writes of its own (HostEchoGuard).
     void notifyHostOfPendingValues (bool toldLater = false);
     // The host's call changed values (a program, a restore): they are told
-    // once it has returned, by the message loop when the call came on the
-    // message thread, else (or if that loop does not run) with the next
-    // process call's output changes.
-    void tellHostAfterItsCall();
-    // Message thread, after such a call has returned: tells the host the
-    // values it left pending, unless a block already did, and lets the
-    // wrapper bring the host's program parameter in line, as after the editor
-    // chose a preset.
+    // once it has returned, with the next process call's output changes and
+    // by the message loop where that is the host's thread, or, when asked,
+    // JUCE's own.
+    void tellHostAfterItsCall (bool alsoFromJucesOwnThread);
+    // Message thread, once the plug-in's part of such a call is over: tells
+    // the host every value and, on the host's own thread, lets the wrapper
+    // bring the host's program parameter in line, as after the editor chose
+    // a preset.
     void tellHostOfChanges();
+    // The host's calls that may change values, counted while they run.
+    struct HostCall
+    {
+        explicit HostCall (VelkorinAudioProcessor& o) noexcept :
+            owner (o) { owner.hostCallsInside.fetch_add (1); }
+        ~HostCall() { owner.hostCallsInside.fetch_sub (1); }
+        VelkorinAudioProcessor& owner;
+    };
+    std::atomic<int> hostCallsInside { 0 };
     void sizeWorkBuffer (int numChannels, int numSamples);
 
     StateManager stateManager;
@@ -275,7 +284,10 @@ private:
     // Changes of a host's call the host has not been told of yet. Declared
     // before the message: a pending message is cancelled before anything it
     // touches goes.
-    std::atomic<bool> hostNewsPending { false };
+    std::atomic<bool> hostNewsForBlock { false };
+    std::atomic<bool> hostNewsForLoop { false };
+    // The change came on the message thread, which was then the host's own.
+    std::atomic<bool> hostNewsOnHostsThread { false };
     struct HostNewsMessage : juce::AsyncUpdater
     {
         explicit HostNewsMessage (VelkorinAudioProcessor& o) :

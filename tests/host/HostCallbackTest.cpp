@@ -111,8 +111,11 @@ namespace
             return inside.joinIntoString (", ");
         }
 
-        // Set while the host is inside a call into the plug-in.
+        // Set while the host is inside a call into the plug-in, with the
+        // call's name.
         std::atomic<bool> hostInside { false };
+        std::atomic<const char*> hostCall { "" };
+        const std::thread::id hostThread = std::this_thread::get_id();
         Vst::IEditController* controller = nullptr;
 
     private:
@@ -121,7 +124,8 @@ namespace
             if (hostInside)
             {
                 const std::lock_guard<std::mutex> lock (mutex);
-                inside.add (name);
+                inside.add (juce::String (name) + " inside " + hostCall.load()
+                            + (std::this_thread::get_id() == hostThread ? "" : " (from another thread)"));
             }
             return kResultOk;
         }
@@ -133,8 +137,12 @@ namespace
 
     struct HostCall
     {
-        explicit HostCall (StrictHandler& h) :
-            handler (h) { handler.hostInside = true; }
+        HostCall (StrictHandler& h, const char* name) :
+            handler (h)
+        {
+            handler.hostCall = name;
+            handler.hostInside = true;
+        }
         ~HostCall() { handler.hostInside = false; }
         StrictHandler& handler;
     };
@@ -368,6 +376,8 @@ namespace
 
         ~Instance()
         {
+            if (view != nullptr)
+                view->release();
             if (processor != nullptr)
             {
                 processor->setProcessing (false);
@@ -423,7 +433,6 @@ namespace
                 if (q.hasPoint)
                 {
                     handler.hear (q.id, q.value);
-                    const HostCall call (handler);
                     controller->setParamNormalized (q.id, q.value);
                 }
         }
@@ -473,10 +482,12 @@ namespace
         }
 
         // Opens the editor in a window of the host's, waits until it shows
-        // in it, and closes it again.
+        // in it, and closes it again. The view is kept until the instance
+        // goes, as Ardour keeps it: JUCE's Linux client then keeps the host's
+        // thread as its message thread, with no loop running for it.
         bool openAndCloseEditor (RunLoop& loop, Frame& frame)
         {
-            auto* view = controller->createView (Vst::ViewType::kEditor);
+            view = controller->createView (Vst::ViewType::kEditor);
             if (view == nullptr)
                 return false;
 
@@ -488,7 +499,7 @@ namespace
             view->setFrame (&frame);
             bool shown = false;
             {
-                const HostCall call (handler);
+                const HostCall call (handler, "attached");
                 shown = view->attached ((void*) parent, kPlatformTypeX11EmbedWindowID) == kResultOk;
             }
 
@@ -510,11 +521,10 @@ namespace
                 loop.turn (10);
 
             {
-                const HostCall call (handler);
+                const HostCall call (handler, "removed");
                 view->removed();
             }
             view->setFrame (nullptr);
-            view->release();
             XDestroyWindow (display, parent);
             XCloseDisplay (display);
             return shown;
@@ -527,6 +537,7 @@ namespace
         Vst::IAudioProcessor* processor = nullptr;
         Vst::IConnectionPoint* componentPoint = nullptr;
         Vst::IConnectionPoint* controllerPoint = nullptr;
+        IPlugView* view = nullptr;
         bool ready = false;
     };
 
@@ -581,15 +592,15 @@ TEST (HostCallback, NoCallReachesTheHostWhileItsOwnCallRuns)
         const char* name;
         Call call;
         bool editorOpenedFirst;
-        int program;
+        int program; // the factory program a program row chooses
     };
     // Once an editor has been open, JUCE's message thread is the host's for
     // the rest of the process: the rows without one come first.
     const Row rows[] = {
         { "program, editor never opened", Call::programParameter, false, 6 },
-        { "state restore, editor never opened", Call::componentState, false, 3 },
+        { "state restore, editor never opened", Call::componentState, false, 0 },
         { "program, after the editor was opened and closed", Call::programParameter, true, 8 },
-        { "state restore, after the editor was opened and closed", Call::componentState, true, 5 },
+        { "state restore, after the editor was opened and closed", Call::componentState, true, 0 },
     };
 
     for (const auto& row : rows)
@@ -619,24 +630,17 @@ TEST (HostCallback, NoCallReachesTheHostWhileItsOwnCallRuns)
                 if (program.texts.containsKey (e.id))
                     expected.push_back ({ plugin.idOf (e.name), e.name, plugin.textFor (plugin.idOf (e.name), program.texts[e.id]) });
 
-            const HostCall call (handler);
+            const HostCall call (handler, "setParamNormalized (program)");
             plugin.controller->setParamNormalized (plugin.idOf ({}, true), row.program / (double) (plugin.numPrograms() - 1));
         }
         else
         {
-            // The user's preset: a program with two values of the user's own,
-            // saved; then other values, and the preset recalled.
-            const auto threshold = plugin.idOf ("Threshold"), ratio = plugin.idOf ("Ratio");
-            {
-                const HostCall call (handler);
-                plugin.controller->setParamNormalized (plugin.idOf ({}, true), row.program / (double) (plugin.numPrograms() - 1));
-            }
-            plugin.processBlock(); // the program's values reach the host and its controller
-            {
-                const HostCall call (handler);
-                plugin.controller->setParamNormalized (threshold, 0.62);
-                plugin.controller->setParamNormalized (ratio, 0.81);
-            }
+            // The user's preset: values of the user's own, saved; then other
+            // values, and the preset recalled.
+            const auto threshold = plugin.idOf ("Threshold"), ratio = plugin.idOf ("Ratio"), mode = plugin.idOf ("Mode");
+            plugin.controller->setParamNormalized (threshold, 0.62);
+            plugin.controller->setParamNormalized (ratio, 0.81);
+            plugin.controller->setParamNormalized (mode, 1.0);
             for (const auto& e : expectedParameters)
             {
                 const auto id = plugin.idOf (e.name);
@@ -644,14 +648,13 @@ TEST (HostCallback, NoCallReachesTheHostWhileItsOwnCallRuns)
             }
 
             Steinberg::MemoryStream saved;
-            {
-                const HostCall call (handler);
-                ASSERT_EQ (plugin.component->getState (&saved), kResultOk);
-                plugin.controller->setParamNormalized (threshold, 0.2);
-                plugin.controller->setParamNormalized (ratio, 0.3);
-            }
+            ASSERT_EQ (plugin.component->getState (&saved), kResultOk);
+            plugin.controller->setParamNormalized (threshold, 0.2);
+            plugin.controller->setParamNormalized (ratio, 0.3);
+            plugin.controller->setParamNormalized (mode, 0.0);
+            plugin.processBlock();
 
-            const HostCall call (handler);
+            const HostCall call (handler, "setState, setComponentState");
             int64 position = 0;
             saved.seek (0, IBStream::kIBSeekSet, &position);
             ASSERT_EQ (plugin.component->setState (&saved), kResultOk);

@@ -590,52 +590,84 @@ namespace
     }
 }
 
-TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldWithTheNextBlock)
+TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHasReturned)
 {
-    // Off the message thread JUCE's message thread is one the host neither
-    // expects calls from nor waits for, and it could call while the host's
-    // call still runs. The values go with the next process call's output
-    // (JUCE's VST3 wrapper passes what the audio thread tells with that very
-    // call's output changes), which also tells a host when no loop runs.
-    TestProcessor p;
-    prepare (p, 44100.0, 512);
-    ThreadRecordingWrapper wrapper (gain);
-    p.addListener (&wrapper);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
-
-    auto buffer = makeRamp (2, 512);
-    juce::MidiBuffer midi;
-
-    for (int program : { 3, 0, 2 })
+    // Without an editor JUCE's message thread is its own: a notice from it
+    // waits until the plug-in's part of the host's call is over. Where no
+    // message loop runs at all (JUCE's Linux client once its editor has been
+    // open and closed), the next process call tells the values with its
+    // output changes.
+    struct Case
     {
-        SCOPED_TRACE (program);
-        wrapper.lastValue = -1.0f;
+        const char* name;
+        bool loopRuns;
+    };
+    const Case cases[] = { { "the message loop runs", true }, { "no message loop runs", false } };
 
-        // A state call right after the change tells nothing either.
-        onHostThread ([&]
-                      {
-            p.setCurrentProgram (program);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProcessor p;
+        prepare (p, 44100.0, 512);
+        std::atomic<bool> hostInside { false };
+        struct Wrapper : ThreadRecordingWrapper
+        {
+            Wrapper (int index, std::atomic<bool>& inside) :
+                ThreadRecordingWrapper (index), hostInside (inside) {}
+            void audioProcessorParameterChanged (juce::AudioProcessor* a, int index, float value) override
+            {
+                toldWhileInside = toldWhileInside || hostInside;
+                ThreadRecordingWrapper::audioProcessorParameterChanged (a, index, value);
+            }
+            std::atomic<bool>& hostInside;
+            std::atomic<bool> toldWhileInside { false };
+        } wrapper (gain, hostInside);
+        p.addListener (&wrapper);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
+
+        // A state call right after the change, as a validator makes.
+        const auto hostCalls = [&]
+        {
+            hostInside = true;
+            p.setCurrentProgram (3);
             juce::MemoryBlock state;
-            p.getStateInformation (state); });
+            p.getStateInformation (state);
+            hostInside = false;
+        };
+        const auto programsGain = (float) p.param (gain).valueToNormalised (3.0);
+
+        if (c.loopRuns)
+        {
+            onHostThread (hostCalls);
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (wrapper.lastValue.load() != programsGain && juce::Time::getMillisecondCounter() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
+        }
+        else
+        {
+            std::thread (hostCalls).join();
+            EXPECT_FLOAT_EQ (wrapper.lastValue.load(), -1.0f);
+
+            auto buffer = makeRamp (2, 512);
+            juce::MidiBuffer midi;
+            juce::Thread::ThreadID audioThread = nullptr;
+            std::thread ([&]
+                         {
+                audioThread = juce::Thread::getCurrentThreadId();
+                p.processBlock (buffer, midi); })
+                .join();
+            EXPECT_EQ (wrapper.lastThread.load(), audioThread);
+        }
+
+        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
+        EXPECT_FALSE (wrapper.toldWhileInside.load());
+        // No restart request leaves for a change the host made elsewhere: its
+        // program parameter holds what it wrote.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), -1.0f);
-
-        juce::Thread::ThreadID audioThread = nullptr;
-        std::thread audio ([&]
-                           {
-            audioThread = juce::Thread::getCurrentThreadId();
-            p.processBlock (buffer, midi); });
-        audio.join();
-
-        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), (float) p.param (gain).getNormalisedValue());
-        EXPECT_EQ (wrapper.lastThread.load(), audioThread);
+        EXPECT_EQ (wrapper.programChanges.load(), 0);
+        p.removeListener (&wrapper);
     }
-
-    EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), (float) p.param (gain).valueToNormalised (2.0));
-    // No restart request leaves for a change the host made elsewhere: its
-    // program parameter holds what it wrote.
-    EXPECT_EQ (wrapper.programChanges.load(), 0);
-    p.removeListener (&wrapper);
 }
 
 TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
