@@ -450,6 +450,11 @@ void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const HostCall call (*this);
+    // A host write that found the state busy and still waits came before
+    // the restore: it goes in first, so the restore replaces it instead of
+    // the next block undoing the restore with it.
+    stateManager.applyPendingHostWrites();
+
     // What the host was told of an earlier program change and will hand
     // back must not undo the restore.
     hostEchoGuard.beginRestore();
