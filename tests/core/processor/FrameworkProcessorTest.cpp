@@ -670,6 +670,33 @@ TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHa
     }
 }
 
+TEST_F (FrameworkProcessorTest, AHostWriteStillWaitingWhenARestoreComesIsReplacedByIt)
+{
+    // A host write that finds the state busy waits for the next dispatch. A
+    // restore that comes first replaces it, as it replaces everything the
+    // host wrote before; the next block must not undo the restore with it.
+    TestProcessor p;
+    prepare (p, 44100.0, 512);
+    auto& hostGain = *p.getHostParameter (gain);
+    const auto restored = (float) p.param (gain).valueToNormalised (1.5);
+    hostGain.setValue (restored);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+
+    {
+        const LockHolder stateBusy (p.getStateManager().getMutex());
+        hostGain.setValue ((float) p.param (gain).valueToNormalised (2.5));
+    }
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (hostGain.getValue(), restored);
+
+    auto buffer = makeRamp (2, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (hostGain.getValue(), restored);
+    EXPECT_DOUBLE_EQ (p.param (gain).getValue(), 1.5);
+}
+
 TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
 {
     // A value told from another thread comes back as a host write: JUCE's VST3
