@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-/*  A value the plug-in tells a VST3 host from a thread other than the host's
-    own can come back as a host write: the host takes such an edit as its
+/*  A value the plug-in tells a VST3 host outside the host's call that changed
+    it (the plug-in tells nothing from inside the host's calls) can come back
+    as a host write: the host takes such an edit as its
     own, queues it and hands it to the plug-in with its next process call
     (JUCE's VST3 hosting also at its next parameter flush; Ardour only with
     audio). That is harmless while the plug-in still holds the value. A state
@@ -35,8 +36,8 @@ class HostEchoGuard
 public:
     explicit HostEchoGuard (int numParameters);
 
-    // hostValue of parameter index was told to the host from a thread other
-    // than the one the host called on.
+    // hostValue of parameter index was told to the host outside the host's
+    // call that changed it (after it, or from another thread).
     void noteTold (int index, float hostValue) noexcept;
 
     // The host's process calls (audio thread): the number blockBegins returns

@@ -17,11 +17,6 @@ namespace
     // The counter runs 0, 32, ..., 1000000000 and wraps to 0.
     constexpr int roundRobinWrapBelow = 999999969;
 
-    // How long a host's call waits for the message thread to tell the host of
-    // a program change. The message thread needs well under a millisecond,
-    // and a few tens on a machine loaded far beyond its cores; the bound only
-    // matters for a host that would hold up its own calls from that thread.
-    constexpr int programChangeTellTimeoutMs = 1000;
 
 }
 
@@ -225,6 +220,11 @@ void VelkorinAudioProcessor::hostBlockEnds (std::uint32_t number) noexcept
 {
     // From the audio thread a VST3 wrapper passes the value on with this very
     // process call's output changes, without waiting or allocating.
+    // Values a host's call changed where no message loop will tell of them
+    // (see setCurrentProgram) go with this block's output changes.
+    if (hostNewsForBlock.load() && hostNewsForBlock.exchange (false))
+        notifyHostOfPendingValues (true);
+
     hostEchoGuard.forEachDroppedEcho ([this] (int index)
                                       {
         if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
@@ -329,6 +329,7 @@ int VelkorinAudioProcessor::getCurrentProgram()
 
 void VelkorinAudioProcessor::setCurrentProgram (int index)
 {
+    const HostCall call (*this);
     bool selectable = false;
 
     {
@@ -357,88 +358,75 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
             dispatchParameterChanges();
     }
 
-    // The host reads its parameters as soon as this returns (a validator
-    // does, and so does a host's own state call that made the change): the
-    // values must be told by then, not whenever the message thread gets to
-    // it.
-    programChangeTold.reset();
-    programChangesAsked.fetch_add (1);
-    programChangeMessage.triggerAsyncUpdate();
-    finishTellingHostOfPrograms();
+    // Hosts call here from inside their own calls (the program parameter
+    // set, a state restore flushing it) and some hold a lock there that a
+    // call back would wait on for good (Ardour 7.3): the host hears of the
+    // change only once its call has returned. JUCE's VST3 hosting takes in
+    // a program's values only as edits, so they are also told from JUCE's
+    // own message thread.
+    tellHostAfterItsCall (true);
 }
 
-void VelkorinAudioProcessor::tellHostProgramChanged (bool onHostsThread)
+void VelkorinAudioProcessor::tellHostAfterItsCall (bool alsoFromJucesOwnThread)
 {
-    // A change asked for after this point brings another notice of its own.
-    const auto asked = programChangesAsked.load();
-    notifyHostOfPendingValues (! onHostsThread);
-
-    if (onHostsThread)
-        refreshHost();
-
-    programChangesToldUpTo.store (asked);
-
-    if (asked == programChangesAsked.load())
-        programChangeTold.signal();
-}
-
-void VelkorinAudioProcessor::finishTellingHostOfPrograms()
-{
-    // The counters wrap: told has caught up once it is not behind.
-    const auto asked = programChangesAsked.load();
-    const auto toldAll = [this, asked]
-    { return (juce::int32) (programChangesToldUpTo.load() - asked) >= 0; };
-
-    if (toldAll())
-        return;
-
+    // Two ways, each of which tells the host on its own. The next process
+    // call tells the pending values with its output changes, the way a VST3
+    // host expects to hear from the audio side; that is also what tells the
+    // host when no message loop runs at all (JUCE's Linux client once an
+    // editor has been open, while none is). The message loop tells every
+    // value as an edit: where the message thread is the host's own (JUCE's
+    // Linux client once an editor has been open), its loop runs the notice
+    // after the call. Elsewhere it is JUCE's own thread, which the host does
+    // not expect calls from and which could reach it while a later call of
+    // its own runs: only when asked.
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
+    hostNewsForBlock.store (true);
 
-    if (mm == nullptr)
+    if (! onMessageThread && ! alsoFromJucesOwnThread)
         return;
 
-    // Here the host's thread is the message thread (a host that runs JUCE's
-    // loop on its own thread, or JUCE's Linux client once an editor has been
-    // open). The host's call is still running, but a value the wrapper tells
-    // it now, on its own thread, takes effect at once and comes back to
-    // nobody.
-    if (mm->isThisTheMessageThread())
+    if (onMessageThread)
+        hostNewsOnHostsThread.store (true);
+
+    hostNewsForLoop.store (true);
+
+    if (mm != nullptr)
+        hostNewsMessage.triggerAsyncUpdate();
+}
+
+void VelkorinAudioProcessor::tellHostOfChanges()
+{
+    // From JUCE's own thread the notice could overtake the host's call that
+    // made the change: it waits until the plug-in's part of that call is over.
+    if (hostCallsInside.load() > 0)
     {
-        programChangeMessage.cancelPendingUpdate();
-        tellHostProgramChanged (true);
+        hostNewsMessage.triggerAsyncUpdate();
         return;
     }
 
-    // A message thread that stayed away for the change's own wait and the
-    // next call's (a host holding it while it calls from another thread)
-    // would cost every later call the same.
-    if (programChangesWaitedInVain.load() == asked && waitsInVain.load() >= 2)
+    if (! hostNewsForLoop.exchange (false))
         return;
 
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) programChangeTellTimeoutMs;
+    // Every value, whether or not a block has told it since: the host's
+    // edits are what JUCE's hosting reads.
+    const int count = getNumProductParameters();
 
-    while (! toldAll())
+    for (int index = 0; index < count; ++index)
     {
-        // A signal for an older change may still stand: clear it and look
-        // again, so the wait below sleeps instead of spinning (the count is
-        // stored before each signal).
-        programChangeTold.reset();
-        if (toldAll())
-            break;
+        auto* p = getParamManager().getParameter (index);
+        p->testAndClearChanged (ParameterChanges::PendingHost);
+        const auto value = toHostValue (index, p->getNormalisedValue());
+        hostEchoGuard.noteTold (index, value);
 
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (now >= end || ! programChangeTold.wait ((int) (end - now)))
-            break;
+        if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
+            adapter->sendValueChangedMessageToListeners (value);
     }
 
-    if (toldAll())
-        return;
-
-    if (programChangesWaitedInVain.exchange (asked) == asked)
-        waitsInVain.fetch_add (1);
-    else
-        waitsInVain.store (1);
+    // A restart request from JUCE's own thread can reach JUCE's VST3 hosting
+    // after the instance is gone: only the host's own thread sends one.
+    if (hostNewsOnHostsThread.exchange (false))
+        refreshHost();
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -454,22 +442,21 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 //==============================================================================
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // A VST3 host flushes its queued parameter writes, the program among
-    // them, at the start of its state call and may read its parameters as
-    // soon as the call returns. A program change normally returns only once
-    // told; this covers one whose wait ran out.
-    finishTellingHostOfPrograms();
-
+    const HostCall call (*this);
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);
 }
 
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // No notice may run into the restore, and what the host was told of a
-    // program change (perhaps by this very call's flush) and will hand back
-    // must not undo the restore.
-    finishTellingHostOfPrograms();
+    const HostCall call (*this);
+    // A host write that found the state busy and still waits came before
+    // the restore: it goes in first, so the restore replaces it instead of
+    // the next block undoing the restore with it.
+    stateManager.applyPendingHostWrites();
+
+    // What the host was told of an earlier program change and will hand
+    // back must not undo the restore.
     hostEchoGuard.beginRestore();
 
     nameInstanceFromHost();
@@ -492,7 +479,13 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // Hosts that only learn values from the plug-in's notifications (LV2)
     // would otherwise keep showing, and sending, the values from before.
-    notifyHostOfPendingValues();
+    // JUCE's VST3 wrapper passes nothing on while the host's restore runs
+    // (and a call back from inside it froze Ardour 7.3): its host hears of
+    // the values after the call, as of a program change.
+    if (wrapperType == wrapperType_VST3)
+        tellHostAfterItsCall (false);
+    else
+        notifyHostOfPendingValues();
 }
 
 //==============================================================================
@@ -661,7 +654,7 @@ void VelkorinAudioProcessor::pushAllParametersToHost()
     notifyHostOfPendingValues();
 }
 
-void VelkorinAudioProcessor::notifyHostOfPendingValues (bool hostCalledElsewhere)
+void VelkorinAudioProcessor::notifyHostOfPendingValues (bool toldLater)
 {
     const int count = getNumProductParameters();
 
@@ -674,7 +667,7 @@ void VelkorinAudioProcessor::notifyHostOfPendingValues (bool hostCalledElsewhere
 
         const auto value = toHostValue (index, p->getNormalisedValue());
 
-        if (hostCalledElsewhere)
+        if (toldLater)
             hostEchoGuard.noteTold (index, value);
 
         if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))

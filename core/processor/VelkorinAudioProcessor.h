@@ -33,10 +33,10 @@
       whichever thread got it (audio, host or message thread).
     - Host writes, program changes and the editor's writes only ever try the
       callback lock; a busy lock leaves the change pending for the next block.
-    - A program change from a host thread other than the message thread
-      returns once the message thread has told the host its values (bounded
-      wait, see setCurrentProgram); nothing reaches the host from the audio
-      thread.
+    - Nothing reaches the host from inside a call the host makes (see
+      tellHostAfterItsCall): a program change, and a VST3 host's restore,
+      are told after the call returns, by the message loop and with the next
+      process call's output changes.
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
       dispatches into a half-prepared engine. A product's prepareToPlay takes
       the lock around its own preparation as well (the lock is recursive).
@@ -94,9 +94,8 @@ public:
     bool hasEditor() const override;
 
     // Programs are the StateManager's presets (factory slots, then user slots).
-    // setCurrentProgram returns once the host has been told the program's
-    // values: at once on the message thread, else by the message thread while
-    // the caller waits (bounded).
+    // setCurrentProgram tells the host the program's values only after it
+    // returns.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -223,19 +222,28 @@ private:
     bool isAudioRunning() const noexcept;
     float toHostValue (int index, float position) const;
     // Tells the host every value whose PendingHost bit is set, clearing it.
-    // hostCalledElsewhere: the host's call waits on another thread, so the
-    // host may hand the values back later (HostEchoGuard).
-    void notifyHostOfPendingValues (bool hostCalledElsewhere = false);
-    // Tells the host of a program change (message thread). On the host's own
-    // thread it also lets the wrapper bring the host's program parameter in
-    // line, as after the editor chose a preset; for a host that waits on
-    // another thread that restart would come from a foreign thread, and its
-    // program parameter already holds what it wrote.
-    void tellHostProgramChanged (bool onHostsThread);
-    // Returns once the host has been told of every program change so far:
-    // on the message thread by telling it now, elsewhere by waiting (bounded)
-    // for the message thread.
-    void finishTellingHostOfPrograms();
+    // toldLater: told outside the call that changed them, so the host may
+    // hand them back later as writes of its own (HostEchoGuard).
+    void notifyHostOfPendingValues (bool toldLater = false);
+    // The host's call changed values (a program, a restore): they are told
+    // once it has returned, with the next process call's output changes and
+    // by the message loop where that is the host's thread, or, when asked,
+    // JUCE's own.
+    void tellHostAfterItsCall (bool alsoFromJucesOwnThread);
+    // Message thread, once the plug-in's part of such a call is over: tells
+    // the host every value and, on the host's own thread, lets the wrapper
+    // bring the host's program parameter in line, as after the editor chose
+    // a preset.
+    void tellHostOfChanges();
+    // The host's calls that may change values, counted while they run.
+    struct HostCall
+    {
+        explicit HostCall (VelkorinAudioProcessor& o) noexcept :
+            owner (o) { owner.hostCallsInside.fetch_add (1); }
+        ~HostCall() { owner.hostCallsInside.fetch_sub (1); }
+        VelkorinAudioProcessor& owner;
+    };
+    std::atomic<int> hostCallsInside { 0 };
     void sizeWorkBuffer (int numChannels, int numSamples);
 
     StateManager stateManager;
@@ -273,28 +281,22 @@ private:
     // Declared after reaperExtensions so it goes first: it points into it.
     VelkorinAudioPlayHead playHeadWrapper;
 
-    // Without an editor JUCE's Linux client runs its message loop on a
-    // thread of its own, and its wrapper tells the host of values only from
-    // that thread: a program change from another thread is told there while
-    // the host's call waits. Declared last: a pending message is cancelled
-    // before anything it touches goes. Counted, so a notice still running for
-    // an earlier change cannot mark a later one as told.
-    std::atomic<juce::uint32> programChangesAsked { 0 };
-    std::atomic<juce::uint32> programChangesToldUpTo { 0 };
-    // The changes the last wait in vain was for, and how many waits in a row
-    // ran out for them: after two, later calls do not wait for them again.
-    std::atomic<juce::uint32> programChangesWaitedInVain { 0 };
-    std::atomic<int> waitsInVain { 0 };
-    juce::WaitableEvent programChangeTold { true };
-    struct ProgramChangeMessage : juce::AsyncUpdater
+    // Changes of a host's call the host has not been told of yet. Declared
+    // before the message: a pending message is cancelled before anything it
+    // touches goes.
+    std::atomic<bool> hostNewsForBlock { false };
+    std::atomic<bool> hostNewsForLoop { false };
+    // The change came on the message thread, which was then the host's own.
+    std::atomic<bool> hostNewsOnHostsThread { false };
+    struct HostNewsMessage : juce::AsyncUpdater
     {
-        explicit ProgramChangeMessage (VelkorinAudioProcessor& o) :
+        explicit HostNewsMessage (VelkorinAudioProcessor& o) :
             owner (o) {}
-        ~ProgramChangeMessage() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { owner.tellHostProgramChanged (false); }
+        ~HostNewsMessage() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { owner.tellHostOfChanges(); }
         VelkorinAudioProcessor& owner;
     };
-    ProgramChangeMessage programChangeMessage { *this };
+    HostNewsMessage hostNewsMessage { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinAudioProcessor)
 };

@@ -483,10 +483,11 @@ namespace
     };
 }
 
-TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldBeforeItReturns)
+TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCallHasReturned)
 {
-    // The host's thread is the message thread (this one): the host may read
-    // its parameters the moment the call returns.
+    // The host's thread is the message thread (this one). A host may hold a
+    // lock of its own around the call that a call back from inside it would
+    // wait on for good: the host hears of the change from its loop, after.
     TestProcessor p;
     HostWrapper wrapper;
     p.addListener (&wrapper);
@@ -518,8 +519,12 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldBeforeItRe
         p.setCurrentProgram (c.program);
 
         EXPECT_EQ (p.getCurrentProgram(), c.selected);
-        EXPECT_EQ (wrapper.programChanges, c.notices);
         EXPECT_DOUBLE_EQ (p.param (gain).getValue(), c.gain);
+        EXPECT_TRUE (wrapper.values.empty());
+        EXPECT_EQ (wrapper.programChanges, 0);
+
+        pump();
+        EXPECT_EQ (wrapper.programChanges, c.notices);
 
         // Each changed value once, as the plug-in holds it.
         const auto told = std::count_if (wrapper.values.begin(), wrapper.values.end(),
@@ -529,7 +534,7 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldBeforeItRe
         for (const auto& [index, value] : wrapper.values)
             EXPECT_FLOAT_EQ (value, (float) p.param (index).getNormalisedValue());
 
-        // Told once: nothing more arrives later.
+        // Told once: neither the loop nor a block tells it again.
         const auto toldNow = wrapper.values.size();
         pump();
         EXPECT_EQ (wrapper.values.size(), toldNow);
@@ -585,64 +590,111 @@ namespace
     }
 }
 
-TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadReturnsOnceTheMessageThreadHasToldItsValues)
+TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHasReturned)
 {
-    TestProcessor p;
-    ThreadRecordingWrapper wrapper (gain);
-    p.addListener (&wrapper);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
+    // Without an editor JUCE's message thread is its own: a notice from it
+    // waits until the plug-in's part of the host's call is over. Where no
+    // message loop runs at all (JUCE's Linux client once its editor has been
+    // open and closed), the next process call tells the values with its
+    // output changes.
+    struct Case
+    {
+        const char* name;
+        bool loopRuns;
+    };
+    const Case cases[] = { { "the message loop runs", true }, { "no message loop runs", false } };
 
-    // What the host would read right after each call returns.
-    std::vector<float> readAfterChange;
-    onHostThread ([&]
-                  {
-        for (int program : { 3, 0, 2 })
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestProcessor p;
+        prepare (p, 44100.0, 512);
+        std::atomic<bool> hostInside { false };
+        struct Wrapper : ThreadRecordingWrapper
         {
-            p.setCurrentProgram (program);
-            readAfterChange.push_back (wrapper.lastValue.load());
-        } });
+            Wrapper (int index, std::atomic<bool>& inside) :
+                ThreadRecordingWrapper (index), hostInside (inside) {}
+            void audioProcessorParameterChanged (juce::AudioProcessor* a, int index, float value) override
+            {
+                toldWhileInside = toldWhileInside || hostInside;
+                ThreadRecordingWrapper::audioProcessorParameterChanged (a, index, value);
+            }
+            std::atomic<bool>& hostInside;
+            std::atomic<bool> toldWhileInside { false };
+        } wrapper (gain, hostInside);
+        p.addListener (&wrapper);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
 
-    ASSERT_EQ (readAfterChange.size(), 3u);
-    EXPECT_FLOAT_EQ (readAfterChange[0], (float) p.param (gain).valueToNormalised (3.0));
-    EXPECT_FLOAT_EQ (readAfterChange[1], (float) p.param (gain).valueToNormalised (1.0));
-    EXPECT_FLOAT_EQ (readAfterChange[2], (float) p.param (gain).valueToNormalised (2.0));
-    // Told from the message thread, the only one JUCE's wrappers pass on from
-    // at once; no restart request leaves from there while the host waits
-    // elsewhere (its program parameter holds what it wrote).
-    EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
-    EXPECT_EQ (wrapper.programChanges.load(), 0);
-    p.removeListener (&wrapper);
+        // A state call right after the change, as a validator makes.
+        const auto hostCalls = [&]
+        {
+            hostInside = true;
+            p.setCurrentProgram (3);
+            juce::MemoryBlock state;
+            p.getStateInformation (state);
+            hostInside = false;
+        };
+        const auto programsGain = (float) p.param (gain).valueToNormalised (3.0);
+
+        if (c.loopRuns)
+        {
+            onHostThread (hostCalls);
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (wrapper.lastValue.load() != programsGain && juce::Time::getMillisecondCounter() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
+        }
+        else
+        {
+            std::thread (hostCalls).join();
+            EXPECT_FLOAT_EQ (wrapper.lastValue.load(), -1.0f);
+
+            auto buffer = makeRamp (2, 512);
+            juce::MidiBuffer midi;
+            juce::Thread::ThreadID audioThread = nullptr;
+            std::thread ([&]
+                         {
+                audioThread = juce::Thread::getCurrentThreadId();
+                p.processBlock (buffer, midi); })
+                .join();
+            EXPECT_EQ (wrapper.lastThread.load(), audioThread);
+        }
+
+        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
+        EXPECT_FALSE (wrapper.toldWhileInside.load());
+        // No restart request leaves for a change the host made elsewhere: its
+        // program parameter holds what it wrote.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (wrapper.programChanges.load(), 0);
+        p.removeListener (&wrapper);
+    }
 }
 
-TEST_F (FrameworkProcessorTest, AStateCallFromAHostThreadFindsEveryProgramChangeTold)
+TEST_F (FrameworkProcessorTest, AHostWriteStillWaitingWhenARestoreComesIsReplacedByIt)
 {
-    // A change whose own wait ran out (the message thread was busy) is told
-    // before the next state call returns. The message thread starts its loop
-    // only after the change has given up waiting.
+    // A host write that finds the state busy waits for the next dispatch. A
+    // restore that comes first replaces it, as it replaces everything the
+    // host wrote before; the next block must not undo the restore with it.
     TestProcessor p;
-    ThreadRecordingWrapper wrapper (gain);
-    p.addListener (&wrapper);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    prepare (p, 44100.0, 512);
+    auto& hostGain = *p.getHostParameter (gain);
+    const auto restored = (float) p.param (gain).valueToNormalised (1.5);
+    hostGain.setValue (restored);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
 
-    std::atomic<bool> changed { false };
-    std::atomic<float> readAfterSave { -1.0f };
-    std::thread host ([&]
-                      {
-        p.setCurrentProgram (3);
-        changed = true;
-        juce::MemoryBlock state;
-        p.getStateInformation (state);
-        readAfterSave = wrapper.lastValue.load(); });
+    {
+        const LockHolder stateBusy (p.getStateManager().getMutex());
+        hostGain.setValue ((float) p.param (gain).valueToNormalised (2.5));
+    }
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (hostGain.getValue(), restored);
 
-    while (! changed)
-        juce::Thread::sleep (5);
-    const auto end = juce::Time::getMillisecondCounter() + 10000;
-    while (readAfterSave.load() < 0.0f && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    host.join();
-
-    EXPECT_FLOAT_EQ (readAfterSave.load(), (float) p.param (gain).valueToNormalised (3.0));
-    p.removeListener (&wrapper);
+    auto buffer = makeRamp (2, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (hostGain.getValue(), restored);
+    EXPECT_DOUBLE_EQ (p.param (gain).getValue(), 1.5);
 }
 
 TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
@@ -704,15 +756,19 @@ TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
 
-        onHostThread ([&]
-                      {
-            p.setCurrentProgram (3);
-            p.setStateInformation (saved.getData(), (int) saved.getSize()); });
-        ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
-        wrapper.lastValue = -1.0f;
-
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
+
+        // The host hears of the program with a block, then restores.
+        onHostThread ([&]
+                      { p.setCurrentProgram (3); });
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        ASSERT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
+        onHostThread ([&]
+                      { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+        ASSERT_FLOAT_EQ (hostGain.getValue(), restoredGain);
+        wrapper.lastValue = -1.0f;
 
         for (const auto step : c.steps)
         {

@@ -44,6 +44,7 @@ esac
 # before_retry (a function name, or empty) has cleaned up, and the output
 # says so; a second death fails.
 # Arguments: the script, a pattern of the file the run writes, before_retry.
+# VLK_ARDOUR_TIMEOUT (seconds, 300 unless set) ends a run that hangs.
 run_ardour() {
     local script="$1" product="$2" before_retry="${3:-}" attempt status
     for attempt in 1 2; do
@@ -52,7 +53,7 @@ run_ardour() {
         ARDOUR_DATA_PATH="$ardour_scripts/data:/usr/share/ardour7" ARDOUR_CONFIG_PATH=/etc/ardour7 \
         VLK_ARDOUR_SCRIPTS="$ardour_scripts" \
         ARDOUR_DLL_PATH=/usr/lib/ardour7 VAMP_PATH=/usr/lib/ardour7/vamp \
-            timeout 300 /usr/lib/ardour7/luasession "$script" > "$work/ardour.log" 2>&1
+            timeout "${VLK_ARDOUR_TIMEOUT:-300}" /usr/lib/ardour7/luasession "$script" > "$work/ardour.log" 2>&1
         status=$?
         set -e
         grep -v -E "^\[WARNING\]|^Butler" "$work/ardour.log" || true
