@@ -215,6 +215,25 @@ namespace DesktopWindows
         sendToManager (d, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0, 0);
         x->xFlush (d);
     }
+
+    std::optional<juce::Point<int>> screenPositionOf (unsigned long window)
+    {
+        auto* d = display();
+
+        if (d == nullptr || window == 0)
+            return {};
+
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        auto* x = juce::X11Symbols::getInstance();
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+
+        // A window that has gone fails here; JUCE's error handler ignores it.
+        if (x->xTranslateCoordinates (d, (::Window) window, x->xDefaultRootWindow (d), 0, 0, &rootX, &rootY, &child) == 0)
+            return {};
+
+        return juce::Point<int> { rootX, rootY };
+    }
 #else
     void letPointerThrough (unsigned long)
     {
@@ -224,5 +243,9 @@ namespace DesktopWindows
         return 0;
     }
     void bringUpAndFocus (unsigned long) {}
+    std::optional<juce::Point<int>> screenPositionOf (unsigned long)
+    {
+        return {};
+    }
 #endif
 }

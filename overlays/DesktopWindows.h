@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
 
 // Windows as the X server and the window manager have them, where JUCE has
 // no word for what is needed: windows of programs this process started (the
@@ -21,4 +23,10 @@ namespace DesktopWindows
     // Asks the window manager to keep the window above the others, as the
     // dialogs are, to raise it and to give it the keyboard focus.
     void bringUpAndFocus (unsigned long window);
+
+    // Where the window's top-left corner is on the screen now, in the X
+    // server's pixels. JUCE only learns where a window embedded in a host's
+    // window is when that window itself is moved or resized, so its idea
+    // goes stale when the host moves its own window.
+    std::optional<juce::Point<int>> screenPositionOf (unsigned long window);
 }

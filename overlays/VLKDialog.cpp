@@ -1,5 +1,23 @@
 #include "overlays/VLKDialog.h"
 
+#include "overlays/DesktopWindows.h"
+
+namespace
+{
+    // 25 times a second, the editor's default frame rate: the dialog keeps
+    // up with a window dragged across the screen.
+    constexpr int anchorWatchMs = 40;
+
+    // Moved, never shrunk: a window larger than the area keeps its top-left
+    // corner, where its title begins, inside it.
+    juce::Rectangle<int> movedInto (juce::Rectangle<int> r, juce::Rectangle<int> area)
+    {
+        const int x = juce::jmax (area.getX(), juce::jmin (r.getX(), area.getRight() - r.getWidth()));
+        const int y = juce::jmax (area.getY(), juce::jmin (r.getY(), area.getBottom() - r.getHeight()));
+        return r.withPosition (x, y);
+    }
+}
+
 VLKDialog::VLKDialog (const juce::String& title) :
     juce::DocumentWindow (title, juce::Colour (0xffeeeeeeu), juce::DocumentWindow::closeButton, true)
 {
@@ -32,17 +50,79 @@ int VLKDialog::getDesktopWindowStyleFlags() const
     return juce::DocumentWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowAppearsOnTaskbar;
 }
 
-void VLKDialog::centreOn (juce::Component& anchor)
+void VLKDialog::centreOn (juce::Component& anchorComponent)
 {
-    const auto anchorArea = anchor.getScreenBounds();
-    auto area = getBounds().withCentre (anchorArea.getCentre());
+    anchor = &anchorComponent;
+    const auto anchorArea = currentScreenBounds (anchorComponent);
+    anchorPosition = anchorArea.getPosition();
 
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (anchorArea))
-        area = area.constrainedWithin (display->userArea);
+    correctionsLeft = 20;
+    wantedCentre = anchorArea.getCentre();
+    placeOnScreen (getBounds().withCentre (wantedCentre));
+
+    anchorWatch.startTimer (anchorWatchMs);
+}
+
+void VLKDialog::placeOnScreen (juce::Rectangle<int> area)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (area);
+
+    // Off every display: the nearest one.
+    if (display == nullptr || display->totalArea.getIntersection (area).isEmpty())
+        display = displays.getDisplayForPoint (area.getCentre());
+
+    if (display != nullptr)
+        area = movedInto (area, display->userArea);
 
     placement = area;
-    correctionsLeft = 20;
     setBounds (area);
+}
+
+juce::Rectangle<int> VLKDialog::currentScreenBounds (juce::Component& component)
+{
+    auto area = component.getScreenBounds();
+
+    if (auto* peer = component.getPeer())
+    {
+        const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+        if (const auto physical = DesktopWindows::screenPositionOf (window))
+        {
+            const auto now = juce::Desktop::getInstance().getDisplays().physicalToLogical (*physical);
+            area += now - peer->getComponent().getScreenPosition();
+        }
+    }
+
+    return area;
+}
+
+void VLKDialog::followAnchor()
+{
+    if (anchor == nullptr || anchor->getPeer() == nullptr || placement.isEmpty() || isMouseButtonDown (true))
+        return;
+
+    const auto now = currentScreenBounds (*anchor).getPosition();
+
+    if (now == anchorPosition)
+        return;
+
+    // Where it was meant to be beside the anchor, not where a screen edge
+    // held it: moved back from the edge, it sits there again.
+    wantedCentre += now - anchorPosition;
+    anchorPosition = now;
+    placeOnScreen (getBounds().withCentre (wantedCentre));
+}
+
+void VLKDialog::childBoundsChanged (juce::Component* child)
+{
+    const auto before = getBounds();
+    juce::DocumentWindow::childBoundsChanged (child);
+
+    if (placement.isEmpty() || (getWidth() == before.getWidth() && getHeight() == before.getHeight()))
+        return;
+
+    placeOnScreen (getBounds().withCentre (wantedCentre));
 }
 
 void VLKDialog::moved()
@@ -57,6 +137,7 @@ void VLKDialog::moved()
     if (isMouseButtonDown (true))
     {
         placement = getBounds();
+        wantedCentre = placement.getCentre();
         return;
     }
 
@@ -75,6 +156,7 @@ void VLKDialog::keepPlacement()
     if (correctionsLeft <= 0)
     {
         placement = getBounds();
+        wantedCentre = placement.getCentre();
         return;
     }
 

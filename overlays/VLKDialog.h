@@ -40,9 +40,21 @@ public:
     // a window again after it was mapped, however late; each such move is
     // undone, so the window lands where it was asked to. A move the user
     // makes by dragging the title bar becomes the new place.
+    //
+    // From then on the window goes where the component goes, keeping its
+    // place beside it: it is the component's modal dialog, and left behind
+    // it would float over other windows, far from what it blocks. A host
+    // moves its own window without telling the plug-in, so the component's
+    // place is read from the X server a few times a second.
     void centreOn (juce::Component& anchor);
 
     void moved() override;
+
+    // The window fits its content when the content's size changes (a new
+    // scale): it grows and shrinks about its centre and stays wholly on the
+    // display it is on, so a dialog opened near a screen edge keeps its close
+    // button on the screen.
+    void childBoundsChanged (juce::Component* child) override;
 
     // Tells the listeners, last added first, and stops as soon as one of them
     // has deleted the window.
@@ -55,12 +67,34 @@ public:
 
 private:
     void keepPlacement();
+    // Sets the window at the area moved wholly into the user area of the
+    // display that shows most of it, and keeps it there.
+    void placeOnScreen (juce::Rectangle<int> area);
+    void followAnchor();
+    // Where the component is on the screen now, as the X server has it.
+    static juce::Rectangle<int> currentScreenBounds (juce::Component& component);
 
     // Where the window belongs; empty until centreOn.
     juce::Rectangle<int> placement;
+    // Where its centre would be without the display's edges: placement is
+    // the window centred there, moved onto the display. A point, not an
+    // area, so that growing and shrinking again ends where it began.
+    juce::Point<int> wantedCentre;
     // A manager that insists on its own place wins in the end, instead of a
     // fight without end.
     int correctionsLeft = 0;
+
+    juce::Component::SafePointer<juce::Component> anchor;
+    juce::Point<int> anchorPosition;
+
+    struct AnchorWatch : juce::Timer
+    {
+        explicit AnchorWatch (VLKDialog& d) :
+            dialog (d) {}
+        void timerCallback() override { dialog.followAnchor(); }
+        VLKDialog& dialog;
+    };
+    AnchorWatch anchorWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLKDialog)
 };

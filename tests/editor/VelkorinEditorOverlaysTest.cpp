@@ -2,10 +2,12 @@
 #include "overlays/OverlayTestSupport.h"
 #include "overlays/AlertTestSupport.h"
 #include "overlays/EditorWindowFocus.h"
+#include "overlays/SettingsOverlay.h"
 #include "support/X11Probe.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 using OverlayTest::SampleDialog;
@@ -26,6 +28,8 @@ namespace
         void actionListenerCallback (const juce::String& action) override
         {
             actions.push_back (action + (dialog != nullptr && dialogOverlay != nullptr ? " (dialog open)" : " (no dialog)"));
+            if (carriesOutActions)
+                VelkorinEditor::actionListenerCallback (action);
         }
 
         void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override { ++contextMenuRequests; }
@@ -33,6 +37,8 @@ namespace
         void stopClock() { timerThread.stopThread (5000); }
 
         std::vector<juce::String> actions;
+        // Off: the actions are only noted.
+        bool carriesOutActions = false;
         int contextMenuRequests = 0;
     };
 
@@ -48,6 +54,20 @@ namespace
         if (! xprop.start (juce::StringArray { "xprop", "-id", "0x" + juce::String::toHexString ((juce::int64) id), "_NET_WM_STATE" }))
             return {};
         return xprop.readAllProcessOutput();
+    }
+
+    bool samePixels (const juce::Image& a, const juce::Image& b)
+    {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (a.getWidth() * pa.pixelStride)) != 0)
+                return false;
+
+        return true;
     }
 
     bool centredOn (juce::Rectangle<int> window, juce::Rectangle<int> anchor)
@@ -206,6 +226,200 @@ TEST_F (EditorOverlays, ADialogStaysOnTheDisplayWhenTheEditorReachesPastIt)
 
         editor->dialogCloseButtonPressed (d);
     }
+}
+
+// The user picks another scale in the settings dialog: the dialog grows or
+// shrinks about its centre and stays wholly on the screen, wherever the
+// editor it opened from sits.
+TEST_F (EditorOverlays, TheSettingsDialogStaysWhollyOnTheScreenWhenItsScaleChanges)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> editorCentre;
+    };
+    const Case cases[] = {
+        // As a user had it: at 150 % the close button lay beyond the screen.
+        { "right edge", { screen.getRight() - 150, screen.getCentreY() } },
+        { "bottom right", screen.getBottomRight() - juce::Point<int> { 150, 100 } },
+        { "middle", screen.getCentre() },
+    };
+
+    // The scale buttons reach the editor as they do in a host.
+    editor->carriesOutActions = true;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor->setScale (1.0f);
+        editor->setCentrePosition (c.editorCentre);
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return X11Probe::placementOf (*editor).screenBounds.getCentre() == c.editorCentre; },
+                                              5000));
+
+        editor->showSettingsDialog();
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return dynamic_cast<SettingsOverlay*> (editor->dialogOverlay) != nullptr; }));
+        auto* settings = dynamic_cast<SettingsOverlay*> (editor->dialogOverlay);
+        settings->showPage (1);
+        auto* d = editor->dialog.get();
+        UiTestWindow dialogWindow (*d, UiTestWindow::Existing {});
+        const auto editorAtOpen = X11Probe::placementOf (*editor).screenBounds.getPosition();
+
+        struct Step
+        {
+            juce::Button* button;
+            float scale;
+        };
+        const Step steps[] = { { &settings->scale150Button, 1.5f }, { &settings->scale125Button, 1.25f }, { &settings->scale100Button, 1.0f } };
+
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (step.scale);
+            dialogWindow.click (dialogWindow.centreOf (*step.button));
+
+            // Centred where it opened, on the editor, as far as the screen
+            // lets it. The manager keeps the grown editor on the screen too,
+            // and the dialog goes along.
+            const auto expected = [&]
+            {
+                const auto editorShift = X11Probe::placementOf (*editor).screenBounds.getPosition() - editorAtOpen;
+                return d->getLocalBounds().withCentre (c.editorCentre + editorShift).constrainedWithin (screen);
+            };
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  { return editor->scale == step.scale && X11Probe::placementOf (*d).screenBounds == expected(); },
+                                                  5000))
+                << placementText (*d) << ", expected " << expected().toString();
+            EXPECT_TRUE (screen.contains (X11Probe::placementOf (*d).screenBounds)) << placementText (*d);
+            EXPECT_EQ (d->getTitleBarHeight(), (int) (30.5f * step.scale));
+
+            // The screen as the user sees it once both windows have painted
+            // at the new scale: two pictures a moment apart agree.
+            juce::Image shot;
+            UiTestWindow::pumpUntil ([&]
+                                     {
+                const auto before = X11Probe::screenshot (screen);
+                UiTestWindow::pump (60);
+                shot = X11Probe::screenshot (screen);
+                return samePixels (before, shot); },
+                                     5000);
+            const auto name = "screenshots/settings-dialog-" + juce::String (c.name).replace (" ", "-") + "-"
+                              + juce::String (juce::roundToInt (step.scale * 100)) + ".png";
+            EXPECT_TRUE (UiTestWindow::writePng (shot, UiTestWindow::buildFolderFile (name)));
+        }
+
+        editor->dialogCloseButtonPressed (d);
+    }
+}
+
+// A dialog is the editor's: when the window the editor sits in moves, the
+// dialog goes along and keeps its place beside it. A host moves its own
+// window without a word to the plug-in, so that case is the one that counts.
+TEST_F (EditorOverlays, ADialogGoesWhereTheEditorsWindowGoes)
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+
+    // A host's plug-in window: the editor's window sits inside it.
+    struct HostWindow : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    };
+
+    struct Case
+    {
+        const char* name;
+        bool insideAHostWindow;
+    };
+    // The embedded case comes last: the editor stays in the host's window.
+    const Case cases[] = { { "the editor's own window", false }, { "a host's window the editor sits in", true } };
+
+    std::unique_ptr<HostWindow> host;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::Point<int> start { 100, 100 };
+        juce::Component* moving = editor.get();
+
+        if (c.insideAHostWindow)
+        {
+            host = std::make_unique<HostWindow>();
+            host->setOpaque (true);
+            host->setBounds (juce::Rectangle<int> (editor->getWidth() + 40, editor->getHeight() + 40).withPosition (start));
+            host->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+            host->setVisible (true);
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  {
+                const auto shown = X11Probe::placementOf (*host);
+                return shown.viewable && shown.managed && shown.screenBounds.getPosition() == start; },
+                                                  5000));
+
+            editor->removeFromDesktop();
+            editor->setTopLeftPosition (20, 20);
+            editor->addToDesktop (0, host->getWindowHandle());
+            editor->setVisible (true);
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  {
+                const auto shown = X11Probe::placementOf (*editor);
+                return shown.viewable && shown.screenBounds.getPosition() == start + juce::Point<int> { 20, 20 }; },
+                                                  5000));
+            moving = host.get();
+        }
+        else
+        {
+            editor->setTopLeftPosition (start);
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  { return X11Probe::placementOf (*editor).screenBounds.getPosition() == start; },
+                                                  5000));
+        }
+
+        openSample();
+        auto* d = editor->dialog.get();
+        ASSERT_NE (d, nullptr);
+        const auto editorAtOpen = X11Probe::placementOf (*editor).screenBounds.getPosition();
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return centredOn (X11Probe::placementOf (*d).screenBounds, X11Probe::placementOf (*editor).screenBounds); },
+                                              5000))
+            << placementText (*d);
+        const auto dialogAtOpen = X11Probe::placementOf (*d).screenBounds;
+
+        struct Move
+        {
+            const char* name;
+            juce::Point<int> topLeft;
+        };
+        const Move moves[] = {
+            { "down and right", start + juce::Point<int> { 160, 70 } },
+            // The dialog stops at the edge ...
+            { "past the right edge", { screen.getRight() - 120, start.y + 70 } },
+            // ... and takes its place beside the editor again on the way back.
+            { "back", start },
+        };
+
+        for (const auto& m : moves)
+        {
+            SCOPED_TRACE (m.name);
+            moving->setTopLeftPosition (m.topLeft);
+            ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  { return X11Probe::placementOf (*moving).screenBounds.getPosition() == m.topLeft; },
+                                                  5000));
+
+            const auto shift = X11Probe::placementOf (*editor).screenBounds.getPosition() - editorAtOpen;
+            const auto expected = (dialogAtOpen + shift).constrainedWithin (screen);
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  { return X11Probe::placementOf (*d).screenBounds == expected; },
+                                                  5000))
+                << placementText (*d) << ", expected " << expected.toString();
+        }
+
+        editor->dialogCloseButtonPressed (d);
+    }
+
+    // Out of the host's window before it goes.
+    editor->removeFromDesktop();
+    host.reset();
 }
 
 TEST_F (EditorOverlays, TheEditorWindowHasTheKeyboardFocusAgainWhenADialogCloses)

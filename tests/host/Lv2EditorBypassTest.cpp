@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace vlk::test;
 
@@ -252,4 +254,130 @@ TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
     window.reset();
     UiTestWindow::pump (50);
     plugin->releaseResources();
+}
+
+// The scale chosen in the editor's own menu: the host's window follows the
+// editor both ways, because the plug-in asks the host for every new size,
+// smaller ones included. (A host that keeps the window then is one that
+// took the editor for one the user may resize: see Lv2UiDescription.)
+TEST (HostedLv2Editor, TheHostWindowFollowsTheEditorsScaleBothWays)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    vlk::tolerateXErrors();
+
+    auto plugin = loadBuiltPlugin (Format::lv2, rate, blockSize);
+    ASSERT_NE (plugin, nullptr) << "the built LV2 did not load";
+    auto* editor = plugin->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    auto window = std::make_unique<juce::DocumentWindow> ("LV2 host", juce::Colours::black, 0, false);
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (editor, true);
+    window->setTopLeftPosition (40, 40);
+    window->addToDesktop();
+    window->setVisible (true);
+
+    const auto wait = [] (const std::function<bool()>& condition)
+    { return UiTestWindow::pumpUntil (condition, 10000); };
+    // What the host shows: its editor and the window the X server has.
+    const auto shows = [&] (int width, int height)
+    {
+        const auto shown = X11Probe::placementOf (*window);
+        return editor->getWidth() == width && editor->getHeight() == height && shown.viewable
+               && shown.screenBounds.getWidth() == width && shown.screenBounds.getHeight() == height;
+    };
+
+    ASSERT_TRUE (wait ([&]
+                       { return shows (734, 308); }))
+        << "the editor did not show at " << editor->getBounds().toString();
+    UiTestWindow::settleManager();
+    // The opening curtain (all black) swallows clicks for its first ticks:
+    // it has gone once the screen shows the editor and two pictures a
+    // moment apart agree.
+    const auto panel = juce::Rectangle<int> (734, 308) + editor->getScreenPosition();
+    ASSERT_TRUE (wait ([&]
+                       {
+        const auto before = X11Probe::screenshot (panel);
+        UiTestWindow::pump (100);
+        const auto after = X11Probe::screenshot (panel);
+        return ! isOneColour (after) && samePixels (before, after); }));
+
+    // The editor's menu, opened on the background below the gain-reduction
+    // meter, lists the scales under its header; an item's place is taken
+    // from the menu window the X server shows, as a share of its height.
+    struct Step
+    {
+        float from, to;
+        double itemShare;
+        int width, height;
+    };
+    const Step steps[] = {
+        { 1.0f, 1.25f, 0.31, 918, 385 },
+        { 1.25f, 1.0f, 0.21, 734, 308 },
+        { 1.0f, 1.5f, 0.41, 1101, 462 },
+        { 1.5f, 1.0f, 0.21, 734, 308 },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.from) + " to " + juce::String (step.to));
+        const auto ours = []
+        { return X11Probe::windowsOfProcess ((long) ::getpid()); };
+        const auto before = ours();
+
+        const auto background = editor->getScreenPosition() + (juce::Point<float> (502.0f, 301.0f) * step.from).toInt();
+        juce::Rectangle<int> menu;
+        const auto menuShown = [&]
+        {
+            for (auto w : ours())
+            {
+                const auto shown = X11Probe::placementOf (w);
+                if (std::find (before.begin(), before.end(), w) == before.end() && shown.viewable && shown.screenBounds.getHeight() > 100)
+                {
+                    menu = shown.screenBounds;
+                    return true;
+                }
+            }
+            return false;
+        };
+        // The pointer comes to rest there first, as a hand's does: the
+        // editor reads where it is before the button goes down.
+        X11Probe::movePointer (background);
+        UiTestWindow::pump (300);
+        X11Probe::rightClick (background);
+        ASSERT_TRUE (wait (menuShown)) << "no menu opened";
+        // Drawn (the plug-in's own message loop runs when the host lets it),
+        // and past the moment in which a menu takes no click; the pointer
+        // rests on the item first, as a hand's does.
+        ASSERT_TRUE (wait ([&]
+                           { return ! isOneColour (X11Probe::screenshot (menu)); }))
+            << "the menu was not drawn";
+        const juce::Point<int> item { menu.getX() + menu.getWidth() / 3, menu.getY() + juce::roundToInt (menu.getHeight() * step.itemShare) };
+        // JUCE's menu takes no click in its first quarter second.
+        X11Probe::movePointer (item);
+        UiTestWindow::pump (400);
+        X11Probe::click (item);
+        EXPECT_TRUE (wait ([&]
+                           { return shows (step.width, step.height); }))
+            << "the host shows " << editor->getBounds().toString() << " in " << X11Probe::placementOf (*window).screenBounds.toString();
+
+        const auto name = "screenshots/lv2-host-scale-" + juce::String (juce::roundToInt (step.from * 100)) + "-to-"
+                          + juce::String (juce::roundToInt (step.to * 100)) + ".png";
+        // Once drawn at the new size: two pictures a moment apart agree.
+        const auto area = X11Probe::placementOf (*window).screenBounds;
+        juce::Image picture;
+        EXPECT_TRUE (wait ([&]
+                           {
+            const auto earlier = X11Probe::screenshot (area);
+            UiTestWindow::pump (100);
+            picture = X11Probe::screenshot (area);
+            return samePixels (earlier, picture); }));
+        EXPECT_TRUE (UiTestWindow::writePng (picture, UiTestWindow::buildFolderFile (name)));
+    }
+
+    window.reset();
+    UiTestWindow::pump (50);
 }

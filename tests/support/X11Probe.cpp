@@ -439,6 +439,21 @@ void X11Probe::click (juce::Point<int> screenPosition, bool withAlt)
     XSync (x.display, False);
 }
 
+void X11Probe::rightClick (juce::Point<int> screenPosition)
+{
+    Connection x;
+    int event = 0, error = 0, major = 0, minor = 0;
+
+    if (x.display == nullptr || ! XTestQueryExtension (x.display, &event, &error, &major, &minor))
+        return;
+
+    XTestFakeMotionEvent (x.display, DefaultScreen (x.display), screenPosition.x, screenPosition.y, CurrentTime);
+    XSync (x.display, False);
+    XTestFakeButtonEvent (x.display, 3, True, CurrentTime);
+    XTestFakeButtonEvent (x.display, 3, False, CurrentTime);
+    XSync (x.display, False);
+}
+
 juce::Point<int> X11Probe::pointerPosition()
 {
     Connection x;

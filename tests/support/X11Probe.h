@@ -61,6 +61,8 @@ namespace X11Probe
     // events with the Alt modifier straight from the X server (window
     // managers grab Alt+click for themselves).
     void click (juce::Point<int> screenPosition, bool withAlt = false);
+    // A right-button click the same way.
+    void rightClick (juce::Point<int> screenPosition);
     juce::Point<int> pointerPosition();
     // What the screen shows in an area, as the X server composes it: every
     // window where the manager put it, stacked as it stacked them.
