@@ -99,6 +99,11 @@ bool ProductSettings::getSetting (const juce::String& element, const juce::Strin
 bool ProductSettings::setSetting (const juce::String& element, const juce::String& attribute,
                                   const juce::String& value)
 {
+    const auto file = ProductFile::getFile (productFileName);
+
+    // A value the file holds already costs nothing, unless a save of this
+    // process still waits: that one may change it, and this one is asked later.
+    if (SettingsFile::queuedRecords (file).empty())
     {
         const juce::ScopedLock cacheScope (settingsCacheLock);
         juce::String current;
@@ -109,7 +114,6 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
             return true;
     }
 
-    const auto file = ProductFile::getFile (productFileName);
     const auto failure = "The setting \"" + element + " " + attribute + "\" could not be saved";
 
     if (! ProductFile::createFolder())
@@ -142,7 +146,7 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
                                                { return writeSetting (fileName, element, attribute, value, defaults, reason); },
                                                [file] (bool saved)
                                                { mirrorSave (file, saved); },
-                                               std::move (record), ProductFileEntries::get(), nullptr });
+                                               std::move (record), ProductFileEntries::get(), nullptr, false, {} });
 
     return outcome != SettingsFile::Outcome::failed;
 }
