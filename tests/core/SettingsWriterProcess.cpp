@@ -20,7 +20,8 @@
 // file in between when given; prints "slot <number>" when the slot is found,
 // "asked" once the store is asked, then waits for the save and prints
 // "ended <number>" (the number the instance shows it under, "none" if it is
-// gone) and the notices.
+// gone) and the notices. "create-and-exit <name>": the same, ended at once
+// like store-and-exit.
 // "set <element> <attribute> <value>": a setting saved as the editor does;
 // prints "pid <its process id>", "asked", then waits for the save and prints the notices.
 // "churn <element> <attribute> <process> <rounds> <preset name>": the
@@ -143,6 +144,13 @@ namespace
         return 0;
     }
 
+    int createAndExit (const juce::String& name)
+    {
+        auto sm = makeStateManager();
+        say (create (*sm, name, {}) ? "asked" : "full");
+        return 0; // the queue is finished by the program's end
+    }
+
     int setAndWait (const juce::String& element, const juce::String& attribute, const juce::String& value)
     {
         say ("pid " + juce::String ((int) ::getpid()));
@@ -190,7 +198,7 @@ namespace
 
     int takeIn()
     {
-        ParamManager manager (1, 0, 1);
+        ParamManager manager (1, 0, 10); // the product's ten user slots
         manager.setParameter (0, new Parameter ("thresholdParam", "Threshold", "dB", 1, "", -50.0, 0.0, 0.0, 0));
         ProductSettings settings ("VLK Brisemont.conf", manager);
         SettingsFile::waitForQueuedSaves();
@@ -226,6 +234,9 @@ int main (int argc, char** argv)
 
     if ((argc == 3 || argc == 4) && mode == "create")
         return createPreset (argv[2], argc == 4 ? juce::File (argv[3]) : juce::File());
+
+    if (argc == 3 && mode == "create-and-exit")
+        return createAndExit (argv[2]);
 
     if (argc == 5 && mode == "set")
         return setAndWait (argv[2], argv[3], argv[4]);

@@ -187,6 +187,7 @@ namespace
         void aKeptSaveNeverUndoesAChangeThatWentBackToItsOldValue();
         void aTakeInThatCannotWriteKeepsItsSaves();
         void aTakeInCutShortIsRepeatedInSilence();
+        void aNewPresetKeptAtAProcesssEndTakesAFreeSlot();
     };
 }
 
@@ -605,6 +606,27 @@ void SettingsFileOrderTest::aTakeInCutShortIsRepeatedInSilence()
     EXPECT_EQ (keptFiles().size(), 0);
 }
 
+void SettingsFileOrderTest::aNewPresetKeptAtAProcesssEndTakesAFreeSlot()
+{
+    emptyProductFile();
+
+    {
+        Holder holder (*this);
+        EXPECT_TRUE (runWriter ({ "create-and-exit", "Kept new" }).contains ("asked"));
+    }
+
+    ASSERT_EQ (keptFiles().size(), 1);
+
+    // Another process makes its preset in that slot before the next start.
+    EXPECT_EQ (savePreset (1000, "Took it"), SettingsFile::Outcome::saved);
+
+    const auto said = runWriter ({ "take-in" });
+    EXPECT_EQ (presetName (1000), "Took it");
+    EXPECT_EQ (presetName (1001), "Kept new");
+    EXPECT_TRUE (said.contains ("has been written into it now")) << said;
+    EXPECT_EQ (keptFiles().size(), 0);
+}
+
 TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNewPreset)
 {
     struct Case
@@ -623,6 +645,7 @@ TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNe
           &SettingsFileOrderTest::aKeptSaveNeverUndoesAChangeThatWentBackToItsOldValue },
         { "a take-in that cannot write keeps its saves", &SettingsFileOrderTest::aTakeInThatCannotWriteKeepsItsSaves },
         { "a take-in cut short is repeated in silence", &SettingsFileOrderTest::aTakeInCutShortIsRepeatedInSilence },
+        { "a new preset kept at a process's end takes a free slot", &SettingsFileOrderTest::aNewPresetKeptAtAProcesssEndTakesAFreeSlot },
     };
 
     for (const auto& c : cases)
