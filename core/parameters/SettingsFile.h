@@ -207,8 +207,8 @@ namespace SettingsFile
         std::function<bool (juce::String& reason)> run;
         std::function<void (bool saved)> done;
         std::shared_ptr<const juce::XmlElement> record;
-        // With record: the save is checked against newer changes of its
-        // entries whenever it had to wait.
+        // With record: each entry is written only where the change the file
+        // holds there was asked before this save (see Moment).
         std::shared_ptr<const Entries> entries;
         std::shared_ptr<Check> check; // the queue's own
         // A new entry (Entries::placeInFree): it never replaces another, and
