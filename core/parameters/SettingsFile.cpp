@@ -430,8 +430,19 @@ namespace SettingsFile
                 currentBatch = nullptr;
             }
 
-            if (! batch.wrote)
+            // Saves that left the file as it was may still have moments to keep.
+            if (! batch.wrote && (! beforeWrite || beforeWrite (reason)))
                 return Run::saved;
+
+            if (! batch.wrote)
+            {
+                for (size_t i = 0; i < count; ++i)
+                    if (ok[i])
+                        reasons[i] = reason;
+
+                std::fill (ok.begin(), ok.end(), false);
+                return Run::saved;
+            }
 
             if ((! beforeWrite || beforeWrite (reason))
                 && writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))

@@ -99,21 +99,11 @@ bool ProductSettings::getSetting (const juce::String& element, const juce::Strin
 bool ProductSettings::setSetting (const juce::String& element, const juce::String& attribute,
                                   const juce::String& value)
 {
+    // Even a value the cache holds already is saved as any change: a change
+    // of another program asked earlier may still be waiting, and this one,
+    // asked later, must come after it. Where the file holds the value, only
+    // its moment is written (writeSetting).
     const auto file = ProductFile::getFile (productFileName);
-
-    // A value the file holds already costs nothing, unless a save of this
-    // process still waits: that one may change it, and this one is asked later.
-    if (SettingsFile::queuedRecords (file).empty())
-    {
-        const juce::ScopedLock cacheScope (settingsCacheLock);
-        juce::String current;
-
-        if (settingsCache != nullptr
-            && getSettingFromXml (settingsCache->getFirstChildElement(), element, attribute, {}, current)
-            && current == value && pendingDefaults.empty())
-            return true;
-    }
-
     const auto failure = "The setting \"" + element + " " + attribute + "\" could not be saved";
 
     if (! ProductFile::createFolder())
@@ -154,6 +144,19 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
 bool ProductSettings::writeSetting (const juce::String& fileName, const juce::String& element, const juce::String& attribute,
                                     const juce::String& value, const std::vector<Default>& defaults, juce::String& reason)
 {
+    // The entry holds the value already: the file stays as it is (no new
+    // version for every instance to read); the queue keeps the moment.
+    if (defaults.empty())
+    {
+        bool missing = false;
+        const auto held = SettingsFile::readForWriting (ProductFile::getFile (fileName), missing);
+        juce::String current;
+
+        if (held != nullptr && held->getTagName().equalsIgnoreCase (ProductFile::rootTag)
+            && getSettingFromXml (held->getFirstChildElement(), element, attribute, {}, current) && current == value)
+            return true;
+    }
+
     return writeChange (fileName, [&] (juce::XmlElement& document)
                         {
                             addMissing (document, defaults);

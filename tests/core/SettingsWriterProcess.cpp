@@ -155,6 +155,10 @@ namespace
     {
         say ("pid " + juce::String ((int) ::getpid()));
         auto sm = makeStateManager();
+
+        // Read first, as the editor does: the cache holds the file's value.
+        juce::String held;
+        sm->getSetting (element, attribute, {}, held);
         sm->setSetting (element, attribute, value);
         say ("asked");
         SettingsFile::waitForQueuedSaves();

@@ -188,6 +188,7 @@ namespace
         void aTakeInThatCannotWriteKeepsItsSaves();
         void aTakeInCutShortIsRepeatedInSilence();
         void aNewPresetKeptAtAProcesssEndTakesAFreeSlot();
+        void aChangeBackToTheFilesValueStillComesAfterAnEarlierOne();
     };
 }
 
@@ -627,6 +628,43 @@ void SettingsFileOrderTest::aNewPresetKeptAtAProcesssEndTakesAFreeSlot()
     EXPECT_EQ (keptFiles().size(), 0);
 }
 
+void SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOne()
+{
+    emptyProductFile();
+
+    // The file holds 100 and every default a start writes, so the later
+    // process's cache holds 100 and it has nothing else to write.
+    expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "100" }));
+    std::unique_ptr<Writer> earlier, later;
+    int earlierPid = 0;
+
+    {
+        Holder holder (*this);
+        earlier = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "150" });
+        earlierPid = earlier->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
+        EXPECT_EQ (earlier->readLine(), "asked");
+
+        later = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "100" });
+        EXPECT_TRUE (later->readLine().startsWith ("pid "));
+        EXPECT_EQ (later->readLine(), "asked");
+
+        // The earlier one waits, stopped, until the later one has saved.
+        ASSERT_GT (earlierPid, 0);
+        ASSERT_EQ (::kill (earlierPid, SIGSTOP), 0);
+    }
+
+    const auto laterSaid = later->rest();
+    ASSERT_EQ (::kill (earlierPid, SIGCONT), 0);
+    const auto earlierSaid = earlier->rest();
+
+    const auto document = readProductFile();
+    ASSERT_NE (document, nullptr);
+    ASSERT_NE (document->getChildByName ("ui_scale"), nullptr);
+    EXPECT_EQ (document->getChildByName ("ui_scale")->getStringAttribute ("scale"), "100");
+    expectNoNotice (laterSaid);
+    EXPECT_TRUE (earlierSaid.contains ("asked for later than this change, so that later change was kept")) << earlierSaid;
+}
+
 TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNewPreset)
 {
     struct Case
@@ -646,6 +684,8 @@ TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNe
         { "a take-in that cannot write keeps its saves", &SettingsFileOrderTest::aTakeInThatCannotWriteKeepsItsSaves },
         { "a take-in cut short is repeated in silence", &SettingsFileOrderTest::aTakeInCutShortIsRepeatedInSilence },
         { "a new preset kept at a process's end takes a free slot", &SettingsFileOrderTest::aNewPresetKeptAtAProcesssEndTakesAFreeSlot },
+        { "a change back to the file's value still comes after an earlier one",
+          &SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOne },
     };
 
     for (const auto& c : cases)
