@@ -6,6 +6,7 @@
 namespace
 {
     const char* const textsTag = "texts";
+    const char* const sameAttribute = "same";
 }
 
 std::shared_ptr<const ListFileEntries> ListFileEntries::get()
@@ -23,7 +24,7 @@ juce::StringArray ListFileEntries::keysOf (const juce::XmlElement& record) const
 
     // Keys match ignoring case, as the file's readers do.
     for (const auto* child : record.getChildIterator())
-        if (! child->isTextElement())
+        if (! child->isTextElement() && ! child->getBoolAttribute (sameAttribute))
             keys.addIfNotAlreadyThere (AsciiCase::toLowerCase (child->getTagName()));
 
     return keys;
@@ -65,7 +66,7 @@ bool ListFileEntries::isValid (const juce::XmlElement& record, juce::String& rea
             continue;
 
         if (! juce::XmlElement::isValidXmlName (child->getTagName()) || child->getNumChildElements() > 1
-            || child->getNumAttributes() > 0)
+            || child->getNumAttributes() > (child->hasAttribute (sameAttribute) ? 1 : 0))
         {
             reason = "its entry \"" + child->getTagName() + "\" is not one a setting can have";
             return false;
@@ -78,10 +79,4 @@ bool ListFileEntries::isValid (const juce::XmlElement& record, juce::String& rea
 juce::String ListFileEntries::describe (const juce::String& key) const
 {
     return "the entry \"" + key + "\"";
-}
-
-std::optional<std::optional<juce::String>> ListFileEntries::proposedForm (const juce::XmlElement& record, const juce::String& key) const
-{
-    // A save writes every entry of its list, most of them as they were.
-    return formOf (&record, key);
 }

@@ -3,7 +3,10 @@
 #include "core/parameters/SettingsFile.h"
 
 // The entries of a list file ("global.conf"): one child element per key,
-// holding its text. A save's record ("texts") has the same shape.
+// holding its text. A save's record ("texts") has the same shape; a save
+// writes every entry of its list, and those it did not change (marked
+// same="1": as the file held them when it was asked) are no change of its
+// own: they have no keys and are written only where the file lacks them.
 class ListFileEntries : public SettingsFile::Entries
 {
 public:
@@ -15,5 +18,4 @@ public:
     bool make (const juce::File& file, const juce::XmlElement& record, juce::String& reason) const override;
     bool isValid (const juce::XmlElement& record, juce::String& reason) const override;
     juce::String describe (const juce::String& key) const override;
-    std::optional<std::optional<juce::String>> proposedForm (const juce::XmlElement& record, const juce::String& key) const override;
 };

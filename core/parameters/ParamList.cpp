@@ -106,11 +106,27 @@ namespace
     }
 
     // A save's texts as a record another process can make again: the same
-    // shape as the file, one child per key.
-    std::shared_ptr<const juce::XmlElement> recordOf (const ParamList::Texts& texts)
+    // shape as the file, one child per key. An entry as the file holds it
+    // now is marked same="1": the save writes it back only where the file
+    // lacks it, so it never undoes another program's change of it.
+    std::shared_ptr<const juce::XmlElement> recordOf (const ParamList::Texts& texts, const juce::File& file)
     {
         auto record = std::make_shared<juce::XmlElement> ("texts");
         ParamList::writeTextsToXml (*record, texts);
+
+        const auto stored = SettingsFileReader::readShared (file);
+
+        for (auto* child : record->getChildIterator())
+        {
+            if (child->isTextElement() || stored == nullptr)
+                continue;
+
+            const auto* held = findChildIgnoringCase (*stored, child->getTagName());
+
+            if (held != nullptr && held->getAllSubText() == child->getAllSubText())
+                child->setAttribute ("same", 1);
+        }
+
         return record;
     }
 
@@ -194,7 +210,8 @@ void ParamList::writeValuesToXml (juce::XmlElement& root) const
     writeTextsToXml (root, takeTexts());
 }
 
-bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason)
+bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason,
+                                  const juce::StringArray& onlyWhereMissing)
 {
     // Read again under the lock, so entries another process wrote since are
     // kept and its own save is not lost.
@@ -213,7 +230,13 @@ bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, ju
     else
         root = std::make_shared<juce::XmlElement> (rootTag);
 
-    writeTextsToXml (*root, texts);
+    Texts written;
+
+    for (const auto& entry : texts)
+        if (! onlyWhereMissing.contains (entry.first, true) || findChildIgnoringCase (*root, entry.first) == nullptr)
+            written.push_back (entry);
+
+    writeTextsToXml (*root, written);
 
     if (SettingsFile::writeDocument (std::move (root), stored, file, read))
         return true;
@@ -229,11 +252,11 @@ bool ParamList::saveToFile (const juce::String& fileName) const
 
     const juce::File file (getDataFolderFile (fileName));
 
-    const auto texts = takeTexts();
+    const auto record = recordOf (takeTexts(), file);
 
-    return SettingsFile::saveWaiting (file, [&file, &texts] (juce::String& reason)
-                                      { return writeTextsToFile (file, texts, reason); },
-                                      recordOf (texts), ListFileEntries::get());
+    return SettingsFile::saveWaiting (file, [&file, record] (juce::String& reason)
+                                      { return replayKeptTexts (file, *record, reason); },
+                                      record, ListFileEntries::get());
 }
 
 SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure) const
@@ -251,22 +274,30 @@ SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fil
     }
 
     // The texts as they are now: the save may run later, on another thread.
-    const auto texts = takeTexts();
+    const auto record = recordOf (takeTexts(), file);
 
-    return SettingsFile::save ({ file, failure, [file, texts] (juce::String& reason)
-                                 { return writeTextsToFile (file, texts, reason); },
-                                 {}, recordOf (texts), ListFileEntries::get(), nullptr });
+    return SettingsFile::save ({ file, failure, [file, record] (juce::String& reason)
+                                 { return replayKeptTexts (file, *record, reason); },
+                                 {}, record, ListFileEntries::get(), nullptr, false, {} });
 }
 
 bool ParamList::replayKeptTexts (const juce::File& file, const juce::XmlElement& record, juce::String& reason)
 {
     Texts texts;
+    juce::StringArray same;
 
     for (const auto* child : record.getChildIterator())
-        if (! child->isTextElement())
-            texts.emplace_back (child->getTagName(), child->getAllSubText());
+    {
+        if (child->isTextElement())
+            continue;
 
-    return writeTextsToFile (file, texts, reason);
+        texts.emplace_back (child->getTagName(), child->getAllSubText());
+
+        if (child->getBoolAttribute ("same"))
+            same.add (child->getTagName());
+    }
+
+    return writeTextsToFile (file, texts, reason, same);
 }
 
 void ParamList::loadFromFile (const juce::String& fileName)

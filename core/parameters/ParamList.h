@@ -80,7 +80,9 @@ protected:
 
 private:
     // With the file's lock held: the read-modify-write of saveToFile.
-    static bool writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason);
+    // Entries named in onlyWhereMissing are written only where the file lacks them.
+    static bool writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason,
+                                  const juce::StringArray& onlyWhereMissing = {});
 
     // Raised at the start: parameters may carry bits from before they joined.
     std::atomic<bool> dspChangeSignal { true };

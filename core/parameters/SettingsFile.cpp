@@ -6,6 +6,7 @@
 #include "core/parameters/SettingsFileReader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -260,6 +261,11 @@ namespace SettingsFile
             const auto keptPrefix = ".." + target.getFileName() + "_temp";
             const auto middle = name.fromFirstOccurrenceOf (keptPrefix, false, false);
 
+            // The moments file's (".<file name>.moments").
+            if (name.startsWith (keptPrefix) && middle.endsWith (".moments")
+                && isHex (middle.upToFirstOccurrenceOf (".moments", false, false), 8))
+                return true;
+
             return name.startsWith (keptPrefix) && middle.contains (".kept-")
                    && isHex (middle.upToFirstOccurrenceOf (".kept-", false, false), 8)
                    && isHex (middle.fromFirstOccurrenceOf (".kept-", false, false), 16);
@@ -388,7 +394,8 @@ namespace SettingsFile
     //==============================================================================
     Run runTogether (const juce::File& file, size_t count, int waitMs,
                      const std::function<bool (size_t, juce::String&)>& runOne, std::vector<bool>& ok,
-                     std::vector<juce::String>& reasons, juce::String& reason)
+                     std::vector<juce::String>& reasons, juce::String& reason,
+                     const std::function<bool (juce::String&)>& beforeWrite)
     {
         const auto raceDeadline = juce::Time::getMillisecondCounter() + 10000;
         ok.assign (count, false);
@@ -423,7 +430,22 @@ namespace SettingsFile
                 currentBatch = nullptr;
             }
 
-            if (! batch.wrote || writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))
+            // Saves that left the file as it was may still have moments to keep.
+            if (! batch.wrote && (! beforeWrite || beforeWrite (reason)))
+                return Run::saved;
+
+            if (! batch.wrote)
+            {
+                for (size_t i = 0; i < count; ++i)
+                    if (ok[i])
+                        reasons[i] = reason;
+
+                std::fill (ok.begin(), ok.end(), false);
+                return Run::saved;
+            }
+
+            if ((! beforeWrite || beforeWrite (reason))
+                && writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))
                 return Run::saved;
 
             if (! heldByThisThread[key].raced)
@@ -462,6 +484,46 @@ namespace SettingsFile
     {
         juce::File target;
         return resolveWriteTarget (file, target) ? target.getParentDirectory() : file.getParentDirectory();
+    }
+
+    juce::String Moment::toString() const
+    {
+        return juce::String (time) + "." + juce::String (process);
+    }
+
+    Moment Moment::fromString (const juce::String& text)
+    {
+        const auto time = text.upToFirstOccurrenceOf (".", false, false);
+        const auto process = text.fromFirstOccurrenceOf (".", false, false);
+
+        if (! time.containsOnly ("0123456789") || ! process.containsOnly ("0123456789") || time.isEmpty()
+            || process.isEmpty() || time.length() > 18 || process.length() > 18)
+            return {};
+
+        return { time.getLargeIntValue(), process.getLargeIntValue() };
+    }
+
+    Moment now()
+    {
+        static std::mutex lock;
+        static juce::int64 last = 0;
+        const auto clock = (juce::int64) std::chrono::duration_cast<std::chrono::microseconds> (
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+
+        const std::lock_guard<std::mutex> scope (lock);
+        last = juce::jmax (clock, last + 1);
+        return { last, (juce::int64) ::getpid() };
+    }
+
+    juce::File getMomentsFile (const juce::File& file)
+    {
+        juce::File target;
+
+        if (! resolveWriteTarget (file, target))
+            target = file;
+
+        return target.getSiblingFile ("." + target.getFileName() + ".moments");
     }
 
     juce::String keptPrefix (const juce::File& file)

@@ -111,6 +111,37 @@ namespace SettingsFile
                         const std::shared_ptr<const juce::XmlElement>& read);
 
     //==============================================================================
+    // When a change was asked: the machine's clock in microseconds, then the
+    // process, to order two processes' changes asked in the same microsecond.
+    // Never goes back within a process, so of two changes one process asks,
+    // the later one always has the later moment.
+    struct Moment
+    {
+        juce::int64 time = 0;
+        juce::int64 process = 0;
+
+        bool isKnown() const noexcept { return time != 0; }
+        bool operator< (const Moment& other) const noexcept
+        {
+            return time != other.time ? time < other.time : process < other.process;
+        }
+        bool operator== (const Moment& other) const noexcept { return time == other.time && process == other.process; }
+
+        juce::String toString() const;
+        static Moment fromString (const juce::String& text);
+    };
+
+    // The moment of a change asked now.
+    Moment now();
+
+    // Beside each settings file (".<file name>.moments"): per entry, the
+    // moment of the change it holds, with a hash of the entry as written, so
+    // that an entry another writer changed since (an older version, a hand
+    // edit, a write that failed after the moments went in) counts as having
+    // no moment. Written under the file's lock, before the file itself.
+    juce::File getMomentsFile (const juce::File& file);
+
+    //==============================================================================
     // What the saves of one kind of file change, entry by entry (a preset
     // number, a setting, a global entry), given by whoever makes them. A save
     // that waited (queued behind another process's lock, or kept when its
@@ -143,11 +174,15 @@ namespace SettingsFile
         // The change of entry key, in words for the user ("preset 1000").
         virtual juce::String describe (const juce::String& key) const = 0;
 
-        // The form record gives entry key, where it can say (a save that
-        // writes an entry unchanged leaves a newer version of it in silence).
-        virtual std::optional<std::optional<juce::String>> proposedForm (const juce::XmlElement&, const juce::String&) const
+        // For a save of a new entry that never replaces another (a new user
+        // preset): record as it goes into document, in its own place when
+        // that is free there, else in the first free place that is none of
+        // avoid (keys of saves asked after it); null when no place is free.
+        virtual std::unique_ptr<juce::XmlElement> placeInFree (const juce::XmlElement* /*document*/,
+                                                               const juce::XmlElement& /*record*/,
+                                                               const juce::StringArray& /*avoid*/) const
         {
-            return std::nullopt;
+            return nullptr;
         }
     };
 
@@ -172,10 +207,16 @@ namespace SettingsFile
         std::function<bool (juce::String& reason)> run;
         std::function<void (bool saved)> done;
         std::shared_ptr<const juce::XmlElement> record;
-        // With record: the save is checked against newer changes of its
-        // entries whenever it had to wait.
+        // With record: each entry is written only where the change the file
+        // holds there was asked before this save (see Moment).
         std::shared_ptr<const Entries> entries;
         std::shared_ptr<Check> check; // the queue's own
+        // A new entry (Entries::placeInFree): it never replaces another, and
+        // goes to the first free place when its own was taken meanwhile.
+        bool takesFreePlace = false;
+        // With takesFreePlace: called, before done, with the record as made
+        // when it went to another place.
+        std::function<void (const juce::XmlElement& made)> placedElsewhere;
     };
 
     enum class Outcome
@@ -191,9 +232,8 @@ namespace SettingsFile
     // asked, always: a file that stays busy lets other files go ahead, never
     // later saves of its own. The writer takes every save queued for one file
     // in one hold of its lock: one read, each change made in order, one
-    // write. A save with Entries is made only over entries still as the file
-    // held them when it was asked (or as this process's earlier save of them
-    // left them). Every save that fails or is left out is told once through
+    // write. A save with Entries writes an entry only where the change the
+    // file holds there was asked before it. Every save that fails or is left out is told once through
     // postNotice, naming the file and why.
     Outcome save (Save job);
 
@@ -223,9 +263,10 @@ namespace SettingsFile
     // For a new instance: saves other processes kept beside file when they
     // ended are queued on the background writer (the instance never waits),
     // each checked as a live save is and made again from its record, unless
-    // another process changed its entry after it was asked. A kept file is
-    // taken in by one process at a time and made once: afterwards it holds
-    // only the saves that failed and can still be made later, or is gone. A
+    // a change of its entry asked after it is in the file. A kept file is
+    // taken in by one process at a time and made at most once: afterwards it
+    // holds only the saves that failed and can still be made later (a write
+    // that failed leaves it as it was), or is gone. A
     // kept file that cannot be read is moved aside. The user is told what
     // went in, what was left out or refused, and why.
     void takeInKeptSaves (const juce::File& file, std::shared_ptr<const Entries> entries);

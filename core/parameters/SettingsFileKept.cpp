@@ -25,6 +25,11 @@ namespace SettingsFile
         // One form an entry may have for the save to be made; no "form"
         // attribute: the entry is absent.
         const char* const baseTag = "base";
+        // When the save was asked (a Moment); kept files of older versions
+        // have bases instead.
+        const char* const askedAttribute = "asked";
+        // A new entry that takes the first free place (a new user preset).
+        const char* const freeAttribute = "free";
 
         void addBase (juce::XmlElement& entry, const juce::String& key, const Form& form)
         {
@@ -70,8 +75,13 @@ namespace SettingsFile
                 if (progress.fates[i] == Fate::failed)
                     rest.addChildElement (new juce::XmlElement (*progress.entries[i]));
 
-            if (rest.getNumChildElements() == 0 || ! writeXmlFileAtomically (rest, progress.kept))
+            // When the rest cannot be written (a full disk), the kept file
+            // stays as it was: the saves made from it are skipped by their
+            // moments next time, the failed ones are tried again.
+            if (rest.getNumChildElements() == 0)
                 ::unlink (progress.kept.getFullPathName().toRawUTF8());
+            else if (rest.getNumChildElements() < (int) progress.entries.size())
+                writeXmlFileAtomically (rest, progress.kept);
 
             ::close (progress.fd);
             progress.fd = -1;
@@ -190,6 +200,16 @@ namespace SettingsFile
 
             auto& check = *job.check;
 
+            if (check.checked && ! check.byBases)
+            {
+                entry->setAttribute (askedAttribute, check.asked.toString());
+
+                if (check.takesFreePlace)
+                    entry->setAttribute (freeAttribute, true);
+
+                continue;
+            }
+
             for (int k = 0; check.checked && k < check.keys.size(); ++k)
             {
                 for (const auto& form : check.accepted[(size_t) k])
@@ -305,6 +325,9 @@ namespace SettingsFile
                 }
 
                 auto check = std::make_shared<Check>();
+                check->asked = Moment::fromString (entry->getStringAttribute (askedAttribute));
+                check->byBases = ! check->asked.isKnown();
+                check->takesFreePlace = entry->getBoolAttribute (freeAttribute) && ! check->byBases;
 
                 if (change != nullptr)
                 {
@@ -316,7 +339,7 @@ namespace SettingsFile
                         entries->isValid (*change, refusal);
                 }
 
-                for (int k = 0; refusal.isEmpty() && k < check->keys.size(); ++k)
+                for (int k = 0; refusal.isEmpty() && check->byBases && k < check->keys.size(); ++k)
                 {
                     std::vector<Form> forms;
 
@@ -352,12 +375,14 @@ namespace SettingsFile
                     lastOfKey[key] = check;
                 }
 
+                check->accepted.resize ((size_t) check->keys.size());
+
                 check->settled = [progress, position] (Fate fate) { settle (*progress, position, fate); };
 
                 saves.push_back ({ file, failure,
                                    [entries, file, record] (juce::String& reason)
                                    { return entries->make (file, *record, reason); },
-                                   {}, record, entries, check });
+                                   {}, record, entries, check, check->takesFreePlace, {} });
             }
 
             progress->remaining = (int) saves.size();

@@ -1,5 +1,6 @@
 #include "core/parameters/SettingsFileQueue.h"
 
+#include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFileReader.h"
 
 #include <algorithm>
@@ -36,7 +37,9 @@ namespace SettingsFile
     {
         std::atomic<uint64_t> nextOrder { 1 };
 
-        juce::String describeKeys (const Entries& entries, const juce::StringArray& keys)
+        // byBases: told of a save with no moment, which could only see that
+        // the entry had changed since it was asked.
+        juce::String describeKeys (const Entries& entries, const juce::StringArray& keys, bool byBases = false)
         {
             juce::StringArray words;
 
@@ -44,11 +47,185 @@ namespace SettingsFile
                 words.add (entries.describe (key));
 
             return words.joinIntoString (", ") + (keys.size() == 1 ? " was" : " were")
-                   + " changed there by another program after this change was asked for, so that newer version was kept";
+                   + (byBases ? " changed there by another program after this change was asked for, so that newer version was kept"
+                              : " changed there by another program, asked for later than this change, so that later change was kept");
+        }
+
+        //==============================================================================
+        // The moments of one file's entries while a group of its saves runs:
+        // read from the moments file when the group begins, written back
+        // before the file.
+        struct Moments
+        {
+            struct Known
+            {
+                Moment moment;
+                uint64_t hash = 0;
+            };
+
+            std::string path;
+            std::map<juce::String, Known> entries;
+            bool changed = false;
+
+            static uint64_t hashOf (const Form& form)
+            {
+                const auto text = form.has_value() ? "=" + *form : juce::String ("-");
+                return SettingsFileReader::hashOf (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            }
+
+            void load (const juce::File& file)
+            {
+                path = file.getFullPathName().toStdString();
+                entries.clear();
+                changed = false;
+
+                const auto document = SettingsFileReader::read (getMomentsFile (file));
+
+                if (document == nullptr)
+                    return;
+
+                for (const auto* entry : document->getChildWithTagNameIterator ("entry"))
+                {
+                    const auto moment = Moment::fromString (entry->getStringAttribute ("asked"));
+                    const auto hash = entry->getStringAttribute ("hash");
+
+                    if (moment.isKnown() && hash.isNotEmpty() && hash.length() <= 16 && hash.containsOnly ("0123456789abcdef"))
+                        entries[entry->getStringAttribute ("key")] = { moment, (uint64_t) hash.getHexValue64() };
+                }
+            }
+
+            // The moment of the change the entry holds as form; unknown when
+            // another writer changed it since.
+            Moment of (const juce::String& key, const Form& form) const
+            {
+                const auto known = entries.find (key);
+                return known != entries.end() && known->second.hash == hashOf (form) ? known->second.moment : Moment();
+            }
+
+            void set (const juce::String& key, const Moment& moment, const Form& form)
+            {
+                entries[key] = { moment, hashOf (form) };
+                changed = true;
+            }
+
+            void forget (const juce::String& key)
+            {
+                changed = entries.erase (key) > 0 || changed;
+            }
+
+            bool write (const juce::File& file, juce::String& why) const
+            {
+                if (! changed)
+                    return true;
+
+                juce::XmlElement document ("moments");
+
+                for (const auto& [key, known] : entries)
+                {
+                    auto* entry = document.createNewChildElement ("entry");
+                    entry->setAttribute ("key", key);
+                    entry->setAttribute ("asked", known.moment.toString());
+                    entry->setAttribute ("hash", juce::String::toHexString ((juce::int64) known.hash));
+                }
+
+                return writeXmlFileAtomically (document, getMomentsFile (file), {}, &why);
+            }
+        };
+
+        // The group running on this thread (one at a time).
+        thread_local Moments* currentMoments = nullptr;
+
+        juce::StringArray keysAskedAfter (const Check& check);
+
+        // A save kept by an older version: made only over entries that are as
+        // it expects.
+        bool runByBases (Save& job, const std::shared_ptr<const juce::XmlElement>& before, juce::String& reason)
+        {
+            auto& check = *job.check;
+            juce::StringArray skipped;
+
+            for (int k = 0; k < check.keys.size(); ++k)
+            {
+                if (accepts (check, k, job.entries->formOf (before.get(), check.keys[k])))
+                    continue;
+
+                skipped.add (check.keys[k]);
+                check.leftOut.add (check.keys[k]);
+            }
+
+            if (skipped.size() == check.keys.size())
+            {
+                reason = describeKeys (*job.entries, check.leftOut, true);
+                check.wholeLeftOut = true;
+                return false;
+            }
+
+            bool made = false;
+
+            if (skipped.isEmpty())
+            {
+                made = job.run (reason);
+            }
+            else
+            {
+                const auto rest = job.entries->without (*job.record, skipped);
+                made = rest != nullptr && job.entries->make (job.file, *rest, reason);
+            }
+
+            if (made)
+            {
+                bool missing = false;
+                const auto after = readForWriting (job.file, missing);
+                const std::lock_guard<std::mutex> scope (check.lock);
+                check.made = true;
+
+                for (int k = 0; k < check.keys.size(); ++k)
+                {
+                    check.left[(size_t) k] = job.entries->formOf (after.get(), check.keys[k]);
+
+                    // It has no moment: its entries now hold a change of unknown age.
+                    if (currentMoments != nullptr && ! skipped.contains (check.keys[k]))
+                        currentMoments->forget (check.keys[k]);
+                }
+            }
+
+            return made;
+        }
+
+        // A new entry: in its own place when that is free, else in the first
+        // free one; never over another.
+        bool runInFreePlace (Save& job, const std::shared_ptr<const juce::XmlElement>& before, juce::String& reason)
+        {
+            auto& check = *job.check;
+            auto placed = job.entries->placeInFree (before.get(), *job.record, keysAskedAfter (check));
+
+            if (placed == nullptr)
+            {
+                reason = "every place for it there is taken";
+                return false;
+            }
+
+            const auto keys = job.entries->keysOf (*placed);
+            const bool elsewhere = keys != check.keys;
+
+            if (! (elsewhere ? job.entries->make (job.file, *placed, reason) : job.run (reason)))
+                return false;
+
+            bool missing = false;
+            const auto after = readForWriting (job.file, missing);
+
+            for (const auto& key : keys)
+                currentMoments->set (key, check.asked, job.entries->formOf (after.get(), key));
+
+            if (elsewhere)
+                check.placedAs = std::shared_ptr<const juce::XmlElement> (std::move (placed));
+
+            return true;
         }
 
         // Makes job on what the saves before it in its group made, with the
-        // file's lock held: only over entries that are as the job expects.
+        // file's lock held: each entry only where the change the file holds
+        // there was asked before this one.
         bool runChecked (Save& job, juce::String& reason)
         {
             auto& check = *job.check;
@@ -58,23 +235,32 @@ namespace SettingsFile
 
             bool missing = false;
             const auto before = readForWriting (job.file, missing);
-            juce::StringArray skipped;
             check.leftOut.clear();
             check.wholeLeftOut = false;
+            check.wasIn = false;
 
-            for (int k = 0; k < check.keys.size(); ++k)
+            if (check.byBases)
+                return runByBases (job, before, reason);
+
+            if (check.takesFreePlace)
+                return runInFreePlace (job, before, reason);
+
+            juce::StringArray skipped;
+            std::vector<Form> forms;
+
+            for (const auto& key : check.keys)
             {
-                if (accepts (check, k, job.entries->formOf (before.get(), check.keys[k])))
-                    continue;
+                const auto form = job.entries->formOf (before.get(), key);
+                const auto held = currentMoments->of (key, form);
 
-                skipped.add (check.keys[k]);
+                if (held.isKnown() && ! (held < check.asked))
+                {
+                    skipped.add (key);
 
-                // An entry the save only writes back as it was is no change of the user's.
-                const auto proposed = job.entries->proposedForm (*job.record, check.keys[k]);
-                const auto& accepted = check.accepted[(size_t) k];
-
-                if (! proposed.has_value() || std::find (accepted.begin(), accepted.end(), *proposed) == accepted.end())
-                    check.leftOut.add (check.keys[k]);
+                    // The same moment: this very save, made by a take-in cut short.
+                    if (! (held == check.asked))
+                        check.leftOut.add (key);
+                }
             }
 
             bool made = false;
@@ -86,7 +272,10 @@ namespace SettingsFile
             else if (skipped.size() == check.keys.size())
             {
                 if (check.leftOut.isEmpty())
+                {
+                    check.wasIn = true;
                     return true;
+                }
 
                 reason = describeKeys (*job.entries, check.leftOut);
                 check.wholeLeftOut = true;
@@ -101,11 +290,13 @@ namespace SettingsFile
             if (made)
             {
                 const auto after = readForWriting (job.file, missing);
+
+                for (const auto& key : check.keys)
+                    if (! skipped.contains (key))
+                        currentMoments->set (key, check.asked, job.entries->formOf (after.get(), key));
+
                 const std::lock_guard<std::mutex> scope (check.lock);
                 check.made = true;
-
-                for (int k = 0; k < check.keys.size(); ++k)
-                    check.left[(size_t) k] = job.entries->formOf (after.get(), check.keys[k]);
             }
 
             return made;
@@ -124,12 +315,18 @@ namespace SettingsFile
                     check.made = saved;
                 }
 
+                if (saved && check.wasIn)
+                    fate = Fate::alreadyIn;
+
+                if (saved && check.placedAs != nullptr && job.placedElsewhere)
+                    job.placedElsewhere (*check.placedAs);
+
                 if (! saved && check.wholeLeftOut)
                     fate = Fate::leftOut;
                 else if (saved && ! check.leftOut.isEmpty() && job.failure.isNotEmpty())
                     postNotice ("left out " + juce::String ((juce::int64) check.order),
                                 "Part of a change could not be saved in \"" + job.file.getFullPathName()
-                                    + "\": " + describeKeys (*job.entries, check.leftOut) + ".");
+                                    + "\": " + describeKeys (*job.entries, check.leftOut, check.byBases) + ".");
             }
 
             if (! saved)
@@ -146,9 +343,23 @@ namespace SettingsFile
         Run runGroup (std::vector<Save>& jobs, int waitMs, std::vector<bool>& ok, std::vector<juce::String>& reasons,
                       juce::String& reason)
         {
-            const auto result = runTogether (jobs.front().file, jobs.size(), waitMs,
-                                             [&jobs] (size_t i, juce::String& why) { return runChecked (jobs[i], why); },
-                                             ok, reasons, reason);
+            Moments moments;
+            const auto& file = jobs.front().file;
+            const auto result = runTogether (
+                file, jobs.size(), waitMs,
+                [&jobs, &moments, &file] (size_t i, juce::String& why)
+                {
+                    // Each try of the group starts from the moments on disk.
+                    if (i == 0)
+                        moments.load (file);
+
+                    currentMoments = &moments;
+                    const bool made = runChecked (jobs[i], why);
+                    currentMoments = nullptr;
+                    return made;
+                },
+                ok, reasons, reason,
+                [&moments, &file] (juce::String& why) { return moments.write (file, why); });
 
             // A group whose write failed made nothing.
             for (size_t i = 0; i < jobs.size(); ++i)
@@ -196,6 +407,7 @@ namespace SettingsFile
                 if (job.entries != nullptr && job.record != nullptr && ! check.checked)
                 {
                     check.record = job.record;
+                    check.takesFreePlace = job.takesFreePlace;
                     check.keys = job.entries->keysOf (*job.record);
                     check.accepted.assign ((size_t) check.keys.size(), {});
                     check.previous.assign ((size_t) check.keys.size(), nullptr);
@@ -275,6 +487,18 @@ namespace SettingsFile
                 }
 
                 wake.notify_all();
+            }
+
+            juce::StringArray keysAfter (const Check& check)
+            {
+                const std::lock_guard<std::mutex> scope (lock);
+                juce::StringArray keys;
+
+                for (auto it = entered.upper_bound (check.order); it != entered.end(); ++it)
+                    if (it->second->path == check.path)
+                        keys.addArray (it->second->keys);
+
+                return keys;
             }
 
             std::vector<std::shared_ptr<const juce::XmlElement>> recordsOf (const std::string& path)
@@ -463,20 +687,19 @@ namespace SettingsFile
             return w;
         }
 
-        // The forms the job's entries have in the file as it is now, read
-        // without the lock: the file is only ever replaced whole.
+        juce::StringArray keysAskedAfter (const Check& check)
+        {
+            return writer().keysAfter (check);
+        }
+
+        // Its moment and its place in the order asked; the file is not read.
         void noteAsked (Save& job)
         {
+            if (job.check == nullptr)
+                job.check = std::make_shared<Check>();
+
+            job.check->asked = now();
             writer().enter (job);
-            auto& check = *job.check;
-
-            if (! check.checked)
-                return;
-
-            const auto document = SettingsFileReader::readShared (job.file);
-
-            for (int k = 0; k < check.keys.size(); ++k)
-                check.accepted[(size_t) k] = { job.entries->formOf (document.get(), check.keys[k]) };
         }
 
         // Runs job on this thread, waiting at most briefWaitMs for another
@@ -560,7 +783,7 @@ namespace SettingsFile
                        result = saved;
                        doneSignal.notify_all();
                    },
-                   std::move (record), std::move (entries), nullptr };
+                   std::move (record), std::move (entries), nullptr, false, {} };
 
         noteAsked (job);
         juce::String reason;

@@ -19,7 +19,8 @@ namespace SettingsFile
     enum class Fate
     {
         made,
-        leftOut,  // another process changed its entry after it was asked
+        alreadyIn, // an earlier take-in, cut short, made it already
+        leftOut,  // a change of its entry asked after it is in the file
         failed,   // may still be made later (the file could not be read or written)
         keptAgain // the process ended first: it is in a new kept file
     };
@@ -36,12 +37,23 @@ namespace SettingsFile
         std::shared_ptr<const juce::XmlElement> record;
         juce::StringArray keys;
 
-        // The forms below are known (a save without Entries is not checked).
+        // Its entries are known (a save without Entries is not checked).
         bool checked = false;
 
-        // Per key, the forms the entry may have for the save to be made: what
-        // the file held when the save was asked (a kept save also carries
-        // what its process's earlier save of the entry left there).
+        // When it was asked; each entry is written only where the change the
+        // file holds there was asked before.
+        Moment asked;
+
+        // A new entry that never replaces another (Save::takesFreePlace).
+        bool takesFreePlace = false;
+
+        // A save kept by an older version, with no moment: made only where
+        // its entries are as the file held them when it was asked.
+        bool byBases = false;
+
+        // For byBases: per key, the forms the entry may have for the save to
+        // be made (what the file held when the save was asked, and what its
+        // process's earlier save of the entry left there).
         std::vector<std::vector<Form>> accepted;
 
         // Per key, this process's save of the same entry asked before this
@@ -57,6 +69,12 @@ namespace SettingsFile
         // wholeLeftOut: nothing of the save was made for that reason.
         juce::StringArray leftOut;
         bool wholeLeftOut = false;
+
+        // Every entry was in the file already, made by an earlier take-in.
+        bool wasIn = false;
+
+        // With takesFreePlace: the record as made, when it went elsewhere.
+        std::shared_ptr<const juce::XmlElement> placedAs;
 
         std::function<void (Fate)> settled;
     };
@@ -75,9 +93,12 @@ namespace SettingsFile
     // runOne (i, reason) makes save i on what the ones before it made, and
     // the result is written once. A group whose file another writer replaced
     // meanwhile starts over, with the lock taken again.
+    // beforeWrite, when set, runs after the last save, before the result is
+    // written (the lock held); false fails the write, why in its reason.
     Run runTogether (const juce::File& file, size_t count, int waitMs,
                      const std::function<bool (size_t, juce::String&)>& runOne, std::vector<bool>& ok,
-                     std::vector<juce::String>& reasons, juce::String& reason);
+                     std::vector<juce::String>& reasons, juce::String& reason,
+                     const std::function<bool (juce::String&)>& beforeWrite = {});
 
     // Tells the user that job failed, why (the end of a sentence).
     void tellFailure (const Save& job, const juce::String& reason);

@@ -235,7 +235,7 @@ namespace ProductFile
     {
         return { file, failure, [file, entry] (juce::String& reason)
                  { return writePresetEntry (file, *entry, reason); },
-                 {}, entry, ProductFileEntries::get(), nullptr };
+                 {}, entry, ProductFileEntries::get(), nullptr, false, {} };
     }
 
     SettingsFile::Save makePresetDeletedSave (const juce::File& file, int number, const juce::String& failure)
@@ -245,7 +245,7 @@ namespace ProductFile
 
         return { file, failure, [file, number] (juce::String& reason)
                  { return writePresetDeleted (file, number, reason); },
-                 {}, record, ProductFileEntries::get(), nullptr };
+                 {}, record, ProductFileEntries::get(), nullptr, false, {} };
     }
 
     std::optional<bool> replayPresetSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason)

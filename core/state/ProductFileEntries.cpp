@@ -154,3 +154,42 @@ juce::String ProductFileEntries::describe (const juce::String& key) const
     const auto parts = juce::StringArray::fromTokens (key, "\n", "");
     return parts.size() == 3 ? "the setting \"" + parts[1] + " " + parts[2] + "\"" : key;
 }
+
+std::unique_ptr<juce::XmlElement> ProductFileEntries::placeInFree (const juce::XmlElement* document, const juce::XmlElement& record,
+                                                                  const juce::StringArray& avoid) const
+{
+    if (! AsciiCase::equalsIgnoreCase (record.getTagName(), ProductFile::presetTag))
+        return nullptr;
+
+    std::vector<bool> taken ((size_t) juce::jmax (0, userPresetCount), false);
+    const auto* list = document != nullptr ? ProductFile::findChild (*document, ProductFile::presetsTag) : nullptr;
+    const int own = ProductFile::readNumber (record);
+    bool ownTaken = false;
+
+    for (auto* child = list != nullptr ? list->getFirstChildElement() : nullptr; child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement() || ! AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag) || ProductFile::isDeleted (*child))
+            continue;
+
+        const int number = ProductFile::readNumber (*child);
+        ownTaken = ownTaken || number == own;
+
+        if (number >= 1000 && number < 1000 + userPresetCount)
+            taken[(size_t) (number - 1000)] = true;
+    }
+
+    if (! ownTaken)
+        return std::make_unique<juce::XmlElement> (record);
+
+    for (int i = 0; i < userPresetCount; ++i)
+    {
+        if (taken[(size_t) i] || avoid.contains (presetKeyOf (1000 + i)))
+            continue;
+
+        auto placed = std::make_unique<juce::XmlElement> (record);
+        placed->setAttribute (ProductFile::numberAttribute, 1000 + i);
+        return placed;
+    }
+
+    return nullptr;
+}

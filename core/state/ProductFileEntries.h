@@ -23,6 +23,11 @@ public:
     bool isValid (const juce::XmlElement& record, juce::String& reason) const override;
     juce::String describe (const juce::String& key) const override;
 
+    // A new user preset: its own number when no preset holds it, else the
+    // first free user number.
+    std::unique_ptr<juce::XmlElement> placeInFree (const juce::XmlElement* document, const juce::XmlElement& record,
+                                                   const juce::StringArray& avoid) const override;
+
 private:
     const int userPresetCount;
 };

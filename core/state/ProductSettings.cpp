@@ -100,16 +100,10 @@ bool ProductSettings::getSetting (const juce::String& element, const juce::Strin
 bool ProductSettings::setSetting (const juce::String& element, const juce::String& attribute,
                                   const juce::String& value)
 {
-    {
-        const juce::ScopedLock cacheScope (settingsCacheLock);
-        juce::String current;
-
-        if (settingsCache != nullptr
-            && getSettingFromXml (settingsCache->getFirstChildElement(), element, attribute, {}, current)
-            && current == value && pendingDefaults.empty())
-            return true;
-    }
-
+    // Even a value the cache holds already is saved as any change: a change
+    // of another program asked earlier may still be waiting, and this one,
+    // asked later, must come after it. Where the file holds the value, only
+    // its moment is written (writeSetting).
     const auto file = ProductFile::getFile (productFileName);
     const auto failure = "The setting \"" + element + " " + attribute + "\" could not be saved";
 
@@ -143,7 +137,7 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
                                                { return writeSetting (fileName, element, attribute, value, defaults, reason); },
                                                [file] (bool saved)
                                                { mirrorSave (file, saved); },
-                                               std::move (record), ProductFileEntries::get(), nullptr });
+                                               std::move (record), ProductFileEntries::get(), nullptr, false, {} });
 
     return outcome != SettingsFile::Outcome::failed;
 }
@@ -151,6 +145,19 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
 bool ProductSettings::writeSetting (const juce::String& fileName, const juce::String& element, const juce::String& attribute,
                                     const juce::String& value, const std::vector<Default>& defaults, juce::String& reason)
 {
+    // The entry holds the value already: the file stays as it is (no new
+    // version for every instance to read); the queue keeps the moment.
+    if (defaults.empty())
+    {
+        bool missing = false;
+        const auto held = SettingsFile::readForWriting (ProductFile::getFile (fileName), missing);
+        juce::String current;
+
+        if (held != nullptr && AsciiCase::equalsIgnoreCase (held->getTagName(), ProductFile::rootTag)
+            && getSettingFromXml (held->getFirstChildElement(), element, attribute, {}, current) && current == value)
+            return true;
+    }
+
     return writeChange (fileName, [&] (juce::XmlElement& document)
                         {
                             addMissing (document, defaults);

@@ -46,7 +46,10 @@ public:
     // False when it failed; the user is then told through the settings-file
     // notices. A write that failed drops the cache (the next access reads the
     // file again), so the cache never claims a value the file does not hold
-    // and writing the same value again retries.
+    // and writing the same value again retries. A value the file holds
+    // already leaves it untouched (no new settings generation) and writes
+    // only the moment of the change, so that it still comes after every
+    // change asked before it.
     bool setSetting (const juce::String& element, const juce::String& attribute, const juce::String& value);
 
     // What a new instance writes when the file lacks it (or holds it empty):

@@ -108,7 +108,7 @@ std::shared_ptr<const juce::XmlElement> StateManager::readProductFile() const
 
 //==============================================================================
 SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry,
-                                                      const juce::String& failure)
+                                                      const juce::String& failure, bool isNew)
 {
     const auto file = ProductFile::getFile (productFileName);
 
@@ -125,9 +125,21 @@ SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<
     std::shared_ptr<const juce::XmlElement> written (std::move (entry));
 
     auto save = ProductFile::makePresetEntrySave (file, written, failure);
-    save.done = [target = publisher, slot, written] (bool saved)
+    const auto placed = std::make_shared<std::atomic<bool>> (false);
+
+    // A new preset whose number another program took meanwhile went to the
+    // first free one: the instance shows it there.
+    save.takesFreePlace = isNew;
+    save.placedElsewhere = [target = publisher, slot, placed] (const juce::XmlElement& made)
     {
-        if (saved)
+        placed->store (true);
+        target->publish ([&] (StateManager& sm)
+                         { sm.moveNewPreset (slot, made); });
+    };
+
+    save.done = [target = publisher, slot, written, placed] (bool saved)
+    {
+        if (saved && ! placed->load())
             target->publish ([&] (StateManager& sm)
                              { sm.markSlotSaved (slot, *written); });
     };
@@ -141,6 +153,37 @@ SettingsFile::Outcome StateManager::writePresetDeleted (int slot, const juce::St
     const int number = ProductFile::numberForSlot (slot, paramManager->factoryPresetCount);
 
     return SettingsFile::save (ProductFile::makePresetDeletedSave (file, number, failure));
+}
+
+void StateManager::moveNewPreset (int from, const juce::XmlElement& made)
+{
+    {
+        const juce::ScopedLock scope (mutex);
+        auto& pm = *paramManager;
+        const int to = pm.getSlotForNumber (ProductFile::readNumber (made));
+
+        if (! isValidSlot (from) || ! isValidSlot (to) || to == from || from < pm.factoryPresetCount)
+            return;
+
+        pm.presets[(size_t) to] = pm.presets[(size_t) from];
+
+        // The slot it left holds another program's preset in the file.
+        if ((size_t) from < pm.initialPresets.size())
+        {
+            pm.presets[(size_t) from] = pm.initialPresets[(size_t) from];
+            pm.presets[(size_t) from].modified = false;
+            pm.presets[(size_t) from].used = false;
+        }
+
+        if (pm.currentPreset == from)
+            pm.currentPreset = to;
+
+        pm.presetListChanged.store (true);
+        updateFlags();
+    }
+
+    const auto placed = ProductFile::readNumber (made);
+    markSlotSaved (paramManager->getSlotForNumber (placed), made);
 }
 
 void StateManager::markSlotSaved (int slot, const juce::XmlElement& written)
@@ -347,6 +390,7 @@ bool StateManager::storePreset (int index, const juce::String& name)
     // File work happens outside the mutex: read before, written after.
     const auto document = readProductFile();
     std::unique_ptr<juce::XmlElement> entry;
+    bool isNew = false;
 
     {
         const juce::ScopedLock scope (mutex);
@@ -356,6 +400,10 @@ bool StateManager::storePreset (int index, const juce::String& name)
             return false;
 
         auto& target = pm.presets[(size_t) index];
+
+        // A preset stored into an empty user slot is a new one: it never
+        // replaces a preset another program put there meanwhile.
+        isNew = index >= pm.factoryPresetCount && ! target.used;
         storeLiveValues (target);
 
         if (target.name != name)
@@ -385,7 +433,7 @@ bool StateManager::storePreset (int index, const juce::String& name)
         updateFlags();
     }
 
-    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved")
+    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved", isNew)
            != SettingsFile::Outcome::failed;
 }
 

@@ -313,7 +313,11 @@ private:
     // Saves a slot's entry (taken under the mutex) or a deletion mark; called
     // without the mutex. A save that succeeds, now or later, clears the slot's
     // modified flag if the slot still holds what was written.
-    SettingsFile::Outcome writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry, const juce::String& failure);
+    // isNew: a new user preset, which goes to the first free slot when
+    // another program took its own meanwhile (moveNewPreset follows it).
+    SettingsFile::Outcome writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry, const juce::String& failure,
+                                            bool isNew = false);
+    void moveNewPreset (int from, const juce::XmlElement& made);
     SettingsFile::Outcome writePresetDeleted (int slot, const juce::String& failure);
     void markSlotSaved (int slot, const juce::XmlElement& written);
 

@@ -11,15 +11,38 @@
 // does (queued when another process holds the file) and ends at once, as a
 // host closed right after the user saved. "take-in": starts as a new
 // instance does and waits for what it took in; prints the notices.
+// "take-in-failing": the same while no file can grow past 64 bytes (a full
+// disk). "set-and-exit <element> <attribute> <value>": a setting's save,
+// ended at once like store-and-exit.
+//
+// "create <name> [<go file>]": makes a new user preset with the editor's
+// create sequence (the free slot found, then the store), waiting for the go
+// file in between when given; prints "slot <number>" when the slot is found,
+// "asked" once the store is asked, then waits for the save and prints
+// "ended <number>" (the number the instance shows it under, "none" if it is
+// gone) and the notices. "create-and-exit <name>": the same, ended at once
+// like store-and-exit.
+// "set <element> <attribute> <value>": a setting saved as the editor does;
+// prints "pid <its process id>", "asked", then waits for the save and prints the notices.
+// "churn <element> <attribute> <process> <rounds> <preset name>": the
+// setting set to "<process>.<round>" round after round, printing
+// "set <value> <clock before, µs> <clock after, µs>" for each, with one new
+// preset made halfway; then "ended <number>" and the notices.
 
 #include "core/parameters/DiscreteParameter.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ParamManager.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
+#include "core/state/StateManager.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -39,9 +62,147 @@ namespace
         return 0; // the queue is finished by the program's end
     }
 
+    const char* const productFileName = "VLK Brisemont.conf";
+
+    void printNotices()
+    {
+        for (const auto& notice : SettingsFile::takeNotices())
+            std::printf ("%s\n", notice.toRawUTF8());
+
+        std::fflush (stdout);
+    }
+
+    void say (const juce::String& line)
+    {
+        std::printf ("%s\n", line.toRawUTF8());
+        std::fflush (stdout);
+    }
+
+    juce::int64 clockMicros()
+    {
+        return (juce::int64) std::chrono::duration_cast<std::chrono::microseconds> (
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // A state manager as the product's: one parameter, the factory
+    // "Default", ten user slots.
+    std::unique_ptr<StateManager> makeStateManager()
+    {
+        auto* manager = new ParamManager (1, 1, 10);
+        manager->setParameter (0, new Parameter ("thresholdParam", "Threshold", "dB", 1, "", -50.0, 0.0, 0.0, 0));
+        manager->setupPresets (nullptr);
+        ProductFile::createFolder();
+        return std::make_unique<StateManager> (manager, productFileName);
+    }
+
+    // The number the instance shows the preset named so under.
+    juce::String numberOf (StateManager& sm, const juce::String& name)
+    {
+        const juce::ScopedLock scope (sm.getMutex());
+        const auto& pm = *sm.getParamManager();
+
+        for (int slot = pm.factoryPresetCount; slot < pm.getPresetCount(); ++slot)
+            if (pm.presets[(size_t) slot].used && pm.presets[(size_t) slot].name == name)
+                return juce::String (pm.getPresetNumber (slot));
+
+        return "none";
+    }
+
+    // The editor's create sequence; false when no slot was free.
+    bool create (StateManager& sm, const juce::String& name, const juce::File& go)
+    {
+        int slot = -1;
+
+        {
+            const juce::ScopedLock fileScope (StateManager::fileLock);
+            slot = sm.getParamManager()->findFreeUserPresetSlot (productFileName);
+        }
+
+        say ("slot " + (slot >= 0 ? juce::String (sm.getParamManager()->getPresetNumber (slot)) : juce::String ("none")));
+
+        if (slot < 0)
+            return false;
+
+        while (go != juce::File() && ! go.exists())
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+        sm.storePreset (slot, name);
+        return true;
+    }
+
+    int createPreset (const juce::String& name, const juce::File& go)
+    {
+        auto sm = makeStateManager();
+
+        if (create (*sm, name, go))
+            say ("asked");
+
+        SettingsFile::waitForQueuedSaves();
+        say ("ended " + numberOf (*sm, name));
+        printNotices();
+        return 0;
+    }
+
+    int createAndExit (const juce::String& name)
+    {
+        auto sm = makeStateManager();
+        say (create (*sm, name, {}) ? "asked" : "full");
+        return 0; // the queue is finished by the program's end
+    }
+
+    int setAndWait (const juce::String& element, const juce::String& attribute, const juce::String& value)
+    {
+        say ("pid " + juce::String ((int) ::getpid()));
+        auto sm = makeStateManager();
+
+        // Read first, as the editor does: the cache holds the file's value.
+        juce::String held;
+        sm->getSetting (element, attribute, {}, held);
+        sm->setSetting (element, attribute, value);
+        say ("asked");
+        SettingsFile::waitForQueuedSaves();
+        printNotices();
+        return 0;
+    }
+
+    int setAndExit (const juce::String& element, const juce::String& attribute, const juce::String& value)
+    {
+        auto manager = std::make_unique<ParamManager> (1, 0, 1);
+        manager->setParameter (0, new Parameter ("thresholdParam", "Threshold", "dB", 1, "", -50.0, 0.0, 0.0, 0));
+        ProductFile::createFolder();
+        ProductSettings settings (productFileName, *manager);
+        const bool asked = settings.setSetting (element, attribute, value);
+        say (asked ? "asked" : "failed");
+        return 0; // the queue is finished by the program's end
+    }
+
+    int churn (const juce::String& element, const juce::String& attribute, int process, int rounds, const juce::String& name)
+    {
+        auto sm = makeStateManager();
+        bool created = false;
+
+        for (int round = 0; round < rounds; ++round)
+        {
+            const auto value = juce::String (process) + "." + juce::String (round);
+            const auto before = clockMicros();
+            sm->setSetting (element, attribute, value);
+            const auto after = clockMicros();
+            say ("set " + value + " " + juce::String (before) + " " + juce::String (after));
+
+            if (round == rounds / 2)
+                created = create (*sm, name, {});
+        }
+
+        SettingsFile::waitForQueuedSaves();
+        say ("ended " + (created ? numberOf (*sm, name) : juce::String ("refused")));
+        printNotices();
+        return 0;
+    }
+
     int takeIn()
     {
-        ParamManager manager (1, 0, 1);
+        ParamManager manager (1, 0, 10); // the product's ten user slots
         manager.setParameter (0, new Parameter ("thresholdParam", "Threshold", "dB", 1, "", -50.0, 0.0, 0.0, 0));
         ProductSettings settings ("VLK Brisemont.conf", manager);
         SettingsFile::waitForQueuedSaves();
@@ -60,6 +221,35 @@ int main (int argc, char** argv)
 
     if (argc == 2 && juce::String (argv[1]) == "take-in")
         return takeIn();
+
+    if (argc == 2 && juce::String (argv[1]) == "take-in-failing")
+    {
+        // Every write past 64 bytes fails, as on a full disk.
+        std::signal (SIGXFSZ, SIG_IGN);
+        struct rlimit limit
+        {
+            64, 64
+        };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        return takeIn();
+    }
+
+    const juce::String mode (argc > 1 ? argv[1] : "");
+
+    if ((argc == 3 || argc == 4) && mode == "create")
+        return createPreset (argv[2], argc == 4 ? juce::File (argv[3]) : juce::File());
+
+    if (argc == 3 && mode == "create-and-exit")
+        return createAndExit (argv[2]);
+
+    if (argc == 5 && mode == "set")
+        return setAndWait (argv[2], argv[3], argv[4]);
+
+    if (argc == 5 && mode == "set-and-exit")
+        return setAndExit (argv[2], argv[3], argv[4]);
+
+    if (argc == 7 && mode == "churn")
+        return churn (argv[2], argv[3], std::atoi (argv[4]), std::atoi (argv[5]), argv[6]);
 
     if (argc != 3)
         return 2;

@@ -300,9 +300,11 @@ TEST_F (GlobalParamListTest, ConcurrentSavesNeverShowAHalfWrittenFile)
     EXPECT_GT (reads.load(), 0);
     EXPECT_EQ (badReads.load(), 0);
 
-    // No temporary file is left behind: only the file and its hidden lock file.
+    // No temporary file is left behind: only the file, its hidden lock file
+    // and the hidden moments of its entries.
     EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3);
+    EXPECT_TRUE (dataFolder().getChildFile (".global.conf.moments").existsAsFile());
 }
 
 //==============================================================================

@@ -212,8 +212,14 @@ TEST_F (ProductFilePresetsTest, AFailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ (productFile().loadFileAsString(), before);
     EXPECT_TRUE (manager->presets[3].modified);
     // Hidden files counted too: no temporary file is left behind, only the
-    // file and its lock file.
-    EXPECT_EQ (dataFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
+    // file, its lock file and the moments of its entries.
+    juce::StringArray names;
+
+    for (const auto& f : dataFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        names.add (f.getFileName());
+
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString ("|"), ".VLK Brisemont.conf.lock|.VLK Brisemont.conf.moments|VLK Brisemont.conf");
 }
 
 TEST_F (ProductFilePresetsTest, NoFolderNoSave)

@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <functional>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,6 +131,46 @@ namespace
             writeProductFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets/>\r\n<ui scale=\"1\"/>\r\n</Velkorin>\r\n");
         }
 
+        // A settings-writer process whose lines are read as it prints them.
+        class Writer
+        {
+        public:
+            explicit Writer (const juce::StringArray& args)
+            {
+                juce::StringArray command { VLK_SETTINGS_WRITER };
+                command.addArray (args);
+                EXPECT_TRUE (process.start (command));
+            }
+
+            // The next line it prints; empty once it has ended.
+            juce::String readLine()
+            {
+                juce::MemoryOutputStream line;
+                char c = 0;
+
+                while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
+                    line.writeByte (c);
+
+                return line.toString();
+            }
+
+            // Everything it prints from here to its end.
+            juce::String rest()
+            {
+                const auto said = process.readAllProcessOutput();
+                EXPECT_TRUE (process.waitForProcessToFinish (60000));
+                return said;
+            }
+
+        private:
+            juce::ChildProcess process;
+        };
+
+        static void expectNoNotice (const juce::String& said)
+        {
+            EXPECT_FALSE (said.contains ("could not")) << said;
+        }
+
     public:
         // The six cases.
         void theLastOfTwoSavesOfOneEntryEndsInTheFile();
@@ -138,6 +179,16 @@ namespace
         void aKeptFileIsMadeOnce();
         void keptSavesAreCheckedAsLiveSavesAre();
         void shortWritesFailAndLeftoversAreToldOrRemoved();
+
+        // Where processes meet.
+        void aNewPresetNeverReplacesOneStoredJustBefore();
+        void newPresetsOfProcessesWaitingTogetherGetSlotsOfTheirOwn();
+        void theChangeAskedLastWinsInWhicheverOrderTheSavesRun();
+        void aKeptSaveNeverUndoesAChangeThatWentBackToItsOldValue();
+        void aTakeInThatCannotWriteKeepsItsSaves();
+        void aTakeInCutShortIsRepeatedInSilence();
+        void aNewPresetKeptAtAProcesssEndTakesAFreeSlot();
+        void aChangeBackToTheFilesValueStillComesAfterAnEarlierOne();
     };
 }
 
@@ -368,6 +419,284 @@ void SettingsFileOrderTest::shortWritesFailAndLeftoversAreToldOrRemoved()
     ASSERT_EQ (::waitpid (child, &status, 0), child);
     ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the lock's reason does not give the first cause";
+}
+
+void SettingsFileOrderTest::aNewPresetNeverReplacesOneStoredJustBefore()
+{
+    emptyProductFile();
+    const auto go = home.getFolder().getChildFile ("go");
+
+    // The editor's create sequence, paused between finding the slot and the store.
+    Writer late ({ "create", "Late", go.getFullPathName() });
+    EXPECT_EQ (late.readLine(), "slot 1000");
+
+    // Another process makes its new preset in the same slot meanwhile.
+    Writer early ({ "create", "Early" });
+    EXPECT_EQ (early.readLine(), "slot 1000");
+    EXPECT_EQ (early.readLine(), "asked");
+    EXPECT_EQ (early.readLine(), "ended 1000");
+    expectNoNotice (early.rest());
+
+    ASSERT_TRUE (go.create().wasOk());
+    EXPECT_EQ (late.readLine(), "asked");
+    EXPECT_EQ (late.readLine(), "ended 1001");
+    expectNoNotice (late.rest());
+
+    EXPECT_EQ (presetName (1000), "Early");
+    EXPECT_EQ (presetName (1001), "Late");
+}
+
+void SettingsFileOrderTest::newPresetsOfProcessesWaitingTogetherGetSlotsOfTheirOwn()
+{
+    emptyProductFile();
+    std::vector<std::unique_ptr<Writer>> writers;
+
+    {
+        Holder holder (*this);
+
+        for (const auto* name : { "First", "Second" })
+        {
+            writers.push_back (std::make_unique<Writer> (juce::StringArray { "create", name }));
+            EXPECT_EQ (writers.back()->readLine(), "slot 1000");
+            EXPECT_EQ (writers.back()->readLine(), "asked");
+        }
+    }
+
+    std::set<juce::String> numbers;
+
+    for (size_t i = 0; i < writers.size(); ++i)
+    {
+        const auto ended = writers[i]->readLine();
+        const auto number = ended.fromFirstOccurrenceOf ("ended ", false, false);
+        expectNoNotice (writers[i]->rest());
+        EXPECT_TRUE (number == "1000" || number == "1001") << ended;
+        EXPECT_EQ (presetName (number.getIntValue()), i == 0 ? "First" : "Second");
+        numbers.insert (number);
+    }
+
+    EXPECT_EQ (numbers.size(), 2u);
+}
+
+void SettingsFileOrderTest::theChangeAskedLastWinsInWhicheverOrderTheSavesRun()
+{
+    // Which of the two waiting saves runs first: the one asked first or last.
+    for (const bool earlierRunsFirst : { true, false })
+    {
+        SCOPED_TRACE (earlierRunsFirst ? "asked earlier, run first" : "asked earlier, run last");
+        emptyProductFile();
+        std::unique_ptr<Writer> earlier, later;
+        int earlierPid = 0, laterPid = 0;
+
+        {
+            Holder holder (*this);
+            earlier = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "100" });
+            earlierPid = earlier->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
+            EXPECT_EQ (earlier->readLine(), "asked");
+
+            later = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "150" });
+            laterPid = later->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
+            EXPECT_EQ (later->readLine(), "asked");
+
+            // The other one waits, stopped, until the first has saved.
+            ASSERT_EQ (::kill (earlierRunsFirst ? laterPid : earlierPid, SIGSTOP), 0);
+        }
+
+        auto& first = earlierRunsFirst ? *earlier : *later;
+        auto& second = earlierRunsFirst ? *later : *earlier;
+        const auto firstSaid = first.rest();
+        ASSERT_EQ (::kill (earlierRunsFirst ? laterPid : earlierPid, SIGCONT), 0);
+        const auto secondSaid = second.rest();
+
+        const auto document = readProductFile();
+        ASSERT_NE (document, nullptr);
+        ASSERT_NE (document->getChildByName ("ui_scale"), nullptr);
+        EXPECT_EQ (document->getChildByName ("ui_scale")->getStringAttribute ("scale"), "150");
+
+        // Only the earlier change is left out, and told as the earlier one.
+        const auto& laterSaid = earlierRunsFirst ? secondSaid : firstSaid;
+        const auto& earlierSaid = earlierRunsFirst ? firstSaid : secondSaid;
+        expectNoNotice (laterSaid);
+
+        if (earlierRunsFirst)
+            expectNoNotice (earlierSaid);
+        else
+            EXPECT_TRUE (earlierSaid.contains ("asked for later than this change, so that later change was kept")) << earlierSaid;
+    }
+}
+
+void SettingsFileOrderTest::aKeptSaveNeverUndoesAChangeThatWentBackToItsOldValue()
+{
+    emptyProductFile();
+    EXPECT_EQ (savePreset (1000, "Mine"), SettingsFile::Outcome::saved);
+
+    {
+        Holder holder (*this);
+        EXPECT_TRUE (runWriter ({ "store-and-exit", "Kept" }).contains ("queued"));
+    }
+
+    ASSERT_EQ (keptFiles().size(), 1);
+
+    // The user changes the preset and changes it back, both saved.
+    EXPECT_EQ (savePreset (1000, "Other"), SettingsFile::Outcome::saved);
+    EXPECT_EQ (savePreset (1000, "Mine"), SettingsFile::Outcome::saved);
+
+    const auto said = runWriter ({ "take-in" });
+    EXPECT_EQ (presetName (1000), "Mine");
+    EXPECT_TRUE (said.contains ("preset 1000 was changed there by another program, asked for later than this change")) << said;
+    EXPECT_FALSE (said.contains ("has been written into it now")) << said;
+    EXPECT_EQ (keptFiles().size(), 0);
+}
+
+void SettingsFileOrderTest::aTakeInThatCannotWriteKeepsItsSaves()
+{
+    emptyProductFile();
+
+    {
+        Holder holder (*this);
+        EXPECT_TRUE (runWriter ({ "store-and-exit", "Kept through a full disk" }).contains ("queued"));
+    }
+
+    ASSERT_EQ (keptFiles().size(), 1);
+    const auto kept = keptFiles()[0].loadFileAsString();
+
+    // No file can grow: the save fails, is told, and stays kept as it was.
+    auto said = runWriter ({ "take-in-failing" });
+    EXPECT_TRUE (said.contains ("could not be saved")) << said;
+    EXPECT_EQ (presetName (1000), "none");
+    ASSERT_EQ (keptFiles().size(), 1);
+    EXPECT_EQ (keptFiles()[0].loadFileAsString(), kept);
+
+    // Once there is room, the next start makes it.
+    said = runWriter ({ "take-in" });
+    EXPECT_EQ (presetName (1000), "Kept through a full disk");
+    EXPECT_TRUE (said.contains ("has been written into it now")) << said;
+    EXPECT_EQ (keptFiles().size(), 0);
+}
+
+void SettingsFileOrderTest::aTakeInCutShortIsRepeatedInSilence()
+{
+    emptyProductFile();
+
+    {
+        Holder holder (*this);
+        // In this order: a start takes in what it finds.
+        EXPECT_TRUE (runWriter ({ "set-and-exit", "ui_scale", "scale", "125" }).contains ("asked"));
+        EXPECT_TRUE (runWriter ({ "store-and-exit", "Made once" }).contains ("queued"));
+    }
+
+    const auto kept = keptFiles();
+    ASSERT_EQ (kept.size(), 2);
+    std::vector<juce::String> texts;
+
+    for (const auto& file : kept)
+        texts.push_back (file.loadFileAsString());
+
+    auto said = runWriter ({ "take-in" });
+    EXPECT_EQ (presetName (1000), "Made once");
+    EXPECT_EQ (keptFiles().size(), 0);
+
+    // As if that take-in had been killed after writing the file, before it
+    // removed the kept files.
+    for (int i = 0; i < kept.size(); ++i)
+        ASSERT_TRUE (kept[i].replaceWithText (texts[(size_t) i]));
+
+    const auto before = productFile().loadFileAsString();
+    said = runWriter ({ "take-in" });
+    EXPECT_TRUE (said.trim().isEmpty()) << said;
+    EXPECT_EQ (productFile().loadFileAsString(), before);
+    EXPECT_EQ (keptFiles().size(), 0);
+}
+
+void SettingsFileOrderTest::aNewPresetKeptAtAProcesssEndTakesAFreeSlot()
+{
+    emptyProductFile();
+
+    {
+        Holder holder (*this);
+        EXPECT_TRUE (runWriter ({ "create-and-exit", "Kept new" }).contains ("asked"));
+    }
+
+    ASSERT_EQ (keptFiles().size(), 1);
+
+    // Another process makes its preset in that slot before the next start.
+    EXPECT_EQ (savePreset (1000, "Took it"), SettingsFile::Outcome::saved);
+
+    const auto said = runWriter ({ "take-in" });
+    EXPECT_EQ (presetName (1000), "Took it");
+    EXPECT_EQ (presetName (1001), "Kept new");
+    EXPECT_TRUE (said.contains ("has been written into it now")) << said;
+    EXPECT_EQ (keptFiles().size(), 0);
+}
+
+void SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOne()
+{
+    emptyProductFile();
+
+    // The file holds 100 and every default a start writes, so the later
+    // process's cache holds 100 and it has nothing else to write.
+    expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "100" }));
+    std::unique_ptr<Writer> earlier, later;
+    int earlierPid = 0;
+
+    {
+        Holder holder (*this);
+        earlier = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "150" });
+        earlierPid = earlier->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
+        EXPECT_EQ (earlier->readLine(), "asked");
+
+        later = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "100" });
+        EXPECT_TRUE (later->readLine().startsWith ("pid "));
+        EXPECT_EQ (later->readLine(), "asked");
+
+        // The earlier one waits, stopped, until the later one has saved.
+        ASSERT_GT (earlierPid, 0);
+        ASSERT_EQ (::kill (earlierPid, SIGSTOP), 0);
+    }
+
+    const auto laterSaid = later->rest();
+    ASSERT_EQ (::kill (earlierPid, SIGCONT), 0);
+    const auto earlierSaid = earlier->rest();
+
+    const auto document = readProductFile();
+    ASSERT_NE (document, nullptr);
+    ASSERT_NE (document->getChildByName ("ui_scale"), nullptr);
+    EXPECT_EQ (document->getChildByName ("ui_scale")->getStringAttribute ("scale"), "100");
+    expectNoNotice (laterSaid);
+    EXPECT_TRUE (earlierSaid.contains ("asked for later than this change, so that later change was kept")) << earlierSaid;
+}
+
+TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNewPreset)
+{
+    struct Case
+    {
+        const char* name;
+        void (SettingsFileOrderTest::*run)();
+    };
+
+    const std::vector<Case> cases = {
+        { "a new preset never replaces one stored just before", &SettingsFileOrderTest::aNewPresetNeverReplacesOneStoredJustBefore },
+        { "new presets of processes waiting together get slots of their own",
+          &SettingsFileOrderTest::newPresetsOfProcessesWaitingTogetherGetSlotsOfTheirOwn },
+        { "the change asked last wins in whichever order the saves run",
+          &SettingsFileOrderTest::theChangeAskedLastWinsInWhicheverOrderTheSavesRun },
+        { "a kept save never undoes a change that went back to its old value",
+          &SettingsFileOrderTest::aKeptSaveNeverUndoesAChangeThatWentBackToItsOldValue },
+        { "a take-in that cannot write keeps its saves", &SettingsFileOrderTest::aTakeInThatCannotWriteKeepsItsSaves },
+        { "a take-in cut short is repeated in silence", &SettingsFileOrderTest::aTakeInCutShortIsRepeatedInSilence },
+        { "a new preset kept at a process's end takes a free slot", &SettingsFileOrderTest::aNewPresetKeptAtAProcesssEndTakesAFreeSlot },
+        { "a change back to the file's value still comes after an earlier one",
+          &SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOne },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (dataFolder().deleteRecursively());
+        ProductSettings::destroySettingsCache();
+        SettingsFile::takeNotices();
+        (this->*c.run)();
+        SettingsFile::waitForQueuedSaves();
+    }
 }
 
 TEST_F (SettingsFileOrderTest, WaitingAndKeptSavesKeepTheNewestChangeAndLeaveNothingBehind)

@@ -2,7 +2,9 @@
 
 #include "core/parameters/SettingsFile.h"
 
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 using namespace StateTest;
@@ -196,4 +198,119 @@ TEST_F (SettingsFileProcessesTest, ASaveQueuedAtTheEndIsKeptAndTakenInByTheNextI
     ASSERT_NE (preset, nullptr);
     EXPECT_EQ (preset->getStringAttribute ("_Name_"), "Saved Last");
     EXPECT_EQ (keptFiles().size(), 0);
+}
+
+// Many processes set one setting round after round and each makes one new
+// preset halfway, while another program takes the file's lock for random
+// stretches: every preset reported saved is in the file under the number its
+// process shows, none is refused while a slot is free, and the setting ends
+// at the value asked last.
+TEST_F (SettingsFileProcessesTest, ProcessesChurningOneSettingAndNewPresetsKeepTheLastAskedAndEveryPreset)
+{
+    constexpr int processes = 12; // two more than the user slots
+    constexpr int rounds = 150;
+    constexpr int userSlots = 10;
+    writeProductFile ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets/>\r\n</Velkorin>\r\n");
+
+    const auto keepHolding = home.getFolder().getChildFile ("keep-holding");
+    ASSERT_TRUE (keepHolding.create().wasOk());
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "bash", "-c",
+                                                   "while [ -e \"$0\" ]; do flock \"$1\" sleep 0.0$((RANDOM % 6)); "
+                                                   "sleep 0.00$((RANDOM % 10)); done",
+                                                   keepHolding.getFullPathName(),
+                                                   SettingsFile::getLockFile (productFile()).getFullPathName() }));
+
+    std::vector<std::unique_ptr<juce::ChildProcess>> children;
+
+    for (int i = 0; i < processes; ++i)
+    {
+        auto child = std::make_unique<juce::ChildProcess>();
+        ASSERT_TRUE (child->start (juce::StringArray { VLK_SETTINGS_WRITER, "churn", "race", "value", juce::String (i),
+                                                       juce::String (rounds), "Churn " + juce::String (i) }));
+        children.push_back (std::move (child));
+    }
+
+    struct Asked
+    {
+        juce::String value;
+        juce::int64 before = 0, after = 0;
+    };
+
+    std::vector<Asked> lastAsked;
+    std::map<juce::String, Asked> askedByValue;
+    std::vector<juce::String> endedAs;
+    std::vector<bool> refused;
+
+    for (int i = 0; i < processes; ++i)
+    {
+        const auto said = children[(size_t) i]->readAllProcessOutput();
+        ASSERT_TRUE (children[(size_t) i]->waitForProcessToFinish (300000));
+        Asked last;
+        juce::String ended;
+
+        for (const auto& line : juce::StringArray::fromLines (said))
+        {
+            const auto words = juce::StringArray::fromTokens (line, " ", "");
+
+            if (words.size() == 4 && words[0] == "set")
+            {
+                last = { words[1], words[2].getLargeIntValue(), words[3].getLargeIntValue() };
+                askedByValue[last.value] = last;
+            }
+            else if (words.size() == 2 && words[0] == "ended")
+            {
+                ended = words[1];
+            }
+        }
+
+        lastAsked.push_back (last);
+        endedAs.push_back (ended);
+        refused.push_back (ended == "refused" || said.contains ("The preset \"Churn " + juce::String (i) + "\" could not be saved"));
+
+        // Only earlier changes of the setting may be left out, each told as such.
+        for (const auto& line : juce::StringArray::fromLines (said))
+            if (line.contains ("could not") && ! line.contains ("Churn"))
+                EXPECT_TRUE (line.contains ("asked for later than this change, so that later change was kept")) << line;
+    }
+
+    ASSERT_TRUE (keepHolding.deleteFile());
+    ASSERT_TRUE (holder.waitForProcessToFinish (60000));
+
+    const auto product = readProductFile();
+    ASSERT_NE (product, nullptr);
+    const auto* presets = product->getChildByName ("presets");
+    ASSERT_NE (presets, nullptr);
+
+    // Every preset saved is where its process shows it; refused only when the
+    // others filled every slot.
+    std::set<juce::String> numbers;
+    int saved = 0;
+
+    for (int i = 0; i < processes; ++i)
+    {
+        SCOPED_TRACE ("process " + juce::String (i).toStdString());
+
+        if (refused[(size_t) i])
+            continue;
+
+        const auto* preset = presets->getChildByAttribute ("_No_", endedAs[(size_t) i]);
+        ASSERT_NE (preset, nullptr) << "ended as " << endedAs[(size_t) i];
+        EXPECT_EQ (preset->getStringAttribute ("_Name_"), "Churn " + juce::String (i));
+        numbers.insert (endedAs[(size_t) i]);
+        ++saved;
+    }
+
+    EXPECT_EQ (saved, userSlots);
+    EXPECT_EQ ((int) numbers.size(), saved);
+
+    // The final value: no change of it was asked after that one was.
+    const auto* race = product->getChildByName ("race");
+    ASSERT_NE (race, nullptr);
+    const auto finalValue = race->getStringAttribute ("value");
+    ASSERT_EQ (askedByValue.count (finalValue), 1u) << finalValue;
+    const auto& kept = askedByValue[finalValue];
+
+    for (const auto& last : lastAsked)
+        EXPECT_LE (last.before, kept.after) << last.value << " was asked after " << finalValue << ", which the file holds";
 }
