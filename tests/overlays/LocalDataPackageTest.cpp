@@ -84,14 +84,7 @@ TEST (LocalDataPackage, ANameChosenForExportEndsInZipOnceInAnyCase)
         }
     };
 
-    check();
-
-    const ScopedCLocale turkish ("tr_TR.UTF-8");
-    if (! turkish.isSet())
-        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
-    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
-    SCOPED_TRACE ("tr_TR.UTF-8");
-    check();
+    checkAlsoUnderATurkishLocale (check);
 }
 
 TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndKeepsThePreviousData)

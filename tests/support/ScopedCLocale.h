@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
 #include <clocale>
@@ -41,3 +42,18 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedCLocale)
 };
+
+// Runs check once in the locale as it stands, then once more under
+// tr_TR.UTF-8; skips the test, saying why, when that locale is not installed.
+template <typename Check>
+void checkAlsoUnderATurkishLocale (Check&& check)
+{
+    check();
+
+    const ScopedCLocale turkish ("tr_TR.UTF-8");
+    if (! turkish.isSet())
+        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
+    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
+    SCOPED_TRACE ("tr_TR.UTF-8");
+    check();
+}

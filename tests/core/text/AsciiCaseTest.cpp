@@ -64,12 +64,5 @@ namespace
 
 TEST (AsciiCase, FoldsAToZOnlyInEveryLocale)
 {
-    checkFold();
-
-    const ScopedCLocale turkish ("tr_TR.UTF-8");
-    if (! turkish.isSet())
-        GTEST_SKIP() << "the tr_TR.UTF-8 locale is not installed (tools/test.sh generates it)";
-    ASSERT_TRUE (ScopedCLocale::foldsTheTurkishWay());
-    SCOPED_TRACE ("tr_TR.UTF-8");
-    checkFold();
+    checkAlsoUnderATurkishLocale (checkFold);
 }
