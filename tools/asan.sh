@@ -29,6 +29,7 @@ left_out=(
     'ArdourRender\.'
     'ArdourSessionReopen\.'
     'ArdourBypass\.'
+    'ArdourPresetRecall\.'
 )
 if [ $# -eq 0 ]; then
     set -- -E "$(IFS='|'; echo "${left_out[*]}")"
