@@ -105,10 +105,27 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
     // asked later, must come after it. Where the file holds the value, only
     // its moment is written (writeSetting).
     const auto file = ProductFile::getFile (productFileName);
-    const auto failure = "The setting \"" + element + " " + attribute + "\" could not be saved";
+
+    // The file held this value when last read (an editor writes back the
+    // scale it opened with, for one): such a save that fails, or is left
+    // out for a later change, loses nothing, so it is not told.
+    bool heldAlready = false;
+    {
+        const juce::ScopedLock cacheScope (settingsCacheLock);
+        juce::String current;
+        heldAlready = settingsCache != nullptr && pendingDefaults.empty()
+                      && getSettingFromXml (settingsCache->getFirstChildElement(), element, attribute, {}, current)
+                      && current == value;
+    }
+
+    const auto failure = heldAlready ? juce::String()
+                                     : "The setting \"" + element + " " + attribute + "\" could not be saved";
 
     if (! ProductFile::createFolder())
     {
+        if (heldAlready)
+            return true;
+
         SettingsFile::postNotice ("folder " + juce::String (juce::Time::getHighResolutionTicks()),
                                   failure + " in \"" + file.getFullPathName() + "\": its folder could not be created.");
         return false;
@@ -139,7 +156,7 @@ bool ProductSettings::setSetting (const juce::String& element, const juce::Strin
                                                { mirrorSave (file, saved); },
                                                std::move (record), ProductFileEntries::get(), nullptr, false, {} });
 
-    return outcome != SettingsFile::Outcome::failed;
+    return heldAlready || outcome != SettingsFile::Outcome::failed;
 }
 
 bool ProductSettings::writeSetting (const juce::String& fileName, const juce::String& element, const juce::String& attribute,
