@@ -31,7 +31,10 @@ public:
     // Writes "global.conf" now, or in the background while another process
     // holds it; a save written now remembers the file's new modification
     // time. False when it failed (the user is told through the settings-file
-    // notices).
+    // notices). The entries set since the last load or save are its changes,
+    // even where set back to the file's value: each goes in only where the
+    // change the file holds there was asked before it. The others are written
+    // only where the file lacks them.
     bool save();
 
     // Modification time of a file in milliseconds, 0 when it cannot be examined.

@@ -5,8 +5,9 @@
 // The entries of a list file ("global.conf"): one child element per key,
 // holding its text. A save's record ("texts") has the same shape; a save
 // writes every entry of its list, and those it did not change (marked
-// same="1": as the file held them when it was asked) are no change of its
-// own: they have no keys and are written only where the file lacks them.
+// same="1": set by nobody since the list was loaded or saved, and as the file
+// held them when it was asked) are no change of its own: they have no keys
+// and are written only where the file lacks them.
 class ListFileEntries : public SettingsFile::Entries
 {
 public:

@@ -7,6 +7,7 @@
 #include "core/parameters/SettingsFileReader.h"
 #include "core/text/AsciiCase.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <optional>
@@ -106,10 +107,14 @@ namespace
     }
 
     // A save's texts as a record another process can make again: the same
-    // shape as the file, one child per key. An entry as the file holds it
-    // now is marked same="1": the save writes it back only where the file
-    // lacks it, so it never undoes another program's change of it.
-    std::shared_ptr<const juce::XmlElement> recordOf (const ParamList::Texts& texts, const juce::File& file)
+    // shape as the file, one child per key. An entry nobody set since the
+    // list was loaded or saved (not in set) and as the file holds it now is
+    // marked same="1": the save writes it back only where the file lacks it,
+    // so it never undoes another program's change of it. An entry set, even
+    // back to the file's value, is a change of this save and takes its
+    // moment: it must still come after another's change asked before it.
+    std::shared_ptr<const juce::XmlElement> recordOf (const ParamList::Texts& texts, const juce::StringArray& set,
+                                                      const juce::File& file)
     {
         auto record = std::make_shared<juce::XmlElement> ("texts");
         ParamList::writeTextsToXml (*record, texts);
@@ -118,7 +123,7 @@ namespace
 
         for (auto* child : record->getChildIterator())
         {
-            if (child->isTextElement() || stored == nullptr)
+            if (child->isTextElement() || stored == nullptr || set.contains (child->getTagName(), true))
                 continue;
 
             const auto* held = findChildIgnoringCase (*stored, child->getTagName());
@@ -166,6 +171,7 @@ void ParamList::setParameter (int index, Parameter* p)
 
     if (p != nullptr)
     {
+        p->testAndClearChanged (ParameterChanges::PendingSave);
         p->attachDspChangeSignal (&dspChangeSignal);
         raiseDspChangeSignal();
     }
@@ -190,6 +196,18 @@ ParamList::Texts ParamList::takeTexts() const
     return texts;
 }
 
+juce::StringArray ParamList::takeSetKeys()
+{
+    juce::StringArray keys;
+
+    for (const auto& p : params)
+        if (p != nullptr && p->testAndClearChanged (ParameterChanges::PendingSave)
+            && (p->getFlags() & ParameterFlags::NotSaved) == 0)
+            keys.add (p->getName());
+
+    return keys;
+}
+
 void ParamList::writeTextsToXml (juce::XmlElement& root, const Texts& texts)
 {
     for (const auto& [key, text] : texts)
@@ -211,7 +229,7 @@ void ParamList::writeValuesToXml (juce::XmlElement& root) const
 }
 
 bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason,
-                                  const juce::StringArray& onlyWhereMissing)
+                                  const juce::StringArray& onlyWhereMissing, bool leaveAloneWhenHeld)
 {
     // Read again under the lock, so entries another process wrote since are
     // kept and its own save is not lost.
@@ -236,6 +254,15 @@ bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, ju
         if (! onlyWhereMissing.contains (entry.first, true) || findChildIgnoringCase (*root, entry.first) == nullptr)
             written.push_back (entry);
 
+    // No new version for every instance to read back; the queue still keeps
+    // the moments of the save's entries.
+    if (leaveAloneWhenHeld && stored != nullptr
+        && std::all_of (written.begin(), written.end(), [&root] (const auto& entry)
+                        {
+                            const auto* held = findChildIgnoringCase (*root, entry.first);
+                            return held != nullptr && held->getAllSubText() == entry.second; }))
+        return true;
+
     writeTextsToXml (*root, written);
 
     if (SettingsFile::writeDocument (std::move (root), stored, file, read))
@@ -245,21 +272,21 @@ bool ParamList::writeTextsToFile (const juce::File& file, const Texts& texts, ju
     return false;
 }
 
-bool ParamList::saveToFile (const juce::String& fileName) const
+bool ParamList::saveToFile (const juce::String& fileName)
 {
     if (fileName.isEmpty() || ! makeDataFolder())
         return false;
 
     const juce::File file (getDataFolderFile (fileName));
 
-    const auto record = recordOf (takeTexts(), file);
+    const auto record = recordOf (takeTexts(), takeSetKeys(), file);
 
     return SettingsFile::saveWaiting (file, [&file, record] (juce::String& reason)
                                       { return replayKeptTexts (file, *record, reason); },
                                       record, ListFileEntries::get());
 }
 
-SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure) const
+SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure)
 {
     const juce::File file (getDataFolderFile (fileName));
 
@@ -274,7 +301,7 @@ SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fil
     }
 
     // The texts as they are now: the save may run later, on another thread.
-    const auto record = recordOf (takeTexts(), file);
+    const auto record = recordOf (takeTexts(), takeSetKeys(), file);
 
     return SettingsFile::save ({ file, failure, [file, record] (juce::String& reason)
                                  { return replayKeptTexts (file, *record, reason); },
@@ -297,7 +324,9 @@ bool ParamList::replayKeptTexts (const juce::File& file, const juce::XmlElement&
             same.add (child->getTagName());
     }
 
-    return writeTextsToFile (file, texts, reason, same);
+    // A save with changes of its own that the file holds already leaves it
+    // as it is; one with none writes it again as it always has.
+    return writeTextsToFile (file, texts, reason, same, same.size() < (int) texts.size());
 }
 
 void ParamList::loadFromFile (const juce::String& fileName)
@@ -306,6 +335,13 @@ void ParamList::loadFromFile (const juce::String& fileName)
 
     if (fileName.isEmpty())
         return;
+
+    // What the load leaves is no one's change, read from the file or not.
+    struct ForgetSets
+    {
+        ParamList& list;
+        ~ForgetSets() { list.takeSetKeys(); }
+    } forgetSets { *this };
 
     if (! file.existsAsFile())
     {

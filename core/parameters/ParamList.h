@@ -45,6 +45,11 @@ public:
     using Texts = std::vector<std::pair<juce::String, juce::String>>;
     Texts takeTexts() const;
 
+    // The keys of the saved parameters set since the list was last loaded or
+    // saved, even to the value they had, forgetting them: the next save gives
+    // those its moment. A parameter joining the list is not set.
+    juce::StringArray takeSetKeys();
+
     // Updates a document root with the current texts: an existing child whose
     // tag matches the key (ignoring case) has its text replaced, a missing one
     // is appended; other children and attributes stay as they are.
@@ -57,7 +62,7 @@ public:
     // other processes, waited for as long as it takes. A file that cannot be
     // read as such a document is kept aside under a dated name first, and the
     // user told. True when the file was written.
-    bool saveToFile (const juce::String& fileName) const;
+    bool saveToFile (const juce::String& fileName);
 
     // Makes a save that another process kept when it ended (its record:
     // "texts", one child per key holding the text) again in file.
@@ -67,7 +72,7 @@ public:
     // host's UI thread): the current texts are saved now, or, while another
     // process holds the file, in the background. A save that fails is told
     // through the settings-file notices, starting with failure.
-    SettingsFile::Outcome saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure) const;
+    SettingsFile::Outcome saveInBackgroundIfBusy (const juce::String& fileName, const juce::String& failure);
 
     // Reads the list from the named file, or writes the current values when the
     // file does not exist and no other process holds its lock. A file that
@@ -80,9 +85,11 @@ protected:
 
 private:
     // With the file's lock held: the read-modify-write of saveToFile.
-    // Entries named in onlyWhereMissing are written only where the file lacks them.
+    // Entries named in onlyWhereMissing are written only where the file lacks
+    // them. leaveAloneWhenHeld: a file that holds every entry as it would be
+    // written stays as it is.
     static bool writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason,
-                                  const juce::StringArray& onlyWhereMissing = {});
+                                  const juce::StringArray& onlyWhereMissing = {}, bool leaveAloneWhenHeld = false);
 
     // Raised at the start: parameters may carry bits from before they joined.
     std::atomic<bool> dspChangeSignal { true };

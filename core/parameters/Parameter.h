@@ -33,6 +33,9 @@ struct ParameterChanges
         PendingDsp = 0x1,
         PendingEditor = 0x2,
         PendingHost = 0x4,
+        // The owning list's next save: set since the list was last loaded or
+        // saved, even to the value it had (see ParamList::takeSetKeys).
+        PendingSave = 0x8,
         AllValueBits = 0xffff,
         // A host write tells everybody but the host itself.
         HostValueBits = 0xfffb,

@@ -28,8 +28,13 @@
 // setting set to "<process>.<round>" round after round, printing
 // "set <value> <clock before, µs> <clock after, µs>" for each, with one new
 // preset made halfway; then "ended <number>" and the notices.
+// "global-set <entry> <value>": an entry of "global.conf" set and saved as the
+// editor does, by an instance whose list was loaded from the file at its
+// start; prints "pid <its process id>", "asked", then waits for the save and
+// prints the notices.
 
 #include "core/parameters/DiscreteParameter.h"
+#include "core/parameters/GlobalParamList.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/state/ParamManager.h"
 #include "core/state/ProductFile.h"
@@ -200,6 +205,27 @@ namespace
         return 0;
     }
 
+    int globalSetAndWait (const juce::String& entry, double value)
+    {
+        say ("pid " + juce::String ((int) ::getpid()));
+        GlobalParamList global;
+        global.initialise();
+
+        for (int i = 0; i < global.getCount(); ++i)
+        {
+            auto* p = global.getParameter (i);
+
+            if (p->getName() == entry)
+                p->setNormalisedValue (true, ParameterChanges::AllValueBits, p->valueToNormalised (value));
+        }
+
+        global.save();
+        say ("asked");
+        SettingsFile::waitForQueuedSaves();
+        printNotices();
+        return 0;
+    }
+
     int takeIn()
     {
         ParamManager manager (1, 0, 10); // the product's ten user slots
@@ -247,6 +273,9 @@ int main (int argc, char** argv)
 
     if (argc == 5 && mode == "set-and-exit")
         return setAndExit (argv[2], argv[3], argv[4]);
+
+    if (argc == 4 && mode == "global-set")
+        return globalSetAndWait (argv[2], juce::String (argv[3]).getDoubleValue());
 
     if (argc == 7 && mode == "churn")
         return churn (argv[2], argv[3], std::atoi (argv[4]), std::atoi (argv[5]), argv[6]);

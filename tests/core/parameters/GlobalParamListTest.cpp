@@ -256,6 +256,29 @@ TEST_F (GlobalParamListTest, SaveUpdatesTheModificationTime)
     EXPECT_EQ (GlobalParamList::getFileModificationMs (home.getFolder().getChildFile ("none").getFullPathName()), 0);
 }
 
+// An entry set back to the value the file holds is still a change of the
+// save (it must come after any change asked before it), yet the file has
+// nothing new: only the moment is written, and only that entry's.
+TEST_F (GlobalParamListTest, AnEntrySetToTheFilesValueWritesOnlyItsMoment)
+{
+    GlobalParamList list;
+    list.initialise();
+    ASSERT_TRUE (globalFile().setLastModificationTime (juce::Time (2001, 0, 1, 0, 0)));
+    const auto old = GlobalParamList::getFileModificationMs (list.filePath);
+    const auto bytes = globalFile().loadFileAsString();
+
+    list.getParameter (GlobalParamList::mouseSensitivity)->setValue (true, 100.0);
+    ASSERT_TRUE (list.save());
+
+    EXPECT_EQ (GlobalParamList::getFileModificationMs (list.filePath), old);
+    EXPECT_EQ (globalFile().loadFileAsString(), bytes);
+
+    const auto moments = juce::XmlDocument::parse (dataFolder().getChildFile (".global.conf.moments"));
+    ASSERT_NE (moments, nullptr);
+    ASSERT_EQ (moments->getNumChildElements(), 1);
+    EXPECT_TRUE (moments->getChildElement (0)->getStringAttribute ("key").equalsIgnoreCase ("mouseSensitivity"));
+}
+
 // Several instances and products write "global.conf" without a lock between
 // them; a reader must only ever see a whole document.
 TEST_F (GlobalParamListTest, ConcurrentSavesNeverShowAHalfWrittenFile)

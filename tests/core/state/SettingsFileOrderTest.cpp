@@ -27,17 +27,19 @@ namespace
     class SettingsFileOrderTest : public StateManagerFixture
     {
     protected:
-        // Another process holding the product file until release().
+        // Another process holding the product file (or file) until release().
         class Holder
         {
         public:
             // alsoFolder: the folder is held too, so a lock file deleted
             // meanwhile, which the next try makes anew, lets nobody in.
-            explicit Holder (SettingsFileOrderTest& t, bool alsoFolder = false) :
+            explicit Holder (SettingsFileOrderTest& t, bool alsoFolder = false, const juce::File& file = {}) :
                 flag (t.home.getFolder().getChildFile ("keep-holding"))
             {
                 EXPECT_TRUE (flag.create().wasOk());
-                juce::StringArray command { "flock", SettingsFile::getLockFile (t.productFile()).getFullPathName() };
+                juce::StringArray command {
+                    "flock", SettingsFile::getLockFile (file == juce::File() ? t.productFile() : file).getFullPathName()
+                };
 
                 if (alsoFolder)
                     command.addArray ({ "flock", t.dataFolder().getFullPathName() });
@@ -189,6 +191,7 @@ namespace
         void aTakeInCutShortIsRepeatedInSilence();
         void aNewPresetKeptAtAProcesssEndTakesAFreeSlot();
         void aChangeBackToTheFilesValueStillComesAfterAnEarlierOne();
+        void aGlobalEntrySetBackToTheFilesValueStillComesAfterAnEarlierOne();
     };
 }
 
@@ -665,6 +668,40 @@ void SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOn
     EXPECT_TRUE (earlierSaid.contains ("asked for later than this change, so that later change was kept")) << earlierSaid;
 }
 
+void SettingsFileOrderTest::aGlobalEntrySetBackToTheFilesValueStillComesAfterAnEarlierOne()
+{
+    // The file holds 100, so the later process's list holds it from its start.
+    const auto global = dataFolder().getChildFile ("global.conf");
+    expectNoNotice (runWriter ({ "global-set", "mouseSensitivity", "100" }));
+    std::unique_ptr<Writer> earlier, later;
+    int earlierPid = 0;
+
+    {
+        Holder holder (*this, false, global);
+        earlier = std::make_unique<Writer> (juce::StringArray { "global-set", "mouseSensitivity", "150" });
+        earlierPid = earlier->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
+        EXPECT_EQ (earlier->readLine(), "asked");
+
+        later = std::make_unique<Writer> (juce::StringArray { "global-set", "mouseSensitivity", "100" });
+        EXPECT_TRUE (later->readLine().startsWith ("pid "));
+        EXPECT_EQ (later->readLine(), "asked");
+
+        // The earlier one waits, stopped, until the later one has saved.
+        ASSERT_GT (earlierPid, 0);
+        ASSERT_EQ (::kill (earlierPid, SIGSTOP), 0);
+    }
+
+    const auto laterSaid = later->rest();
+    ASSERT_EQ (::kill (earlierPid, SIGCONT), 0);
+    const auto earlierSaid = earlier->rest();
+
+    const auto document = juce::XmlDocument::parse (global);
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getChildElementAllSubText ("mouseSensitivity", {}), "100");
+    expectNoNotice (laterSaid);
+    EXPECT_TRUE (earlierSaid.contains ("asked for later than this change, so that later change was kept")) << earlierSaid;
+}
+
 TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNewPreset)
 {
     struct Case
@@ -686,6 +723,8 @@ TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNe
         { "a new preset kept at a process's end takes a free slot", &SettingsFileOrderTest::aNewPresetKeptAtAProcesssEndTakesAFreeSlot },
         { "a change back to the file's value still comes after an earlier one",
           &SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOne },
+        { "a global entry set back to the file's value still comes after an earlier one",
+          &SettingsFileOrderTest::aGlobalEntrySetBackToTheFilesValueStillComesAfterAnEarlierOne },
     };
 
     for (const auto& c : cases)
