@@ -187,11 +187,7 @@ void CompressorEngine::handOverAudioPath (int toQuality) noexcept
             held[f + i] = { a[i], b[i] };
     }
     // A tail still playing from an earlier change goes on in the new one.
-    for (std::size_t k = 0; k < switchFrames && tailRead + k < tailEnd; ++k)
-    {
-        held[k].left += deltaTail[tailRead + k].left;
-        held[k].right += deltaTail[tailRead + k].right;
-    }
+    takeRestOfDeltaTail (held, true);
     std::copy (held, held + switchFrames, deltaTail.begin());
     tailRead = 0;
     tailEnd = switchFrames;
@@ -204,17 +200,7 @@ void CompressorEngine::handOverAudioPath (int toQuality) noexcept
     // Every up-sampler of the new quality, as the audio line holds both
     // channels: the single-channel paths read only the first.
     settings.quality = toQuality;
-    refillOversampledAudio (true);
-    if (toQuality != 0)
-    {
-        monoUpsampler.reset();
-        for (std::size_t k = 0; k < dryDelay->getLength(); ++k)
-        {
-            const double x = dryDelay->oldest (k).first;
-            double a, b;
-            monoUpsampler.upsample (&x, &a, &b, 1);
-        }
-    }
+    refillOversampledAudio (true, true);
 }
 
 void CompressorEngine::setUpMeterLanes() noexcept
@@ -647,7 +633,7 @@ void CompressorEngine::addSwitchCorrection (double* left, double* right, int num
     }
 }
 
-void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
+void CompressorEngine::refillOversampledAudio (bool bothProcessed, bool alsoMono) noexcept
 {
     // The dry line holds the last 184 inputs: more than the up-sampler's
     // memory plus the audio line, so replaying them rebuilds both exactly.
@@ -656,11 +642,15 @@ void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
     BlockHalfBand* precise[2] = { bothProcessed ? &upsamplerLeft : &monoUpsampler, &upsamplerRight };
     BlockFloatHalfBand* eco[2] = { &floatUpsamplerLeft, &floatUpsamplerRight };
     const int channels = bothProcessed ? 2 : 1;
+    // The "Precise" single-channel filter is its own; "Eco" shares the left one.
+    const bool mono = alsoMono && bothProcessed && settings.quality != 0;
     for (int c = 0; c < channels; ++c)
         if (settings.quality == 0)
             eco[c]->reset();
         else
             precise[c]->reset();
+    if (mono)
+        monoUpsampler.reset();
 
     for (std::size_t k = 0; k < dryDelay->getLength(); ++k)
     {
@@ -672,6 +662,11 @@ void CompressorEngine::refillOversampledAudio (bool bothProcessed) noexcept
                 eco[c]->upsample (in + c, a + c, b + c, 1);
             else
                 precise[c]->upsample (in + c, a + c, b + c, 1);
+        if (mono)
+        {
+            double unusedA, unusedB;
+            monoUpsampler.upsample (in, &unusedA, &unusedB, 1);
+        }
 
         audioDelay->push (a[0], a[1]);
         audioDelay->push (b[0], b[1]);
@@ -759,13 +754,7 @@ void CompressorEngine::flushDeltas (bool bothProcessed, StereoSample* deltas, st
     }
 
     // What a quality change left in flight goes with the rest.
-    for (std::size_t k = 0; k < frames && tailRead + k < tailEnd; ++k)
-    {
-        deltas[k].left += deltaTail[tailRead + k].left;
-        if (bothProcessed)
-            deltas[k].right += deltaTail[tailRead + k].right;
-    }
-    tailRead = tailEnd = 0;
+    takeRestOfDeltaTail (deltas, bothProcessed);
 
     // The other routings' filters may hold deltas from long ago.
     for (auto* d : { &floatDownsamplerLeft, &floatDownsamplerRight })

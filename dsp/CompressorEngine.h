@@ -185,13 +185,27 @@ private:
     // count internal-rate samples: key filters, then the detector.
     void detectStereo (double* gains, const double* left, const double* right, unsigned count) noexcept;
     void detectMonoBlock (double* gains, const double* key, unsigned count) noexcept;
-    void refillOversampledAudio (bool bothProcessed) noexcept;
+    // alsoMono: the single-channel "Precise" up-sampler too (a quality
+    // change does not know the routing).
+    void refillOversampledAudio (bool bothProcessed, bool alsoMono = false) noexcept;
     // Below 70 kHz, when the quality changes: the deltas the old quality's
     // down-samplers hold are played out into deltaTail, which the next
     // frames' deltas take in (the filters are linear, so that and the new
     // filters started empty add up to one continuous output), and the new
     // quality's up-samplers and the audio line are rebuilt from the dry line.
     void handOverAudioPath (int toQuality) noexcept;
+    // Adds what is left of deltaTail to switchFrames deltas (the right ones
+    // only withRight) and ends the tail.
+    void takeRestOfDeltaTail (StereoSample* deltas, bool withRight) noexcept
+    {
+        for (std::size_t k = 0; k < switchFrames && tailRead + k < tailEnd; ++k)
+        {
+            deltas[k].left += deltaTail[tailRead + k].left;
+            if (withRight)
+                deltas[k].right += deltaTail[tailRead + k].right;
+        }
+        tailRead = tailEnd = 0;
+    }
     // Adds what is left of deltaTail to count frames' deltas (b may be null).
     void addDeltaTail (double* a, double* b, unsigned count) noexcept
     {
