@@ -7,6 +7,7 @@
 
 #include "support/ScopedEnvironment.h"
 #include "support/UiTestWindow.h"
+#include "support/UniqueTempFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,8 +34,7 @@ namespace DesktopChooserTest
     public:
         PathWithoutDesktopChooser()
         {
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vlk-path", {}, false);
-            folder.createDirectory();
+            folder = makeUniqueTempFolder ("vlk-path");
 
             juce::String previousPath;
             if (const char* p = std::getenv ("PATH"))
@@ -88,8 +88,7 @@ namespace DesktopChooserTest
                     break;
                 }
 
-            folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vlk-zenity", {}, false);
-            folder.createDirectory();
+            folder = makeUniqueTempFolder ("vlk-zenity");
             log = folder.getChildFile ("runs.log");
 
             if (real == juce::File())

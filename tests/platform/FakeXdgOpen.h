@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/UniqueTempFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cerrno>
@@ -15,9 +17,7 @@ class FakeXdgOpen
 public:
     FakeXdgOpen()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("vlk-xdg-open", {}, false);
-        folder.createDirectory();
+        folder = makeUniqueTempFolder ("vlk-xdg-open");
 
         const auto rec = record().getFullPathName();
         auto script = folder.getChildFile ("xdg-open");
