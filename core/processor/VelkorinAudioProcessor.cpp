@@ -17,6 +17,12 @@ namespace
     // The counter runs 0, 32, ..., 1000000000 and wraps to 0.
     constexpr int roundRobinWrapBelow = 999999969;
 
+    // How long a VST3 host's state save waits for JUCE's message thread to
+    // tell the host of a program change its earlier call made. The thread
+    // needs well under a millisecond, and a few tens on a machine loaded far
+    // beyond its cores.
+    constexpr int saveNewsTimeoutMs = 1000;
+
 
 }
 
@@ -405,9 +411,21 @@ void VelkorinAudioProcessor::tellHostOfChanges()
         return;
     }
 
-    if (! hostNewsForLoop.exchange (false))
-        return;
+    if (hostNewsForLoop.exchange (false))
+    {
+        tellEveryValueAsAnEdit();
+        saveWaitRanOut.store (false);
+        hostNewsTold.signal();
+    }
 
+    // A restart request from JUCE's own thread can reach JUCE's VST3 hosting
+    // after the instance is gone: only the host's own thread sends one.
+    if (hostNewsOnHostsThread.exchange (false))
+        refreshHost();
+}
+
+void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
+{
     // Every value, whether or not a block has told it since: the host's
     // edits are what JUCE's hosting reads.
     const int count = getNumProductParameters();
@@ -422,11 +440,44 @@ void VelkorinAudioProcessor::tellHostOfChanges()
         if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
             adapter->sendValueChangedMessageToListeners (value);
     }
+}
 
-    // A restart request from JUCE's own thread can reach JUCE's VST3 hosting
-    // after the instance is gone: only the host's own thread sends one.
-    if (hostNewsOnHostsThread.exchange (false))
-        refreshHost();
+void VelkorinAudioProcessor::tellWaitingNewsBeforeASave()
+{
+    // A VST3 host may hand its queued program write over at the start of a
+    // state save and read its parameters as soon as the save returns (JUCE's
+    // hosting does, and validators check it). The call that changed the
+    // program has returned by then, but its news may still wait for the
+    // message loop: the save has it told first, as edits only (a restart
+    // request still waits for the loop). Not inside another call of the
+    // host's, and never from a restore or a program change.
+    if (wrapperType != wrapperType_VST3 || hostCallsInside.load() > 0 || ! hostNewsForLoop.load())
+        return;
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr)
+        return;
+
+    if (mm->isThisTheMessageThread())
+    {
+        if (hostNewsForLoop.exchange (false))
+            tellEveryValueAsAnEdit();
+
+        return;
+    }
+
+    // JUCE's own message thread tells in well under a millisecond. One that
+    // stays away (held up by something else) is not waited for again until
+    // it has told something.
+    if (saveWaitRanOut.load())
+        return;
+
+    hostNewsTold.reset();
+    hostNewsMessage.triggerAsyncUpdate();
+
+    if (! hostNewsTold.wait (saveNewsTimeoutMs))
+        saveWaitRanOut.store (true);
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -442,6 +493,8 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 //==============================================================================
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    tellWaitingNewsBeforeASave();
+
     const HostCall call (*this);
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);

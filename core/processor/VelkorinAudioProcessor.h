@@ -36,7 +36,9 @@
     - Nothing reaches the host from inside a call the host makes (see
       tellHostAfterItsCall): a program change, and a VST3 host's restore,
       are told after the call returns, by the message loop and with the next
-      process call's output changes.
+      process call's output changes. A VST3 host's state save that finds such
+      news still waiting has it told before it returns (see
+      tellWaitingNewsBeforeASave).
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
       dispatches into a half-prepared engine. A product's prepareToPlay takes
       the lock around its own preparation as well (the lock is recursive).
@@ -235,6 +237,11 @@ private:
     // bring the host's program parameter in line, as after the editor chose
     // a preset.
     void tellHostOfChanges();
+    // Tells the host every value as an edit (the message thread only).
+    void tellEveryValueAsAnEdit();
+    // A VST3 host's state save: news an earlier call of the host's left
+    // waiting reaches the host before the save returns.
+    void tellWaitingNewsBeforeASave();
     // The host's calls that may change values, counted while they run.
     struct HostCall
     {
@@ -288,6 +295,10 @@ private:
     std::atomic<bool> hostNewsForLoop { false };
     // The change came on the message thread, which was then the host's own.
     std::atomic<bool> hostNewsOnHostsThread { false };
+    // The message loop has told the host of a change (for a save waiting on it).
+    juce::WaitableEvent hostNewsTold;
+    // A save's wait for the loop ran out, and the loop has told nothing since.
+    std::atomic<bool> saveWaitRanOut { false };
     struct HostNewsMessage : juce::AsyncUpdater
     {
         explicit HostNewsMessage (VelkorinAudioProcessor& o) :

@@ -201,11 +201,11 @@ TEST_P (HostParameterSync, AfterAProgramChangeTheHostReadsTheProgramsValues)
         if (GetParam() == Format::vst3 && factory % 2 == 1)
         {
             // As a validator does: the host's state call hands the queued
-            // program write over first. The plug-in holds the program's
-            // values at once; the host hears of them once the call has
-            // returned (below).
+            // program write over first, and the host reads its parameters as
+            // soon as the call returns. The saved state holds the program too.
             juce::MemoryBlock state;
             plugin->getStateInformation (state);
+            EXPECT_EQ (differences (*plugin, programText), "");
             auto check = loadBuiltPlugin (Format::vst3);
             ASSERT_NE (check, nullptr);
             check->setStateInformation (state.getData(), (int) state.getSize());
@@ -273,9 +273,8 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostParameterSync, ::testing::Values (Format:
 namespace
 {
     // A validator's program change: the VST3 host writes its "Program"
-    // parameter and makes a state call at once. The plug-in tells the host
-    // nothing from inside its calls, so the host reads every parameter once
-    // its loop and a block have run after the call.
+    // parameter, makes a state call at once and reads every parameter as soon
+    // as that returns, without its message loop running in between.
     using ValidatorProgramChange = HostParameterSync;
 }
 
@@ -338,6 +337,9 @@ TEST_P (ValidatorProgramChange, TheHostEndsUpReadingWhatThePluginHolds)
                     return way.restore || factory == sessionProgram ? sessionTexts[e.id]
                                                                     : shownForText (e, programs[(size_t) factory].texts[e.id]);
                 };
+                // As soon as the call returns (a validator reads at once),
+                // and still once the host's loop and a block have run.
+                ASSERT_EQ (differences (*plugin, expected), "");
                 ASSERT_EQ (waitForHostToRead (*plugin, expected), "");
 
                 // And the plug-in holds what the host shows: its next saved
