@@ -76,6 +76,20 @@ namespace
         // arrive and for the latency line to hold only audio of the new state.
         void settle() { play (4, 1); }
 
+        // A program's values reach JUCE's VST3 hosting from the plug-in's own
+        // message thread once the host's call has returned, which a loaded
+        // machine may run late: blocks and messages until the host reads the
+        // Bypass it should (ten seconds at most), then settles.
+        void waitForHostToReadBypass (bool on)
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+            while ((bypass->getValue() >= 0.5f) != on && juce::Time::getMillisecondCounter() < end)
+                play (1, 1);
+
+            settle();
+        }
+
         int programNamed (const juce::String& name)
         {
             for (int i = 0; i < plugin->getNumPrograms(); ++i)
@@ -168,6 +182,8 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
         set (*threshold, 1.0f);
 
         c.actions();
+        const bool readsOn = lv2 ? c.bypassReadsOnInLv2 : c.bypassReadsOnInVst3;
+        waitForHostToReadBypass (readsOn);
         const auto played = play (8, 6);
         const int notifications = counter.count;
         const bool bypassed = lv2 ? c.bypassedInLv2 : c.bypassedInVst3;
@@ -177,7 +193,7 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
         {
             EXPECT_LT (played.outputDb, played.inputDb - 10.0);
         }
-        EXPECT_EQ (bypass->getValue() >= 0.5f, lv2 ? c.bypassReadsOnInLv2 : c.bypassReadsOnInVst3);
+        EXPECT_EQ (bypass->getValue() >= 0.5f, readsOn);
         // Nothing changed in these blocks: nothing to tell the host.
         EXPECT_EQ (notifications, 0);
     }
