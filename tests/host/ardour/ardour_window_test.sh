@@ -20,6 +20,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 program="Drum Bus - Smasher"
 menu_position=4
 
+# Making the session takes a few seconds; a hung run is ended after this.
+export VLK_ARDOUR_TIMEOUT=120
 source "$here/ardour_common.sh"
 
 [ -n "${DISPLAY:-}" ] || { echo "no X display (run under Xvfb with a window manager)"; exit 1; }
@@ -37,6 +39,7 @@ stop_ardour() {
     ardour_pid=""
 }
 trap 'stop_ardour; [ -n "${VLK_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+trap 'exit 1' TERM INT
 
 fail() {
     echo "$*"
@@ -55,7 +58,7 @@ xdo() { timeout 20 xdotool "$@"; }
 # Runs a check every half second until it succeeds; fails after the limit
 # (seconds) or when Ardour has ended.
 wait_for() {
-    local limit="$1" end=$((SECONDS + $1))
+    local end=$((SECONDS + $1))
     shift
     until "$@"; do
         [ -z "$ardour_pid" ] || kill -0 "$ardour_pid" 2>/dev/null || return 1
