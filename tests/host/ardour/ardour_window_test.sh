@@ -69,8 +69,9 @@ wait_for() {
 
 # The session, made headless; "expected" is the same session with the program
 # picked where no editor was ever opened.
+clear_session() { rm -rf "$work/session" "$work/session.done"; }
 VLK_SESSION_DIR="$work/session" VLK_PLUGIN_ID="$plugin_id" VLK_PROGRAM="$program" VLK_DONE_FILE="$work/session.done" \
-    run_ardour "$here/window_session.lua" "$work/session.done" ""
+    run_ardour "$here/window_session.lua" "$work/session.done" clear_session
 [ -e "$work/session.done" ] || fail "Ardour did not make the session"
 session="$work/session/window.ardour"
 cp "$session" "$work/before.ardour"
