@@ -30,6 +30,7 @@ left_out=(
     'ArdourSessionReopen\.'
     'ArdourBypass\.'
     'ArdourPresetRecall\.'
+    'ArdourWindowProgramPick\.'
 )
 if [ $# -eq 0 ]; then
     set -- -E "$(IFS='|'; echo "${left_out[*]}")"
