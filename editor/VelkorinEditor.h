@@ -10,6 +10,7 @@
 #include "lookandfeel/LookAndFeelToolbarAB.h"
 #include "lookandfeel/LookAndFeelToolbarBA.h"
 #include "lookandfeel/LookAndFeelToolbarSymbol.h"
+#include "overlays/DesktopWindows.h"
 #include "overlays/InfoBanner.h"
 #include "overlays/SettingsOverlayOwner.h"
 #include "overlays/UserDataFolderCheck.h"
@@ -333,6 +334,11 @@ private:
 
 public:
     TimerThread timerThread;
+
+    // Hands JUCE the X events it would leave waiting: without it, the editor
+    // and its dialog, grown by a new scale, stay white beyond their old size
+    // until the pointer moves.
+    juce::SharedResourcePointer<DesktopWindows::QueuedEventWatch> queuedEventWatch;
 
     int baseWidth = 400;
     int baseHeight = 300;

@@ -8,6 +8,9 @@
 
 #if JUCE_LINUX || JUCE_BSD
 #include <X11/extensions/shape.h>
+// JUCE's way to run the callback of a file descriptor its event loop
+// watches, as its own plug-in wrappers do for a host's loop.
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
 #include <fstream>
@@ -234,6 +237,31 @@ namespace DesktopWindows
 
         return juce::Point<int> { rootX, rootY };
     }
+
+    void dispatchQueuedEvents()
+    {
+        auto* d = display();
+
+        if (d == nullptr)
+            return;
+
+        auto* x = juce::X11Symbols::getInstance();
+        int queued = 0;
+        int connection = -1;
+
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            // Only what the queue holds already: reading the connection
+            // here would be one more request that leaves events behind.
+            queued = x->xEventsQueued (d, QueuedAlready);
+            connection = x->xConnectionNumber (d);
+        }
+
+        // JUCE's own handler takes every queued event, as when the
+        // connection becomes readable.
+        if (queued > 0)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+    }
 #else
     void letPointerThrough (unsigned long)
     {
@@ -247,5 +275,13 @@ namespace DesktopWindows
     {
         return {};
     }
+    void dispatchQueuedEvents() {}
 #endif
+
+    // Often enough that an event left in the queue is not noticed.
+    QueuedEventWatch::QueuedEventWatch() { startTimer (20); }
+
+    QueuedEventWatch::~QueuedEventWatch() { stopTimer(); }
+
+    void QueuedEventWatch::timerCallback() { dispatchQueuedEvents(); }
 }

@@ -29,4 +29,26 @@ namespace DesktopWindows
     // window is when that window itself is moved or resized, so its idea
     // goes stale when the host moves its own window.
     std::optional<juce::Point<int>> screenPositionOf (unsigned long window);
+
+    // Hands JUCE the X events that wait in Xlib's own queue. JUCE reads the
+    // X connection only when it becomes readable, but a request of its own
+    // that waits for an answer (whenever a window's bounds are set, it asks
+    // whether the window is minimised) also reads the events that have
+    // arrived by then into that queue. Made from a timer or a posted message
+    // rather than from JUCE's X handler, it leaves them there until the next
+    // event comes in: a window grown by a new scale stays white beyond its
+    // old size until the pointer moves.
+    void dispatchQueuedEvents();
+
+    // Runs dispatchQueuedEvents every few milliseconds for as long as it
+    // exists; the editors of a process share one.
+    class QueuedEventWatch : private juce::Timer
+    {
+    public:
+        QueuedEventWatch();
+        ~QueuedEventWatch() override;
+
+    private:
+        void timerCallback() override;
+    };
 }

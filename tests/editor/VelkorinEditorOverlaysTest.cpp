@@ -70,6 +70,41 @@ namespace
         return true;
     }
 
+    // Where the screen shows something else than the dialog paints itself:
+    // its far corners, the middle of its right and bottom edges and its close
+    // button, as the X server composes them, against a picture of the dialog
+    // itself. Empty when they agree. A window grown by a new scale and not
+    // painted beyond its old size shows white there.
+    juce::String partsNotShownAsPainted (VLKDialog& d)
+    {
+        const auto shown = X11Probe::placementOf (d).screenBounds;
+        if (shown.getWidth() != d.getWidth() || shown.getHeight() != d.getHeight())
+            return "window " + shown.toString() + ", dialog " + d.getBounds().toString();
+
+        const auto own = d.createComponentSnapshot (d.getLocalBounds());
+        const auto screen = X11Probe::screenshot (shown);
+        const int w = d.getWidth(), h = d.getHeight();
+        const auto* close = d.getCloseButton();
+        const auto closeCentre = close != nullptr ? close->getBounds().getCentre() : juce::Point<int> { w - 5, 4 };
+        const juce::Point<int> probes[] = { { 4, 4 }, { w - 5, 4 }, { 4, h - 5 }, { w - 5, h - 5 }, { w - 5, h / 2 }, { w / 2, h - 5 }, closeCentre };
+
+        const auto near = [] (juce::uint8 a, juce::uint8 b)
+        { return std::abs ((int) a - (int) b) <= 6; };
+
+        juce::String differences;
+        for (const auto p : probes)
+        {
+            const auto painted = own.getPixelAt (p.x, p.y);
+            const auto onScreen = screen.getPixelAt (p.x, p.y);
+            if (! near (painted.getRed(), onScreen.getRed()) || ! near (painted.getGreen(), onScreen.getGreen())
+                || ! near (painted.getBlue(), onScreen.getBlue()))
+                differences << "at " << p.toString() << " painted " << painted.toDisplayString (false) << ", shown "
+                            << onScreen.toDisplayString (false) << "; ";
+        }
+
+        return differences;
+    }
+
     bool centredOn (juce::Rectangle<int> window, juce::Rectangle<int> anchor)
     {
         return std::abs (window.getCentreX() - anchor.getCentreX()) <= 1
@@ -229,8 +264,9 @@ TEST_F (EditorOverlays, ADialogStaysOnTheDisplayWhenTheEditorReachesPastIt)
 }
 
 // The user picks another scale in the settings dialog: the dialog grows or
-// shrinks about its centre and stays wholly on the screen, wherever the
-// editor it opened from sits.
+// shrinks about its centre, stays wholly on the screen, wherever the editor
+// it opened from sits, and shows itself whole at its new size with the
+// pointer left still where it clicked.
 TEST_F (EditorOverlays, TheSettingsDialogStaysWhollyOnTheScreenWhenItsScaleChanges)
 {
     const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
@@ -294,6 +330,16 @@ TEST_F (EditorOverlays, TheSettingsDialogStaysWhollyOnTheScreenWhenItsScaleChang
                 << placementText (*d) << ", expected " << expected().toString();
             EXPECT_TRUE (screen.contains (X11Probe::placementOf (*d).screenBounds)) << placementText (*d);
             EXPECT_EQ (d->getTitleBarHeight(), (int) (30.5f * step.scale));
+
+            // Painted out to its new edges, not only as far as it reached
+            // before.
+            juce::String unpainted;
+            EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                                  {
+                unpainted = partsNotShownAsPainted (*d);
+                return unpainted.isEmpty(); },
+                                                  5000))
+                << unpainted << placementText (*d);
 
             // The screen as the user sees it once both windows have painted
             // at the new scale: two pictures a moment apart agree.
