@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 #include <set>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -171,6 +172,39 @@ namespace
         static void expectNoNotice (const juce::String& said)
         {
             EXPECT_FALSE (said.contains ("could not")) << said;
+        }
+
+        // Two writers ask while a holder keeps the file (heldFile, or the
+        // product file when empty); the earlier one is stopped until the
+        // later one has saved. What each said, earlier first.
+        std::pair<juce::String, juce::String> earlierStoppedUntilLaterSaved (const juce::StringArray& earlierArgs,
+                                                                             const juce::StringArray& laterArgs,
+                                                                             const juce::File& heldFile = {})
+        {
+            std::unique_ptr<Writer> earlier, later;
+            int earlierPid = 0;
+
+            {
+                Holder holder (*this, false, heldFile);
+                earlier = std::make_unique<Writer> (earlierArgs);
+                earlierPid = earlier->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
+                EXPECT_EQ (earlier->readLine(), "asked");
+
+                later = std::make_unique<Writer> (laterArgs);
+                EXPECT_TRUE (later->readLine().startsWith ("pid "));
+                EXPECT_EQ (later->readLine(), "asked");
+
+                EXPECT_GT (earlierPid, 0);
+                if (earlierPid <= 0 || ::kill (earlierPid, SIGSTOP) != 0)
+                {
+                    ADD_FAILURE() << "the earlier writer could not be stopped";
+                    return {};
+                }
+            }
+
+            const auto laterSaid = later->rest();
+            EXPECT_EQ (::kill (earlierPid, SIGCONT), 0);
+            return { earlier->rest(), laterSaid };
         }
 
     public:
@@ -638,27 +672,10 @@ void SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOn
     // The file holds 100 and every default a start writes, so the later
     // process's cache holds 100 and it has nothing else to write.
     expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "100" }));
-    std::unique_ptr<Writer> earlier, later;
-    int earlierPid = 0;
-
-    {
-        Holder holder (*this);
-        earlier = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "150" });
-        earlierPid = earlier->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
-        EXPECT_EQ (earlier->readLine(), "asked");
-
-        later = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "100" });
-        EXPECT_TRUE (later->readLine().startsWith ("pid "));
-        EXPECT_EQ (later->readLine(), "asked");
-
-        // The earlier one waits, stopped, until the later one has saved.
-        ASSERT_GT (earlierPid, 0);
-        ASSERT_EQ (::kill (earlierPid, SIGSTOP), 0);
-    }
-
-    const auto laterSaid = later->rest();
-    ASSERT_EQ (::kill (earlierPid, SIGCONT), 0);
-    const auto earlierSaid = earlier->rest();
+    // The earlier one waits, stopped, until the later one has saved.
+    const auto [earlierSaid, laterSaid] = earlierStoppedUntilLaterSaved ({ "set", "ui_scale", "scale", "150" },
+                                                                         { "set", "ui_scale", "scale", "100" });
+    ASSERT_FALSE (HasFailure());
 
     const auto document = readProductFile();
     ASSERT_NE (document, nullptr);
@@ -673,27 +690,10 @@ void SettingsFileOrderTest::aGlobalEntrySetBackToTheFilesValueStillComesAfterAnE
     // The file holds 100, so the later process's list holds it from its start.
     const auto global = dataFolder().getChildFile ("global.conf");
     expectNoNotice (runWriter ({ "global-set", "mouseSensitivity", "100" }));
-    std::unique_ptr<Writer> earlier, later;
-    int earlierPid = 0;
-
-    {
-        Holder holder (*this, false, global);
-        earlier = std::make_unique<Writer> (juce::StringArray { "global-set", "mouseSensitivity", "150" });
-        earlierPid = earlier->readLine().fromFirstOccurrenceOf ("pid ", false, false).getIntValue();
-        EXPECT_EQ (earlier->readLine(), "asked");
-
-        later = std::make_unique<Writer> (juce::StringArray { "global-set", "mouseSensitivity", "100" });
-        EXPECT_TRUE (later->readLine().startsWith ("pid "));
-        EXPECT_EQ (later->readLine(), "asked");
-
-        // The earlier one waits, stopped, until the later one has saved.
-        ASSERT_GT (earlierPid, 0);
-        ASSERT_EQ (::kill (earlierPid, SIGSTOP), 0);
-    }
-
-    const auto laterSaid = later->rest();
-    ASSERT_EQ (::kill (earlierPid, SIGCONT), 0);
-    const auto earlierSaid = earlier->rest();
+    // The earlier one waits, stopped, until the later one has saved.
+    const auto [earlierSaid, laterSaid] = earlierStoppedUntilLaterSaved ({ "global-set", "mouseSensitivity", "150" },
+                                                                         { "global-set", "mouseSensitivity", "100" }, global);
+    ASSERT_FALSE (HasFailure());
 
     const auto document = juce::XmlDocument::parse (global);
     ASSERT_NE (document, nullptr);
