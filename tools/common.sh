@@ -13,6 +13,7 @@ VLK_PACKAGES=(
     zenity xdotool x11-apps python3
     ardour
     locales
+    faketime
 )
 
 say() { printf '==> %s\n' "$*"; }

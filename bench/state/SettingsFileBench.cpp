@@ -1,5 +1,9 @@
 #include "core/parameters/DataFolder.h"
+#include "core/parameters/SettingsFile.h"
 #include "core/parameters/SettingsFileReader.h"
+#include "core/state/ParamManager.h"
+#include "core/state/ProductFile.h"
+#include "core/state/ProductSettings.h"
 #include "product/VelkorinTemplateAudioProcessor.h"
 #include "support/TempHome.h"
 
@@ -147,6 +151,32 @@ namespace
 }
 
 BENCHMARK (FirstParseOfLargeProductFile)->Unit (benchmark::kMillisecond)->Iterations (3);
+namespace
+{
+    // One setting changed, or set to the value the file holds (an editor
+    // writing back its scale), with no other process about: what the asking
+    // thread pays, the file's syncs included.
+    void OneSettingChange (benchmark::State& state)
+    {
+        const Files files (false, false);
+        const bool sameValue = state.range (0) != 0;
+        ParamManager manager (1, 0, 1);
+        manager.setParameter (0, new Parameter ("thresholdParam", "Threshold", "dB", 1, "", -50.0, 0.0, 0.0, 0));
+        ProductFile::createFolder();
+        ProductSettings settings ("VLK Brisemont.conf", manager);
+        settings.setSetting ("ui_scale", "scale", "100");
+        int round = 0;
+
+        for (auto _ : state)
+            settings.setSetting ("ui_scale", "scale", sameValue ? juce::String ("100") : juce::String (++round % 2 == 0 ? "100" : "150"));
+
+        SettingsFile::waitForQueuedSaves();
+        SettingsFile::takeNotices();
+    }
+}
+
+BENCHMARK (OneSettingChange)->ArgNames ({ "sameValue" })->Args ({ 0 })->Args ({ 1 })->Unit (benchmark::kMillisecond)->Iterations (300);
+
 // A new file version costs a parse each time: five runs. Further instances
 // are cheap and noisy one by one: many runs.
 BENCHMARK (Instance)->ArgNames ({ "largeProduct", "largeGlobal", "first" })->Args ({ 1, 0, 1 })->Args ({ 0, 1, 1 })->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -39,7 +39,8 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat()
 }
 
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
-                             const std::function<bool (const juce::File&)>& mayReplace, juce::String* why)
+                             const std::function<bool (const juce::File&)>& mayReplace, juce::String* why,
+                             Durability durability)
 {
     // Made in memory first: writeTo cannot tell that a write failed (a full
     // disk), and a short file must never take the target's place.
@@ -49,7 +50,7 @@ bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File&
     return writeFileAtomically (
         target, [&text] (juce::OutputStream& out)
         { return out.write (text.getData(), text.getDataSize()); },
-        mayReplace, why);
+        mayReplace, why, durability);
 }
 
 namespace
@@ -173,8 +174,10 @@ bool replaceByRename (const juce::File& source, const juce::File& target, juce::
 }
 
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                          const std::function<bool (const juce::File&)>& mayReplace, juce::String* why)
+                          const std::function<bool (const juce::File&)>& mayReplace, juce::String* why,
+                          Durability durability)
 {
+    const bool sync = durability == Durability::synced;
     juce::String ignored;
     auto& reason = why != nullptr ? *why : ignored;
 
@@ -203,7 +206,7 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (ju
             reason = out.error != 0 ? "it could not be written (" + describe (out.error) + ")" : "it could not be written";
         // On disk before it takes the target's place: a crash just after the
         // rename must not leave an empty or partial file under the name.
-        else if (::fsync (fd) != 0)
+        else if (sync && ::fsync (fd) != 0)
             reason = "it could not be written (" + describe (errno) + ")";
         else
             ready = true;
@@ -220,7 +223,7 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (ju
 
     if (! ready)
         ::unlink (temporary.getFullPathName().toRawUTF8());
-    else
+    else if (sync)
         syncFolder (destination.getParentDirectory());
 
     // Closing releases the temporary's lock, now that it is the target or gone.

@@ -26,14 +26,25 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat();
 // temporary file it is given, whether that may still take the target's place;
 // false drops it. why, when given, gets the reason of a failure (the end of a
 // sentence: "it could not be replaced (Permission denied)").
+// Durability::none skips both syncs, for a file that helps and may be lost in
+// a crash (readers still see the old or the new one, or, after a crash, a
+// version that does not parse).
+enum class Durability
+{
+    synced,
+    none
+};
+
 bool writeXmlFileAtomically (const juce::XmlElement& document, const juce::File& target,
-                             const std::function<bool (const juce::File&)>& mayReplace = {}, juce::String* why = nullptr);
+                             const std::function<bool (const juce::File&)>& mayReplace = {}, juce::String* why = nullptr,
+                             Durability durability = Durability::synced);
 
 // The same for any content: write fills the stream and returns false when it
 // could not. The target is left as it was unless everything was written; links
 // are followed as above.
 bool writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write,
-                          const std::function<bool (const juce::File&)>& mayReplace = {}, juce::String* why = nullptr);
+                          const std::function<bool (const juce::File&)>& mayReplace = {}, juce::String* why = nullptr,
+                          Durability durability = Durability::synced);
 
 // Moves source (a file or a folder) to target with rename(2) alone: false,
 // with why in reason, when that fails; both are then left as they were.

@@ -106,29 +106,54 @@ namespace
         return true;
     }
 
+    const juce::String* findText (const ParamList::Texts& texts, const juce::String& key)
+    {
+        for (const auto& [name, text] : texts)
+            if (AsciiCase::equalsIgnoreCase (name, key))
+                return &text;
+
+        return nullptr;
+    }
+
     // A save's texts as a record another process can make again: the same
     // shape as the file, one child per key. An entry nobody set since the
-    // list was loaded or saved (not in set) and as the file holds it now is
-    // marked same="1": the save writes it back only where the file lacks it,
-    // so it never undoes another program's change of it. An entry set, even
-    // back to the file's value, is a change of this save and takes its
+    // list was loaded or saved (not in set) and as the list then held it
+    // (held; for an entry it never read or saved, as the file holds it now)
+    // is marked same="1": the save writes it back only where the file lacks
+    // it, so it never undoes another program's change of it. An entry set,
+    // even back to the file's value, is a change of this save and takes its
     // moment: it must still come after another's change asked before it.
     std::shared_ptr<const juce::XmlElement> recordOf (const ParamList::Texts& texts, const juce::StringArray& set,
-                                                      const juce::File& file)
+                                                      const ParamList::Texts& held, const juce::File& file)
     {
         auto record = std::make_shared<juce::XmlElement> ("texts");
         ParamList::writeTextsToXml (*record, texts);
 
-        const auto stored = SettingsFileReader::readShared (file);
+        std::shared_ptr<const juce::XmlElement> stored;
+        bool readStored = false;
 
         for (auto* child : record->getChildIterator())
         {
-            if (child->isTextElement() || stored == nullptr || set.contains (child->getTagName(), true))
+            if (child->isTextElement() || set.contains (child->getTagName(), true))
                 continue;
 
-            const auto* held = findChildIgnoringCase (*stored, child->getTagName());
+            if (const auto* text = findText (held, child->getTagName()))
+            {
+                if (*text == child->getAllSubText())
+                    child->setAttribute ("same", 1);
 
-            if (held != nullptr && held->getAllSubText() == child->getAllSubText())
+                continue;
+            }
+
+            if (! readStored)
+            {
+                stored = SettingsFileReader::readShared (file);
+                readStored = true;
+            }
+
+            const auto* inFile = stored != nullptr ? findChildIgnoringCase (*stored, child->getTagName()) : nullptr;
+
+            if (inFile != nullptr && inFile->getAllSubText() == child->getAllSubText())
                 child->setAttribute ("same", 1);
         }
 
@@ -279,7 +304,9 @@ bool ParamList::saveToFile (const juce::String& fileName)
 
     const juce::File file (getDataFolderFile (fileName));
 
-    const auto record = recordOf (takeTexts(), takeSetKeys(), file);
+    const auto texts = takeTexts();
+    const auto record = recordOf (texts, takeSetKeys(), heldTexts, file);
+    heldTexts = texts;
 
     return SettingsFile::saveWaiting (file, [&file, record] (juce::String& reason)
                                       { return replayKeptTexts (file, *record, reason); },
@@ -301,7 +328,9 @@ SettingsFile::Outcome ParamList::saveInBackgroundIfBusy (const juce::String& fil
     }
 
     // The texts as they are now: the save may run later, on another thread.
-    const auto record = recordOf (takeTexts(), takeSetKeys(), file);
+    const auto texts = takeTexts();
+    const auto record = recordOf (texts, takeSetKeys(), heldTexts, file);
+    heldTexts = texts;
 
     return SettingsFile::save ({ file, failure, [file, record] (juce::String& reason)
                                  { return replayKeptTexts (file, *record, reason); },
@@ -383,4 +412,12 @@ void ParamList::loadFromFile (const juce::String& fileName)
     for (size_t i = 0; i < params.size(); ++i)
         if (params[i] != nullptr && texts[i].has_value())
             params[i]->setFromText (*texts[i]);
+
+    // As the file holds them: an entry the list shows otherwise (a text out
+    // of range, clamped) is still written by the next save.
+    heldTexts.clear();
+
+    for (size_t i = 0; i < params.size(); ++i)
+        if (params[i] != nullptr && texts[i].has_value())
+            heldTexts.emplace_back (params[i]->getName(), *texts[i]);
 }

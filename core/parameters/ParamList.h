@@ -91,6 +91,11 @@ private:
     static bool writeTextsToFile (const juce::File& file, const Texts& texts, juce::String& reason,
                                   const juce::StringArray& onlyWhereMissing = {}, bool leaveAloneWhenHeld = false);
 
+    // The texts the list last read from its file or saved, per key: an
+    // entry nobody set since and still so is no change of a save, whatever
+    // another program has written there meanwhile.
+    Texts heldTexts;
+
     // Raised at the start: parameters may carry bits from before they joined.
     std::atomic<bool> dspChangeSignal { true };
 

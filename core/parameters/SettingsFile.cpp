@@ -426,12 +426,15 @@ namespace SettingsFile
                     reasons[i].clear();
                     ok[i] = runOne (i, reasons[i]);
                 }
-
-                currentBatch = nullptr;
             }
 
-            // Saves that left the file as it was may still have moments to keep.
-            if (! batch.wrote && (! beforeWrite || beforeWrite (reason)))
+            // Saves that left the file as it was may still have moments to
+            // keep. Run inside the group: what it reads is the file as it
+            // is about to be written.
+            const bool ready = ! beforeWrite || beforeWrite (reason);
+            currentBatch = nullptr;
+
+            if (! batch.wrote && ready)
                 return Run::saved;
 
             if (! batch.wrote)
@@ -444,8 +447,7 @@ namespace SettingsFile
                 return Run::saved;
             }
 
-            if ((! beforeWrite || beforeWrite (reason))
-                && writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))
+            if (ready && writeNow (batch.pending, batch.original, file, batch.read, reason, &batch))
                 return Run::saved;
 
             if (! heldByThisThread[key].raced)

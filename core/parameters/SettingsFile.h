@@ -114,7 +114,10 @@ namespace SettingsFile
     // When a change was asked: the machine's clock in microseconds, then the
     // process, to order two processes' changes asked in the same microsecond.
     // Never goes back within a process, so of two changes one process asks,
-    // the later one always has the later moment.
+    // the later one always has the later moment. Clocks of processes may
+    // disagree (a clock a day ahead, one set back): a moment orders a change
+    // only against one written while its save waited; one written before the
+    // save was asked always comes before it (see Save::entries).
     struct Moment
     {
         juce::int64 time = 0;
@@ -134,11 +137,14 @@ namespace SettingsFile
     // The moment of a change asked now.
     Moment now();
 
-    // Beside each settings file (".<file name>.moments"): per entry, the
-    // moment of the change it holds, with a hash of the entry as written, so
-    // that an entry another writer changed since (an older version, a hand
-    // edit, a write that failed after the moments went in) counts as having
-    // no moment. Written under the file's lock, before the file itself.
+    // Beside each settings file (".<file name>.moments"): per entry the file
+    // holds, the moment of the change it holds, with a hash of the entry as
+    // written, so that an entry another writer changed since (an older
+    // version, a hand edit, a write that failed after the moments went in)
+    // counts as having no moment. Written under the file's lock, before the
+    // file itself, unsynced: an aid, never a gate. One that cannot be read
+    // gives no moments; one that cannot be written stops no save (the user
+    // is told once, that file named).
     juce::File getMomentsFile (const juce::File& file);
 
     //==============================================================================
@@ -208,7 +214,11 @@ namespace SettingsFile
         std::function<void (bool saved)> done;
         std::shared_ptr<const juce::XmlElement> record;
         // With record: each entry is written only where the change the file
-        // holds there was asked before this save (see Moment).
+        // holds there came before this save: the entry is as it was when the
+        // save was asked (whatever the clock that wrote it), or it changed
+        // since by a change whose moment is earlier (see Moment). One changed
+        // since without a moment, or with one beyond this machine's clock,
+        // is kept and the save told as left out.
         std::shared_ptr<const Entries> entries;
         std::shared_ptr<Check> check; // the queue's own
         // A new entry (Entries::placeInFree): it never replaces another, and
@@ -233,7 +243,7 @@ namespace SettingsFile
     // later saves of its own. The writer takes every save queued for one file
     // in one hold of its lock: one read, each change made in order, one
     // write. A save with Entries writes an entry only where the change the
-    // file holds there was asked before it. Every save that fails or is left out is told once through
+    // file holds there came before it (see Save::entries). Every save that fails or is left out is told once through
     // postNotice, naming the file and why.
     Outcome save (Save job);
 

@@ -31,13 +31,17 @@ namespace SettingsFile
         // A new entry that takes the first free place (a new user preset).
         const char* const freeAttribute = "free";
 
-        void addBase (juce::XmlElement& entry, const juce::String& key, const Form& form)
+        void addBase (juce::XmlElement& entry, const juce::String& key, const Form& form, const Moment& moment = {})
         {
             auto* base = entry.createNewChildElement (baseTag);
             base->setAttribute ("key", key);
 
             if (form.has_value())
                 base->setAttribute ("form", *form);
+
+            // With a moment-ordered save: the moment of the change it was made over.
+            if (moment.isKnown())
+                base->setAttribute (askedAttribute, moment.toString());
         }
 
         // What is known of one kept file being taken in. Its lock is held
@@ -207,6 +211,11 @@ namespace SettingsFile
                 if (check.takesFreePlace)
                     entry->setAttribute (freeAttribute, true);
 
+                // What it was made over, so that a change made since without
+                // a moment still keeps it out. Older versions read the moment alone.
+                for (int k = 0; check.hasBases && k < check.keys.size(); ++k)
+                    addBase (*entry, check.keys[k], check.accepted[(size_t) k].front(), check.baseMoments[(size_t) k]);
+
                 continue;
             }
 
@@ -339,18 +348,39 @@ namespace SettingsFile
                         entries->isValid (*change, refusal);
                 }
 
-                for (int k = 0; refusal.isEmpty() && check->byBases && k < check->keys.size(); ++k)
+                // A save with a moment has at most one base per key, with the
+                // moment of what it was made over; one kept without them
+                // (an older version) is ordered by its moment alone.
+                check->hasBases = ! check->byBases && ! check->takesFreePlace;
+
+                for (int k = 0; refusal.isEmpty() && k < check->keys.size(); ++k)
                 {
                     std::vector<Form> forms;
+                    Moment baseMoment;
 
                     for (const auto* base : entry->getChildWithTagNameIterator (baseTag))
+                    {
                         if (base->getStringAttribute ("key") == check->keys[k])
+                        {
                             forms.push_back (base->hasAttribute ("form") ? Form (base->getStringAttribute ("form")) : Form());
+                            baseMoment = Moment::fromString (base->getStringAttribute (askedAttribute));
+                        }
+                    }
 
-                    if (forms.empty())
+                    if (check->byBases && forms.empty())
                         refusal = "it was kept without what the file held when it was asked for, so it could undo a newer change";
 
+                    if (forms.size() != 1)
+                        check->hasBases = false;
+
                     check->accepted.push_back (std::move (forms));
+                    check->baseMoments.push_back (baseMoment);
+                }
+
+                if (! check->hasBases && ! check->byBases)
+                {
+                    check->accepted.assign (check->accepted.size(), {});
+                    check->baseMoments.clear();
                 }
 
                 if (refusal.isNotEmpty())

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace SettingsFile
 {
@@ -16,9 +18,11 @@ namespace SettingsFile
     {
         const auto& accepted = check.accepted[(size_t) key];
 
-        if (std::find (accepted.begin(), accepted.end(), form) != accepted.end())
-            return true;
+        return std::find (accepted.begin(), accepted.end(), form) != accepted.end() || madeByPrevious (check, key, form);
+    }
 
+    bool madeByPrevious (Check& check, int key, const Form& form)
+    {
         // This process's own earlier save of the entry, made while this one
         // waited, is no other process's change.
         if (const auto& previous = check.previous[(size_t) key])
@@ -37,9 +41,9 @@ namespace SettingsFile
     {
         std::atomic<uint64_t> nextOrder { 1 };
 
-        // byBases: told of a save with no moment, which could only see that
-        // the entry had changed since it was asked.
-        juce::String describeKeys (const Entries& entries, const juce::StringArray& keys, bool byBases = false)
+        // orderedByMoments: the kept change was asked later by the moments;
+        // otherwise only that it came in after this change was asked is known.
+        juce::String describeKeys (const Entries& entries, const juce::StringArray& keys, bool orderedByMoments = true)
         {
             juce::StringArray words;
 
@@ -47,14 +51,35 @@ namespace SettingsFile
                 words.add (entries.describe (key));
 
             return words.joinIntoString (", ") + (keys.size() == 1 ? " was" : " were")
-                   + (byBases ? " changed there by another program after this change was asked for, so that newer version was kept"
-                              : " changed there by another program, asked for later than this change, so that later change was kept");
+                   + (orderedByMoments ? " changed there by another program, asked for later than this change, so that later change was kept"
+                                       : " changed there by another program after this change was asked for, so that newer version was kept");
+        }
+
+        // Why the keys of check left out were left out, in words.
+        juce::String describeLeftOut (const Entries& entries, const Check& check)
+        {
+            juce::StringArray ordered, since;
+
+            for (const auto& key : check.leftOut)
+                (check.byBases || check.changedSince.contains (key) ? since : ordered).add (key);
+
+            juce::StringArray parts;
+
+            if (! ordered.isEmpty())
+                parts.add (describeKeys (entries, ordered, true));
+
+            if (! since.isEmpty())
+                parts.add (describeKeys (entries, since, false));
+
+            return parts.joinIntoString ("; ");
         }
 
         //==============================================================================
         // The moments of one file's entries while a group of its saves runs:
         // read from the moments file when the group begins, written back
-        // before the file.
+        // before the file. An aid, never a gate: a moments file that cannot be
+        // read gives no moments, one that cannot be written leaves every
+        // entry of the save without one, and the saves go in all the same.
         struct Moments
         {
             struct Known
@@ -63,7 +88,6 @@ namespace SettingsFile
                 uint64_t hash = 0;
             };
 
-            std::string path;
             std::map<juce::String, Known> entries;
             bool changed = false;
 
@@ -75,11 +99,10 @@ namespace SettingsFile
 
             void load (const juce::File& file)
             {
-                path = file.getFullPathName().toStdString();
                 entries.clear();
                 changed = false;
 
-                const auto document = SettingsFileReader::read (getMomentsFile (file));
+                const auto document = SettingsFileReader::readShared (getMomentsFile (file));
 
                 if (document == nullptr)
                     return;
@@ -113,10 +136,31 @@ namespace SettingsFile
                 changed = entries.erase (key) > 0 || changed;
             }
 
-            bool write (const juce::File& file, juce::String& why) const
+            // Entries gone from document (the file as it will be) need no
+            // moment: a save asked before one went finds it changed since.
+            void dropGone (const Entries& kind, const juce::XmlElement* document)
             {
+                for (auto it = entries.begin(); it != entries.end();)
+                {
+                    if (kind.formOf (document, it->first).has_value())
+                    {
+                        ++it;
+                        continue;
+                    }
+
+                    it = entries.erase (it);
+                    changed = true;
+                }
+            }
+
+            // Not synced: lost in a crash, the entries only count as having
+            // no moment. Why it failed, if it did, is kept for afterwards.
+            void write (const juce::File& file)
+            {
+                failure.clear();
+
                 if (! changed)
-                    return true;
+                    return;
 
                 juce::XmlElement document ("moments");
 
@@ -128,18 +172,42 @@ namespace SettingsFile
                     entry->setAttribute ("hash", juce::String::toHexString ((juce::int64) known.hash));
                 }
 
-                return writeXmlFileAtomically (document, getMomentsFile (file), {}, &why);
+                if (! writeXmlFileAtomically (document, getMomentsFile (file), {}, &failure, Durability::none)
+                    && failure.isEmpty())
+                    failure = "it could not be written";
             }
-        };
 
-        // The group running on this thread (one at a time).
-        thread_local Moments* currentMoments = nullptr;
+            // After the group, when the file took changes the moments file
+            // could not: the one left there goes when it can, so that none
+            // of its moments is taken for a change made without one, and the
+            // user is told once, the moments file named.
+            void tellFailure (const juce::File& file) const
+            {
+                if (failure.isEmpty())
+                    return;
+
+                const auto target = getMomentsFile (file);
+                struct stat info
+                {
+                };
+
+                if (::lstat (target.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+                    ::unlink (target.getFullPathName().toRawUTF8());
+
+                postNotice ("moments " + target.getFullPathName(),
+                            "The order of changes saved in \"" + file.getFullPathName() + "\" could not be kept in \""
+                                + target.getFullPathName() + "\": " + failure + ". The changes themselves were saved.");
+            }
+
+            juce::String failure;
+        };
 
         juce::StringArray keysAskedAfter (const Check& check);
 
         // A save kept by an older version: made only over entries that are as
         // it expects.
-        bool runByBases (Save& job, const std::shared_ptr<const juce::XmlElement>& before, juce::String& reason)
+        bool runByBases (Save& job, Moments& moments, const std::shared_ptr<const juce::XmlElement>& before,
+                         juce::String& reason)
         {
             auto& check = *job.check;
             juce::StringArray skipped;
@@ -155,7 +223,7 @@ namespace SettingsFile
 
             if (skipped.size() == check.keys.size())
             {
-                reason = describeKeys (*job.entries, check.leftOut, true);
+                reason = describeLeftOut (*job.entries, check);
                 check.wholeLeftOut = true;
                 return false;
             }
@@ -184,8 +252,8 @@ namespace SettingsFile
                     check.left[(size_t) k] = job.entries->formOf (after.get(), check.keys[k]);
 
                     // It has no moment: its entries now hold a change of unknown age.
-                    if (currentMoments != nullptr && ! skipped.contains (check.keys[k]))
-                        currentMoments->forget (check.keys[k]);
+                    if (! skipped.contains (check.keys[k]))
+                        moments.forget (check.keys[k]);
                 }
             }
 
@@ -194,7 +262,8 @@ namespace SettingsFile
 
         // A new entry: in its own place when that is free, else in the first
         // free one; never over another.
-        bool runInFreePlace (Save& job, const std::shared_ptr<const juce::XmlElement>& before, juce::String& reason)
+        bool runInFreePlace (Save& job, Moments& moments, const std::shared_ptr<const juce::XmlElement>& before,
+                             juce::String& reason)
         {
             auto& check = *job.check;
             auto placed = job.entries->placeInFree (before.get(), *job.record, keysAskedAfter (check));
@@ -215,7 +284,7 @@ namespace SettingsFile
             const auto after = readForWriting (job.file, missing);
 
             for (const auto& key : keys)
-                currentMoments->set (key, check.asked, job.entries->formOf (after.get(), key));
+                moments.set (key, check.asked, job.entries->formOf (after.get(), key));
 
             if (elsewhere)
                 check.placedAs = std::shared_ptr<const juce::XmlElement> (std::move (placed));
@@ -223,10 +292,52 @@ namespace SettingsFile
             return true;
         }
 
+        enum class Turn
+        {
+            make,
+            alreadyIn,  // this very save, made by a take-in cut short
+            askedLater, // the entry holds a change asked after this one
+            changedSince // it changed after this save was asked, with nothing to order the two by
+        };
+
+        // Whether the save check may change entry k, which the file holds as
+        // form, the change there having the moment held (or none).
+        Turn turnOf (Check& check, int k, const Form& form, const Moment& held, const Moment& ownNow)
+        {
+            if (held.isKnown() && held == check.asked)
+                return Turn::alreadyIn;
+
+            // Still as when the save was asked: whatever is there was written
+            // before, so this change, asked later, comes after it, whatever
+            // clock the writer had.
+            if (check.hasBases && check.accepted[(size_t) k].front() == form
+                && (held == check.baseMoments[(size_t) k] || ! held.isKnown()))
+                return Turn::make;
+
+            // This process's earlier save of the entry, made while this one waited.
+            if (madeByPrevious (check, k, form))
+                return Turn::make;
+
+            // Changed since the save was asked: a change written meanwhile,
+            // asked before or at the same time. Its moment orders the two,
+            // unless it lies beyond this machine's clock (another's runs ahead).
+            if (held.isKnown())
+            {
+                if (held < check.asked)
+                    return Turn::make;
+
+                return held < ownNow ? Turn::askedLater : Turn::changedSince;
+            }
+
+            // Without a moment: a change made since when it differs from
+            // what the save was made over; a save kept without that is made.
+            return check.hasBases ? Turn::changedSince : Turn::make;
+        }
+
         // Makes job on what the saves before it in its group made, with the
         // file's lock held: each entry only where the change the file holds
-        // there was asked before this one.
-        bool runChecked (Save& job, juce::String& reason)
+        // there came before this one.
+        bool runChecked (Save& job, Moments& moments, juce::String& reason)
         {
             auto& check = *job.check;
 
@@ -236,31 +347,35 @@ namespace SettingsFile
             bool missing = false;
             const auto before = readForWriting (job.file, missing);
             check.leftOut.clear();
+            check.changedSince.clear();
             check.wholeLeftOut = false;
             check.wasIn = false;
 
             if (check.byBases)
-                return runByBases (job, before, reason);
+                return runByBases (job, moments, before, reason);
 
             if (check.takesFreePlace)
-                return runInFreePlace (job, before, reason);
+                return runInFreePlace (job, moments, before, reason);
 
             juce::StringArray skipped;
-            std::vector<Form> forms;
+            const auto ownNow = now();
 
-            for (const auto& key : check.keys)
+            for (int k = 0; k < check.keys.size(); ++k)
             {
+                const auto& key = check.keys[k];
                 const auto form = job.entries->formOf (before.get(), key);
-                const auto held = currentMoments->of (key, form);
+                const auto turn = turnOf (check, k, form, moments.of (key, form), ownNow);
 
-                if (held.isKnown() && ! (held < check.asked))
-                {
-                    skipped.add (key);
+                if (turn == Turn::make)
+                    continue;
 
-                    // The same moment: this very save, made by a take-in cut short.
-                    if (! (held == check.asked))
-                        check.leftOut.add (key);
-                }
+                skipped.add (key);
+
+                if (turn != Turn::alreadyIn)
+                    check.leftOut.add (key);
+
+                if (turn == Turn::changedSince)
+                    check.changedSince.add (key);
             }
 
             bool made = false;
@@ -277,7 +392,7 @@ namespace SettingsFile
                     return true;
                 }
 
-                reason = describeKeys (*job.entries, check.leftOut);
+                reason = describeLeftOut (*job.entries, check);
                 check.wholeLeftOut = true;
                 return false;
             }
@@ -290,12 +405,16 @@ namespace SettingsFile
             if (made)
             {
                 const auto after = readForWriting (job.file, missing);
-
-                for (const auto& key : check.keys)
-                    if (! skipped.contains (key))
-                        currentMoments->set (key, check.asked, job.entries->formOf (after.get(), key));
-
                 const std::lock_guard<std::mutex> scope (check.lock);
+
+                for (int k = 0; k < check.keys.size(); ++k)
+                {
+                    check.left[(size_t) k] = job.entries->formOf (after.get(), check.keys[k]);
+
+                    if (! skipped.contains (check.keys[k]))
+                        moments.set (check.keys[k], check.asked, check.left[(size_t) k]);
+                }
+
                 check.made = true;
             }
 
@@ -326,7 +445,7 @@ namespace SettingsFile
                 else if (saved && ! check.leftOut.isEmpty() && job.failure.isNotEmpty())
                     postNotice ("left out " + juce::String ((juce::int64) check.order),
                                 "Part of a change could not be saved in \"" + job.file.getFullPathName()
-                                    + "\": " + describeKeys (*job.entries, check.leftOut, check.byBases) + ".");
+                                    + "\": " + describeLeftOut (*job.entries, check) + ".");
             }
 
             if (! saved)
@@ -345,6 +464,10 @@ namespace SettingsFile
         {
             Moments moments;
             const auto& file = jobs.front().file;
+            const auto kind = std::find_if (jobs.begin(), jobs.end(), [] (const Save& job)
+                                            { return job.entries != nullptr && job.check->checked; });
+            const auto entries = kind != jobs.end() ? kind->entries : nullptr;
+
             const auto result = runTogether (
                 file, jobs.size(), waitMs,
                 [&jobs, &moments, &file] (size_t i, juce::String& why)
@@ -353,13 +476,23 @@ namespace SettingsFile
                     if (i == 0)
                         moments.load (file);
 
-                    currentMoments = &moments;
-                    const bool made = runChecked (jobs[i], why);
-                    currentMoments = nullptr;
-                    return made;
+                    return runChecked (jobs[i], moments, why);
                 },
                 ok, reasons, reason,
-                [&moments, &file] (juce::String& why) { return moments.write (file, why); });
+                [&moments, &file, &entries] (juce::String&)
+                {
+                    bool missing = false;
+                    const auto document = readForWriting (file, missing);
+
+                    if (entries != nullptr && (document != nullptr || missing))
+                        moments.dropGone (*entries, document.get());
+
+                    moments.write (file);
+                    return true;
+                });
+
+            if (result == Run::saved && std::find (ok.begin(), ok.end(), true) != ok.end())
+                moments.tellFailure (file);
 
             // A group whose write failed made nothing.
             for (size_t i = 0; i < jobs.size(); ++i)
@@ -692,7 +825,9 @@ namespace SettingsFile
             return writer().keysAfter (check);
         }
 
-        // Its moment and its place in the order asked; the file is not read.
+        // Its moment, its place in the order asked, and what each of its
+        // entries holds now (read without the lock: a save under way
+        // meanwhile is one asked at the same time).
         void noteAsked (Save& job)
         {
             if (job.check == nullptr)
@@ -700,6 +835,25 @@ namespace SettingsFile
 
             job.check->asked = now();
             writer().enter (job);
+
+            auto& check = *job.check;
+
+            if (! check.checked || check.takesFreePlace || check.byBases)
+                return;
+
+            const auto document = SettingsFileReader::readShared (job.file);
+            Moments moments;
+            moments.load (job.file);
+            check.baseMoments.clear();
+
+            for (int k = 0; k < check.keys.size(); ++k)
+            {
+                const auto form = job.entries->formOf (document.get(), check.keys[k]);
+                check.accepted[(size_t) k] = { form };
+                check.baseMoments.push_back (moments.of (check.keys[k], form));
+            }
+
+            check.hasBases = true;
         }
 
         // Runs job on this thread, waiting at most briefWaitMs for another

@@ -56,6 +56,15 @@ namespace SettingsFile
         // process's earlier save of the entry left there).
         std::vector<std::vector<Form>> accepted;
 
+        // For a save with a moment: per key, what the entry held when the
+        // save was asked (its form, first of accepted, and the moment of that
+        // change). An entry still so when the save runs changed since only
+        // by writers it comes after, whatever their clocks say; one that
+        // changed since without a moment to order it by keeps that change.
+        // False for a save kept by a version that did not keep them.
+        bool hasBases = false;
+        std::vector<Moment> baseMoments;
+
         // Per key, this process's save of the same entry asked before this
         // one and still waiting then: what it left in the file is accepted too.
         std::vector<std::shared_ptr<Check>> previous;
@@ -67,7 +76,9 @@ namespace SettingsFile
 
         // Keys found changed by another process; told with the save's outcome.
         // wholeLeftOut: nothing of the save was made for that reason.
-        juce::StringArray leftOut;
+        // changedSince: those of them whose change has no moment that
+        // orders it, only the knowledge that it came in after this save was asked.
+        juce::StringArray leftOut, changedSince;
         bool wholeLeftOut = false;
 
         // Every entry was in the file already, made by an earlier take-in.
@@ -79,8 +90,13 @@ namespace SettingsFile
         std::function<void (Fate)> settled;
     };
 
-    // Whether the entry key (index of check->keys) may be changed over form.
+    // Whether the entry key (index of check->keys) may be changed over form:
+    // one of its accepted forms, or what madeByPrevious tells.
     bool accepts (Check& check, int key, const Form& form);
+
+    // Whether form is what this process's earlier save of the entry, made
+    // while this one waited, left there.
+    bool madeByPrevious (Check& check, int key, const Form& form);
 
     enum class Run
     {
@@ -94,7 +110,8 @@ namespace SettingsFile
     // the result is written once. A group whose file another writer replaced
     // meanwhile starts over, with the lock taken again.
     // beforeWrite, when set, runs after the last save, before the result is
-    // written (the lock held); false fails the write, why in its reason.
+    // written (the lock held, still inside the group: readForWriting gives
+    // what is about to be written); false fails the write, why in its reason.
     Run runTogether (const juce::File& file, size_t count, int waitMs,
                      const std::function<bool (size_t, juce::String&)>& runOne, std::vector<bool>& ok,
                      std::vector<juce::String>& reasons, juce::String& reason,

@@ -28,10 +28,14 @@
 // setting set to "<process>.<round>" round after round, printing
 // "set <value> <clock before, µs> <clock after, µs>" for each, with one new
 // preset made halfway; then "ended <number>" and the notices.
-// "global-set <entry> <value>": an entry of "global.conf" set and saved as the
-// editor does, by an instance whose list was loaded from the file at its
-// start; prints "pid <its process id>", "asked", then waits for the save and
-// prints the notices.
+// "global-set <entry> <value> [<go file>]": an entry of "global.conf" set and
+// saved as the editor does, by an instance whose list was loaded from the
+// file at its start; prints "pid <its process id>", then, with a go file,
+// "loaded" and waits for it before the change, then "asked", then waits for
+// the save and prints the notices.
+//
+// With VLK_TEST_FILE_LIMIT set to a number of bytes, no file this process
+// writes can grow past it (the file size limit), in any mode.
 
 #include "core/parameters/DiscreteParameter.h"
 #include "core/parameters/GlobalParamList.h"
@@ -205,11 +209,19 @@ namespace
         return 0;
     }
 
-    int globalSetAndWait (const juce::String& entry, double value)
+    int globalSetAndWait (const juce::String& entry, double value, const juce::File& go)
     {
         say ("pid " + juce::String ((int) ::getpid()));
         GlobalParamList global;
         global.initialise();
+
+        if (go != juce::File())
+        {
+            say ("loaded");
+
+            while (! go.exists())
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
 
         for (int i = 0; i < global.getCount(); ++i)
         {
@@ -242,6 +254,17 @@ namespace
 
 int main (int argc, char** argv)
 {
+    if (const auto* limit = std::getenv ("VLK_TEST_FILE_LIMIT"))
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        const auto bytes = (rlim_t) std::atoll (limit);
+        struct rlimit fileLimit
+        {
+            bytes, bytes
+        };
+        ::setrlimit (RLIMIT_FSIZE, &fileLimit);
+    }
+
     if (argc == 3 && juce::String (argv[1]) == "store-and-exit")
         return storeAndExit (argv[2]);
 
@@ -274,8 +297,8 @@ int main (int argc, char** argv)
     if (argc == 5 && mode == "set-and-exit")
         return setAndExit (argv[2], argv[3], argv[4]);
 
-    if (argc == 4 && mode == "global-set")
-        return globalSetAndWait (argv[2], juce::String (argv[3]).getDoubleValue());
+    if ((argc == 4 || argc == 5) && mode == "global-set")
+        return globalSetAndWait (argv[2], juce::String (argv[3]).getDoubleValue(), argc == 5 ? juce::File (argv[4]) : juce::File());
 
     if (argc == 7 && mode == "churn")
         return churn (argv[2], argv[3], std::atoi (argv[4]), std::atoi (argv[5]), argv[6]);

@@ -67,10 +67,21 @@ namespace
         };
 
         // Runs the settings-writer process with args; what it printed.
-        static juce::String runWriter (const juce::StringArray& args)
+        // clock, when given, shifts its clock as libfaketime reads it ("+1d",
+        // "-1d", "@9999-06-01 00:00:00"); limit keeps every file it writes
+        // below that many bytes.
+        static juce::String runWriter (const juce::StringArray& args, const juce::String& clock = {}, int limit = 0)
         {
             juce::ChildProcess writer;
-            juce::StringArray command { VLK_SETTINGS_WRITER };
+            juce::StringArray command { "env" };
+
+            if (limit > 0)
+                command.add ("VLK_TEST_FILE_LIMIT=" + juce::String (limit));
+
+            if (clock.isNotEmpty())
+                command.addArray ({ "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", clock });
+
+            command.add (VLK_SETTINGS_WRITER);
             command.addArray (args);
             EXPECT_TRUE (writer.start (command));
             const auto said = writer.readAllProcessOutput();
@@ -226,6 +237,23 @@ namespace
         void aNewPresetKeptAtAProcesssEndTakesAFreeSlot();
         void aChangeBackToTheFilesValueStillComesAfterAnEarlierOne();
         void aGlobalEntrySetBackToTheFilesValueStillComesAfterAnEarlierOne();
+        void aChangeAskedAfterAnotherWasWrittenComesAfterItWhateverTheClocks();
+        void aMomentsFileThatCannotBeUsedStopsNoSave();
+        void aChangeMadeWithoutAMomentKeepsOutASaveAskedBeforeIt();
+        void aGlobalEntryChangedAfterTheLoadIsNoChangeOfALaterSave();
+
+        juce::String settingValue (const char* element, const char* attribute) const
+        {
+            const auto document = readProductFile();
+            const auto* setting = document != nullptr ? document->getChildByName (element) : nullptr;
+            return setting != nullptr ? setting->getStringAttribute (attribute, "none") : "none";
+        }
+
+        juce::String globalEntry (const char* entry) const
+        {
+            const auto document = juce::XmlDocument::parse (dataFolder().getChildFile ("global.conf"));
+            return document != nullptr ? document->getChildElementAllSubText (entry, "none") : "none";
+        }
     };
 }
 
@@ -702,6 +730,152 @@ void SettingsFileOrderTest::aGlobalEntrySetBackToTheFilesValueStillComesAfterAnE
     EXPECT_TRUE (earlierSaid.contains ("asked for later than this change, so that later change was kept")) << earlierSaid;
 }
 
+void SettingsFileOrderTest::aChangeAskedAfterAnotherWasWrittenComesAfterItWhateverTheClocks()
+{
+    emptyProductFile();
+
+    struct Row
+    {
+        const char* earlierClock;
+        const char* laterClock;
+    };
+
+    // A clock a day ahead (a dual-boot machine's local-time clock), a day
+    // behind, and one of year 9999: each change is asked once the one
+    // before it is written.
+    for (const auto& row : { Row { "+1d", "" }, Row { "", "-1d" }, Row { "@9999-06-01 00:00:00", "" } })
+    {
+        SCOPED_TRACE (juce::String (row.earlierClock) + " then " + row.laterClock);
+
+        expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "150" }, row.earlierClock));
+        EXPECT_EQ (settingValue ("ui_scale", "scale"), "150");
+        expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "100" }, row.laterClock));
+        EXPECT_EQ (settingValue ("ui_scale", "scale"), "100");
+
+        EXPECT_TRUE (runWriter ({ "store-and-exit", "Earlier" }, row.earlierClock).contains ("not queued"));
+        EXPECT_TRUE (runWriter ({ "store-and-exit", "Later" }, row.laterClock).contains ("not queued"));
+        EXPECT_EQ (presetName (1000), "Later");
+
+        expectNoNotice (runWriter ({ "global-set", "mouseSensitivity", "150" }, row.earlierClock));
+        expectNoNotice (runWriter ({ "global-set", "mouseSensitivity", "100" }, row.laterClock));
+        EXPECT_EQ (globalEntry ("mouseSensitivity"), "100");
+    }
+}
+
+void SettingsFileOrderTest::aMomentsFileThatCannotBeUsedStopsNoSave()
+{
+    struct Row
+    {
+        const char* kind;
+        std::function<bool (const juce::File&)> make;
+    };
+
+    const std::vector<Row> rows {
+        { "a folder", [] (const juce::File& f) { return f.createDirectory().wasOk(); } },
+        { "a pipe", [] (const juce::File& f) { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; } },
+        { "a broken link", [] (const juce::File& f) { return f.getSiblingFile ("gone").createSymbolicLink (f, true); } },
+        { "a link to /dev/zero", [] (const juce::File& f) { return juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+    };
+
+    // The hidden moments file is an aid: whatever stands in its place, the
+    // change goes in, and the failure told names that file.
+    for (const auto& row : rows)
+    {
+        for (const bool global : { false, true })
+        {
+            SCOPED_TRACE (juce::String (row.kind) + (global ? " beside global.conf" : " beside the product file"));
+            ASSERT_TRUE (dataFolder().deleteRecursively());
+            emptyProductFile();
+            const auto moments = dataFolder().getChildFile (global ? ".global.conf.moments" : ".VLK Brisemont.conf.moments");
+            ASSERT_TRUE (row.make (moments));
+
+            const auto said = global ? runWriter ({ "global-set", "mouseSensitivity", "150" })
+                                     : runWriter ({ "set", "ui_scale", "scale", "150" });
+            EXPECT_EQ (global ? globalEntry ("mouseSensitivity") : settingValue ("ui_scale", "scale"), "150");
+            EXPECT_FALSE (said.contains ("could not be saved")) << said;
+            EXPECT_TRUE (said.contains ("could not be kept in \"" + moments.getFullPathName() + "\"")) << said;
+            EXPECT_TRUE (said.contains ("The changes themselves were saved.")) << said;
+        }
+    }
+
+    // A file size limit that the moments file passes and the product file does not.
+    ASSERT_TRUE (dataFolder().deleteRecursively());
+    emptyProductFile();
+    expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "100" }));
+    const auto moments = dataFolder().getChildFile (".VLK Brisemont.conf.moments");
+    ASSERT_GT (moments.getSize(), productFile().getSize());
+    const auto limit = (int) (moments.getSize() + productFile().getSize()) / 2;
+
+    const auto said = runWriter ({ "set", "ui_scale", "scale", "150" }, {}, limit);
+    EXPECT_EQ (settingValue ("ui_scale", "scale"), "150");
+    EXPECT_FALSE (said.contains ("could not be saved")) << said;
+    EXPECT_TRUE (said.contains ("could not be kept in \"" + moments.getFullPathName() + "\": it could not be written (File too large)")) << said;
+}
+
+void SettingsFileOrderTest::aChangeMadeWithoutAMomentKeepsOutASaveAskedBeforeIt()
+{
+    const auto handEdit = [this]
+    {
+        const auto text = productFile().loadFileAsString();
+        ASSERT_TRUE (text.contains ("scale=\"125\""));
+        ASSERT_TRUE (productFile().replaceWithText (text.replace ("scale=\"125\"", "scale=\"100\"")));
+    };
+
+    // A save kept when its process ended.
+    emptyProductFile();
+    expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "125" }));
+
+    {
+        Holder holder (*this);
+        EXPECT_TRUE (runWriter ({ "set-and-exit", "ui_scale", "scale", "150" }).contains ("asked"));
+    }
+
+    ASSERT_EQ (keptFiles().size(), 1);
+    handEdit();
+
+    auto said = runWriter ({ "take-in" });
+    EXPECT_EQ (settingValue ("ui_scale", "scale"), "100");
+    EXPECT_TRUE (said.contains ("was changed there by another program after this change was asked for, so that newer version was kept")) << said;
+    EXPECT_FALSE (said.contains ("has been written into it now")) << said;
+    EXPECT_EQ (keptFiles().size(), 0);
+
+    // A save waiting for another process's lock.
+    expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "125" }));
+    std::unique_ptr<Writer> waiting;
+
+    {
+        Holder holder (*this);
+        waiting = std::make_unique<Writer> (juce::StringArray { "set", "ui_scale", "scale", "150" });
+        EXPECT_TRUE (waiting->readLine().startsWith ("pid "));
+        EXPECT_EQ (waiting->readLine(), "asked");
+        handEdit();
+    }
+
+    said = waiting->rest();
+    EXPECT_EQ (settingValue ("ui_scale", "scale"), "100");
+    EXPECT_TRUE (said.contains ("was changed there by another program after this change was asked for, so that newer version was kept")) << said;
+}
+
+void SettingsFileOrderTest::aGlobalEntryChangedAfterTheLoadIsNoChangeOfALaterSave()
+{
+    expectNoNotice (runWriter ({ "global-set", "mouseSensitivity", "100" }));
+    const auto go = home.getFolder().getChildFile ("go-after-load");
+    ASSERT_TRUE (go.deleteFile());
+
+    // It loads the file, then another process changes an entry it never set.
+    Writer loaded ({ "global-set", "sliderMode", "1", go.getFullPathName() });
+    EXPECT_TRUE (loaded.readLine().startsWith ("pid "));
+    EXPECT_EQ (loaded.readLine(), "loaded");
+
+    expectNoNotice (runWriter ({ "global-set", "mouseSensitivity", "150" }));
+    ASSERT_TRUE (go.create().wasOk());
+    EXPECT_EQ (loaded.readLine(), "asked");
+    expectNoNotice (loaded.rest());
+
+    EXPECT_EQ (globalEntry ("mouseSensitivity"), "150");
+    EXPECT_EQ (globalEntry ("sliderMode"), "linear");
+}
+
 TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNewPreset)
 {
     struct Case
@@ -725,6 +899,13 @@ TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNe
           &SettingsFileOrderTest::aChangeBackToTheFilesValueStillComesAfterAnEarlierOne },
         { "a global entry set back to the file's value still comes after an earlier one",
           &SettingsFileOrderTest::aGlobalEntrySetBackToTheFilesValueStillComesAfterAnEarlierOne },
+        { "a change asked after another was written comes after it, whatever the clocks",
+          &SettingsFileOrderTest::aChangeAskedAfterAnotherWasWrittenComesAfterItWhateverTheClocks },
+        { "a moments file that cannot be used stops no save", &SettingsFileOrderTest::aMomentsFileThatCannotBeUsedStopsNoSave },
+        { "a change made without a moment keeps out a save asked before it",
+          &SettingsFileOrderTest::aChangeMadeWithoutAMomentKeepsOutASaveAskedBeforeIt },
+        { "a global entry changed after the load is no change of a later save",
+          &SettingsFileOrderTest::aGlobalEntryChangedAfterTheLoadIsNoChangeOfALaterSave },
     };
 
     for (const auto& c : cases)
@@ -807,4 +988,45 @@ TEST_F (SettingsFileOrderTest, AWaitingGlobalSaveLeavesAnotherProcesssNewerEntry
     EXPECT_EQ (document->getChildElementAllSubText ("sliderMode", {}), "linear");
     EXPECT_EQ (document->getChildElementAllSubText ("mouseSensitivity", {}), "150");
     EXPECT_TRUE (SettingsFile::takeNotices().isEmpty());
+}
+
+// Keys another process churned through, or a settings file deleted: the
+// moments of entries the file no longer holds go with the next save.
+TEST_F (SettingsFileOrderTest, TheMomentsOfEntriesGoneFromTheFileGoWithTheNextSave)
+{
+    emptyProductFile();
+    ASSERT_EQ (savePreset (1000, "Kept"), SettingsFile::Outcome::saved);
+    const auto moments = dataFolder().getChildFile (".VLK Brisemont.conf.moments");
+    auto document = juce::XmlDocument::parse (moments);
+    ASSERT_NE (document, nullptr);
+    ASSERT_EQ (document->getNumChildElements(), 1);
+
+    for (const auto* key : { "preset 1009", "setting\nchurned\nx", "no entry's key" })
+    {
+        auto* entry = document->createNewChildElement ("entry");
+        entry->setAttribute ("key", key);
+        entry->setAttribute ("asked", "1700000000000000.1");
+        entry->setAttribute ("hash", "0123456789abcdef");
+    }
+
+    ASSERT_TRUE (document->writeTo (moments));
+    ASSERT_EQ (savePreset (1001, "Other"), SettingsFile::Outcome::saved);
+
+    document = juce::XmlDocument::parse (moments);
+    ASSERT_NE (document, nullptr);
+    juce::StringArray keys;
+
+    for (const auto* entry : document->getChildIterator())
+        keys.add (entry->getStringAttribute ("key"));
+
+    keys.sort (false);
+    EXPECT_EQ (keys.joinIntoString ("|"), "preset 1000|preset 1001");
+
+    // The file deleted: only what the next save writes has a moment.
+    ASSERT_TRUE (productFile().deleteFile());
+    ASSERT_EQ (savePreset (1002, "Alone"), SettingsFile::Outcome::saved);
+    document = juce::XmlDocument::parse (moments);
+    ASSERT_NE (document, nullptr);
+    ASSERT_EQ (document->getNumChildElements(), 1);
+    EXPECT_EQ (document->getChildElement (0)->getStringAttribute ("key"), "preset 1002");
 }
