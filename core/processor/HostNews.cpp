@@ -27,19 +27,33 @@ HostNews::Call::~Call()
     news.callEnds();
 }
 
+bool HostNews::loopHasWork() const noexcept
+{
+    return readAgain.load() || editsDue.load() || saveWaits.load();
+}
+
 void HostNews::callEnds()
 {
     // The end of the last call is the loop's cue; while one runs it does nothing.
-    if (callsInside.fetch_sub (1) == 1 && (readAgain.load() || saveWaits.load())
-        && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (callsInside.fetch_sub (1) == 1 && loopHasWork() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         triggerAsyncUpdate();
 }
 
 void HostNews::valuesChanged() noexcept
 {
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        hostsThread.store (juce::Thread::getCurrentThreadId());
+        readAgain.store (true);
+    }
+    else if (! teller.hostTakesEditsForUsersChanges())
+    {
+        editsDue.store (true);
+    }
+
     // The block's flag last: a block that takes it finds the rest set.
-    untold.store (true);
-    readAgain.store (true);
     forBlock.store (true);
 }
 
@@ -48,9 +62,7 @@ void HostNews::blockEnds() noexcept
     if (! forBlock.load() || ! forBlock.exchange (false))
         return;
 
-    if (teller.tellChangedValuesWithTheBlock())
-        untold.store (false);
-    else
+    if (! teller.tellChangedValuesWithTheBlock())
         forBlock.store (true);
 }
 
@@ -73,11 +85,17 @@ void HostNews::deliver()
         return;
     }
 
-    if (saveWaits.exchange (false))
-    {
-        if (untold.exchange (false))
-            teller.tellEveryValueAsAnEdit();
+    const bool saveWaited = saveWaits.exchange (false);
 
+    if (readAgain.load() && juce::Thread::getCurrentThreadId() != hostsThread.load() && readAgain.exchange (false)
+        && ! teller.hostTakesEditsForUsersChanges())
+        editsDue.store (true);
+
+    if (editsDue.exchange (false))
+        teller.tellEveryValueAsAnEdit();
+
+    if (saveWaited)
+    {
         saveWaitRanOut.store (false);
         toldForSave.signal();
     }
@@ -106,15 +124,12 @@ void HostNews::deliver()
     stopTimer();
 
     if (readAgain.exchange (false))
-    {
-        untold.store (false);
         teller.askHostToReadEveryValue();
-    }
 }
 
 void HostNews::tellBeforeASave()
 {
-    if (callsInside.load() > 0 || ! untold.load())
+    if (callsInside.load() > 0 || ! editsDue.load())
         return;
 
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -124,7 +139,7 @@ void HostNews::tellBeforeASave()
 
     if (mm->isThisTheMessageThread())
     {
-        if (untold.exchange (false))
+        if (editsDue.exchange (false))
             teller.tellEveryValueAsAnEdit();
 
         return;

@@ -13,19 +13,26 @@
     - The next process call tells the changed values with its output changes
       (the audio thread, waiting for no lock: a value it could not tell waits
       for the block after it).
-    - The message loop then asks the host to read every value again, never as
-      edits: hosts take an edit for a change of the user's (Ardour marks its
-      preset as changed). While audio runs, the request waits until a block
-      has told the values (one timer looks, for two seconds at most: a host
-      that prepared the plug-in but runs no blocks is asked all the same), so
-      that a host that reads the block's output changes finds nothing new in
-      it.
-    - A VST3 host's state save tells news that neither a block nor the loop
-      has told yet before it begins, as edits and from the message thread, and
-      waits for that a bounded time: JUCE's hosting hands its queued program
-      write over at the start of a save and reads the values as soon as it
-      returns, and hears them only as edits. Call (save) does it before the
-      save counts as a call, so no save can skip it.
+    - Where the message thread is the host's own (the call came on it), the
+      loop then asks the host to read every value again. While audio runs,
+      that waits until a block has told the values (one timer looks, for two
+      seconds at most: a host that prepared the plug-in but runs no blocks is
+      asked all the same), so that a host that reads the block's output
+      changes finds nothing new: Ardour takes what it finds new for a change
+      of the user's and marks its preset as changed.
+    - Where it is JUCE's own thread (also where it has become so since:
+      JUCE's Linux client goes back to a thread of its own once its last
+      editor has gone), a request from it would reach JUCE's VST3 hosting on
+      a thread of its own, to be run later, perhaps once the instance is gone
+      (pluginval then crashed). There the loop tells every
+      value as an edit, the only other way JUCE's hosting hears of values,
+      unless the host takes edits for the user's changes (Ardour): that host
+      has heard the values with the block.
+    - A VST3 host's state save tells news the loop has yet to tell as edits
+      before it begins, from the message thread, and waits for that a bounded
+      time: JUCE's hosting hands its queued program write over at the start
+      of a save and reads the values as soon as it returns. Call (vst3Save)
+      does it before the save counts as a call, so no save can skip it.
 
     Every member may be called from any thread unless its comment says
     otherwise; what the audio thread calls neither waits nor allocates.
@@ -43,12 +50,15 @@ public:
         // with its output changes, waiting for no lock. False when some are
         // left for the next call.
         virtual bool tellChangedValuesWithTheBlock() noexcept = 0;
-        // Message thread: asks the host to read every value again.
+        // Message thread, where it is the host's: asks the host to read every
+        // value again.
         virtual void askHostToReadEveryValue() = 0;
         // Message thread: tells the host every value as an edit.
         virtual void tellEveryValueAsAnEdit() = 0;
         // Process calls are to be expected (the plug-in is prepared).
         virtual bool audioRuns() const noexcept = 0;
+        // The host takes a value told as an edit for a change of the user's.
+        virtual bool hostTakesEditsForUsersChanges() const noexcept = 0;
     };
 
     explicit HostNews (Teller& teller);
@@ -96,17 +106,20 @@ private:
     void deliver();
     void tellBeforeASave();
     void callEnds();
+    bool loopHasWork() const noexcept;
 
     Teller& teller;
     // Host calls inside the plug-in now.
     std::atomic<int> callsInside { 0 };
     // The next process call is to tell the changed values.
     std::atomic<bool> forBlock { false };
-    // The loop is to ask the host to read every value again.
+    // The loop is to ask the host to read every value again, on the thread
+    // that was the message thread and the host's when the news came.
     std::atomic<bool> readAgain { false };
-    // Neither a block nor the loop has told the news yet (what a save tells).
-    std::atomic<bool> untold { false };
-    // A save waits for the loop to tell the news as edits.
+    std::atomic<juce::Thread::ThreadID> hostsThread { nullptr };
+    // The loop (or a save) is to tell every value as an edit.
+    std::atomic<bool> editsDue { false };
+    // A save waits for the loop to tell the edits.
     std::atomic<bool> saveWaits { false };
     // A save's wait ran out, and the loop has told nothing since: the next
     // save does not wait again.

@@ -4,6 +4,10 @@
 #include "core/parameters/SettingsFile.h"
 #include "core/processor/FloatingPointMode.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wextra-semi", "-Wnon-virtual-dtor", "-Wunused-parameter")
+#include <pluginterfaces/vst/ivsthostapplication.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <algorithm>
 #include <new>
 
@@ -16,6 +20,32 @@ namespace
 
     // The counter runs 0, 32, ..., 1000000000 and wraps to 0.
     constexpr int roundRobinWrapBelow = 999999969;
+
+    // The name a VST3 host application gives itself, or empty. The
+    // interface's identifier is spelled out: only the VST3 build links the
+    // SDK's definitions of them.
+    juce::String vst3HostName (Steinberg::FUnknown* hostApplication)
+    {
+        static constexpr Steinberg::TUID hostApplicationIid = INLINE_UID (0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
+        void* found = nullptr;
+
+        if (hostApplication == nullptr || hostApplication->queryInterface (hostApplicationIid, &found) != Steinberg::kResultOk
+            || found == nullptr)
+            return {};
+
+        auto* application = static_cast<Steinberg::Vst::IHostApplication*> (found);
+        Steinberg::Vst::String128 name {};
+        juce::String result;
+
+        if (application->getName (name) == Steinberg::kResultOk)
+        {
+            name[127] = 0;
+            result = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+        }
+
+        application->release();
+        return result;
+    }
 }
 
 juce::String VelkorinAudioProcessor::getProductName()
@@ -434,6 +464,10 @@ void VelkorinAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 void VelkorinAudioProcessor::setIHostApplication (Steinberg::FUnknown* hostApplication)
 {
+    // Ardour calls itself so, and Mixbus is built from it.
+    if (const auto name = vst3HostName (hostApplication); name.isNotEmpty())
+        hostIsArdour.store (name.containsIgnoreCase ("Ardour") || name.containsIgnoreCase ("Mixbus"));
+
     // Connected once: the wrapper may hand the host object over again.
     if (reaperExtensions != nullptr)
         return;
@@ -645,10 +679,10 @@ bool VelkorinAudioProcessor::tellChangedValuesWithTheBlock() noexcept
 
 void VelkorinAudioProcessor::askHostToReadEveryValue()
 {
-    // JUCE's VST3 wrapper (patched) takes a program change told this way as
-    // the sign to bring its controller's values in line with the processor's
-    // and to ask the host to read them again; the other formats' hosts have
-    // heard the values from the process calls.
+    // JUCE's VST3 wrapper (patched) takes a program change told this way on
+    // the message thread as the sign to bring its controller's values in
+    // line with the processor's and to ask the host to read them again; the
+    // other formats' hosts have heard the values from the process calls.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
@@ -673,6 +707,13 @@ void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
 bool VelkorinAudioProcessor::audioRuns() const noexcept
 {
     return prepared.load();
+}
+
+bool VelkorinAudioProcessor::hostTakesEditsForUsersChanges() const noexcept
+{
+    // Ardour marks its preset as changed on every edit it hears, and reads
+    // the values a process call tells with its output changes.
+    return hostIsArdour.load();
 }
 
 void VelkorinAudioProcessor::beginParameterGesture (int index)

@@ -37,8 +37,7 @@
     - Nothing reaches the host from inside a call the host makes: what a
       program change or a VST3 host's restore changed is told after the call
       returns, by the next process call's output changes and then by the
-      message loop, which asks the host to read every value again (HostNews
-      keeps these rules).
+      message loop (HostNews keeps these rules).
     - The audio thread tells the host only through locks it tries: a value it
       cannot tell at the end of a process call waits for the next one.
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
@@ -120,7 +119,8 @@ public:
 
     // juce::VST3ClientExtensions: the VST3 host application object. Under
     // REAPER the extension API is connected through it, once; any other host
-    // (or a null object) leaves the processor without it.
+    // (or a null object) leaves the processor without it. Its name tells
+    // whether the host takes values told as edits for the user's changes.
     void setIHostApplication (Steinberg::FUnknown* hostApplication) override;
 
     //==============================================================================
@@ -238,6 +238,10 @@ private:
     void askHostToReadEveryValue() override;
     void tellEveryValueAsAnEdit() override;
     bool audioRuns() const noexcept override;
+    bool hostTakesEditsForUsersChanges() const noexcept override;
+    // The VST3 host is Ardour (or built from it), which marks its preset as
+    // changed on every value told as an edit.
+    std::atomic<bool> hostIsArdour { false };
 
     void sizeWorkBuffer (int numChannels, int numSamples);
 

@@ -3,10 +3,15 @@
 
 #include "support/ScopedEnvironment.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wextra-semi", "-Wnon-virtual-dtor", "-Wunused-parameter")
+#include <pluginterfaces/vst/ivsthostapplication.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -638,34 +643,84 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCal
     p.removeListener (&wrapper);
 }
 
+namespace
+{
+    // A VST3 host application object that gives its name, and nothing else.
+    class NamedVst3Host : public Steinberg::Vst::IHostApplication
+    {
+    public:
+        explicit NamedVst3Host (const char* hostName) :
+            name (hostName) {}
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+        {
+            static constexpr Steinberg::TUID hostApplicationIid = INLINE_UID (0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
+
+            if (std::memcmp (iid, hostApplicationIid, sizeof (Steinberg::TUID)) == 0)
+            {
+                addRef();
+                *obj = static_cast<Steinberg::Vst::IHostApplication*> (this);
+                return Steinberg::kResultOk;
+            }
+
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
+        }
+
+        Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
+        Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
+
+        Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 out) override
+        {
+            const auto utf16 = juce::String (name).toUTF16();
+            std::memcpy (out, utf16.getAddress(), ((size_t) juce::String (name).length() + 1) * sizeof (Steinberg::Vst::TChar));
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return Steinberg::kNotImplemented;
+        }
+
+        const char* name;
+        std::atomic<int> references { 1 };
+    };
+}
+
 TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHasReturned)
 {
     // Without an editor JUCE's message thread is its own. A program change
     // and a state call right after it (as a validator makes them) on a host
-    // thread: nothing reaches the host inside them. While audio runs, the
-    // next block tells the values with its output changes, and only then
-    // does the loop ask the host to read every value again (a host that
-    // heard the block finds nothing new). Where no message loop runs at all
-    // (JUCE's Linux client once its editor has been open and closed), the
-    // block alone tells.
+    // thread: nothing reaches the host inside them, and the next block tells
+    // the values with its output changes. A request from JUCE's own thread
+    // that the host read every value again would reach JUCE's VST3 hosting
+    // on a thread of its own, perhaps once the instance is gone: none is
+    // sent. The loop tells the values as edits instead, except to a host
+    // that takes edits for the user's changes (Ardour marks its preset).
+    // Where no message loop runs at all (JUCE's Linux client once its editor
+    // has been open and closed), the block alone tells.
     struct Case
     {
         const char* name;
-        bool prepared;
+        const char* hostName; // the VST3 host's name, or none
         bool loopRuns;
+        bool edits;
     };
     const Case cases[] = {
-        { "prepared: the block tells, then the loop asks", true, true },
-        { "not prepared: the loop asks at once, a block tells later", false, true },
-        { "no message loop runs: the block alone tells", true, false },
+        { "a host that hears edits: the loop tells them", "JUCE Host", true, true },
+        { "Ardour: the block alone tells", "Ardour", true, false },
+        { "no message loop runs: the block alone tells", nullptr, false, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TestProcessor p;
-        if (c.prepared)
-            prepare (p, 44100.0, 512);
+        prepare (p, 44100.0, 512);
+        NamedVst3Host host (c.hostName != nullptr ? c.hostName : "");
+        if (c.hostName != nullptr)
+            p.setIHostApplication (&host);
         HostWrapper wrapper (gain);
         p.addListener (&wrapper);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
@@ -685,27 +740,26 @@ TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHa
         else
             std::thread (hostCalls).join();
 
-        if (c.loopRuns && ! c.prepared)
-            EXPECT_TRUE (pumpUntil ([&]
-                                    { return wrapper.programChanges.load() == 1; }));
-        else if (c.loopRuns)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-
-        EXPECT_EQ (wrapper.programChanges.load(), c.loopRuns && ! c.prepared ? 1 : 0);
-        EXPECT_EQ (wrapper.numValues(), 0u) << "told before a block, or as edits";
-
-        const auto audioThread = blockOnAudioThread (p);
-        EXPECT_EQ (wrapper.lastThread.load(), audioThread);
-        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
-
-        if (c.loopRuns)
+        if (c.edits)
         {
             EXPECT_TRUE (pumpUntil ([&]
-                                    { return wrapper.programChanges.load() == 1; }));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+                                    { return wrapper.lastValue.load() == programsGain; }));
+            EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
+        }
+        else
+        {
+            if (c.loopRuns)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            EXPECT_EQ (wrapper.numValues(), 0u) << "told before a block";
+
+            const auto audioThread = blockOnAudioThread (p);
+            EXPECT_EQ (wrapper.lastThread.load(), audioThread);
+            EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
         }
 
-        EXPECT_EQ (wrapper.programChanges.load(), c.loopRuns ? 1 : 0);
+        if (c.loopRuns)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (wrapper.programChanges.load(), 0) << "a restart request from JUCE's own thread";
         EXPECT_FALSE (wrapper.toldWhileInside.load());
         p.removeListener (&wrapper);
     }
@@ -735,8 +789,7 @@ TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
     const Case cases[] = {
         { "a program change", [&] (TestProcessor& p, juce::AudioProcessorParameter&)
           {
-              onHostThread ([&]
-                            { p.setCurrentProgram (3); });
+              p.setCurrentProgram (3);
               return programsGain;
           } },
         { "a restore", [&] (TestProcessor& p, juce::AudioProcessorParameter& hostGain)
@@ -746,8 +799,7 @@ TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
               p.getStateInformation (saved);
               hostGain.setValue (programsGain);
               blockOnAudioThread (p, 64);
-              onHostThread ([&]
-                            { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+              p.setStateInformation (saved.getData(), (int) saved.getSize());
               return restoredGain;
           } },
         { "a dropped echo", [&] (TestProcessor& p, juce::AudioProcessorParameter& hostGain)
@@ -757,11 +809,9 @@ TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
               hostGain.setValue (restoredGain);
               juce::MemoryBlock saved;
               p.getStateInformation (saved);
-              onHostThread ([&]
-                            { p.setCurrentProgram (3); });
+              p.setCurrentProgram (3);
               blockOnAudioThread (p, 64);
-              onHostThread ([&]
-                            { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+              p.setStateInformation (saved.getData(), (int) saved.getSize());
               blockOnAudioThread (p, 64);
               hostGain.setValue (programsGain);
               return restoredGain;
