@@ -69,18 +69,29 @@ public:
     // replaced, which the caller drops.
     bool isStaleEcho (int index, float hostValue) noexcept;
 
-    // tell (int index) for every parameter whose echo was dropped since the
-    // last call: the host took the echo for its own value and shows it, so
-    // it must hear the value the plug-in holds.
+    // tell (int index) -> bool for every parameter whose echo was dropped
+    // since the last call: the host took the echo for its own value and shows
+    // it, so it must hear the value the plug-in holds. One that tell returns
+    // false for (not told) comes again with the next call.
     template <typename Tell>
     void forEachDroppedEcho (Tell&& tell)
     {
         if (! anyDropped.exchange (false))
             return;
 
+        bool left = false;
+
         for (int index = 0; index < count; ++index)
-            if (slots[index].dropped.exchange (false))
-                tell (index);
+        {
+            if (slots[index].dropped.exchange (false) && ! tell (index))
+            {
+                slots[index].dropped.store (true);
+                left = true;
+            }
+        }
+
+        if (left)
+            anyDropped.store (true);
     }
 
 private:

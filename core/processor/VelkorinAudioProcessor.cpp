@@ -4,6 +4,10 @@
 #include "core/parameters/SettingsFile.h"
 #include "core/processor/FloatingPointMode.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wextra-semi", "-Wnon-virtual-dtor", "-Wunused-parameter")
+#include <pluginterfaces/vst/ivsthostapplication.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <algorithm>
 #include <new>
 
@@ -17,13 +21,31 @@ namespace
     // The counter runs 0, 32, ..., 1000000000 and wraps to 0.
     constexpr int roundRobinWrapBelow = 999999969;
 
-    // How long a VST3 host's state save waits for JUCE's message thread to
-    // tell the host of a program change its earlier call made. The thread
-    // needs well under a millisecond, and a few tens on a machine loaded far
-    // beyond its cores.
-    constexpr int saveNewsTimeoutMs = 1000;
+    // The name a VST3 host application gives itself, or empty. The
+    // interface's identifier is spelled out: only the VST3 build links the
+    // SDK's definitions of them.
+    juce::String vst3HostName (Steinberg::FUnknown* hostApplication)
+    {
+        static constexpr Steinberg::TUID hostApplicationIid = INLINE_UID (0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
+        void* found = nullptr;
 
+        if (hostApplication == nullptr || hostApplication->queryInterface (hostApplicationIid, &found) != Steinberg::kResultOk
+            || found == nullptr)
+            return {};
 
+        auto* application = static_cast<Steinberg::Vst::IHostApplication*> (found);
+        Steinberg::Vst::String128 name {};
+        juce::String result;
+
+        if (application->getName (name) == Steinberg::kResultOk)
+        {
+            name[127] = 0;
+            result = juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name)));
+        }
+
+        application->release();
+        return result;
+    }
 }
 
 juce::String VelkorinAudioProcessor::getProductName()
@@ -163,6 +185,7 @@ void VelkorinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
 void VelkorinAudioProcessor::releaseResources()
 {
     prepared.store (false);
+    hostNews.audioStopped();
 }
 
 void VelkorinAudioProcessor::sizeWorkBuffer (int numChannels, int numSamples)
@@ -224,17 +247,16 @@ void VelkorinAudioProcessor::processDouble (juce::AudioBuffer<double>&, juce::Mi
 
 void VelkorinAudioProcessor::hostBlockEnds (std::uint32_t number) noexcept
 {
-    // From the audio thread a VST3 wrapper passes the value on with this very
-    // process call's output changes, without waiting or allocating.
-    // Values a host's call changed where no message loop will tell of them
-    // (see setCurrentProgram) go with this block's output changes.
-    if (hostNewsForBlock.load() && hostNewsForBlock.exchange (false))
-        notifyHostOfPendingValues (true);
+    // From the audio thread a VST3 wrapper passes a value on with this very
+    // process call's output changes, without waiting or allocating. Each is
+    // only tried: a listener call of the same parameter on another thread
+    // (an editor's drag, the message loop) leaves it to the next block.
+    hostNews.blockEnds();
 
     hostEchoGuard.forEachDroppedEcho ([this] (int index)
                                       {
-        if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
-            adapter->sendValueChangedMessageToListeners (adapter->getValue()); });
+        auto* adapter = getHostParameter (stateManager.getHostIndex (index));
+        return adapter == nullptr || adapter->trySendValueChangedMessageToListeners (adapter->getValue()); });
 
     hostEchoGuard.blockEnds (number);
 }
@@ -335,7 +357,7 @@ int VelkorinAudioProcessor::getCurrentProgram()
 
 void VelkorinAudioProcessor::setCurrentProgram (int index)
 {
-    const HostCall call (*this);
+    const HostNews::Call call (hostNews, HostNews::CallKind::plain);
     bool selectable = false;
 
     {
@@ -367,117 +389,8 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
     // Hosts call here from inside their own calls (the program parameter
     // set, a state restore flushing it) and some hold a lock there that a
     // call back would wait on for good (Ardour 7.3): the host hears of the
-    // change only once its call has returned. JUCE's VST3 hosting takes in
-    // a program's values only as edits, so they are also told from JUCE's
-    // own message thread.
-    tellHostAfterItsCall (true);
-}
-
-void VelkorinAudioProcessor::tellHostAfterItsCall (bool alsoFromJucesOwnThread)
-{
-    // Two ways, each of which tells the host on its own. The next process
-    // call tells the pending values with its output changes, the way a VST3
-    // host expects to hear from the audio side; that is also what tells the
-    // host when no message loop runs at all (JUCE's Linux client once an
-    // editor has been open, while none is). The message loop tells every
-    // value as an edit: where the message thread is the host's own (JUCE's
-    // Linux client once an editor has been open), its loop runs the notice
-    // after the call. Elsewhere it is JUCE's own thread, which the host does
-    // not expect calls from and which could reach it while a later call of
-    // its own runs: only when asked.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    const bool onMessageThread = mm != nullptr && mm->isThisTheMessageThread();
-    hostNewsForBlock.store (true);
-
-    if (! onMessageThread && ! alsoFromJucesOwnThread)
-        return;
-
-    if (onMessageThread)
-        hostNewsOnHostsThread.store (true);
-
-    hostNewsForLoop.store (true);
-
-    if (mm != nullptr)
-        hostNewsMessage.triggerAsyncUpdate();
-}
-
-void VelkorinAudioProcessor::tellHostOfChanges()
-{
-    // From JUCE's own thread the notice could overtake the host's call that
-    // made the change: it waits until the plug-in's part of that call is over.
-    if (hostCallsInside.load() > 0)
-    {
-        hostNewsMessage.triggerAsyncUpdate();
-        return;
-    }
-
-    if (hostNewsForLoop.exchange (false))
-    {
-        tellEveryValueAsAnEdit();
-        saveWaitRanOut.store (false);
-        hostNewsTold.signal();
-    }
-
-    // A restart request from JUCE's own thread can reach JUCE's VST3 hosting
-    // after the instance is gone: only the host's own thread sends one.
-    if (hostNewsOnHostsThread.exchange (false))
-        refreshHost();
-}
-
-void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
-{
-    // Every value, whether or not a block has told it since: the host's
-    // edits are what JUCE's hosting reads.
-    const int count = getNumProductParameters();
-
-    for (int index = 0; index < count; ++index)
-    {
-        auto* p = getParamManager().getParameter (index);
-        p->testAndClearChanged (ParameterChanges::PendingHost);
-        const auto value = toHostValue (index, p->getNormalisedValue());
-        hostEchoGuard.noteTold (index, value);
-
-        if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
-            adapter->sendValueChangedMessageToListeners (value);
-    }
-}
-
-void VelkorinAudioProcessor::tellWaitingNewsBeforeASave()
-{
-    // A VST3 host may hand its queued program write over at the start of a
-    // state save and read its parameters as soon as the save returns (JUCE's
-    // hosting does, and validators check it). The call that changed the
-    // program has returned by then, but its news may still wait for the
-    // message loop: the save has it told first, as edits only (a restart
-    // request still waits for the loop). Not inside another call of the
-    // host's, and never from a restore or a program change.
-    if (wrapperType != wrapperType_VST3 || hostCallsInside.load() > 0 || ! hostNewsForLoop.load())
-        return;
-
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm == nullptr)
-        return;
-
-    if (mm->isThisTheMessageThread())
-    {
-        if (hostNewsForLoop.exchange (false))
-            tellEveryValueAsAnEdit();
-
-        return;
-    }
-
-    // JUCE's own message thread tells in well under a millisecond. One that
-    // stays away (held up by something else) is not waited for again until
-    // it has told something.
-    if (saveWaitRanOut.load())
-        return;
-
-    hostNewsTold.reset();
-    hostNewsMessage.triggerAsyncUpdate();
-
-    if (! hostNewsTold.wait (saveNewsTimeoutMs))
-        saveWaitRanOut.store (true);
+    // change only once its call has returned.
+    hostNews.valuesChanged();
 }
 
 const juce::String VelkorinAudioProcessor::getProgramName (int index)
@@ -493,16 +406,18 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 //==============================================================================
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    tellWaitingNewsBeforeASave();
-
-    const HostCall call (*this);
+    // A VST3 host may read its parameters as soon as the save returns, after
+    // handing its queued program write over at its start (JUCE's hosting
+    // does, and validators check it): news still untold is told first.
+    const HostNews::Call call (hostNews, wrapperType == wrapperType_VST3 ? HostNews::CallKind::vst3Save
+                                                                         : HostNews::CallKind::plain);
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);
 }
 
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const HostCall call (*this);
+    const HostNews::Call call (hostNews, HostNews::CallKind::plain);
     // A host write that found the state busy and still waits came before
     // the restore: it goes in first, so the restore replaces it instead of
     // the next block undoing the restore with it.
@@ -536,7 +451,7 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // (and a call back from inside it froze Ardour 7.3): its host hears of
     // the values after the call, as of a program change.
     if (wrapperType == wrapperType_VST3)
-        tellHostAfterItsCall (false);
+        hostNews.valuesChanged();
     else
         notifyHostOfPendingValues();
 }
@@ -549,6 +464,10 @@ void VelkorinAudioProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 void VelkorinAudioProcessor::setIHostApplication (Steinberg::FUnknown* hostApplication)
 {
+    // Ardour calls itself so, and Mixbus is built from it.
+    if (const auto name = vst3HostName (hostApplication); name.isNotEmpty())
+        hostIsArdour.store (name.containsIgnoreCase ("Ardour") || name.containsIgnoreCase ("Mixbus"));
+
     // Connected once: the wrapper may hand the host object over again.
     if (reaperExtensions != nullptr)
         return;
@@ -707,7 +626,7 @@ void VelkorinAudioProcessor::pushAllParametersToHost()
     notifyHostOfPendingValues();
 }
 
-void VelkorinAudioProcessor::notifyHostOfPendingValues (bool toldLater)
+void VelkorinAudioProcessor::notifyHostOfPendingValues()
 {
     const int count = getNumProductParameters();
 
@@ -718,14 +637,83 @@ void VelkorinAudioProcessor::notifyHostOfPendingValues (bool toldLater)
         if (! p->testAndClearChanged (ParameterChanges::PendingHost))
             continue;
 
+        if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
+            adapter->sendValueChangedMessageToListeners (toHostValue (index, p->getNormalisedValue()));
+    }
+}
+
+bool VelkorinAudioProcessor::tellChangedValuesWithTheBlock() noexcept
+{
+    const int count = getNumProductParameters();
+    bool allTold = true;
+
+    for (int index = 0; index < count; ++index)
+    {
+        auto* p = getParamManager().getParameter (index);
+
+        if (! p->testAndClearChanged (ParameterChanges::PendingHost))
+            continue;
+
+        auto* adapter = getHostParameter (stateManager.getHostIndex (index));
+
+        if (adapter == nullptr)
+            continue;
+
         const auto value = toHostValue (index, p->getNormalisedValue());
 
-        if (toldLater)
+        // Told outside the call that changed it, so the host may hand it
+        // back later as a write of its own.
+        if (adapter->trySendValueChangedMessageToListeners (value))
+        {
             hostEchoGuard.noteTold (index, value);
+        }
+        else
+        {
+            p->setChanged (ParameterChanges::PendingHost);
+            allTold = false;
+        }
+    }
+
+    return allTold;
+}
+
+void VelkorinAudioProcessor::askHostToReadEveryValue()
+{
+    // JUCE's VST3 wrapper (patched) takes a program change told this way on
+    // the message thread as the sign to bring its controller's values in
+    // line with the processor's and to ask the host to read them again; the
+    // other formats' hosts have heard the values from the process calls.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
+{
+    // Every value, whether or not a block has told it since: the host's
+    // edits are what JUCE's hosting reads.
+    const int count = getNumProductParameters();
+
+    for (int index = 0; index < count; ++index)
+    {
+        auto* p = getParamManager().getParameter (index);
+        p->testAndClearChanged (ParameterChanges::PendingHost);
+        const auto value = toHostValue (index, p->getNormalisedValue());
+        hostEchoGuard.noteTold (index, value);
 
         if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
             adapter->sendValueChangedMessageToListeners (value);
     }
+}
+
+bool VelkorinAudioProcessor::audioRuns() const noexcept
+{
+    return prepared.load();
+}
+
+bool VelkorinAudioProcessor::hostTakesEditsForUsersChanges() const noexcept
+{
+    // Ardour marks its preset as changed on every edit it hears, and reads
+    // the values a process call tells with its output changes.
+    return hostIsArdour.load();
 }
 
 void VelkorinAudioProcessor::beginParameterGesture (int index)

@@ -3,6 +3,7 @@
 #include "core/parameters/GlobalParamList.h"
 #include "core/processor/DataInterface.h"
 #include "core/processor/HostEchoGuard.h"
+#include "core/processor/HostNews.h"
 #include "core/processor/HostState.h"
 #include "core/processor/InstanceRegistry.h"
 #include "core/processor/ReaperExtensions.h"
@@ -33,12 +34,12 @@
       whichever thread got it (audio, host or message thread).
     - Host writes, program changes and the editor's writes only ever try the
       callback lock; a busy lock leaves the change pending for the next block.
-    - Nothing reaches the host from inside a call the host makes (see
-      tellHostAfterItsCall): a program change, and a VST3 host's restore,
-      are told after the call returns, by the message loop and with the next
-      process call's output changes. A VST3 host's state save that finds such
-      news still waiting has it told before it returns (see
-      tellWaitingNewsBeforeASave).
+    - Nothing reaches the host from inside a call the host makes: what a
+      program change or a VST3 host's restore changed is told after the call
+      returns, by the next process call's output changes and then by the
+      message loop (HostNews keeps these rules).
+    - The audio thread tells the host only through locks it tries: a value it
+      cannot tell at the end of a process call waits for the next one.
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
       dispatches into a half-prepared engine. A product's prepareToPlay takes
       the lock around its own preparation as well (the lock is recursive).
@@ -52,7 +53,8 @@ class VelkorinAudioProcessor : public juce::AudioProcessor,
                                public DataInterface,
                                public juce::VSTCallbackHandler,
                                public juce::VST3ClientExtensions,
-                               public InstanceRegistry::Member
+                               public InstanceRegistry::Member,
+                               private HostNews::Teller
 {
 public:
     // Number of DataInterface value ids every processor serves (0 .. 6).
@@ -117,7 +119,8 @@ public:
 
     // juce::VST3ClientExtensions: the VST3 host application object. Under
     // REAPER the extension API is connected through it, once; any other host
-    // (or a null object) leaves the processor without it.
+    // (or a null object) leaves the processor without it. Its name tells
+    // whether the host takes values told as edits for the user's changes.
     void setIHostApplication (Steinberg::FUnknown* hostApplication) override;
 
     //==============================================================================
@@ -224,33 +227,22 @@ private:
     bool isAudioRunning() const noexcept;
     float toHostValue (int index, float position) const;
     // Tells the host every value whose PendingHost bit is set, clearing it.
-    // toldLater: told outside the call that changed them, so the host may
-    // hand them back later as writes of its own (HostEchoGuard).
-    void notifyHostOfPendingValues (bool toldLater = false);
-    // The host's call changed values (a program, a restore): they are told
-    // once it has returned, with the next process call's output changes and
-    // by the message loop where that is the host's thread, or, when asked,
-    // JUCE's own.
-    void tellHostAfterItsCall (bool alsoFromJucesOwnThread);
-    // Message thread, once the plug-in's part of such a call is over: tells
-    // the host every value and, on the host's own thread, lets the wrapper
-    // bring the host's program parameter in line, as after the editor chose
-    // a preset.
-    void tellHostOfChanges();
-    // Tells the host every value as an edit (the message thread only).
-    void tellEveryValueAsAnEdit();
-    // A VST3 host's state save: news an earlier call of the host's left
-    // waiting reaches the host before the save returns.
-    void tellWaitingNewsBeforeASave();
-    // The host's calls that may change values, counted while they run.
-    struct HostCall
-    {
-        explicit HostCall (VelkorinAudioProcessor& o) noexcept :
-            owner (o) { owner.hostCallsInside.fetch_add (1); }
-        ~HostCall() { owner.hostCallsInside.fetch_sub (1); }
-        VelkorinAudioProcessor& owner;
-    };
-    std::atomic<int> hostCallsInside { 0 };
+    void notifyHostOfPendingValues();
+
+    // HostNews::Teller: the ways the news of a host's call reaches it.
+    // Pending values with a process call's output changes, each tried
+    // (a value whose listeners are busy keeps its PendingHost bit).
+    bool tellChangedValuesWithTheBlock() noexcept override;
+    // The wrapper brings its values in line and has the host read them
+    // (a VST3 restart request); nothing in the other formats.
+    void askHostToReadEveryValue() override;
+    void tellEveryValueAsAnEdit() override;
+    bool audioRuns() const noexcept override;
+    bool hostTakesEditsForUsersChanges() const noexcept override;
+    // The VST3 host is Ardour (or built from it), which marks its preset as
+    // changed on every value told as an edit.
+    std::atomic<bool> hostIsArdour { false };
+
     void sizeWorkBuffer (int numChannels, int numSamples);
 
     StateManager stateManager;
@@ -266,8 +258,9 @@ private:
         VelkorinAudioProcessor& owner;
         const std::uint32_t number;
     };
-    // Audio thread, at the end of a process call: tells the host again the
-    // values whose stale echoes it handed over, while its call still runs.
+    // Audio thread, at the end of a process call: tells the host the news of
+    // its calls, and again the values whose stale echoes it handed over,
+    // while its process call still runs.
     void hostBlockEnds (std::uint32_t number) noexcept;
     GlobalParamList globalParams;
     VelkorinAudioProcessorParameter* bypassAdapter = nullptr;
@@ -289,25 +282,8 @@ private:
     VelkorinAudioPlayHead playHeadWrapper;
 
     // Changes of a host's call the host has not been told of yet. Declared
-    // before the message: a pending message is cancelled before anything it
-    // touches goes.
-    std::atomic<bool> hostNewsForBlock { false };
-    std::atomic<bool> hostNewsForLoop { false };
-    // The change came on the message thread, which was then the host's own.
-    std::atomic<bool> hostNewsOnHostsThread { false };
-    // The message loop has told the host of a change (for a save waiting on it).
-    juce::WaitableEvent hostNewsTold;
-    // A save's wait for the loop ran out, and the loop has told nothing since.
-    std::atomic<bool> saveWaitRanOut { false };
-    struct HostNewsMessage : juce::AsyncUpdater
-    {
-        explicit HostNewsMessage (VelkorinAudioProcessor& o) :
-            owner (o) {}
-        ~HostNewsMessage() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override { owner.tellHostOfChanges(); }
-        VelkorinAudioProcessor& owner;
-    };
-    HostNewsMessage hostNewsMessage { *this };
+    // last: its message and timer go before anything they touch.
+    HostNews hostNews { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelkorinAudioProcessor)
 };

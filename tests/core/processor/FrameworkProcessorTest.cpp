@@ -3,10 +3,17 @@
 
 #include "support/ScopedEnvironment.h"
 
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wextra-semi", "-Wnon-virtual-dtor", "-Wunused-parameter")
+#include <pluginterfaces/vst/ivsthostapplication.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -472,22 +479,106 @@ TEST_F (FrameworkProcessorTest, ProgramChangeWhileAudioRendersWaitsForTheNextBlo
 
 namespace
 {
-    // What a plug-in wrapper hears: value changes it turns into edits, and the
-    // processor change it turns into a restart of the host's parameter view.
+    // What a plug-in wrapper hears: values (from the audio thread its output
+    // changes, from the message thread edits) and the program change it turns
+    // into a request that the host read every value again. Records, from
+    // whichever thread tells it, the last value of one parameter and the
+    // thread it came from.
     struct HostWrapper : juce::AudioProcessorListener
     {
+        explicit HostWrapper (int watchedIndex = 0) :
+            watched (watchedIndex) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            values.emplace_back (index, value);
+            toldWhileInside = toldWhileInside || hostInside;
+
+            if (index == watched)
+            {
+                lastValue = value;
+                lastThread = juce::Thread::getCurrentThreadId();
+            }
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            toldWhileInside = toldWhileInside || hostInside;
+            programChanges += details.programChanged ? 1 : 0;
+        }
+
+        size_t numValues()
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            return values.size();
+        }
+
+        const int watched;
+        std::mutex mutex;
         std::vector<std::pair<int, float>> values;
-        int programChanges = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { values.emplace_back (index, value); }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { programChanges += details.programChanged ? 1 : 0; }
+        std::atomic<float> lastValue { -1.0f };
+        std::atomic<juce::Thread::ThreadID> lastThread { nullptr };
+        std::atomic<int> programChanges { 0 };
+        // Set by the test while it plays a host inside its call.
+        std::atomic<bool> hostInside { false };
+        std::atomic<bool> toldWhileInside { false };
     };
+
+    // Runs body on a thread of its own, as a host thread, while this (the
+    // message) thread runs its loop until body is done.
+    void onHostThread (const std::function<void()>& body)
+    {
+        std::atomic<bool> done { false };
+        std::thread host ([&]
+                          { body(); done = true; });
+
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! done && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        host.join();
+    }
+
+    // One block of silence on a thread of its own, as an audio thread; its id.
+    juce::Thread::ThreadID blockOnAudioThread (TestProcessor& p, int samples = 512)
+    {
+        juce::AudioBuffer<float> buffer (2, samples);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        juce::Thread::ThreadID audioThread = nullptr;
+        std::thread ([&]
+                     {
+            audioThread = juce::Thread::getCurrentThreadId();
+            p.processBlock (buffer, midi); })
+            .join();
+        return audioThread;
+    }
+
+    // The plug-in format the processors this thread makes meanwhile take
+    // themselves for, as a format's wrapper sets it.
+    struct ScopedWrapperType
+    {
+        explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type) { juce::AudioProcessor::setTypeOfNextNewPlugin (type); }
+        ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+    };
+
+    // Runs the message loop until done() holds or ten seconds pass.
+    bool pumpUntil (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return done();
+    }
 }
 
 TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCallHasReturned)
 {
     // The host's thread is the message thread (this one). A host may hold a
     // lock of its own around the call that a call back from inside it would
-    // wait on for good: the host hears of the change from its loop, after.
+    // wait on for good: the host hears of the change after it, never as
+    // edits (a host takes those for the user's changes), and each changed
+    // value once, with the next block.
     TestProcessor p;
     HostWrapper wrapper;
     p.addListener (&wrapper);
@@ -505,8 +596,6 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCal
     };
     const Case cases[] = {
         { "factory preset", 3, 3, 3.0, 1 },
-        // A restart request from the plug-in's own thread can reach JUCE's
-        // VST3 hosting after the instance is gone: nothing is sent for it.
         { "empty user slot: nothing selected, nothing told", numFactory + 1, 3, 3.0, 0 },
         { "back to the first", 0, 0, 1.0, 1 },
     };
@@ -523,10 +612,13 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCal
         EXPECT_TRUE (wrapper.values.empty());
         EXPECT_EQ (wrapper.programChanges, 0);
 
+        // Not prepared, so no block is waited for: the loop asks the host
+        // to read the values again at once.
         pump();
         EXPECT_EQ (wrapper.programChanges, c.notices);
+        EXPECT_TRUE (wrapper.values.empty()) << "told as edits";
 
-        // Each changed value once, as the plug-in holds it.
+        blockOnAudioThread (p);
         const auto told = std::count_if (wrapper.values.begin(), wrapper.values.end(),
                                          [] (const auto& v)
                                          { return v.first == gain; });
@@ -537,6 +629,7 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCal
         // Told once: neither the loop nor a block tells it again.
         const auto toldNow = wrapper.values.size();
         pump();
+        blockOnAudioThread (p);
         EXPECT_EQ (wrapper.values.size(), toldNow);
         EXPECT_EQ (wrapper.programChanges, c.notices);
     }
@@ -552,121 +645,236 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCal
 
 namespace
 {
-    // A wrapper that records, from whichever thread tells it, the last value
-    // of one parameter and the thread it came from.
-    struct ThreadRecordingWrapper : juce::AudioProcessorListener
+    // A VST3 host application object that gives its name, and nothing else.
+    class NamedVst3Host : public Steinberg::Vst::IHostApplication
     {
-        explicit ThreadRecordingWrapper (int watchedIndex) :
-            watched (watchedIndex) {}
+    public:
+        explicit NamedVst3Host (const char* hostName) :
+            name (hostName) {}
 
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
         {
-            if (index != watched)
-                return;
-            lastValue = value;
-            lastThread = juce::Thread::getCurrentThreadId();
+            static constexpr Steinberg::TUID hostApplicationIid = INLINE_UID (0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
+
+            if (std::memcmp (iid, hostApplicationIid, sizeof (Steinberg::TUID)) == 0)
+            {
+                addRef();
+                *obj = static_cast<Steinberg::Vst::IHostApplication*> (this);
+                return Steinberg::kResultOk;
+            }
+
+            *obj = nullptr;
+            return Steinberg::kNoInterface;
         }
 
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { programChanges += details.programChanged ? 1 : 0; }
+        Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
+        Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
 
-        const int watched;
-        std::atomic<float> lastValue { -1.0f };
-        std::atomic<juce::Thread::ThreadID> lastThread { nullptr };
-        std::atomic<int> programChanges { 0 };
+        Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 out) override
+        {
+            const auto utf16 = juce::String (name).toUTF16();
+            std::memcpy (out, utf16.getAddress(), ((size_t) juce::String (name).length() + 1) * sizeof (Steinberg::Vst::TChar));
+            return Steinberg::kResultOk;
+        }
+
+        Steinberg::tresult PLUGIN_API createInstance (Steinberg::TUID, Steinberg::TUID, void** obj) override
+        {
+            *obj = nullptr;
+            return Steinberg::kNotImplemented;
+        }
+
+        const char* name;
+        std::atomic<int> references { 1 };
     };
-
-    // Runs body on a thread of its own, as a host thread, while this (the
-    // message) thread runs its loop until body is done.
-    void onHostThread (const std::function<void()>& body)
-    {
-        std::atomic<bool> done { false };
-        std::thread host ([&]
-                          { body(); done = true; });
-
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-        while (! done && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        host.join();
-    }
 }
 
 TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHasReturned)
 {
-    // Without an editor JUCE's message thread is its own: a notice from it
-    // waits until the plug-in's part of the host's call is over. Where no
-    // message loop runs at all (JUCE's Linux client once its editor has been
-    // open and closed), the next process call tells the values with its
-    // output changes.
+    // Without an editor JUCE's message thread is its own. A program change
+    // and a state call right after it (as a validator makes them) on a host
+    // thread: nothing reaches the host inside them, and the next block tells
+    // the values with its output changes. A request from JUCE's own thread
+    // that the host read every value again would reach JUCE's VST3 hosting
+    // on a thread of its own, perhaps once the instance is gone: none is
+    // sent. The loop tells the values as edits instead, except to a host
+    // that takes edits for the user's changes (Ardour marks its preset).
+    // Where no message loop runs at all (JUCE's Linux client once its editor
+    // has been open and closed), the block alone tells.
     struct Case
     {
         const char* name;
+        const char* hostName; // the VST3 host's name, or none
         bool loopRuns;
+        bool edits;
     };
-    const Case cases[] = { { "the message loop runs", true }, { "no message loop runs", false } };
+    const Case cases[] = {
+        { "a host that hears edits: the loop tells them", "JUCE Host", true, true },
+        { "Ardour: the block alone tells", "Ardour", true, false },
+        { "no message loop runs: the block alone tells", nullptr, false, false },
+    };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TestProcessor p;
         prepare (p, 44100.0, 512);
-        std::atomic<bool> hostInside { false };
-        struct Wrapper : ThreadRecordingWrapper
-        {
-            Wrapper (int index, std::atomic<bool>& inside) :
-                ThreadRecordingWrapper (index), hostInside (inside) {}
-            void audioProcessorParameterChanged (juce::AudioProcessor* a, int index, float value) override
-            {
-                toldWhileInside = toldWhileInside || hostInside;
-                ThreadRecordingWrapper::audioProcessorParameterChanged (a, index, value);
-            }
-            std::atomic<bool>& hostInside;
-            std::atomic<bool> toldWhileInside { false };
-        } wrapper (gain, hostInside);
+        NamedVst3Host host (c.hostName != nullptr ? c.hostName : "");
+        if (c.hostName != nullptr)
+            p.setIHostApplication (&host);
+        HostWrapper wrapper (gain);
         p.addListener (&wrapper);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
 
-        // A state call right after the change, as a validator makes.
         const auto hostCalls = [&]
         {
-            hostInside = true;
+            wrapper.hostInside = true;
             p.setCurrentProgram (3);
             juce::MemoryBlock state;
             p.getStateInformation (state);
-            hostInside = false;
+            wrapper.hostInside = false;
         };
         const auto programsGain = (float) p.param (gain).valueToNormalised (3.0);
 
         if (c.loopRuns)
-        {
             onHostThread (hostCalls);
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
-            while (wrapper.lastValue.load() != programsGain && juce::Time::getMillisecondCounter() < end)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        else
+            std::thread (hostCalls).join();
+
+        if (c.edits)
+        {
+            EXPECT_TRUE (pumpUntil ([&]
+                                    { return wrapper.lastValue.load() == programsGain; }));
             EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
         }
         else
         {
-            std::thread (hostCalls).join();
-            EXPECT_FLOAT_EQ (wrapper.lastValue.load(), -1.0f);
+            if (c.loopRuns)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            EXPECT_EQ (wrapper.numValues(), 0u) << "told before a block";
 
-            auto buffer = makeRamp (2, 512);
-            juce::MidiBuffer midi;
-            juce::Thread::ThreadID audioThread = nullptr;
-            std::thread ([&]
-                         {
-                audioThread = juce::Thread::getCurrentThreadId();
-                p.processBlock (buffer, midi); })
-                .join();
+            const auto audioThread = blockOnAudioThread (p);
             EXPECT_EQ (wrapper.lastThread.load(), audioThread);
+            EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
         }
 
-        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
+        if (c.loopRuns)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (wrapper.programChanges.load(), 0) << "a restart request from JUCE's own thread";
         EXPECT_FALSE (wrapper.toldWhileInside.load());
-        // No restart request leaves for a change the host made elsewhere: its
-        // program parameter holds what it wrote.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        EXPECT_EQ (wrapper.programChanges.load(), 0);
         p.removeListener (&wrapper);
+    }
+}
+
+TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
+{
+    // The block after a host's call changed values tells them to the host,
+    // and again a value whose stale echo it dropped. Another thread inside a
+    // listener call of the same parameter (an editor's drag, the message
+    // loop telling a host whose listener does GUI work) holds JUCE's lock of
+    // that parameter's listeners: the block must not wait for it, and tells
+    // the value with the next block once the lock is free.
+    float programsGain = 0.0f, restoredGain = 0.0f;
+    {
+        TestProcessor probe;
+        programsGain = (float) probe.param (gain).valueToNormalised (3.0);
+        restoredGain = (float) probe.param (gain).valueToNormalised (1.5);
+    }
+
+    struct Case
+    {
+        const char* name;
+        // What the host does before the block; the gain value it must hear.
+        std::function<float (TestProcessor&, juce::AudioProcessorParameter&)> hostCall;
+    };
+    const Case cases[] = {
+        { "a program change", [&] (TestProcessor& p, juce::AudioProcessorParameter&)
+          {
+              p.setCurrentProgram (3);
+              return programsGain;
+          } },
+        { "a restore", [&] (TestProcessor& p, juce::AudioProcessorParameter& hostGain)
+          {
+              hostGain.setValue (restoredGain);
+              juce::MemoryBlock saved;
+              p.getStateInformation (saved);
+              hostGain.setValue (programsGain);
+              blockOnAudioThread (p, 64);
+              p.setStateInformation (saved.getData(), (int) saved.getSize());
+              return restoredGain;
+          } },
+        { "a dropped echo", [&] (TestProcessor& p, juce::AudioProcessorParameter& hostGain)
+          {
+              // The host heard the program with a block, then restored the
+              // user's state, then handed the program's value back.
+              hostGain.setValue (restoredGain);
+              juce::MemoryBlock saved;
+              p.getStateInformation (saved);
+              p.setCurrentProgram (3);
+              blockOnAudioThread (p, 64);
+              p.setStateInformation (saved.getData(), (int) saved.getSize());
+              blockOnAudioThread (p, 64);
+              hostGain.setValue (programsGain);
+              return restoredGain;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedWrapperType vst3 (juce::AudioProcessor::wrapperType_VST3);
+        TestProcessor p;
+        p.prepareToPlay (48000.0, 64);
+        auto& hostGain = *p.getHostParameter (gain);
+        const float expected = c.hostCall (p, hostGain);
+
+        // A listener of the gain parameter that another thread stays inside.
+        struct Listener : juce::AudioProcessorParameter::Listener
+        {
+            void parameterValueChanged (int, float value) override
+            {
+                if (std::this_thread::get_id() == holder.load())
+                {
+                    inside.signal();
+                    release.wait (20000);
+                    return;
+                }
+                heard = value;
+            }
+            void parameterGestureChanged (int, bool) override {}
+
+            std::atomic<std::thread::id> holder {};
+            juce::WaitableEvent inside, release;
+            std::atomic<float> heard { -1.0f };
+        } listener;
+        hostGain.addListener (&listener);
+
+        std::thread holder ([&]
+                            {
+            listener.holder = std::this_thread::get_id();
+            hostGain.sendValueChangedMessageToListeners (hostGain.getValue()); });
+        ASSERT_TRUE (listener.inside.wait (10000));
+
+        std::atomic<bool> blockDone { false };
+        std::thread audio ([&]
+                           {
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            blockDone = true; });
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! blockDone && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        EXPECT_TRUE (blockDone.load()) << "the block waited for the listener's lock";
+        EXPECT_FLOAT_EQ (listener.heard.load(), -1.0f);
+
+        listener.release.signal();
+        holder.join();
+        audio.join();
+
+        blockOnAudioThread (p, 64);
+        EXPECT_FLOAT_EQ (listener.heard.load(), expected);
+        hostGain.removeListener (&listener);
     }
 }
 
@@ -746,7 +954,7 @@ TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
     {
         SCOPED_TRACE (c.name);
         TestProcessor p;
-        ThreadRecordingWrapper wrapper (gain);
+        HostWrapper wrapper (gain);
         p.addListener (&wrapper);
         p.prepareToPlay (48000.0, 64);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

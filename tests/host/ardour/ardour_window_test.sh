@@ -5,7 +5,8 @@
 # of the plug-in window, all with real pointer and key events. Ardour 7.3
 # froze for good when the plug-in called it back from inside that pick, so
 # after it Ardour must still answer (save the session at Ctrl+S), and the
-# saved session must hold the program's values. Every wait has a limit that
+# saved session must hold the program's values, with Ardour's preset not
+# marked as changed since the pick. Every wait has a limit that
 # fails the test instead of hanging; Ardour is ended at the end.
 # Arguments: the built VST3 bundle, the folder for the screenshot.
 set -euo pipefail
@@ -99,9 +100,13 @@ cat > "$config/config" <<'EOF'
 </Ardour>
 EOF
 
-# The plug-in's controls as a session file holds them: name<TAB>value lines.
+# The plug-in's values as a session file holds them: the VST3's Port values,
+# which Ardour reads from the plug-in and hands back to it when it opens the
+# session (id<TAB>value lines). Ardour 7.3 moves the values its own controls
+# store only on changes it takes for the user's, which a program picked from
+# its preset menu must not be.
 controls_of() {
-    sed -n 's/.*<Controllable name="\([^"]*\)".* value="\([^"]*\)" parameter=.*/\1\t\2/p' "$1" | sort
+    sed -n 's/.*<Port id="\([0-9]*\)" value="\([^"]*\)".*/\1\t\2/p' "$1" | sort
 }
 # Succeeds when both files hold the same values (a normalised value may come
 # back a rounding step away).
@@ -213,6 +218,12 @@ until same_controls "$session" "$work/session/expected.ardour"; do
     sleep 0.5
     save_session || fail "Ardour stopped answering"
 done
+
+# A program picked from Ardour's own preset box is not the user's change: once
+# the plug-in has told Ardour its values, Ardour keeps the preset unmarked.
+save_session || fail "Ardour stopped answering"
+grep -q 'parameter-changed-since-last-preset="0"' "$session" \
+    || fail "Ardour marks the picked program \"$program\" as changed since it was picked"
 
 mkdir -p "$shots"
 dump_screen

@@ -27,7 +27,7 @@ plugin = Session:route_by_name ("Track"):nth_plugin (0):to_insert ():plugin (0)
 local record = plugin:preset_by_label (env ("VLK_PROGRAM"))
 assert (record and record.valid, "no program named " .. env ("VLK_PROGRAM"))
 assert (plugin:load_preset (record), "the program did not load")
--- Enough cycles for the program's values to reach Ardour's controls.
+-- Enough cycles for the program's values to reach Ardour (a block tells them).
 wait_for_cycles (8)
 Session:save_state ("expected")
 assert (io.open (env ("VLK_DONE_FILE"), "w")):close ()

@@ -1,0 +1,159 @@
+#include "core/processor/HostNews.h"
+
+HostNews::HostNews (Teller& t) :
+    teller (t)
+{
+}
+
+HostNews::~HostNews()
+{
+    cancelPendingUpdate();
+    stopTimer();
+}
+
+HostNews::Call::Call (HostNews& n, CallKind kind) :
+    news (n)
+{
+    // Before the save counts as a call of the host's: the news it tells is
+    // an earlier call's, and telling waits for no call to be inside.
+    if (kind == CallKind::vst3Save)
+        news.tellBeforeASave();
+
+    news.callsInside.fetch_add (1);
+}
+
+HostNews::Call::~Call()
+{
+    news.callEnds();
+}
+
+bool HostNews::loopHasWork() const noexcept
+{
+    return readAgain.load() || editsDue.load() || saveWaits.load();
+}
+
+void HostNews::callEnds()
+{
+    // The end of the last call is the loop's cue; while one runs it does nothing.
+    if (callsInside.fetch_sub (1) == 1 && loopHasWork() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        triggerAsyncUpdate();
+}
+
+void HostNews::valuesChanged() noexcept
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        hostsThread.store (juce::Thread::getCurrentThreadId());
+        readAgain.store (true);
+    }
+    else if (! teller.hostTakesEditsForUsersChanges())
+    {
+        editsDue.store (true);
+    }
+
+    // The block's flag last: a block that takes it finds the rest set.
+    forBlock.store (true);
+}
+
+void HostNews::blockEnds() noexcept
+{
+    if (! forBlock.load() || ! forBlock.exchange (false))
+        return;
+
+    if (! teller.tellChangedValuesWithTheBlock())
+        forBlock.store (true);
+}
+
+void HostNews::audioStopped()
+{
+    if (readAgain.load() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        triggerAsyncUpdate();
+}
+
+void HostNews::handleAsyncUpdate() { deliver(); }
+void HostNews::timerCallback() { deliver(); }
+
+void HostNews::deliver()
+{
+    // From JUCE's own thread the news could overtake the host's call that
+    // made it: the end of that call posts again.
+    if (callsInside.load() > 0)
+    {
+        stopTimer();
+        return;
+    }
+
+    const bool saveWaited = saveWaits.exchange (false);
+
+    if (readAgain.load() && juce::Thread::getCurrentThreadId() != hostsThread.load() && readAgain.exchange (false)
+        && ! teller.hostTakesEditsForUsersChanges())
+        editsDue.store (true);
+
+    if (editsDue.exchange (false))
+        teller.tellEveryValueAsAnEdit();
+
+    if (saveWaited)
+    {
+        saveWaitRanOut.store (false);
+        toldForSave.signal();
+    }
+
+    if (! readAgain.load())
+    {
+        stopTimer();
+        return;
+    }
+
+    if (forBlock.load() && teller.audioRuns())
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (! isTimerRunning())
+        {
+            blockWaitBegan = now;
+            startTimer (blockLookMs);
+            return;
+        }
+
+        if (now - blockWaitBegan < blockWaitMs)
+            return;
+    }
+
+    stopTimer();
+
+    if (readAgain.exchange (false))
+        teller.askHostToReadEveryValue();
+}
+
+void HostNews::tellBeforeASave()
+{
+    if (callsInside.load() > 0 || ! editsDue.load())
+        return;
+
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (mm == nullptr)
+        return;
+
+    if (mm->isThisTheMessageThread())
+    {
+        if (editsDue.exchange (false))
+            teller.tellEveryValueAsAnEdit();
+
+        return;
+    }
+
+    // A message thread that stays away (held up by something else) is not
+    // waited for again until it has told something.
+    if (saveWaitRanOut.load())
+        return;
+
+    toldForSave.reset();
+    saveWaits.store (true);
+    triggerAsyncUpdate();
+
+    if (! toldForSave.wait (saveWaitMs))
+        saveWaitRanOut.store (true);
+}
