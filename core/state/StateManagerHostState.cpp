@@ -35,6 +35,11 @@ void StateManager::writeState (juce::XmlElement& root)
     const juce::ScopedLock scope (mutex);
     auto& pm = *paramManager;
 
+    // A host write that found the state busy reads back as written
+    // (getHostWritePosition): the saved state must hold it too, or a host
+    // that saves right after automating loses its last writes.
+    applyPendingHostWrites();
+
     pm.syncCurrentPreset();
     pm.writeCurrentValuesToXml (root, true);
 

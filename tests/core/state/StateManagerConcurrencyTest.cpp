@@ -328,3 +328,24 @@ TEST_F (StateManagerConcurrencyTest, HostWritesBesidePresetStoresAndDeletes)
     sm->setParameterFromHost (threshold, 0.125f);
     EXPECT_EQ (position (*sm, threshold), 0.125f);
 }
+
+// A host that automates and then saves at once: a write that found the state
+// busy reads back as written, so the save must hold it too.
+TEST_F (StateManagerConcurrencyTest, AHostWriteThatFoundTheStateBusyIsInTheNextSave)
+{
+    auto sm = makeStateManager();
+    constexpr float position = 0.3125f;
+
+    {
+        LockHolder state (sm->getMutex());
+        sm->setParameterFromHost (threshold, position);
+    }
+
+    juce::XmlElement saved ("VLKBrisemont");
+    sm->writeState (saved);
+
+    auto restored = makeStateManager();
+    restored->readState (saved);
+    // Saved as text, to the parameter's own precision.
+    EXPECT_NEAR (restored->getParamManager()->getParameter (threshold)->getNormalisedValue(), position, 0.001f);
+}
