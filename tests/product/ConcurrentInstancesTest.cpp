@@ -7,6 +7,7 @@
 #include "ProductTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -34,7 +35,7 @@ namespace
 
                   while (! stop.load())
                   {
-                      parameters[blocks % parameters.size()]->setValue (random.nextFloat());
+                      parameters[blocks.load (std::memory_order_relaxed) % parameters.size()]->setValue (random.nextFloat());
 
                       for (int ch = 0; ch < 2; ++ch)
                           for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -46,7 +47,7 @@ namespace
                           for (int i = 0; i < buffer.getNumSamples(); ++i)
                               finite = finite && std::isfinite (buffer.getSample (ch, i));
 
-                      ++blocks;
+                      blocks.fetch_add (1, std::memory_order_release);
                   } })
         {
         }
@@ -59,7 +60,7 @@ namespace
                 thread.join();
         }
 
-        int blocks = 0;
+        std::atomic<int> blocks { 0 };
         bool finite = true;
 
     private:
@@ -117,6 +118,24 @@ TEST_F (ConcurrentInstances, AudioAutomationAndAStateThreadRunTogether)
     AudioThread firstAudio (*first, stop), secondAudio (*second, stop);
     AutomationThread firstAutomation (*first, stop), secondAutomation (*second, stop);
 
+    // On a busy machine an audio thread may not have been scheduled yet: the
+    // state work starts once both render, and the test waits for blocks,
+    // never for a fixed time.
+    const auto bothRenderedPast = [&] (int firstCount, int secondCount)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+        while (firstAudio.blocks.load (std::memory_order_acquire) <= firstCount
+               || secondAudio.blocks.load (std::memory_order_acquire) <= secondCount)
+        {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
+
+    EXPECT_TRUE (bothRenderedPast (0, 0)) << "an audio thread rendered no block";
+
     // Saves one instance and restores the bytes into the other, both ways, and
     // switches programs now and then, as a host's project and preset handling
     // does on its own thread.
@@ -135,14 +154,16 @@ TEST_F (ConcurrentInstances, AudioAutomationAndAStateThreadRunTogether)
         } });
 
     stateThread.join();
+    // Both instances keep processing after the state work.
+    EXPECT_TRUE (bothRenderedPast (firstAudio.blocks.load(), secondAudio.blocks.load()));
     stop = true;
     firstAutomation.join();
     secondAutomation.join();
     firstAudio.join();
     secondAudio.join();
 
-    EXPECT_GT (firstAudio.blocks, 0);
-    EXPECT_GT (secondAudio.blocks, 0);
+    EXPECT_GT (firstAudio.blocks.load(), 0);
+    EXPECT_GT (secondAudio.blocks.load(), 0);
     EXPECT_TRUE (firstAudio.finite);
     EXPECT_TRUE (secondAudio.finite);
 
