@@ -175,7 +175,7 @@ namespace
 
 TEST_F (LocalDataPage, JuceBrowserDrawsItsFieldsReadably)
 {
-    // Opened from the editor, whose overlay look is the process's default.
+    // Opened from the editor, which lends its overlay look to the dialogs.
     if (! UiTestWindow::displayAvailable())
         GTEST_SKIP() << "no display";
     processor = makeProcessor();
