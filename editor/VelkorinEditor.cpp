@@ -1,5 +1,6 @@
 #include "editor/VelkorinEditor.h"
 
+#include "overlays/DialogLook.h"
 #include "widgets/BetterSlider.h"
 #include "widgets/ParamManagerComponent.h"
 
@@ -53,7 +54,13 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit) :
 
     readScaleSetting();
 
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelOverlay);
+    // The editor's parts and its dialogs take the overlay look from here, not
+    // from the process's default look: that one also draws windows that are
+    // not ours (a Standalone's title bar, its menus and its settings dialog),
+    // and stays JUCE's own but for the typeface.
+    setLookAndFeel (&lookAndFeelOverlay);
+    DialogLook::lend (&lookAndFeelOverlay);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelDefault);
     tooltipWindow.setLookAndFeel (&lookAndFeelToolbar);
     tooltipWindow.setOpaque (false);
 
@@ -145,24 +152,30 @@ VelkorinEditor::~VelkorinEditor()
         juce::Thread::sleep (10);
 
     VelkorinEditor* heir = nullptr;
-    bool ownsDefaultLook = false;
+    bool ownsDefaultLook = false, lendsDialogLook = false;
     {
         const juce::ScopedLock sl (liveEditorsLock);
         liveEditors.erase (this);
 
-        ownsDefaultLook = &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeelOverlay;
-        if (ownsDefaultLook && ! liveEditors.empty())
+        ownsDefaultLook = &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeelDefault;
+        lendsDialogLook = DialogLook::isLent (lookAndFeelOverlay);
+        if ((ownsDefaultLook || lendsDialogLook) && ! liveEditors.empty())
             heir = *liveEditors.rbegin();
     }
-
-    // JUCE holds the default look weakly: left alone it would fall back to its
-    // own look for every editor still open, not just for this one.
-    if (ownsDefaultLook)
-        juce::LookAndFeel::setDefaultLookAndFeel (heir != nullptr ? &heir->lookAndFeelOverlay : nullptr);
 
     juce::PopupMenu::dismissAllActiveMenus();
 
     closeOverlays();
+
+    // Both looks are held weakly: left alone, the texts and message boxes of
+    // every editor still open would fall back to JUCE's typeface and look.
+    if (ownsDefaultLook)
+        juce::LookAndFeel::setDefaultLookAndFeel (heir != nullptr ? &heir->lookAndFeelDefault : nullptr);
+    if (lendsDialogLook)
+        DialogLook::lend (heir != nullptr ? &heir->lookAndFeelOverlay : nullptr);
+
+    // The look is a member: it goes before the component that holds it.
+    setLookAndFeel (nullptr);
 
     // The members go in reverse order; the looks, declared first, outlive
     // every component that uses them.

@@ -6,6 +6,7 @@
 #include "widgets/PresetComboBox.h"
 #include "lookandfeel/LookAndFeelContextMenu.h"
 #include "lookandfeel/LookAndFeelOverlay.h"
+#include "lookandfeel/LookAndFeelProcessDefault.h"
 #include "lookandfeel/LookAndFeelToolbar.h"
 #include "lookandfeel/LookAndFeelToolbarAB.h"
 #include "lookandfeel/LookAndFeelToolbarBA.h"
@@ -282,6 +283,8 @@ public:
     LookAndFeelToolbarSymbol lookAndFeelToolbarSymbol;
     LookAndFeelOverlay lookAndFeelOverlay;
     LookAndFeelContextMenu lookAndFeelContextMenu;
+    // The process's default look while this is the newest open editor.
+    LookAndFeelProcessDefault lookAndFeelDefault;
 
     juce::String latestVersion;
     bool updateAvailable = false;

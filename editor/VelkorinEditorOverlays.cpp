@@ -26,6 +26,9 @@ void VelkorinEditor::showDialog (WindowOverlay* overlay)
     dialogOverlay = overlay;
 
     auto window = std::make_unique<VLKDialog> (overlay->title);
+    // Before anything is sized or shadowed: the window is a desktop window of
+    // its own, which would otherwise take JUCE's default look.
+    window->setLookAndFeel (&lookAndFeelOverlay);
     window->setScale (scale);
 
     overlay->setScale (scale);

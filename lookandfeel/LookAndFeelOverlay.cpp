@@ -238,12 +238,30 @@ void LookAndFeelOverlay::drawTickBox (juce::Graphics& g, juce::Component&, float
 }
 
 //==============================================================================
+juce::Button* LookAndFeelOverlay::createFileBrowserGoUpButton()
+{
+    auto* goUpButton = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+
+    juce::Path arrowPath;
+    arrowPath.addArrow ({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+
+    juce::DrawablePath arrowImage;
+    arrowImage.setFill (findColour (juce::TextButton::textColourOffId));
+    arrowImage.setPath (arrowPath);
+
+    goUpButton->setImages (&arrowImage);
+    return goUpButton;
+}
+
 juce::AlertWindow* LookAndFeelOverlay::createAlertWindow (const juce::String& title, const juce::String& message,
                                                           const juce::String& button1, const juce::String& button2,
                                                           const juce::String& button3, juce::MessageBoxIconType iconType,
                                                           int numButtons, juce::Component* associatedComponent)
 {
     auto* alert = new juce::AlertWindow (title, message, iconType, associatedComponent);
+    // A desktop window of its own, which would otherwise take JUCE's default
+    // look; set before the buttons, which are sized as they are added.
+    alert->setLookAndFeel (this);
     alert->setOpaque (false); // the panel has rounded corners
 
     const auto firstLetter = [] (const juce::String& name)

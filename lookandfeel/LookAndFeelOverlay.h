@@ -68,6 +68,10 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    // JUCE's arrow, filled with this look's button text colour: JUCE's own
+    // takes it from the default look, the button having no parent yet.
+    juce::Button* createFileBrowserGoUpButton() override;
+
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
                                      int titleSpaceX, int titleSpaceW,
                                      const juce::Image* icon, bool drawTitleTextOnLeft) override;

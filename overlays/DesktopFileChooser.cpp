@@ -1,6 +1,7 @@
 #include "overlays/DesktopFileChooser.h"
 
 #include "overlays/DesktopWindows.h"
+#include "overlays/DialogLook.h"
 #include "overlays/EditorWindowFocus.h"
 
 #include <unistd.h>
@@ -96,10 +97,24 @@ void DesktopFileChooser::launch (std::function<void (const juce::File&)> callbac
                           | juce::FileBrowserComponent::canSelectFiles;
 
         juce::WeakReference<DesktopFileChooser> self (this);
+
         juceChooser->launchAsync (flags, [self] (const juce::FileChooser& c)
                                   {
             if (self != nullptr && self->onChosen)
                 self->onChosen (c.getResult()); });
+
+        // JUCE's own browser, where the desktop has no chooser: a window of its
+        // own, built in JUCE's default look. It takes the dialogs' look, with
+        // the background and the header it had taken from the other one.
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        {
+            auto& look = DialogLook::get();
+            box->setLookAndFeel (&look);
+            box->setBackgroundColour (look.findColour (juce::AlertWindow::backgroundColourId));
+
+            if (auto* content = box->getContentComponent())
+                content->resized();
+        }
         return;
     }
 

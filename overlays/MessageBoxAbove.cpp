@@ -1,5 +1,6 @@
 #include "overlays/MessageBoxAbove.h"
 
+#include "overlays/DialogLook.h"
 #include "overlays/EditorWindowFocus.h"
 
 namespace MessageBoxAbove
@@ -10,7 +11,7 @@ namespace MessageBoxAbove
 
         // Not the owner's look: a box that belongs to the editor panel or a
         // widget would otherwise come out in that part's look.
-        auto& lf = juce::LookAndFeel::getDefaultLookAndFeel();
+        auto& lf = DialogLook::get();
         const int buttons = options.getNumButtons();
 
         // No icon: the look draws none, but JUCE would still move the title

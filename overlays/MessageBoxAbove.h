@@ -7,8 +7,8 @@
 /*  The product's message boxes: asynchronous, in one look and one wording,
     and above every window, as the dialog windows are.
 
-    Every box is drawn by the process's default look-and-feel, which the
-    editor makes its overlay look at the editor's scale, whatever component
+    Every box is drawn by the dialogs' look (DialogLook), which an open
+    editor lends as its overlay look at the editor's scale, whatever component
     the box belongs to, with its title centred in the title band (no icon);
     a box with a single button says "Ok" on it, whoever asked for it.
 

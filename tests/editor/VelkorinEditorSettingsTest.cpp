@@ -1,4 +1,5 @@
 #include "editor/VelkorinEditor.h"
+#include "overlays/DialogLook.h"
 
 #include "EditorTestSupport.h"
 
@@ -153,7 +154,10 @@ TEST_F (VelkorinEditorSettings, SetScaleTakesOnlyTheThreeScalesAndStoresTwoDecim
     }
 }
 
-TEST_F (VelkorinEditorSettings, ClosingTheEditorWhoseLookIsTheDefaultHandsItToAnotherOpenEditor)
+// The newest open editor lends its looks: its overlay look to the dialogs, and
+// JUCE's look with the shared typeface as the process's default, so windows
+// that are not ours keep JUCE's look.
+TEST_F (VelkorinEditorSettings, ClosingTheEditorThatLendsItsLooksHandsThemToAnotherOpenEditor)
 {
     auto p1 = makeProcessor();
     auto p2 = makeProcessor();
@@ -161,16 +165,19 @@ TEST_F (VelkorinEditorSettings, ClosingTheEditorWhoseLookIsTheDefaultHandsItToAn
 
     auto first = std::make_unique<ProbeEditor> (*p1);
     auto second = std::make_unique<ProbeEditor> (*p2);
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->lookAndFeelOverlay);
+    EXPECT_EQ (&DialogLook::get(), &second->lookAndFeelOverlay);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->lookAndFeelDefault);
 
     second.reset();
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &first->lookAndFeelOverlay);
+    EXPECT_EQ (&DialogLook::get(), &first->lookAndFeelOverlay);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &first->lookAndFeelDefault);
 
     first.reset();
+    EXPECT_EQ (&DialogLook::get(), &jucesOwn);
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &jucesOwn);
 }
 
-TEST_F (VelkorinEditorSettings, ClosingAnEditorWhoseLookIsNotTheDefaultLeavesTheDefault)
+TEST_F (VelkorinEditorSettings, ClosingAnEditorThatDoesNotLendItsLooksLeavesThem)
 {
     auto p1 = makeProcessor();
     auto p2 = makeProcessor();
@@ -179,6 +186,7 @@ TEST_F (VelkorinEditorSettings, ClosingAnEditorWhoseLookIsNotTheDefaultLeavesThe
     auto second = std::make_unique<ProbeEditor> (*p2);
 
     first.reset();
-    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->lookAndFeelOverlay);
+    EXPECT_EQ (&DialogLook::get(), &second->lookAndFeelOverlay);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->lookAndFeelDefault);
     second.reset();
 }

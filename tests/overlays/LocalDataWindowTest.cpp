@@ -175,7 +175,7 @@ namespace
 
 TEST_F (LocalDataPage, JuceBrowserDrawsItsFieldsReadably)
 {
-    // Opened from the editor, whose overlay look is the process's default.
+    // Opened from the editor, which lends its overlay look to the dialogs.
     if (! UiTestWindow::displayAvailable())
         GTEST_SKIP() << "no display";
     processor = makeProcessor();
@@ -448,12 +448,18 @@ TEST_F (LocalDataPageWithZenity, TheChooserIsAboveTheDialogAndTheEditorAndHandsT
 
         ASSERT_TRUE (DesktopChooserTest::cancelZenity (c.title)) << zenity.runs();
 
-        // The dialog is the window in front again, with the keys.
+        // The dialog is the window in front again, with the keys. The window
+        // manager may hand them back as soon as the chooser's window goes; the
+        // dialog takes clicks again once the chooser's process has ended,
+        // which the dialog learns a moment later.
         EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
                                               { return X11Probe::hasInputFocus (dialogWindow)
                                                        && X11Probe::isStackedAbove (dialogWindow, *host.editor); },
                                               10000));
-        EXPECT_FALSE (dialogWindow.isCurrentlyBlockedByAnotherModalComponent());
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return ! dialogWindow.isCurrentlyBlockedByAnotherModalComponent(); },
+                                              10000))
+            << zenity.runs();
     }
 
     EXPECT_EQ (findWindow<juce::AlertWindow>(), nullptr);

@@ -66,7 +66,7 @@ namespace
 
             auto* look = dynamic_cast<LookAndFeelOverlay*> (&box->getLookAndFeel());
             ASSERT_NE (look, nullptr) << "not drawn in the overlay look";
-            EXPECT_EQ (look, &juce::LookAndFeel::getDefaultLookAndFeel());
+            EXPECT_EQ (look, &editor->lookAndFeelOverlay);
             EXPECT_EQ (look->scale, scale);
             EXPECT_TRUE (box->isAlwaysOnTop());
 

@@ -3,6 +3,7 @@
 #include "core/parameters/SettingsFile.h"
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -133,8 +134,19 @@ TEST_F (SettingsFileLockProcessTest, TheAudioThreadNeverWaitsForASaveThatWaitsFo
 
     stop = true;
     audio.join();
-    EXPECT_FLOAT_EQ ((float) processor->getEngine().getSettings().threshold,
-                     (float) thresholdParameter->normalisedToValue (lastWritten.load()));
+
+    // A write that found the state busy (the save holds it for a moment while
+    // it stores the preset) reaches the engine at a later block, once the
+    // state is free: the host's blocks go on, without new automation.
+    const auto expected = (float) thresholdParameter->normalisedToValue (lastWritten.load());
+    juce::AudioBuffer<float> quiet (2, 64);
+    quiet.clear();
+    EXPECT_TRUE (waitFor ([&]
+                          {
+        render (*processor, quiet);
+        return std::abs ((float) processor->getEngine().getSettings().threshold - expected) < 1.0e-4f; }))
+        << "the last write never reached the engine";
+    EXPECT_FLOAT_EQ ((float) processor->getEngine().getSettings().threshold, expected);
     EXPECT_EQ (bytesOf (productFile()), before);
 
     // Once the other process lets go, the save lands.

@@ -283,6 +283,24 @@ void X11Probe::giveFocus (WindowId window)
     XSetInputFocus (x.display, window, RevertToParent, CurrentTime);
 }
 
+void X11Probe::activate (WindowId window)
+{
+    Connection x;
+
+    if (x.display == nullptr || window == 0)
+        return;
+
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom (x.display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2; // from a pager or task bar, as a user's request
+    e.xclient.data.l[1] = CurrentTime;
+
+    XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 bool X11Probe::waitForManager (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

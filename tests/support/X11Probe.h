@@ -39,6 +39,9 @@ namespace X11Probe
     // the manager does when a user clicks it; the time is "now", so an older
     // focus change of another window cannot outrank it.
     void giveFocus (WindowId window);
+    // Asks the manager to activate the window as a task bar does when its
+    // entry is clicked: a minimised window is shown again, raised and focused.
+    void activate (WindowId window);
     // Returns once the window manager has handled every request and event
     // the X server saw before the call (false when it did not answer in
     // time). The manager answers requests in order, so a frame-extents

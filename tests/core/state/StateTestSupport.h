@@ -8,6 +8,7 @@
 #include "core/state/ProductSettings.h"
 
 #include "core/parameters/ProductParameters.h"
+#include "core/parameters/SettingsFile.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -102,11 +103,14 @@ namespace StateTest
         {
             ASSERT_TRUE (home.redirectsApplicationData()) << "refusing to touch the real home folder";
             ProductSettings::destroySettingsCache();
+            // The notices are process-wide: what an earlier test left is not this one's.
+            SettingsFile::takeNotices();
         }
 
         void TearDown() override
         {
             ProductSettings::destroySettingsCache();
+            SettingsFile::takeNotices();
         }
 
         // Spelled out here rather than taken from the code under test.

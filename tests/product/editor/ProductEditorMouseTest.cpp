@@ -18,6 +18,7 @@ namespace
             processor = makeProcessor ({ { "refreshRate", "fps", "5" } });
             editor = std::make_unique<WatchedEditor> (*processor);
             editor->timerThread.stopThread (5000);
+            editor->dropClockTicks = true;
             window = std::make_unique<UiTestWindow> (*editor);
         }
 
@@ -32,7 +33,7 @@ namespace
         void ticks (int n)
         {
             for (int i = 0; i < n; ++i)
-                editor->refresh();
+                editor->tick();
             UiTestWindow::pump (20);
         }
 
@@ -64,10 +65,9 @@ namespace
 
 TEST_F (ProductEditorWindow, TheCurtainHidesAndBlocksEverythingUntilTheFourthTick)
 {
-    // The constructor runs the first tick itself; on a loaded machine the
-    // clock may have posted one more before the fixture stopped it.
-    ASSERT_GE (editor->tickCount, 1);
-    ASSERT_LE (editor->tickCount, 2);
+    // The constructor runs the first tick itself; what the clock posted before
+    // the fixture stopped it is dropped.
+    ASSERT_EQ (editor->tickCount, 1);
 
     const auto knob = knobCentre (3);
     const auto panel = juce::Point<int> (editor->getWidth() / 2, editor->toolbarHeight + 2);

@@ -24,6 +24,20 @@ namespace ProductEditorTest
         using VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor;
 
         void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&) override { ++contextMenus; }
+
+        // The clock's ticks, once dropClockTicks is set: a test that stops the
+        // clock runs the ticks itself (tick), and those the clock posted
+        // before it stopped, still queued (a slow construction leaves
+        // several), come to nothing.
+        void refresh() override
+        {
+            if (! dropClockTicks)
+                VelkorinTemplateAudioProcessorEditor::refresh();
+        }
+
+        void tick() { VelkorinTemplateAudioProcessorEditor::refresh(); }
+
+        bool dropClockTicks = false;
         void resized() override
         {
             ++layouts;
