@@ -217,3 +217,45 @@ TEST_F (SwitchWhilePlaying, NoSwitchIsLouderThanTheSettingsOnEitherSideOfIt)
                 EXPECT_LE (overshootDb (before, c.after, rate, { blockSize }, signal), 1.0);
             }
 }
+
+TEST_F (SwitchWhilePlaying, NoMoveOfPeakCrestIsLouderThanTheSettingsOnEitherSideOfIt)
+{
+    // Moves as a host makes them, in normalised positions (0 the "Peak" end,
+    // 1 the "RMS" end): into an end from inside the range, from one end to
+    // the other, out of an end and within the range.
+    const std::pair<double, double> moves[] {
+        { 0.95, 0.0 }, { 0.85, 0.0 }, { 0.70, 0.0 }, { 0.545, 0.0 }, { 0.3, 0.0 }, { 0.15, 1.0 }, { 0.5, 1.0 },
+        { 0.05, 1.0 }, { 1.0, 0.0 },  { 0.0, 1.0 },  { 0.0, 0.95 }, { 1.0, 0.15 }, { 0.85, 0.1 },
+    };
+    const auto crestDb = [] (double position) { return -6.0 + 22.0 * position; };
+
+    struct Run
+    {
+        double rate;
+        std::vector<int> blocks;
+        int quality;
+    };
+    const std::vector<int> varying { 512, 1, 37, 200, 64, 3, 1024, 17, 256 };
+    const Run runs[] {
+        { 44100.0, { 512 }, 1 }, { 48000.0, { 37 }, 0 }, { 96000.0, varying, 1 }, { 192000.0, varying, 1 },
+    };
+
+    for (const auto& [from, to] : moves)
+        for (const auto& run : runs)
+            for (const auto signal : { Signal::sine, Signal::drums, Signal::noise })
+            {
+                SCOPED_TRACE ("Peak Crest " + juce::String (from) + " to " + juce::String (to) + ", "
+                              + juce::String (run.rate) + " Hz, " + (run.quality == 0 ? "Eco" : "Precise")
+                              + (run.blocks.size() > 1 ? ", varying blocks" : ", blocks of " + juce::String (run.blocks[0]))
+                              + ", " + signalName (signal));
+
+                const double fromDb = crestDb (from), quality = run.quality;
+                const Side before { compressingWith ([=] (Settings& s)
+                                                     {
+                                                         s.peakCrest = fromDb;
+                                                         s.quality = (int) quality;
+                                                     }),
+                                    false };
+                EXPECT_LE (overshootDb (before, parameter (Table::peakCrest, crestDb (to)), run.rate, run.blocks, signal), 1.0);
+            }
+}
