@@ -29,8 +29,17 @@ namespace
     [[gnu::always_inline]] inline double blendedCoefficient (double target, double state, double attack, double release, double blendScale) noexcept
     {
         const double d = (target - state) * blendScale;
-        return attack < release ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
-                                : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
+        const bool attackLower = attack < release;
+        const double low = attackLower ? attack : release;
+        const double span = attackLower ? release - attack : attack - release;
+        const double w = clamp01 (attackLower ? d + 0.5 : 0.5 - d);
+        // Outside the narrow blend the polynomial is exactly 0 or 1: skipped,
+        // with the same result.
+        if (w == 0.0)
+            return low;
+        if (w == 1.0)
+            return low + span;
+        return low + span * smootherStep (w);
     }
 
 } // namespace
