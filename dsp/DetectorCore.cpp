@@ -29,8 +29,17 @@ namespace
     [[gnu::always_inline]] inline double blendedCoefficient (double target, double state, double attack, double release, double blendScale) noexcept
     {
         const double d = (target - state) * blendScale;
-        return attack < release ? attack + (release - attack) * smootherStep (clamp01 (d + 0.5))
-                                : release + (attack - release) * smootherStep (clamp01 (0.5 - d));
+        const bool attackLower = attack < release;
+        const double low = attackLower ? attack : release;
+        const double span = attackLower ? release - attack : attack - release;
+        const double w = clamp01 (attackLower ? d + 0.5 : 0.5 - d);
+        // Outside the narrow blend the polynomial is exactly 0 or 1: skipped,
+        // with the same result.
+        if (w == 0.0)
+            return low;
+        if (w == 1.0)
+            return low + span;
+        return low + span * smootherStep (w);
     }
 
 } // namespace
@@ -87,6 +96,7 @@ void DetectorCore::reset() noexcept
     powerSmoother.x1 = powerSmoother.y1 = 0.0;
     peakFastSmoother.x1 = peakFastSmoother.y1 = 0.0;
     rmsFastSmoother.x1 = rmsFastSmoother.y1 = 0.0;
+    twin.state = twin.smoother.x1 = twin.smoother.y1 = 0.0;
     monoHilbert.reset();
     stereoHilbert.reset();
 
@@ -167,6 +177,7 @@ void DetectorCore::updateTimeConstants() noexcept
         // this the gain would start again from their old values.
         peakFastSmoother.x1 = peakFastSmoother.y1 = peakPathState;
         rmsFastSmoother.x1 = rmsFastSmoother.y1 = rmsPathState;
+        twin.smoother.x1 = twin.smoother.y1 = twin.state;
     }
     const double rmsAttackMs = 1.3 * attackMs + 6.0;
 
@@ -186,6 +197,58 @@ void DetectorCore::updateTimeConstants() noexcept
         rmsAttackCoef = coef (rmsAttackMs);
         rmsReleaseCoef = coef (rmsReleaseMs);
     }
+}
+
+void DetectorCore::handOverPaths (int paths, int shifted) noexcept
+{
+    // The gain in force, in dB: the smooth minimum of the two paths (as the
+    // kernel blends them), or the one path that was used.
+    double inForce = pathsInUse == 1 ? peakPathState : rmsPathState;
+    if (pathsInUse == 0)
+    {
+        const double a = rmsPathState, b = peakPathState;
+        inForce = a > b ? b + (a - b) * smootherStep (clamp01 (4.0 * (b - a) + 0.5))
+                        : a + (b - a) * smootherStep (clamp01 (0.5 - 4.0 * (b - a)));
+    }
+
+    // A path the crest no longer shifts goes on from its twin: what it would
+    // hold had the crest never shifted it, and so what the new setting's own
+    // run holds. A path the crest starts to shift goes on from its unshifted
+    // state (more reduction than its shifted level settles to, released at
+    // its own pace), and its twin from there.
+    if (shiftedPath != shifted)
+    {
+        if (shiftedPath == 1)
+        {
+            peakPathState = twin.state;
+            peakFastSmoother = twin.smoother;
+            peakFastCutoff = twin.cutoff;
+        }
+        else if (shiftedPath == 2)
+        {
+            rmsPathState = twin.state;
+            rmsFastSmoother = twin.smoother;
+            rmsFastCutoff = twin.cutoff;
+        }
+        if (shifted == 1)
+            twin = { peakPathState, peakFastSmoother, peakFastCutoff };
+        else if (shifted == 2)
+            twin = { rmsPathState, rmsFastSmoother, rmsFastCutoff };
+        shiftedPath = shifted;
+    }
+
+    // The path left alone at an end keeps at least the reduction in force:
+    // the other path's would otherwise vanish at once, and this one reach it
+    // only at its attack's pace. A path brought back into use needs nothing:
+    // the smooth minimum can only add reduction.
+    if (paths != pathsInUse && paths != 0)
+    {
+        double& state = paths == 1 ? peakPathState : rmsPathState;
+        FastSmoother& smoother = paths == 1 ? peakFastSmoother : rmsFastSmoother;
+        if (inForce < state)
+            state = smoother.y1 = inForce;
+    }
+    pathsInUse = paths;
 }
 
 double DetectorCore::smoothPath (double target, double state, double attack, double release, double blendScale,
@@ -241,16 +304,23 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
     // the crest's shift (a crest of 0 leaves the used path's level as it
     // is), the most reduction it gives at any crest where it is used, so a
     // switch to it is never louder than what the new crest settles to.
+    // Inside the range the path the crest shifts has an unshifted twin, so
+    // a move to an end or across 0 dB goes on from what the new setting's
+    // own run holds (handOverPaths).
     const double c = peakCrestDb;
     const bool peakPath = c < 16.0;
     const bool rmsPath = c > -6.0;
     const bool bothUsed = peakPath && rmsPath;
+    const int paths = peakPath ? (rmsPath ? 0 : 1) : 2;
+    const int shifted = bothUsed && c != 0.0 ? (c > 0.0 ? 1 : 2) : 0;
+    if (paths != pathsInUse || shifted != shiftedPath)
+        handOverPaths (paths, shifted);
 
-    double peakTarget[maxSubSamples], rmsTarget[maxSubSamples], peakRelease[maxSubSamples];
+    double peakTarget[maxSubSamples], rmsTarget[maxSubSamples], twinTarget[maxSubSamples], peakRelease[maxSubSamples];
     const kernels::LevelSettings settings { bothUsed ? c : 0.0, thresholdMinusKneeDb, kneeDb, ratioSlope,
                                             peakReleaseMs, detectorRate, fastMode };
     kernels::levelsAndTargets (settings, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
-                               peakRelease, count);
+                               shifted != 0 ? twinTarget : nullptr, peakRelease, count);
 
     // The meters show the levels with the crest's shift, as the kernel would.
     if (! peakPath)
@@ -260,7 +330,9 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
         for (unsigned i = 0; i < count; ++i)
             rmsLevel[i] = rmsLevel[i] + c;
 
-    // Only the two envelopes are recursions; everything around them runs over the block.
+    // Only the envelopes are recursions; everything around them runs over the
+    // block. The shifted path's twin runs beside them, with that path's
+    // ballistics, on its level before the shift.
     if (fastMode)
     {
         for (unsigned i = 0; i < count; ++i)
@@ -272,6 +344,14 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
             peakGain[i] = peakPathState;
             rmsGain[i] = rmsPathState;
         }
+        if (shifted == 1)
+            for (unsigned i = 0; i < count; ++i)
+                twin.state = smoothPath (twinTarget[i], twin.state, attackCoef, peakRelease[i], peakBlendScale,
+                                         twin.smoother, twin.cutoff);
+        else if (shifted == 2)
+            for (unsigned i = 0; i < count; ++i)
+                twin.state = smoothPath (twinTarget[i], twin.state, rmsAttackCoef, rmsReleaseCoef, rmsBlendScale,
+                                         twin.smoother, twin.cutoff);
     }
     else
     {
@@ -280,16 +360,43 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
         // The settings in locals, which the gain stores cannot alias.
         const double peakAttack = attackCoef, peakScale = peakBlendScale;
         const double rmsAttack = rmsAttackCoef, rmsRelease = rmsReleaseCoef, rmsScale = rmsBlendScale;
-        double peakState = peakPathState, rmsState = rmsPathState;
-        for (unsigned i = 0; i < count; ++i)
+        double peakState = peakPathState, rmsState = rmsPathState, twinState = twin.state;
+        // The twin in the same loop: three independent recursions overlap.
+        if (shifted == 1)
         {
-            peakState = step (peakTarget[i], peakState, peakAttack, peakRelease[i], peakScale);
-            rmsState = step (rmsTarget[i], rmsState, rmsAttack, rmsRelease, rmsScale);
-            peakGain[i] = peakState;
-            rmsGain[i] = rmsState;
+            for (unsigned i = 0; i < count; ++i)
+            {
+                peakState = step (peakTarget[i], peakState, peakAttack, peakRelease[i], peakScale);
+                rmsState = step (rmsTarget[i], rmsState, rmsAttack, rmsRelease, rmsScale);
+                twinState = step (twinTarget[i], twinState, peakAttack, peakRelease[i], peakScale);
+                peakGain[i] = peakState;
+                rmsGain[i] = rmsState;
+            }
+        }
+        else if (shifted == 2)
+        {
+            for (unsigned i = 0; i < count; ++i)
+            {
+                peakState = step (peakTarget[i], peakState, peakAttack, peakRelease[i], peakScale);
+                rmsState = step (rmsTarget[i], rmsState, rmsAttack, rmsRelease, rmsScale);
+                twinState = step (twinTarget[i], twinState, rmsAttack, rmsRelease, rmsScale);
+                peakGain[i] = peakState;
+                rmsGain[i] = rmsState;
+            }
+        }
+        else
+        {
+            for (unsigned i = 0; i < count; ++i)
+            {
+                peakState = step (peakTarget[i], peakState, peakAttack, peakRelease[i], peakScale);
+                rmsState = step (rmsTarget[i], rmsState, rmsAttack, rmsRelease, rmsScale);
+                peakGain[i] = peakState;
+                rmsGain[i] = rmsState;
+            }
         }
         peakPathState = peakState;
         rmsPathState = rmsState;
+        twin.state = twinState;
     }
 
     // A path that the crest leaves out reads as 0 dB on its meter.
@@ -300,7 +407,7 @@ void DetectorCore::computeGains (double* gains, double* frames, unsigned count, 
         for (unsigned i = 0; i < count; ++i)
             rmsGain[i] = 0.0;
 
-    kernels::pathGainsToLinear (peakGain, rmsGain, gains, peakPath ? (rmsPath ? 0 : 1) : 2, count);
+    kernels::pathGainsToLinear (peakGain, rmsGain, gains, paths, count);
 
     peakLevelDb = peakLevel[count - 1];
     rmsLevelDb = rmsLevel[count - 1];

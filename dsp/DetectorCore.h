@@ -143,6 +143,10 @@ public:
 private:
     // frames: interleaved left/right, index -1 readable (the kernel fills it).
     void computeGains (double* gains, double* frames, unsigned count, kernels::HilbertLanes& hilbert) noexcept;
+    // Before the first sub-sample after the crest changed which paths it
+    // uses (paths: 0 both, 1 peak only, 2 RMS only) or which it shifts
+    // (shifted: 0 none, 1 the peak path, 2 the RMS path).
+    void handOverPaths (int paths, int shifted) noexcept;
     // One fast-mode envelope step: the blended cut-off through the path's one-pole.
     double smoothPath (double target, double state, double attack, double release, double blendScale,
                        FastSmoother& smoother, double& cachedCutoff) noexcept;
@@ -174,6 +178,17 @@ private:
     double recentKeys[2][keptKeys] {};
     unsigned keyWrite = 0;
     double lastGain = 1.0;
+    // The paths the last sub-sample used and shifted, as handOverPaths takes them.
+    int pathsInUse = 0;
+    int shiftedPath = 0;
+    // The envelope of the path the crest shifts, run on its level before the
+    // shift, with the fast-mode smoother and its cached cut-off.
+    struct PathTwin
+    {
+        double state = 0.0;
+        FastSmoother smoother;
+        double cutoff = 0.0;
+    } twin;
 };
 
 } // namespace vlk::dsp

@@ -105,10 +105,12 @@ HWY_INLINE V overshootDb (D d, V level, const LevelConstants<D>& k)
     return hn::IfThenZeroElse (hn::Lt (x, k.negKnee), above);
 }
 
-// Levels of the sub-samples from i; their crest goes to crest.
+// Levels of the sub-samples from i; their crest goes to crest, and the level
+// the crest shifts, before the shift, to unshifted.
 template <bool crestOnPeak, class D>
 HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const double* magnitude,
-                          const double* meanPower, double* peakLevel, double* rmsLevel, double* crest)
+                          const double* meanPower, double* peakLevel, double* rmsLevel, double* crest,
+                          double* unshifted)
 {
     using V = hn::Vec<D>;
     const V mag = hn::LoadU (d, magnitude + i);
@@ -118,6 +120,7 @@ HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const 
     const V rms = hn::IfThenElse (hn::Lt (mp, hn::Set (d, levelFloor)), hn::Set (d, rmsFloorDb),
                                   hn::Mul (hn::Mul (logNormal (d, mp), hn::Set (d, lnToDb)), hn::Set (d, 0.5)));
     hn::StoreU (hn::Sub (peak, rms), d, crest);
+    hn::StoreU (crestOnPeak ? peak : rms, d, unshifted);
 
     const V pl = crestOnPeak ? hn::Sub (peak, k.crest) : peak;
     const V rl = crestOnPeak ? rms : hn::Add (rms, k.crest);
@@ -125,15 +128,19 @@ HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const 
     hn::StoreU (rl, d, rmsLevel + i);
 }
 
-// Targets and peak release of the sub-samples from i, from their levels and crest.
-template <bool softKnee, bool fastMode, class D>
+// Targets and peak release of the sub-samples from i, from their levels and
+// crest; with unshiftedTarget, also the target of the level the crest shifts
+// as it is before the shift.
+template <bool softKnee, bool fastMode, bool unshiftedToo, class D>
 HWY_INLINE void targetsAt (D d, const LevelConstants<D>& k, std::size_t i, const double* crest,
-                           const double* peakLevel, const double* rmsLevel, double* peakTarget, double* rmsTarget,
-                           double* peakRelease)
+                           const double* unshifted, const double* peakLevel, const double* rmsLevel,
+                           double* peakTarget, double* rmsTarget, double* unshiftedTarget, double* peakRelease)
 {
     using V = hn::Vec<D>;
     hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, peakLevel + i), k), k.slope), d, peakTarget + i);
     hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, rmsLevel + i), k), k.slope), d, rmsTarget + i);
+    if (unshiftedToo)
+        hn::StoreU (hn::Mul (overshootDb<softKnee> (d, hn::LoadU (d, unshifted), k), k.slope), d, unshiftedTarget + i);
 
     // Transient material (crest 6 dB or more) recovers in 10 ms whatever the setting.
     const V w = clamp01 (d, hn::Mul (hn::Sub (hn::Set (d, 6.0), hn::LoadU (d, crest)), hn::Set (d, 0.5)));
@@ -175,10 +182,10 @@ HWY_INLINE std::size_t fourLaneRegister (D, std::size_t i, std::size_t end, cons
 // Two passes over up to 64 sub-samples: the logarithms, then the targets and
 // the release's division. One pass chained both per vector, longer than the
 // processor can overlap from one vector to the next.
-template <bool softKnee, bool crestOnPeak, bool fastMode>
+template <bool softKnee, bool crestOnPeak, bool fastMode, bool unshiftedToo>
 HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* magnitude, const double* meanPower,
                                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
-                                       double* peakRelease, std::size_t count)
+                                       double* unshiftedTarget, double* peakRelease, std::size_t count)
 {
     using D = hn::ScalableTag<double>;
     using D1 = hn::CappedTag<double, 1>;
@@ -188,52 +195,60 @@ HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* mag
     const LevelConstants<D1> k1 (d1, s);
     const std::size_t n = hn::Lanes (d);
     constexpr std::size_t chunk = 64;
-    double crest[chunk];
+    double crest[chunk], unshifted[chunk];
     for (std::size_t start = 0; start < count; start += chunk)
     {
         const std::size_t end = std::min (count, start + chunk);
         std::size_t i = start;
         for (; i + n <= end; i += n)
-            levelsAt<crestOnPeak> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start));
+            levelsAt<crestOnPeak> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start),
+                                   unshifted + (i - start));
         for (std::size_t j = start; j + n <= end; j += n)
-            targetsAt<softKnee, fastMode> (d, k, j, crest + (j - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
-                                           peakRelease);
+            targetsAt<softKnee, fastMode, unshiftedToo> (d, k, j, crest + (j - start), unshifted + (j - start),
+                                                         peakLevel, rmsLevel, peakTarget, rmsTarget, unshiftedTarget,
+                                                         peakRelease);
         // What is left: four lanes, then one at a time.
         i = fourLaneRegister (d, i, end, [&] (auto part, std::size_t at)
                               {
             const LevelConstants<decltype (part)> kp (part, s);
-            levelsAt<crestOnPeak> (part, kp, at, magnitude, meanPower, peakLevel, rmsLevel, crest + (at - start));
-            targetsAt<softKnee, fastMode> (part, kp, at, crest + (at - start), peakLevel, rmsLevel, peakTarget,
-                                           rmsTarget, peakRelease); });
+            levelsAt<crestOnPeak> (part, kp, at, magnitude, meanPower, peakLevel, rmsLevel, crest + (at - start),
+                                   unshifted + (at - start));
+            targetsAt<softKnee, fastMode, unshiftedToo> (part, kp, at, crest + (at - start), unshifted + (at - start),
+                                                         peakLevel, rmsLevel, peakTarget, rmsTarget,
+                                                         unshiftedTarget, peakRelease); });
         for (std::size_t j = i; j < end; ++j)
-            levelsAt<crestOnPeak> (d1, k1, j, magnitude, meanPower, peakLevel, rmsLevel, crest + (j - start));
+            levelsAt<crestOnPeak> (d1, k1, j, magnitude, meanPower, peakLevel, rmsLevel, crest + (j - start),
+                                   unshifted + (j - start));
         for (; i < end; ++i)
-            targetsAt<softKnee, fastMode> (d1, k1, i, crest + (i - start), peakLevel, rmsLevel, peakTarget, rmsTarget,
-                                           peakRelease);
+            targetsAt<softKnee, fastMode, unshiftedToo> (d1, k1, i, crest + (i - start), unshifted + (i - start),
+                                                         peakLevel, rmsLevel, peakTarget, rmsTarget, unshiftedTarget,
+                                                         peakRelease);
     }
 }
 
 void LevelsAndTargets (const LevelSettings& settings, const double* magnitude, const double* meanPower,
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
-                       double* peakRelease, std::size_t count)
+                       double* unshiftedTarget, double* peakRelease, std::size_t count)
 {
     using Fn = void (*) (const LevelSettings&, const double*, const double*, double*, double*, double*, double*,
-                         double*, std::size_t);
-    // Index: soft knee, crest taken off the peak level, fast mode.
-    static constexpr Fn variants[8] = {
-        &levelsAndTargetsFor<false, false, false>,
-        &levelsAndTargetsFor<false, false, true>,
-        &levelsAndTargetsFor<false, true, false>,
-        &levelsAndTargetsFor<false, true, true>,
-        &levelsAndTargetsFor<true, false, false>,
-        &levelsAndTargetsFor<true, false, true>,
-        &levelsAndTargetsFor<true, true, false>,
-        &levelsAndTargetsFor<true, true, true>,
+                         double*, double*, std::size_t);
+    // Index: soft knee, crest taken off the peak level, fast mode, unshifted target.
+    static constexpr Fn variants[16] = {
+        &levelsAndTargetsFor<false, false, false, false>, &levelsAndTargetsFor<false, false, false, true>,
+        &levelsAndTargetsFor<false, false, true, false>,  &levelsAndTargetsFor<false, false, true, true>,
+        &levelsAndTargetsFor<false, true, false, false>,  &levelsAndTargetsFor<false, true, false, true>,
+        &levelsAndTargetsFor<false, true, true, false>,   &levelsAndTargetsFor<false, true, true, true>,
+        &levelsAndTargetsFor<true, false, false, false>,  &levelsAndTargetsFor<true, false, false, true>,
+        &levelsAndTargetsFor<true, false, true, false>,   &levelsAndTargetsFor<true, false, true, true>,
+        &levelsAndTargetsFor<true, true, false, false>,   &levelsAndTargetsFor<true, true, false, true>,
+        &levelsAndTargetsFor<true, true, true, false>,    &levelsAndTargetsFor<true, true, true, true>,
     };
     // A local copy no output can alias.
     const LevelSettings s = settings;
-    const int index = (s.kneeDb > 0.0 ? 4 : 0) + (s.peakCrestDb >= 0.0 ? 2 : 0) + (s.fastMode ? 1 : 0);
-    variants[index](s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget, peakRelease, count);
+    const int index = (s.kneeDb > 0.0 ? 8 : 0) + (s.peakCrestDb >= 0.0 ? 4 : 0) + (s.fastMode ? 2 : 0)
+                      + (unshiftedTarget != nullptr ? 1 : 0);
+    variants[index](s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget, unshiftedTarget, peakRelease,
+                    count);
 }
 
 // Smooth minimum: the path demanding more reduction wins, blended only where
@@ -488,11 +503,10 @@ HWY_EXPORT (AnalyticPower);
 
 void levelsAndTargets (const LevelSettings& s, const double* magnitude, const double* meanPower,
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
-                       double* peakRelease, std::size_t count) noexcept
+                       double* unshiftedTarget, double* peakRelease, std::size_t count) noexcept
 {
     VLK_DYNAMIC_DISPATCH (LevelsAndTargets)
-    (s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget,
-     peakRelease, count);
+    (s, magnitude, meanPower, peakLevel, rmsLevel, peakTarget, rmsTarget, unshiftedTarget, peakRelease, count);
 }
 
 void pathGainsToLinear (const double* peakGainDb, const double* rmsGainDb, double* gains, int paths,

@@ -48,10 +48,13 @@ struct LevelSettings
     bool fastMode;
 };
 
-// Levels, gain-computer targets and the crest-dependent peak release of each sub-sample.
+// Levels, gain-computer targets and the crest-dependent peak release of each
+// sub-sample. unshiftedTarget (may be null) receives the target of the level
+// the crest shifts (the peak level for a crest of 0 or more, else the RMS
+// level) as it would be without the shift.
 void levelsAndTargets (const LevelSettings& s, const double* magnitude, const double* meanPower,
                        double* peakLevel, double* rmsLevel, double* peakTarget, double* rmsTarget,
-                       double* peakRelease, std::size_t count) noexcept;
+                       double* unshiftedTarget, double* peakRelease, std::size_t count) noexcept;
 
 // Smooth minimum of the two path gains (dB) and the linear gain.
 // paths: 0 both paths, 1 peak path only, 2 RMS path only.

@@ -154,13 +154,15 @@ void VelkorinTemplateAudioProcessor::processDouble (juce::AudioBuffer<double>& b
 
     double* left = buffer.getWritePointer (0);
     double* right = stereo ? buffer.getWritePointer (1) : nullptr;
-    router.beginBlock (stereo ? channelMode : vlk::dsp::ChannelMode::singleChannel);
 
     // The host's bypass runs the engine too, with the latency-aligned dry
     // signal as its output: bypassed loops that left the filters and the
     // detector standing made the first block after it neither dry nor
-    // compressed. No periodic update runs in a bypassed block.
+    // compressed. No periodic update runs in a bypassed block. It is set
+    // before a routing change, which hands the audio in flight over as this
+    // block outputs it (dry or compressed).
     engine.setHostBypass (bypassed);
+    router.beginBlock (stereo ? channelMode : vlk::dsp::ChannelMode::singleChannel);
 
     if (bypassed)
     {

@@ -323,3 +323,66 @@ TEST (DetectorCore, LinkedStereoFollowsTheLouderChannelLikeMono)
             EXPECT_TRUE (reduced);
         }
 }
+
+TEST (DetectorCore, ACrestMoveGoesOnFromWhatTheNewSettingsOwnRunHolds)
+{
+    // Two detectors on one key: one moves the crest at switchAt, the other
+    // has the new crest from the start. Where the move ends with neither
+    // path shifted (0 dB) both path states are then the other's, bit for
+    // bit, and the gains follow once the decimator holds only new ones. At an
+    // end the path left alone may keep the reduction in force when that is
+    // more, so it never holds less reduction than the end's own run.
+    struct Move
+    {
+        double from, to;
+    };
+    const Move moves[] = { { 8.0, 0.0 }, { 14.0, 0.0 }, { -3.0, 0.0 }, { -5.0, 0.0 },
+                           { 12.0, -6.0 }, { 5.0, -6.0 }, { -2.0, -6.0 }, { -3.0, 16.0 }, { 8.0, 16.0 } };
+    constexpr int switchAt = 3000, decimatorSpan = 64;
+
+    for (const double attackMs : { 2.0, 0.5 })
+        for (const auto entry : allEntries)
+            for (const auto& move : moves)
+            {
+                SCOPED_TRACE (entryName (entry) + ", attack " + std::to_string (attackMs) + " ms, crest "
+                              + std::to_string (move.from) + " to " + std::to_string (move.to));
+                DetectorCore moved, own;
+                for (auto* d : { &moved, &own })
+                {
+                    prepareFor (*d, entry);
+                    applyCurve (*d, { -30.0, 4.0, -0.8, d == &moved ? move.from : move.to });
+                    d->attackMs = attackMs;
+                    d->updateTimeConstants();
+                }
+
+                const bool exact = move.to == 0.0;
+                unsigned seed = 11u;
+                for (int n = 0; n < switchAt + 3000; ++n)
+                {
+                    if (n == switchAt)
+                        moved.peakCrestDb = move.to;
+                    seed = seed * 1664525u + 1013904223u;
+                    // Loud and quiet stretches, so the two runs' states part.
+                    const double level = (n / 700) % 2 == 0 ? 0.8 : 0.05;
+                    const double x = (static_cast<double> (seed >> 8) / 16777216.0 - 0.5) * level;
+                    const double g = runEntry (moved, entry, x, -0.5 * x);
+                    const double expected = runEntry (own, entry, x, -0.5 * x);
+                    if (n < switchAt)
+                        continue;
+                    if (exact)
+                    {
+                        ASSERT_EQ (moved.peakPathGainDb, own.peakPathGainDb) << n;
+                        ASSERT_EQ (moved.rmsPathGainDb, own.rmsPathGainDb) << n;
+                        if (n >= switchAt + decimatorSpan)
+                        {
+                            ASSERT_EQ (g, expected) << n;
+                        }
+                    }
+                    else
+                    {
+                        ASSERT_LE (moved.peakPathGainDb, own.peakPathGainDb + 1e-9) << n;
+                        ASSERT_LE (moved.rmsPathGainDb, own.rmsPathGainDb + 1e-9) << n;
+                    }
+                }
+            }
+}

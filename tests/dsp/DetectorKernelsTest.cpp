@@ -132,9 +132,15 @@ TEST (DetectorKernels, LevelsTargetsAndGainsFollowTheScalarFormulas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        std::vector<double> peak (n), rms (n), peakTarget (n), rmsTarget (n), release (n);
+        std::vector<double> peak (n), rms (n), peakTarget (n), rmsTarget (n), unshiftedTarget (n), release (n);
         kernels::levelsAndTargets (c.s, magnitude.data(), meanPower.data(), peak.data(), rms.data(),
-                                   peakTarget.data(), rmsTarget.data(), release.data(), n);
+                                   peakTarget.data(), rmsTarget.data(), unshiftedTarget.data(), release.data(), n);
+        // Without the unshifted target the rest is the same.
+        std::vector<double> peakAlone (n), rmsTargetAlone (n);
+        kernels::levelsAndTargets (c.s, magnitude.data(), meanPower.data(), peakAlone.data(), rms.data(),
+                                   peakTarget.data(), rmsTargetAlone.data(), nullptr, release.data(), n);
+        EXPECT_EQ (peakAlone, peak);
+        EXPECT_EQ (rmsTargetAlone, rmsTarget);
         for (std::size_t i = 0; i < n; ++i)
         {
             const double p = magnitude[i] < 1e-8 ? -160.0 : std::log (magnitude[i]) * 8.685889638065037;
@@ -149,6 +155,8 @@ TEST (DetectorKernels, LevelsTargetsAndGainsFollowTheScalarFormulas)
             expectClose (rms[i], rl, "RMS level", i);
             expectClose (peakTarget[i], overshoot (pl, c.s) * c.s.ratioSlope, "peak target", i);
             expectClose (rmsTarget[i], overshoot (rl, c.s) * c.s.ratioSlope, "RMS target", i);
+            expectClose (unshiftedTarget[i], overshoot (c.s.peakCrestDb >= 0.0 ? p : r, c.s) * c.s.ratioSlope,
+                         "unshifted target", i);
             expectClose (release[i], expectedRelease, "release", i);
         }
     }
