@@ -78,8 +78,10 @@ public:
     // Raised every time the cache is refilled from the file or written back.
     static int getSettingsGeneration() noexcept;
 
-    // Releases the cached document; the next access reads the file again.
-    // Called when the last processor goes, at process exit, and by tests.
+    // Releases the cached document; the next access reads the file again,
+    // and a new settings generation tells open editors to read theirs.
+    // Called when the last processor goes, at process exit, when the data
+    // folder was replaced or deleted, and by tests.
     static void destroySettingsCache();
 
     const juce::String productFileName;
