@@ -377,7 +377,7 @@ LocalDataPackage::Outcome LocalDataPackage::importPackage (const juce::File& pac
     {
         const DataFolderLocks locks;
         outcome = swapIn (staging, dataFolder);
-        ProductSettings::destroySettingsCache();
+        ProductSettings::settingsFilesReplaced();
     }
 
     removeQuietly (staging);

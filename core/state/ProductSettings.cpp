@@ -386,13 +386,14 @@ int ProductSettings::getSettingsGeneration() noexcept
 void ProductSettings::destroySettingsCache()
 {
     const juce::ScopedLock cacheScope (settingsCacheLock);
-
-    // Open editors read their settings again, from the file as it is now
-    // (a local-data import put new files in place).
-    if (settingsCache != nullptr)
-        settingsGeneration.fetch_add (1);
-
     settingsCache.reset();
+}
+
+void ProductSettings::settingsFilesReplaced()
+{
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+    settingsCache.reset();
+    settingsGeneration.fetch_add (1);
 }
 
 //==============================================================================

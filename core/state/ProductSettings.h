@@ -78,11 +78,15 @@ public:
     // Raised every time the cache is refilled from the file or written back.
     static int getSettingsGeneration() noexcept;
 
-    // Releases the cached document; the next access reads the file again,
-    // and a new settings generation tells open editors to read theirs.
+    // Releases the cached document; the next access reads the file again.
     // Called when the last processor goes, at process exit, when the data
-    // folder was replaced or deleted, and by tests.
+    // folder was deleted, and by tests.
     static void destroySettingsCache();
+
+    // The same after the settings files were replaced (a local-data import),
+    // with a new settings generation: open editors read their settings from
+    // the new files at their next tick.
+    static void settingsFilesReplaced();
 
     const juce::String productFileName;
     // Recomputed by every reload.
