@@ -42,6 +42,11 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit) :
     latestVersion = builtInVersion;
     updateAvailable = false;
 
+    // Another process may have changed a setting since this process last
+    // read the file (an editor opened again, long after the instance was
+    // made): the editor opens with the file's values, not older ones.
+    stateManager->reloadSettingsIfChanged();
+
     updateVersionBookkeeping();
     setUpUpdateCheck();
 
@@ -223,7 +228,7 @@ void VelkorinEditor::readScaleSetting()
     if (stateManager->getSetting ("ui_scale", "scale", {}, text) && text.isNotEmpty())
         scale = (float) juce::jlimit (1.0, 1.5, parseScaleSetting (text));
     else
-        stateManager->setSetting ("ui_scale", "scale", "1.0");
+        stateManager->setDefaultSetting ("ui_scale", "scale", "1.0"); // never over a value another program wrote
 }
 
 void VelkorinEditor::readFrameRateSetting()
@@ -236,7 +241,7 @@ void VelkorinEditor::readFrameRateSetting()
     else
     {
         framesPerSecond = 25;
-        stateManager->setSetting ("refreshRate", "fps", "25");
+        stateManager->setDefaultSetting ("refreshRate", "fps", "25");
     }
 }
 

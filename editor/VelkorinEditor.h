@@ -162,7 +162,11 @@ public:
 
     virtual void showContextMenu (const juce::MouseEvent&, juce::PopupMenu&);
 
-    virtual void setScale (float requested);
+    // The user's choice of scale: shown and stored.
+    void setScale (float requested);
+    // Lays the editor out for a scale (the stored one, or one another
+    // instance chose) and stores nothing: only a user's choice is a change.
+    virtual void showScale (float requested);
     virtual void propagateScale();
     virtual void refreshScale();
 

@@ -53,6 +53,12 @@ void VelkorinEditor::endEditGesture (std::initializer_list<int> parameterIndices
 //==============================================================================
 void VelkorinEditor::setScale (float requested)
 {
+    showScale (requested);
+    stateManager->setSetting ("ui_scale", "scale", juce::String (scale, 2));
+}
+
+void VelkorinEditor::showScale (float requested)
+{
     if (requested == 1.25f)
     {
         scale = 1.25f;
@@ -73,8 +79,6 @@ void VelkorinEditor::setScale (float requested)
 
     setSize ((int) std::floor ((float) baseWidth * scale + 0.5f),
              (int) std::floor ((float) baseHeight * scale + 0.5f) + toolbarHeight);
-
-    stateManager->setSetting ("ui_scale", "scale", juce::String (scale, 2));
 
     applyScaleToOverlays();
     repaint();
@@ -109,7 +113,7 @@ void VelkorinEditor::propagateScale()
 
 void VelkorinEditor::refreshScale()
 {
-    setScale (scale);
+    showScale (scale);
 }
 
 void VelkorinEditor::applySliderSettings (int sliderMode, int mouseSensitivity, int incrementMode)

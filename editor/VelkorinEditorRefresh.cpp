@@ -60,12 +60,13 @@ void VelkorinEditor::followSettingsGeneration()
 
     stateManager->settingsGenerationSeen = generation;
 
-    // A scale chosen in another instance reaches this editor here.
+    // A scale chosen in another instance reaches this editor here; it is
+    // that instance's change, stored already, so this one writes nothing.
     juce::String text;
     if (stateManager->getSetting ("ui_scale", "scale", {}, text))
-        setScale ((float) juce::jlimit (1.0, 2.0, parseScaleSetting (text)));
+        showScale ((float) juce::jlimit (1.0, 2.0, parseScaleSetting (text)));
     else
-        setScale (1.0f);
+        showScale (1.0f);
 }
 
 void VelkorinEditor::dispatchPendingChanges()

@@ -96,6 +96,23 @@ namespace
         return EntryType::refused;
     }
 
+    // The hidden file beside a settings file that holds when each entry's
+    // change was asked, by this machine's clock. A package leaves it out: in
+    // another machine's folder those moments would order changes by a clock
+    // that has nothing to do with this one's (one running ahead would lock
+    // the entries against every later change here), and the imported entries,
+    // without a moment, already count as changed since anything that waited
+    // to be saved before the import.
+    bool isMomentsFile (const juce::File& f)
+    {
+        const auto name = f.getFileName();
+
+        return name.startsWithChar ('.') && name.length() > 1
+               && SettingsFile::getMomentsFile (f.getSiblingFile (name.substring (1).upToLastOccurrenceOf (".", false, false)))
+                          .getFileName()
+                      == name;
+    }
+
     struct Unpacker
     {
         juce::ZipFile& zip;
@@ -143,6 +160,9 @@ namespace
                     return refuse (entry.filename, "the folder could not be created.");
                 return {};
             }
+
+            if (isMomentsFile (target))
+                return {};
 
             const auto existing = LocalDataFiles::kindOf (target);
             if ((existing != Kind::missing && existing != Kind::file)
@@ -357,7 +377,7 @@ LocalDataPackage::Outcome LocalDataPackage::importPackage (const juce::File& pac
     {
         const DataFolderLocks locks;
         outcome = swapIn (staging, dataFolder);
-        ProductSettings::destroySettingsCache();
+        ProductSettings::settingsFilesReplaced();
     }
 
     removeQuietly (staging);
@@ -378,8 +398,13 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
         // lands in the middle of the listing.
         const DataFolderLocks locks;
         for (const auto& f : LocalDataFiles::findRegularFiles (dataFolder))
+        {
+            if (isMomentsFile (f))
+                continue;
+
             builder.addEntry (new LazyFileStream (f), 0, f.getRelativePathFrom (dataFolder).replaceCharacter ('\\', '/'),
                               timeForZipWriter (f.getLastModificationTime()));
+        }
     }
 
     const bool written = writeFileAtomically (target, [&builder] (juce::OutputStream& out)

@@ -35,7 +35,9 @@ namespace LocalDataPackage
     bool hasLocalData (const juce::File& dataFolder);
 
     // Unpacks the package into a new private folder beside dataFolder,
-    // checking every entry, and when it holds a top-level "global.conf" file,
+    // checking every entry (a settings file's hidden moments file is checked
+    // and left out: its moments came from another machine's clock), and when
+    // it holds a top-level "global.conf" file,
     // copies dataFolder into the backup folder and puts the unpacked folder in
     // its place. Any refusal or failure leaves dataFolder as it was and
     // removes what was unpacked.
@@ -45,8 +47,9 @@ namespace LocalDataPackage
     // ".zip" (in any case) gets it, so the import chooser's filter shows it.
     juce::File packageFileFor (const juce::File& chosen);
 
-    // Writes every regular file under dataFolder, uncompressed, into a zip
-    // file that replaces target only once it is complete.
+    // Writes every regular file under dataFolder but the settings files'
+    // hidden moments files, uncompressed, into a zip file that replaces
+    // target only once it is complete.
     Outcome exportPackage (const juce::File& dataFolder, const juce::File& target);
 
     // Removes dataFolder and everything in it, following no link.

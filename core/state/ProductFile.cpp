@@ -9,6 +9,8 @@
 #include "core/text/AsciiCase.h"
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 
@@ -23,6 +25,9 @@ namespace ProductFile
     const char* const deletedAttribute = "_Deleted_";
     const char* const activeAttribute = "active";
     const char* const snapTag = "snap";
+    const char* const newSaveAttribute = "_NewSave_";
+    const char* const followsAttribute = "_Follows_";
+    const char* const noChangeTag = "noChange";
 
     juce::CriticalSection fileLock;
 
@@ -222,7 +227,7 @@ namespace ProductFile
                 list = changed->createNewChildElement (presetsTag);
 
             if (store)
-                putEntry (*list, *record);
+                putEntry (*list, *withoutSaveLinks (*record));
             else
                 markDeleted (*list, readNumber (*record));
         }
@@ -248,10 +253,85 @@ namespace ProductFile
                  {}, record, ProductFileEntries::get(), nullptr, false, {} };
     }
 
+    namespace
+    {
+        // Per first save's id, the number it was made under; a few entries
+        // per new preset a process makes.
+        std::mutex madeLock;
+        std::map<juce::String, int> madeNumbers;
+    }
+
+    void linkNewPresetSave (SettingsFile::Save& save, const juce::String& newSave, const juce::String& follows)
+    {
+        if (save.record == nullptr || (newSave.isEmpty() && follows.isEmpty()))
+            return;
+
+        auto linked = std::make_shared<juce::XmlElement> (*save.record);
+
+        if (newSave.isNotEmpty())
+            linked->setAttribute (newSaveAttribute, newSave);
+        else
+            linked->setAttribute (followsAttribute, follows);
+
+        save.record = linked;
+        save.takesFreePlace = true;
+
+        // Made in its own place, it runs as it is; the later saves must know
+        // that place too.
+        save.run = [run = std::move (save.run), linked] (juce::String& reason)
+        {
+            if (! run (reason))
+                return false;
+
+            noteMade (*linked);
+            return true;
+        };
+    }
+
+    std::unique_ptr<juce::XmlElement> withoutSaveLinks (const juce::XmlElement& record)
+    {
+        auto copy = std::make_unique<juce::XmlElement> (record);
+        copy->removeAttribute (newSaveAttribute);
+        copy->removeAttribute (followsAttribute);
+        return copy;
+    }
+
+    int numberMadeFor (const juce::String& id)
+    {
+        const std::lock_guard<std::mutex> scope (madeLock);
+        const auto made = madeNumbers.find (id);
+        return made != madeNumbers.end() ? made->second : 0;
+    }
+
+    void noteMade (const juce::XmlElement& record)
+    {
+        // A later save that made the preset itself (its first one never got
+        // in) leads those after it as the first one would have.
+        auto id = record.getStringAttribute (newSaveAttribute);
+
+        if (id.isEmpty())
+            id = record.getStringAttribute (followsAttribute);
+
+        if (id.isEmpty() || ! AsciiCase::equalsIgnoreCase (record.getTagName(), presetTag))
+            return;
+
+        const std::lock_guard<std::mutex> scope (madeLock);
+        madeNumbers[id] = readNumber (record);
+    }
+
     std::optional<bool> replayPresetSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason)
     {
+        if (AsciiCase::equalsIgnoreCase (record.getTagName(), noChangeTag))
+            return true;
+
         if (AsciiCase::equalsIgnoreCase (record.getTagName(), presetTag))
-            return writePresetEntry (file, record, reason);
+        {
+            if (! writePresetEntry (file, *withoutSaveLinks (record), reason))
+                return false;
+
+            noteMade (record);
+            return true;
+        }
 
         if (AsciiCase::equalsIgnoreCase (record.getTagName(), deletedRecordTag))
             return writePresetDeleted (file, readNumber (record), reason);

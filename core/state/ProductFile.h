@@ -26,6 +26,19 @@ namespace ProductFile
     extern const char* const snapTag;          // "snap"
     extern const char* const deletedRecordTag; // "presetDeleted", a kept deletion
 
+    // A new preset's first save may wait for another process and then go to
+    // another number than its own (SettingsFile::Save::takesFreePlace); the
+    // saves of that preset asked meanwhile (rename, store again, delete) must
+    // go where it went, never over the preset another program put at its own
+    // number. Their records are linked: the first one carries newSaveAttribute
+    // with an id of its own, the later ones followsAttribute with that id.
+    // The links never reach the file.
+    extern const char* const newSaveAttribute; // "_NewSave_"
+    extern const char* const followsAttribute; // "_Follows_"
+    // Where a deletion that follows a new preset the file never got lands:
+    // it has nothing to delete.
+    extern const char* const noChangeTag;      // "noChange"
+
     // Held around the reads of the product file and the moment each write
     // puts its new version in place, by any instance on any thread; never
     // while waiting for another process. Recursive and priority-inheriting.
@@ -78,6 +91,21 @@ namespace ProductFile
     SettingsFile::Save makePresetEntrySave (const juce::File& file, std::shared_ptr<const juce::XmlElement> entry,
                                             const juce::String& failure);
     SettingsFile::Save makePresetDeletedSave (const juce::File& file, int number, const juce::String& failure);
+
+    // Links a save of a preset to a new preset's first save (see
+    // newSaveAttribute): newSave, that first save's id, makes save the first
+    // one; follows makes it a later save of the preset that first save
+    // makes. Either way it takes a free place as a new preset does, which
+    // for a later save is the number the first one ended in.
+    void linkNewPresetSave (SettingsFile::Save& save, const juce::String& newSave, const juce::String& follows);
+
+    // A copy of record without its links: what goes into the file.
+    std::unique_ptr<juce::XmlElement> withoutSaveLinks (const juce::XmlElement& record);
+
+    // The number a linked save with this id (the first save's) was made
+    // under in this process, or 0 when none was made yet; noteMade records it.
+    int numberMadeFor (const juce::String& id);
+    void noteMade (const juce::XmlElement& record);
 
     // Makes such a kept save again; nothing when the record is of another kind.
     std::optional<bool> replayPresetSave (const juce::File& file, const juce::XmlElement& record, juce::String& reason);

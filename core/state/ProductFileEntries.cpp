@@ -158,6 +158,23 @@ juce::String ProductFileEntries::describe (const juce::String& key) const
 std::unique_ptr<juce::XmlElement> ProductFileEntries::placeInFree (const juce::XmlElement* document, const juce::XmlElement& record,
                                                                   const juce::StringArray& avoid) const
 {
+    // A later save of a new preset goes where the preset's first save made
+    // it, whoever holds its own number now.
+    if (const auto follows = record.getStringAttribute (ProductFile::followsAttribute); follows.isNotEmpty())
+    {
+        if (const int made = ProductFile::numberMadeFor (follows); made > 0)
+        {
+            auto placed = std::make_unique<juce::XmlElement> (record);
+            placed->setAttribute (ProductFile::numberAttribute, made);
+            return placed;
+        }
+
+        // The preset never got into the file: nothing to delete, and a store
+        // or rename, which holds the whole preset, is a new preset itself.
+        if (AsciiCase::equalsIgnoreCase (record.getTagName(), ProductFile::deletedRecordTag))
+            return std::make_unique<juce::XmlElement> (ProductFile::noChangeTag);
+    }
+
     if (! AsciiCase::equalsIgnoreCase (record.getTagName(), ProductFile::presetTag))
         return nullptr;
 

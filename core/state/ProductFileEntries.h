@@ -24,7 +24,9 @@ public:
     juce::String describe (const juce::String& key) const override;
 
     // A new user preset: its own number when no preset holds it, else the
-    // first free user number.
+    // first free user number. A later save of a new preset (linked to its
+    // first save, ProductFile::followsAttribute): the number the first save
+    // made it under.
     std::unique_ptr<juce::XmlElement> placeInFree (const juce::XmlElement* document, const juce::XmlElement& record,
                                                    const juce::StringArray& avoid) const override;
 

@@ -389,6 +389,13 @@ void ProductSettings::destroySettingsCache()
     settingsCache.reset();
 }
 
+void ProductSettings::settingsFilesReplaced()
+{
+    const juce::ScopedLock cacheScope (settingsCacheLock);
+    settingsCache.reset();
+    settingsGeneration.fetch_add (1);
+}
+
 //==============================================================================
 void setSettingInXml (juce::XmlElement& document, const juce::String& element,
                       const juce::String& attribute, const juce::String& value)

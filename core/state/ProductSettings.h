@@ -79,8 +79,14 @@ public:
     static int getSettingsGeneration() noexcept;
 
     // Releases the cached document; the next access reads the file again.
-    // Called when the last processor goes, at process exit, and by tests.
+    // Called when the last processor goes, at process exit, when the data
+    // folder was deleted, and by tests.
     static void destroySettingsCache();
+
+    // The same after the settings files were replaced (a local-data import),
+    // with a new settings generation: open editors read their settings from
+    // the new files at their next tick.
+    static void settingsFilesReplaced();
 
     const juce::String productFileName;
     // Recomputed by every reload.

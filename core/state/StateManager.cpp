@@ -127,21 +127,35 @@ SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<
     auto save = ProductFile::makePresetEntrySave (file, written, failure);
     const auto placed = std::make_shared<std::atomic<bool>> (false);
 
-    // A new preset whose number another program took meanwhile went to the
-    // first free one: the instance shows it there.
-    save.takesFreePlace = isNew;
-    save.placedElsewhere = [target = publisher, slot, placed] (const juce::XmlElement& made)
+    // A new preset whose number another program took meanwhile goes to the
+    // first free one, and the saves of it asked before it got in follow it
+    // there: the instance shows it where it went.
+    const auto [newSave, follows] = linkToNewPreset (slot, isNew);
+    ProductFile::linkNewPresetSave (save, newSave, follows);
+    const auto link = newSave.isNotEmpty() ? newSave : follows;
+
+    save.placedElsewhere = [target = publisher, slot, placed, link] (const juce::XmlElement& made)
     {
         placed->store (true);
+        const auto entry = ProductFile::withoutSaveLinks (made);
         target->publish ([&] (StateManager& sm)
-                         { sm.moveNewPreset (slot, made); });
+                         { sm.moveNewPreset (slot, *entry, link); });
     };
 
-    save.done = [target = publisher, slot, written, placed] (bool saved)
+    save.done = [target = publisher, slot, written, placed, link] (bool saved)
     {
-        if (saved && ! placed->load())
-            target->publish ([&] (StateManager& sm)
-                             { sm.markSlotSaved (slot, *written); });
+        if (! saved)
+            return;
+
+        // In the file now, in its own place (one that went elsewhere was
+        // moved there already): later saves go there as any save does.
+        target->publish ([&] (StateManager& sm)
+                         {
+                             if (link.isNotEmpty())
+                                 sm.forgetNewPreset (slot, link);
+
+                             if (! placed->load())
+                                 sm.markSlotSaved (slot, *written); });
     };
 
     return SettingsFile::save (std::move (save));
@@ -152,38 +166,77 @@ SettingsFile::Outcome StateManager::writePresetDeleted (int slot, const juce::St
     const auto file = ProductFile::getFile (productFileName);
     const int number = ProductFile::numberForSlot (slot, paramManager->factoryPresetCount);
 
-    return SettingsFile::save (ProductFile::makePresetDeletedSave (file, number, failure));
+    auto save = ProductFile::makePresetDeletedSave (file, number, failure);
+    ProductFile::linkNewPresetSave (save, {}, linkToNewPreset (slot, false).second);
+    return SettingsFile::save (std::move (save));
 }
 
-void StateManager::moveNewPreset (int from, const juce::XmlElement& made)
+std::pair<juce::String, juce::String> StateManager::linkToNewPreset (int slot, bool isNew)
 {
+    const juce::ScopedLock scope (mutex);
+
+    if (isNew)
+    {
+        const auto id = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        newPresets[slot] = id;
+        return { id, {} };
+    }
+
+    const auto waiting = newPresets.find (slot);
+    return { {}, waiting != newPresets.end() ? waiting->second : juce::String() };
+}
+
+void StateManager::forgetNewPreset (int slot, const juce::String& id)
+{
+    const juce::ScopedLock scope (mutex);
+    const auto waiting = newPresets.find (slot);
+
+    if (waiting != newPresets.end() && waiting->second == id)
+        newPresets.erase (waiting);
+}
+
+void StateManager::moveNewPreset (int from, const juce::XmlElement& made, const juce::String& link)
+{
+    const int to = paramManager->getSlotForNumber (ProductFile::readNumber (made));
+
     {
         const juce::ScopedLock scope (mutex);
         auto& pm = *paramManager;
-        const int to = pm.getSlotForNumber (ProductFile::readNumber (made));
 
         if (! isValidSlot (from) || ! isValidSlot (to) || to == from || from < pm.factoryPresetCount)
             return;
 
-        pm.presets[(size_t) to] = pm.presets[(size_t) from];
+        // Only the preset that save made moves, once: a later save of it
+        // finds it moved already, and the slot may hold another new preset
+        // by now (or none, deleted meanwhile).
+        const auto waiting = newPresets.find (from);
 
-        // The slot it left holds another program's preset in the file.
-        if ((size_t) from < pm.initialPresets.size())
+        if (waiting != newPresets.end() && waiting->second == link)
         {
-            pm.presets[(size_t) from] = pm.initialPresets[(size_t) from];
-            pm.presets[(size_t) from].modified = false;
-            pm.presets[(size_t) from].used = false;
+            newPresets.erase (waiting);
+
+            if (pm.presets[(size_t) from].used)
+            {
+                pm.presets[(size_t) to] = pm.presets[(size_t) from];
+
+                // The slot it left holds another program's preset in the file.
+                if ((size_t) from < pm.initialPresets.size())
+                {
+                    pm.presets[(size_t) from] = pm.initialPresets[(size_t) from];
+                    pm.presets[(size_t) from].modified = false;
+                    pm.presets[(size_t) from].used = false;
+                }
+
+                if (pm.currentPreset == from)
+                    pm.currentPreset = to;
+
+                pm.presetListChanged.store (true);
+                updateFlags();
+            }
         }
-
-        if (pm.currentPreset == from)
-            pm.currentPreset = to;
-
-        pm.presetListChanged.store (true);
-        updateFlags();
     }
 
-    const auto placed = ProductFile::readNumber (made);
-    markSlotSaved (paramManager->getSlotForNumber (placed), made);
+    markSlotSaved (to, made);
 }
 
 void StateManager::markSlotSaved (int slot, const juce::XmlElement& written)

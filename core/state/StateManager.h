@@ -317,7 +317,13 @@ private:
     // another program took its own meanwhile (moveNewPreset follows it).
     SettingsFile::Outcome writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry, const juce::String& failure,
                                             bool isNew = false);
-    void moveNewPreset (int from, const juce::XmlElement& made);
+    // A new preset's first save (isNew) gets an id, which the saves of its
+    // slot asked until it is in the file follow (ProductFile::newSaveAttribute):
+    // the id of a new save, or the one a later save follows (empty if none).
+    std::pair<juce::String, juce::String> linkToNewPreset (int slot, bool isNew);
+    void forgetNewPreset (int slot, const juce::String& id);
+    // link: the id of the new preset the save that went elsewhere belongs to.
+    void moveNewPreset (int from, const juce::XmlElement& made, const juce::String& link);
     SettingsFile::Outcome writePresetDeleted (int slot, const juce::String& failure);
     void markSlotSaved (int slot, const juce::XmlElement& written);
 
@@ -344,6 +350,9 @@ private:
     std::vector<int> hostOrder;
     std::vector<int> hostIndexOf;
     std::map<int, float> hostScale;
+    // Per slot, the id of the new preset whose first save is not in the file
+    // yet (under the mutex).
+    std::map<int, juce::String> newPresets;
 
     JUCE_DECLARE_NON_COPYABLE (StateManager)
 };

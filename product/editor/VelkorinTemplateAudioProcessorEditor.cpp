@@ -97,7 +97,7 @@ VelkorinTemplateAudioProcessorEditor::VelkorinTemplateAudioProcessorEditor (Velk
     baseWidth = Layout::baseWidth;
     baseHeight = Layout::basePanelHeight + toolbarHeight;
 
-    setScale (scale);
+    showScale (scale);
     refresh();
 }
 
@@ -273,7 +273,7 @@ void VelkorinTemplateAudioProcessorEditor::resized()
 }
 
 //==============================================================================
-void VelkorinTemplateAudioProcessorEditor::setScale (float requested)
+void VelkorinTemplateAudioProcessorEditor::showScale (float requested)
 {
     const auto sizes = Layout::sizesFor (requested);
     scale = sizes.scale;
@@ -283,8 +283,6 @@ void VelkorinTemplateAudioProcessorEditor::setScale (float requested)
 
     if (getWidth() != sizes.windowWidth || getHeight() != sizes.windowHeight)
         setBounds (getX(), getY(), sizes.windowWidth, sizes.windowHeight);
-
-    stateManager->setSetting ("ui_scale", "scale", juce::String (scale, 2));
 
     applyScaleToOverlays();
 }

@@ -47,7 +47,7 @@ public:
     void buttonClicked (juce::Button*) override;
     void comboBoxChanged (juce::ComboBox*) override;
     void actionListenerCallback (const juce::String& message) override;
-    void setScale (float requested) override;
+    void showScale (float requested) override;
     void propagateScale() override;
     void updateControlDimming() override;
 

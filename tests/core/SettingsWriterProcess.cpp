@@ -22,6 +22,17 @@
 // "ended <number>" (the number the instance shows it under, "none" if it is
 // gone) and the notices. "create-and-exit <name>": the same, ended at once
 // like store-and-exit.
+// "create-then <name> <go file> rename|store|delete <new name>": the create
+// sequence, waiting for the go file before the store, then at once the new
+// preset renamed (the editor's overwrite with a new name), stored again
+// under the new name, or deleted; prints "slot <number>", "asked", then
+// waits for the saves and prints "ended <number>" (where the instance shows
+// the preset, under its last name) and the notices. With "exit" after the
+// new name it ends at once instead, like store-and-exit.
+// "editor-twice <go file>": the product's processor, its editor opened and
+// closed, then, once the go file is there, opened again, as a host that
+// keeps the instance does; prints "opened <width>x<height>" for each, then
+// waits for the saves and prints the notices.
 // "set <element> <attribute> <value>": a setting saved as the editor does;
 // prints "pid <its process id>", "asked", then waits for the save and prints the notices.
 // "churn <element> <attribute> <process> <rounds> <preset name>": the
@@ -44,6 +55,8 @@
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "core/state/StateManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <csignal>
@@ -149,6 +162,75 @@ namespace
 
         SettingsFile::waitForQueuedSaves();
         say ("ended " + numberOf (*sm, name));
+        printNotices();
+        return 0;
+    }
+
+    int createThen (const juce::String& name, const juce::File& go, const juce::String& then, const juce::String& newName,
+                    bool exitAtOnce)
+    {
+        auto sm = makeStateManager();
+        int slot = -1;
+
+        {
+            const juce::ScopedLock fileScope (StateManager::fileLock);
+            slot = sm->getParamManager()->findFreeUserPresetSlot (productFileName);
+        }
+
+        say ("slot " + (slot >= 0 ? juce::String (sm->getParamManager()->getPresetNumber (slot)) : juce::String ("none")));
+
+        if (slot < 0)
+            return 1;
+
+        while (! go.exists())
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+        sm->storePreset (slot, name);
+
+        if (then == "rename")
+        {
+            sm->renamePreset (slot, newName);
+            sm->savePresetToFile (slot);
+        }
+        else if (then == "store")
+        {
+            sm->storePreset (slot, newName);
+        }
+        else if (then == "delete")
+        {
+            sm->deleteUserPreset (slot);
+        }
+
+        say ("asked");
+
+        if (exitAtOnce)
+            return 0; // the queue is finished by the program's end
+
+        SettingsFile::waitForQueuedSaves();
+        say ("ended " + numberOf (*sm, then == "delete" ? name : newName));
+        printNotices();
+        return 0;
+    }
+
+    int editorTwice (const juce::File& go)
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        ProductFile::createFolder();
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+
+        const auto open = [&processor]
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+            say ("opened " + juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()));
+        };
+
+        open();
+
+        while (! go.exists())
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+        open();
+        SettingsFile::waitForQueuedSaves();
         printNotices();
         return 0;
     }
@@ -287,6 +369,12 @@ int main (int argc, char** argv)
 
     if ((argc == 3 || argc == 4) && mode == "create")
         return createPreset (argv[2], argc == 4 ? juce::File (argv[3]) : juce::File());
+
+    if ((argc == 6 || (argc == 7 && juce::String (argv[6]) == "exit")) && mode == "create-then")
+        return createThen (argv[2], juce::File (argv[3]), argv[4], argv[5], argc == 7);
+
+    if (argc == 3 && mode == "editor-twice")
+        return editorTwice (juce::File (argv[2]));
 
     if (argc == 3 && mode == "create-and-exit")
         return createAndExit (argv[2]);

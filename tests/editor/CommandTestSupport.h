@@ -23,7 +23,7 @@ namespace EditorTest
         explicit CommandEditor (VelkorinAudioProcessor& p) :
             VelkorinEditor (p)
         {
-            setScale (scale);
+            showScale (scale);
         }
 
         void setHelpMode (bool on) override { calls.push_back (on ? "help on" : "help off"); }

@@ -50,10 +50,10 @@ namespace EditorTest
             VelkorinEditor::applySliderSettings (sliderMode, mouseSensitivity, incrementMode);
         }
 
-        void setScale (float requested) override
+        void showScale (float requested) override
         {
             requestedScales.push_back (requested);
-            VelkorinEditor::setScale (requested);
+            VelkorinEditor::showScale (requested);
         }
 
         void paint (juce::Graphics& g) override

@@ -162,3 +162,67 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory)
     const size_t growth = heapInUse() - juce::jmin (heapInUse(), heapAfterFirst);
     EXPECT_LT (growth, first.editorHeap) << "heap grew by " << growth << " bytes; one editor takes " << first.editorHeap;
 }
+
+// A DAW keeps the instance and opens its editor again long after it was
+// closed: meanwhile another program (another host's instance) chose 150 %.
+// The editor opens at that scale and leaves the settings files alone.
+TEST (HostedEditor, OpenedAgainItShowsTheScaleAnotherProcessChoseAndWritesNothing)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    vlk::tolerateXErrors();
+
+    auto plugin = loadBuiltPlugin (Format::vst3);
+    ASSERT_NE (plugin, nullptr) << "the built plug-in did not load";
+    plugin->prepareToPlay (44100.0, 512);
+
+    // Opens the editor in a window, as a DAW does, and closes it once it has
+    // the size given (or the wait ran out); the size it had.
+    const auto openEditor = [&plugin] (int width, int height)
+    {
+        auto* editor = plugin->createEditorIfNeeded();
+        if (editor == nullptr)
+            return juce::Rectangle<int>();
+
+        auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0, false);
+        window->setUsingNativeTitleBar (true);
+        window->setContentOwned (editor, true);
+        window->setTopLeftPosition (40, 40);
+        window->addToDesktop();
+        window->setVisible (true);
+        UiTestWindow::pumpUntil ([&] { return editor->getWidth() == width && editor->getHeight() == height; });
+        // Past the start-up cover: the ticks that follow settings changed
+        // elsewhere have run.
+        UiTestWindow::pump (400);
+        const auto size = editor->getLocalBounds();
+        window.reset();
+        UiTestWindow::pump (50);
+        return size;
+    };
+
+    EXPECT_EQ (openEditor (734, 308), juce::Rectangle<int> (734, 308));
+
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { VLK_SETTINGS_WRITER, "set", "ui_scale", "scale", "1.50" }));
+    const auto said = other.readAllProcessOutput();
+    ASSERT_TRUE (other.waitForProcessToFinish (60000));
+    ASSERT_FALSE (said.contains ("could not")) << said;
+
+    const auto folder = home.getConfigFolder().getChildFile ("Velkorin");
+    const auto settings = folder.getChildFile ("VLK Brisemont.conf");
+    const auto moments = folder.getChildFile (".VLK Brisemont.conf.moments");
+    const auto settingsBefore = settings.loadFileAsString();
+    const auto momentsBefore = moments.loadFileAsString();
+    ASSERT_TRUE (settingsBefore.contains ("scale=\"1.50\"")) << settingsBefore;
+
+    EXPECT_EQ (openEditor (1101, 462), juce::Rectangle<int> (1101, 462));
+    EXPECT_EQ (settings.loadFileAsString(), settingsBefore);
+    EXPECT_EQ (moments.loadFileAsString(), momentsBefore);
+
+    plugin->releaseResources();
+    plugin.reset();
+    UiTestWindow::pump (50);
+}

@@ -108,6 +108,9 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
         ASSERT_TRUE (data.getChildFile (f.path).setLastModificationTime (f.time));
     }
 
+    // Nor are the moments of this machine's clock beside a settings file.
+    write (data, ".VLK Brisemont.conf.moments", "<moments/>");
+
     // Links are not exported and not followed.
     write (home.getFolder(), "outside/secret.txt", "not for the package");
     ASSERT_TRUE (inHome ("outside").createSymbolicLink (data.getChildFile ("linked folder"), false));
@@ -167,6 +170,7 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
     }
     EXPECT_EQ (restored.count ("linked file"), 0u);
     EXPECT_EQ (restored.count ("added later.txt"), 0u);
+    EXPECT_EQ (restored.count (".VLK Brisemont.conf.moments"), 0u);
     EXPECT_EQ (restored.at (".").mode, 0755u);
 
     EXPECT_EQ (treeOf (backup), previous) << describe (treeOf (backup));

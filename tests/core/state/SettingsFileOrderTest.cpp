@@ -254,6 +254,8 @@ namespace
             const auto document = juce::XmlDocument::parse (dataFolder().getChildFile ("global.conf"));
             return document != nullptr ? document->getChildElementAllSubText (entry, "none") : "none";
         }
+        void aNewPresetsLaterSavesFollowItToTheNumberItEndedIn();
+        void anEditorOpenedAgainShowsAndKeepsANewerScale();
     };
 }
 
@@ -876,6 +878,101 @@ void SettingsFileOrderTest::aGlobalEntryChangedAfterTheLoadIsNoChangeOfALaterSav
     EXPECT_EQ (globalEntry ("sliderMode"), "linear");
 }
 
+void SettingsFileOrderTest::aNewPresetsLaterSavesFollowItToTheNumberItEndedIn()
+{
+    struct Then
+    {
+        const char* action;
+        bool exits;               // ends while the saves wait: they are kept and taken in by the next start
+        const char* ended;        // where the instance shows the preset
+        const char* in1001;       // the name under 1001 in the file
+        const char* deleted1001;  // its deletion mark
+    };
+
+    for (const auto& then : { Then { "rename", false, "ended 1001", "Alpha2", "" },
+                              Then { "store", false, "ended 1001", "Alpha2", "" },
+                              Then { "delete", false, "ended none", "Alpha", "1" },
+                              Then { "rename", true, "", "Alpha2", "" },
+                              Then { "delete", true, "", "Alpha", "1" } })
+    {
+        SCOPED_TRACE (juce::String (then.action) + (then.exits ? ", ended at once" : ""));
+        ASSERT_TRUE (dataFolder().deleteRecursively());
+        emptyProductFile();
+        const auto go = home.getFolder().getChildFile (juce::String ("go-") + then.action + (then.exits ? "-exit" : ""));
+
+        // Finds 1000 free, and waits.
+        juce::StringArray args { "create-then", "Alpha", go.getFullPathName(), then.action, "Alpha2" };
+        if (then.exits)
+            args.add ("exit");
+        Writer a (args);
+        EXPECT_EQ (a.readLine(), "slot 1000");
+
+        // Another program makes its new preset in 1000 meanwhile.
+        Writer b ({ "create", "Beta" });
+        EXPECT_EQ (b.readLine(), "slot 1000");
+        EXPECT_EQ (b.readLine(), "asked");
+        EXPECT_EQ (b.readLine(), "ended 1000");
+        expectNoNotice (b.rest());
+
+        // A third holds the file while the first stores its preset and at
+        // once renames, stores again or deletes it: both saves wait.
+        {
+            Holder holder (*this);
+            ASSERT_TRUE (go.create().wasOk());
+            EXPECT_EQ (a.readLine(), "asked");
+
+            if (then.exits)
+                expectNoNotice (a.rest());
+        }
+
+        if (then.exits)
+        {
+            ASSERT_EQ (keptFiles().size(), 1);
+            const auto said = runWriter ({ "take-in" });
+            EXPECT_TRUE (said.contains ("2 changes saved just before a program closed") && said.contains ("have been written into it now"))
+                << said;
+            EXPECT_FALSE (said.contains ("was changed there") || said.contains ("taken") || said.contains ("not written")) << said;
+            EXPECT_EQ (keptFiles().size(), 0);
+        }
+        else
+        {
+            EXPECT_EQ (a.readLine(), then.ended);
+            expectNoNotice (a.rest());
+        }
+
+        EXPECT_EQ (presetName (1000), "Beta");
+        EXPECT_EQ (presetAttribute (1000, "_Deleted_"), "");
+        EXPECT_EQ (presetName (1001), then.in1001);
+        EXPECT_EQ (presetAttribute (1001, "_Deleted_"), then.deleted1001);
+        EXPECT_EQ (presetName (1002), "none");
+
+        // The links between the saves stay out of the file.
+        EXPECT_FALSE (productFile().loadFileAsString().contains ("_NewSave_"));
+        EXPECT_FALSE (productFile().loadFileAsString().contains ("_Follows_"));
+    }
+}
+
+void SettingsFileOrderTest::anEditorOpenedAgainShowsAndKeepsANewerScale()
+{
+    // A host's instance opens its editor once (at 100 %) and closes it.
+    const auto go = home.getFolder().getChildFile ("go-editor");
+    Writer host ({ "editor-twice", go.getFullPathName() });
+    EXPECT_EQ (host.readLine(), "opened 734x308");
+
+    // Another process chooses 150 %.
+    expectNoNotice (runWriter ({ "set", "ui_scale", "scale", "1.50" }));
+    const auto settings = productFile().loadFileAsString();
+    const auto moments = SettingsFile::getMomentsFile (productFile()).loadFileAsString();
+    ASSERT_TRUE (settings.contains ("scale=\"1.50\""));
+
+    // The editor opened again shows the file's scale and writes nothing.
+    ASSERT_TRUE (go.create().wasOk());
+    EXPECT_EQ (host.readLine(), "opened 1101x462");
+    expectNoNotice (host.rest());
+    EXPECT_EQ (productFile().loadFileAsString(), settings);
+    EXPECT_EQ (SettingsFile::getMomentsFile (productFile()).loadFileAsString(), moments);
+}
+
 TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNewPreset)
 {
     struct Case
@@ -906,6 +1003,9 @@ TEST_F (SettingsFileOrderTest, ProcessesThatMeetKeepTheChangeAskedLastAndEveryNe
           &SettingsFileOrderTest::aChangeMadeWithoutAMomentKeepsOutASaveAskedBeforeIt },
         { "a global entry changed after the load is no change of a later save",
           &SettingsFileOrderTest::aGlobalEntryChangedAfterTheLoadIsNoChangeOfALaterSave },
+        { "a new preset's later saves follow it to the number it ended in",
+          &SettingsFileOrderTest::aNewPresetsLaterSavesFollowItToTheNumberItEndedIn },
+        { "an editor opened again shows and keeps a newer scale", &SettingsFileOrderTest::anEditorOpenedAgainShowsAndKeepsANewerScale },
     };
 
     for (const auto& c : cases)

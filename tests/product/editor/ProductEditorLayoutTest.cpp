@@ -12,14 +12,14 @@ namespace
         const char* stored; // nullptr: no setting
         int width, height, toolbar;
         juce::Rectangle<int> threshold;
-        const char* rewritten;
+        const char* afterwards; // opening the editor is no change: only a missing scale is written
     };
 
     const std::vector<ScaleCase> scaleCases {
-        { "absent", nullptr, 734, 308, 28, { 146, 61, 70, 91 }, "1.00" },
-        { "1.25 with comma", "1,25", 918, 385, 35, { 183, 76, 88, 114 }, "1.25" },
-        { "1.5", "1.5", 1101, 462, 42, { 219, 92, 106, 137 }, "1.50" },
-        { "1.1", "1.1", 734, 308, 28, { 146, 61, 70, 91 }, "1.00" },
+        { "absent", nullptr, 734, 308, 28, { 146, 61, 70, 91 }, "1.0" },
+        { "1.25 with comma", "1,25", 918, 385, 35, { 183, 76, 88, 114 }, "1,25" },
+        { "1.5", "1.5", 1101, 462, 42, { 219, 92, 106, 137 }, "1.5" },
+        { "1.1", "1.1", 734, 308, 28, { 146, 61, 70, 91 }, "1.1" },
     };
 
     std::vector<ControlLabel*> captionsOf (const Editor& editor)
@@ -34,7 +34,7 @@ namespace
 
 using ProductEditorLayoutTest = EditorFixture;
 
-TEST_F (ProductEditorLayoutTest, OpensAtTheStoredScaleAndRewritesIt)
+TEST_F (ProductEditorLayoutTest, OpensAtTheStoredScaleAndLeavesItAsStored)
 {
     for (const auto& c : scaleCases)
     {
@@ -51,7 +51,7 @@ TEST_F (ProductEditorLayoutTest, OpensAtTheStoredScaleAndRewritesIt)
         EXPECT_EQ (e.toolbarHeight, c.toolbar);
         EXPECT_EQ (e.thresholdKnob.getBounds(), c.threshold);
         EXPECT_EQ (e.background.getBounds(), juce::Rectangle<int> (0, c.toolbar, c.width, c.height - c.toolbar));
-        EXPECT_EQ (storedScale(), juce::String (c.rewritten));
+        EXPECT_EQ (storedScale(), juce::String (c.afterwards));
     }
 }
 

@@ -3,6 +3,11 @@
 
 #include "product/editor/EditorTestSupport.h"
 
+#include "core/parameters/DataFolder.h"
+#include "core/parameters/SettingsFile.h"
+#include "overlays/LocalDataPackage.h"
+#include "overlays/LocalDataTestSupport.h"
+
 #include <cmath>
 
 using namespace EditorTest;
@@ -239,4 +244,59 @@ TEST_F (ProductEditorRefreshTest, ControlsFollowTheirParameters)
     EXPECT_TRUE (e.bypassButton.getToggleState());
     EXPECT_EQ (e.meterDisplay.rangeIndex, 4);
     EXPECT_EQ (e.meterDisplay.mode, 1);
+}
+
+// A local-data import with the editor open (what "Import Zip" does once the
+// package is chosen): the editor follows the imported settings, and every
+// imported file stays exactly as packaged until the user changes something.
+// The hidden moments file the package carries (another machine's clock) is
+// not taken, and none is written meanwhile.
+TEST_F (ProductEditorRefreshTest, ImportedFilesStayAsPackagedUntilTheUserChangesSomething)
+{
+    auto& e = openEditor();
+    UiTestWindow window (e);
+    ASSERT_EQ (e.getWidth(), 734);
+
+    const auto data = juce::File (getDataFolderFile ({}));
+    const std::map<std::string, std::string> packaged {
+        { "global.conf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n  <sliderMode>1</sliderMode>\r\n"
+                         "  <mouseSensitivity>140</mouseSensitivity>\r\n</Velkorin>\r\n" },
+        { "VLK Brisemont.conf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets>\r\n"
+                                "<preset _No_=\"1000\" _Name_=\"Imported\" thresholdParam=\"-12.0\"/>\r\n</presets>\r\n"
+                                "<ui_scale scale=\"1.50\"/>\r\n<refreshRate fps=\"25\"/>\r\n</Velkorin>\r\n" },
+        { "presets/mine.conf", "mine" },
+    };
+    const std::string moments = "<moments><entry key=\"setting&#10;ui_scale&#10;scale\" asked=\"253402300799000000.1\" hash=\"1\"/></moments>";
+
+    std::vector<LocalDataTest::RawEntry> entries;
+    for (const auto& [name, bytes] : packaged)
+        entries.push_back ({ name, bytes });
+    entries.push_back ({ ".VLK Brisemont.conf.moments", moments });
+
+    const auto package = home.getFolder().getChildFile ("package.zip");
+    ASSERT_TRUE (LocalDataTest::writeBytes (package, LocalDataTest::makeZip (entries)));
+    const auto outcome = LocalDataPackage::importPackage (package, data);
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+
+    // The editor shows the imported scale; past a few more ticks nothing is written.
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return e.getWidth() == 1101 && e.getHeight() == 462; }));
+    UiTestWindow::pump (400);
+    SettingsFile::waitForQueuedSaves();
+
+    for (const auto& [name, bytes] : packaged)
+        EXPECT_EQ (data.getChildFile (name).loadFileAsString().toStdString(), bytes) << name;
+
+    const auto momentsFile = SettingsFile::getMomentsFile (data.getChildFile ("VLK Brisemont.conf"));
+    EXPECT_FALSE (momentsFile.exists()) << momentsFile.loadFileAsString();
+
+    // Nothing else appeared beside them (the lock files saves take aside).
+    int files = 0;
+    for (const auto& f : data.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        files += f.getFileName().endsWith (".lock") ? 0 : 1;
+    EXPECT_EQ (files, (int) packaged.size());
+
+    // The user's own change goes in.
+    e.setScale (1.25f);
+    SettingsFile::waitForQueuedSaves();
+    EXPECT_TRUE (data.getChildFile ("VLK Brisemont.conf").loadFileAsString().contains ("scale=\"1.25\""));
 }
