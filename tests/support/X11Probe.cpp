@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <poll.h>
@@ -70,6 +71,27 @@ namespace
         if (children != nullptr)
             XFree (children);
         return parent == root ? 0 : parent;
+    }
+
+    // A request to the window manager about a window, as pagers send them: data
+    // l[0], l[1] and l[3] as given, or l[1] an atom's id when one is named.
+    void askManager (Window window, const char* message, std::array<long, 3> data, const char* atom = nullptr)
+    {
+        Connection x;
+
+        if (x.display == nullptr || window == 0)
+            return;
+
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom (x.display, message, False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = data[0];
+        e.xclient.data.l[1] = atom != nullptr ? (long) XInternAtom (x.display, atom, False) : data[1];
+        e.xclient.data.l[3] = data[2];
+
+        XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
 
     Window topLevelOf (Display* display, Window w)
@@ -255,21 +277,8 @@ bool X11Probe::isStackedAbove (WindowId upper, WindowId lower)
 
 void X11Probe::keepAbove (WindowId window)
 {
-    Connection x;
-
-    if (x.display == nullptr || window == 0)
-        return;
-
-    XEvent e {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom (x.display, "_NET_WM_STATE", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 1; // add
-    e.xclient.data.l[1] = (long) XInternAtom (x.display, "_NET_WM_STATE_ABOVE", False);
-    e.xclient.data.l[3] = 2; // from a pager or host, as a user's request
-
-    XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // 1: add; 2: from a pager or host, as a user's request.
+    askManager (window, "_NET_WM_STATE", { 1, 0, 2 }, "_NET_WM_STATE_ABOVE");
 }
 
 void X11Probe::giveFocus (WindowId window)
@@ -285,20 +294,8 @@ void X11Probe::giveFocus (WindowId window)
 
 void X11Probe::activate (WindowId window)
 {
-    Connection x;
-
-    if (x.display == nullptr || window == 0)
-        return;
-
-    XEvent e {};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = XInternAtom (x.display, "_NET_ACTIVE_WINDOW", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = 2; // from a pager or task bar, as a user's request
-    e.xclient.data.l[1] = CurrentTime;
-
-    XSendEvent (x.display, DefaultRootWindow (x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    // 2: from a pager or task bar, as a user's request.
+    askManager (window, "_NET_ACTIVE_WINDOW", { 2, CurrentTime, 0 });
 }
 
 bool X11Probe::waitForManager (int timeoutMs)
