@@ -78,7 +78,7 @@ TEST_P (BuiltPlugin, DefaultsAreTheDefaultPreset)
         EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6);
         // The texts come from the VST3 view, which shows them.
         auto* r = findParameter (*reference, d.id, d.name);
-        EXPECT_EQ (r->getText (p->getDefaultValue(), 64), juce::String (d.text));
+        EXPECT_EQ (r->getText (pluginPosition (*p, p->getDefaultValue(), *r), 64), juce::String (d.text));
     }
 }
 
@@ -327,12 +327,34 @@ namespace
         result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
         return result;
     }
+
+    // The plug-in's own bytes in an LV2 host's state (see withPluginBytes).
+    juce::MemoryBlock lv2PluginBytes (const juce::MemoryBlock& hostState)
+    {
+        const auto turtle = hostState.toString();
+        const int property = turtle.indexOf ("StateString");
+        const int open = turtle.indexOfChar (property, '"');
+        const int close = turtle.indexOfChar (open + 1, '"');
+        juce::MemoryBlock bytes;
+        if (property >= 0 && open >= 0 && close >= 0)
+            bytes.fromBase64Encoding (turtle.substring (open + 1, close));
+        return bytes;
+    }
 } // namespace
 
 TEST_P (BuiltPlugin, StateRoundTrip)
 {
+    // LV2 hosting shows no texts, and the plug-in keeps a value at its display
+    // precision while the host keeps what it wrote: both values must show the
+    // same text in the VST3 view, that is lie within half a display step.
+    auto reference = loadBuiltPlugin (Format::vst3);
+    ASSERT_NE (reference, nullptr);
+
     for (const auto& c : stateChanges)
-        findParameter (*plugin, c.id, c.name)->setValueNotifyingHost (c.value);
+    {
+        auto* p = findParameter (*plugin, c.id, c.name);
+        p->setValueNotifyingHost (hostValueFor (*p, c.value, *findParameter (*reference, c.id, c.name)));
+    }
     runOneBlock (*plugin);
 
     juce::MemoryBlock state;
@@ -344,18 +366,27 @@ TEST_P (BuiltPlugin, StateRoundTrip)
     fresh->setStateInformation (state.getData(), (int) state.getSize());
     runOneBlock (*fresh);
 
-    // LV2 hosting shows no texts, and the plug-in keeps a value at its display
-    // precision while the host keeps what it wrote: both values must show the
-    // same text in the VST3 view, that is lie within half a display step.
-    auto reference = loadBuiltPlugin (Format::vst3);
-    ASSERT_NE (reference, nullptr);
     constexpr float moved = 0.01f;
+
+    // JUCE's LV2 hosting sets the restored control ports but keeps showing its
+    // parameters as they were: the plug-in's values are read from the state it
+    // gives after the restore, through the VST3.
+    std::unique_ptr<juce::AudioPluginInstance> restoredView;
+    if (GetParam() == Format::lv2)
+    {
+        juce::MemoryBlock restoredState;
+        fresh->getStateInformation (restoredState);
+        restoredView = loadBuiltPlugin (Format::vst3);
+        ASSERT_NE (restoredView, nullptr);
+        const auto bytes = withPluginBytes (Format::vst3, {}, lv2PluginBytes (restoredState));
+        restoredView->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    }
 
     for (const auto& c : stateChanges)
     {
         SCOPED_TRACE (c.id);
         auto* saved = findParameter (*plugin, c.id, c.name);
-        auto* restored = findParameter (*fresh, c.id, c.name);
+        auto* restored = findParameter (GetParam() == Format::vst3 ? *fresh : *restoredView, c.id, c.name);
         ASSERT_NE (restored, nullptr);
         EXPECT_GT (std::abs (restored->getValue() - restored->getDefaultValue()), moved) << "still at its default";
 
@@ -366,7 +397,7 @@ TEST_P (BuiltPlugin, StateRoundTrip)
         else
         {
             auto* view = findParameter (*reference, c.id, c.name);
-            EXPECT_EQ (view->getText (restored->getValue(), 64), view->getText (saved->getValue(), 64));
+            EXPECT_EQ (view->getText (restored->getValue(), 64), view->getText (pluginPosition (*saved, saved->getValue(), *view), 64));
         }
     }
 }
