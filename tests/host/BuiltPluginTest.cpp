@@ -290,6 +290,15 @@ namespace
 
     // Lets the plug-in see the host's parameter writes (an LV2 plug-in reads its
     // control ports in run) and the host see the plug-in's messages.
+    void runPreparedBlock (juce::AudioPluginInstance& p)
+    {
+        juce::AudioBuffer<float> silence (2, 256);
+        silence.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
     void runOneBlock (juce::AudioPluginInstance& p)
     {
         p.prepareToPlay (44100.0, 256);
@@ -350,12 +359,15 @@ TEST_P (BuiltPlugin, StateRoundTrip)
     auto reference = loadBuiltPlugin (Format::vst3);
     ASSERT_NE (reference, nullptr);
 
+    // JUCE's LV2 hosting makes the plug-in anew each time it is prepared and
+    // forgets the control values written before: each instance is prepared first.
+    plugin->prepareToPlay (44100.0, 256);
     for (const auto& c : stateChanges)
     {
         auto* p = findParameter (*plugin, c.id, c.name);
         p->setValueNotifyingHost (hostValueFor (*p, c.value, *findParameter (*reference, c.id, c.name)));
     }
-    runOneBlock (*plugin);
+    runPreparedBlock (*plugin);
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -363,8 +375,9 @@ TEST_P (BuiltPlugin, StateRoundTrip)
 
     auto fresh = loadBuiltPlugin (GetParam());
     ASSERT_NE (fresh, nullptr);
+    fresh->prepareToPlay (44100.0, 256);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
-    runOneBlock (*fresh);
+    runPreparedBlock (*fresh);
 
     constexpr float moved = 0.01f;
 

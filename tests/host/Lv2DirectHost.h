@@ -130,6 +130,10 @@ namespace vlk::test
 
         bool instantiated() const noexcept { return handle != nullptr; }
 
+        // For a UI of the plug-in's own (instance access) and its descriptor.
+        LV2_Handle getHandle() const noexcept { return handle; }
+        void* getFunction (const char* name) { return library.getFunction (name); }
+
         float& control (uint32_t port) { return controls.at (port); }
 
         // Runs one block of the given stereo input (at most 65,536 frames);
