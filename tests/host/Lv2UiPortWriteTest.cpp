@@ -152,6 +152,17 @@ TEST (Lv2UiPortWrite, ChangesInsideThePluginReachTheHostsPortsAndTheHostsOwnChan
     EXPECT_TRUE (runUntil ([&] { return std::abs (ports.values[thresholdPort] + 20.0f) < 0.01f; }))
         << "the host's port holds " << ports.values[thresholdPort];
 
+    // The host's change it has not told the UI of yet (its news comes late, or
+    // never), then a state restored inside back to what the UI last saw the
+    // port hold: the port must still learn of it.
+    const auto atMinus20 = host.saveState();
+    ASSERT_FALSE (atMinus20.empty());
+    ports.values[thresholdPort] = -30.0f;
+    runCycles (4);
+    ASSERT_TRUE (host.restoreState (atMinus20));
+    EXPECT_TRUE (runUntil ([&] { return std::abs (ports.values[thresholdPort] + 20.0f) < 0.01f; }))
+        << "the host's port holds " << ports.values[thresholdPort];
+
     ui->cleanup (handle);
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
