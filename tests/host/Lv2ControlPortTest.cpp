@@ -337,13 +337,16 @@ TEST_F (Lv2ControlPorts, AValueChangedInsideThePluginStaysUntilTheHostChangesThe
                                               std::find_if (std::begin (factoryNames), std::end (factoryNames),
                                                             [] (const char* n) { return juce::String (n) == "Drum Bus - Smasher"; }));
     const auto program = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (smasher); }, signal);
-    const auto atMinus45 = renderVst3 ([&] (juce::AudioPluginInstance& p)
-                                       {
-                                           p.setCurrentProgram (smasher);
-                                           auto* threshold = findParameter (p, "thresholdParam", "Threshold");
-                                           threshold->setValueNotifyingHost (threshold->getValueForText ("-45.0"));
-                                       },
-                                       signal);
+    // The program at -45 dB, set through the ports of a fresh instance only.
+    const auto* preset = findPreset ("Drum Bus - Smasher");
+    ASSERT_NE (preset, nullptr);
+    auto reference = instantiate();
+    ASSERT_TRUE (reference->instantiated());
+    for (const auto& [symbol, value] : preset->portValues)
+        if (const auto* port = findPort (ports, symbol))
+            reference->control (port->index) = value;
+    reference->control (9) = -45.0f;
+    const auto atMinus45 = renderDirect (*reference, signal);
     ASSERT_FALSE (program.empty());
 
     auto host = instantiate();
