@@ -82,9 +82,10 @@ namespace
         const auto trimmed = text.trim();
         if (trimmed.containsOnly ("-+.0123456789") && trimmed.isNotEmpty())
         {
-            // The plug-in keeps a value outside the range at its end.
+            // The plug-in keeps a value outside the range at its end. Hosts show
+            // and store the number as it is: 6, not 5.999999.
             const auto expected = juce::jlimit (port.minimum, port.maximum, trimmed.getFloatValue());
-            return std::abs (value - expected) <= 1.0e-4f * juce::jmax (1.0f, std::abs (expected));
+            return value == expected;
         }
         if (port.toggled)
             return value == (trimmed.equalsIgnoreCase ("On") ? 1.0f : 0.0f);
@@ -362,4 +363,31 @@ TEST_F (Lv2ControlPorts, AValueChangedInsideThePluginStaysUntilTheHostChangesThe
     // The host's next change of the port wins.
     host->control (9) = -45.0f;
     EXPECT_LT (differenceDb (renderDirect (*host, signal), atMinus45, settled), -40.0) << "the host's change did not reach the plug-in";
+}
+
+// A host that saves while it runs no blocks (Qtractor runs only the tracks it
+// plays): the state saved beside its port values must hold its last change of
+// a port, not the older value the plug-in had read, or a reopened session
+// would run at that older value while the host shows its own.
+TEST_F (Lv2ControlPorts, AStateSavedBeforeABlockReadTheHostsChangeHoldsThatChange)
+{
+    const auto signal = sine (48000, 0.7f);
+
+    auto host = instantiate();
+    ASSERT_TRUE (host->instantiated());
+    host->control (9) = -35.0f;
+    renderDirect (*host, signal);
+    // Back to the default, and saved before any block has run.
+    host->control (9) = 0.0f;
+    const auto saved = host->saveState();
+    ASSERT_FALSE (saved.empty());
+
+    // The session reopened: every port as the host stored it, then the state.
+    auto reopened = instantiate();
+    ASSERT_TRUE (reopened->instantiated());
+    ASSERT_TRUE (reopened->restoreState (saved));
+    auto untouched = instantiate();
+    ASSERT_TRUE (untouched->instantiated());
+    EXPECT_LT (differenceDb (renderDirect (*reopened, signal), renderDirect (*untouched, signal)), -60.0)
+        << "the reopened plug-in does not run at the host's 0 dB";
 }

@@ -70,6 +70,13 @@ TEST (Lv2UiPortWrite, ChangesInsideThePluginReachTheHostsPortsAndTheHostsOwnChan
     XFlush (display);
 
     HostPorts ports;
+    // The host restores a state (its session) and runs; the plug-in tells the
+    // host its values again, as after every restore. Then the host changes a
+    // port, and the UI opens before a block has read that change.
+    std::vector<float> silence (256, 0.0f);
+    ASSERT_TRUE (host.restoreState (host.saveState()));
+    host.run (silence.data(), silence.data(), 256);
+    ports.values[thresholdPort] = host.control (thresholdPort) = -40.0f;
     LV2_URID_Map map { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
     const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
     const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
@@ -95,9 +102,15 @@ TEST (Lv2UiPortWrite, ChangesInsideThePluginReachTheHostsPortsAndTheHostsOwnChan
     const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
     ASSERT_NE (idle, nullptr);
 
+    // The UI's first idle calls come before a block: what the plug-in told
+    // before the UI opened is no news that could undo the host's value.
+    for (int i = 0; i < 5; ++i)
+        idle->idle (handle);
+    EXPECT_TRUE (ports.writesFromUi.empty()) << "the UI wrote before a block read the host's change";
+    EXPECT_EQ (ports.values[thresholdPort], -40.0f);
+
     // The host's run and the UI's idle, as a host's audio and GUI threads
     // take turns; until the condition holds or ten seconds pass.
-    std::vector<float> silence (256, 0.0f);
     const auto cycle = [&]
     {
         for (auto& [port, value] : ports.values)
