@@ -766,10 +766,25 @@ bool VelkorinAudioProcessor::isInstanceNameDefault() const
 //==============================================================================
 VelkorinAudioProcessor::VelkorinAudioProcessorParameter::VelkorinAudioProcessorParameter (VelkorinAudioProcessor& o,
                                                                                           int index) :
-    juce::AudioProcessorParameterWithID (juce::ParameterID (o.getParamManager().getParameter (index)->getName()),
-                                         o.getParamManager().getParameter (index)->getLabel()),
+    juce::RangedAudioParameter (juce::ParameterID (o.getParamManager().getParameter (index)->getName()),
+                                o.getParamManager().getParameter (index)->getLabel()),
     owner (o),
-    parameterIndex (index)
+    parameterIndex (index),
+    range (
+        (float) juce::jmin (param().getMinimum(), param().getMaximum()),
+        (float) juce::jmax (param().getMinimum(), param().getMaximum()),
+        [this] (float, float, float hostValue)
+        {
+            float factor = 1.0f;
+
+            if (getFactor (factor))
+                hostValue *= factor;
+
+            return (float) param().normalisedToValue (hostValue);
+        },
+        [this] (float, float, float value)
+        { return owner.toHostValue (parameterIndex, param().valueToNormalised ((double) value)); },
+        [] (float, float, float value) { return value; })
 {
 }
 

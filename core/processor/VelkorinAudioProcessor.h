@@ -293,8 +293,10 @@ private:
 // host position, the id is the parameter's key ("thresholdParam"), the adapter
 // itself works with the table index. Values on the host side are the
 // parameter's normalised position divided by its host scale factor (clamped
-// to 0..1) when one is set.
-class VelkorinAudioProcessor::VelkorinAudioProcessorParameter : public juce::AudioProcessorParameterWithID
+// to 0..1) when one is set. Its range is the parameter's own, in its unit,
+// with the parameter's law between it and the host's value: hosts of formats
+// that show real values (LV2's control ports) read them through it.
+class VelkorinAudioProcessor::VelkorinAudioProcessorParameter : public juce::RangedAudioParameter
 {
 public:
     VelkorinAudioProcessorParameter (VelkorinAudioProcessor& owner, int parameterIndex);
@@ -317,6 +319,7 @@ public:
     Category getCategory() const override;
     juce::String getCurrentValueAsText() const override;
     juce::StringArray getAllValueStrings() const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
 
     int getParameterIndex() const noexcept { return parameterIndex; }
 
@@ -326,6 +329,7 @@ private:
 
     VelkorinAudioProcessor& owner;
     const int parameterIndex;
+    const juce::NormalisableRange<float> range;
 
     JUCE_DECLARE_NON_COPYABLE (VelkorinAudioProcessorParameter)
 };

@@ -78,7 +78,7 @@ TEST_P (BuiltPlugin, DefaultsAreTheDefaultPreset)
         EXPECT_NEAR (p->getValue(), p->getDefaultValue(), 1e-6);
         // The texts come from the VST3 view, which shows them.
         auto* r = findParameter (*reference, d.id, d.name);
-        EXPECT_EQ (r->getText (p->getDefaultValue(), 64), juce::String (d.text));
+        EXPECT_EQ (r->getText (pluginPosition (*p, p->getDefaultValue(), *r), 64), juce::String (d.text));
     }
 }
 
@@ -290,6 +290,15 @@ namespace
 
     // Lets the plug-in see the host's parameter writes (an LV2 plug-in reads its
     // control ports in run) and the host see the plug-in's messages.
+    void runPreparedBlock (juce::AudioPluginInstance& p)
+    {
+        juce::AudioBuffer<float> silence (2, 256);
+        silence.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (silence, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
     void runOneBlock (juce::AudioPluginInstance& p)
     {
         p.prepareToPlay (44100.0, 256);
@@ -327,13 +336,38 @@ namespace
         result.append (replaced.toRawUTF8(), replaced.getNumBytesAsUTF8());
         return result;
     }
+
+    // The plug-in's own bytes in an LV2 host's state (see withPluginBytes).
+    juce::MemoryBlock lv2PluginBytes (const juce::MemoryBlock& hostState)
+    {
+        const auto turtle = hostState.toString();
+        const int property = turtle.indexOf ("StateString");
+        const int open = turtle.indexOfChar (property, '"');
+        const int close = turtle.indexOfChar (open + 1, '"');
+        juce::MemoryBlock bytes;
+        if (property >= 0 && open >= 0 && close >= 0)
+            bytes.fromBase64Encoding (turtle.substring (open + 1, close));
+        return bytes;
+    }
 } // namespace
 
 TEST_P (BuiltPlugin, StateRoundTrip)
 {
+    // LV2 hosting shows no texts, and the plug-in keeps a value at its display
+    // precision while the host keeps what it wrote: both values must show the
+    // same text in the VST3 view, that is lie within half a display step.
+    auto reference = loadBuiltPlugin (Format::vst3);
+    ASSERT_NE (reference, nullptr);
+
+    // JUCE's LV2 hosting makes the plug-in anew each time it is prepared and
+    // forgets the control values written before: each instance is prepared first.
+    plugin->prepareToPlay (44100.0, 256);
     for (const auto& c : stateChanges)
-        findParameter (*plugin, c.id, c.name)->setValueNotifyingHost (c.value);
-    runOneBlock (*plugin);
+    {
+        auto* p = findParameter (*plugin, c.id, c.name);
+        p->setValueNotifyingHost (hostValueFor (*p, c.value, *findParameter (*reference, c.id, c.name)));
+    }
+    runPreparedBlock (*plugin);
 
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
@@ -341,21 +375,31 @@ TEST_P (BuiltPlugin, StateRoundTrip)
 
     auto fresh = loadBuiltPlugin (GetParam());
     ASSERT_NE (fresh, nullptr);
+    fresh->prepareToPlay (44100.0, 256);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
-    runOneBlock (*fresh);
+    runPreparedBlock (*fresh);
 
-    // LV2 hosting shows no texts, and the plug-in keeps a value at its display
-    // precision while the host keeps what it wrote: both values must show the
-    // same text in the VST3 view, that is lie within half a display step.
-    auto reference = loadBuiltPlugin (Format::vst3);
-    ASSERT_NE (reference, nullptr);
     constexpr float moved = 0.01f;
+
+    // JUCE's LV2 hosting sets the restored control ports but keeps showing its
+    // parameters as they were: the plug-in's values are read from the state it
+    // gives after the restore, through the VST3.
+    std::unique_ptr<juce::AudioPluginInstance> restoredView;
+    if (GetParam() == Format::lv2)
+    {
+        juce::MemoryBlock restoredState;
+        fresh->getStateInformation (restoredState);
+        restoredView = loadBuiltPlugin (Format::vst3);
+        ASSERT_NE (restoredView, nullptr);
+        const auto bytes = withPluginBytes (Format::vst3, {}, lv2PluginBytes (restoredState));
+        restoredView->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    }
 
     for (const auto& c : stateChanges)
     {
         SCOPED_TRACE (c.id);
         auto* saved = findParameter (*plugin, c.id, c.name);
-        auto* restored = findParameter (*fresh, c.id, c.name);
+        auto* restored = findParameter (GetParam() == Format::vst3 ? *fresh : *restoredView, c.id, c.name);
         ASSERT_NE (restored, nullptr);
         EXPECT_GT (std::abs (restored->getValue() - restored->getDefaultValue()), moved) << "still at its default";
 
@@ -366,7 +410,7 @@ TEST_P (BuiltPlugin, StateRoundTrip)
         else
         {
             auto* view = findParameter (*reference, c.id, c.name);
-            EXPECT_EQ (view->getText (restored->getValue(), 64), view->getText (saved->getValue(), 64));
+            EXPECT_EQ (view->getText (restored->getValue(), 64), view->getText (pluginPosition (*saved, saved->getValue(), *view), 64));
         }
     }
 }

@@ -46,8 +46,9 @@ namespace
             ASSERT_NE (plugin->getBypassParameter(), nullptr);
             for (auto* p : plugin->getParameters())
                 p->addListener (&counter);
-            // -50 dB (the range is inverted): a -1 dBFS sine is compressed by about 22 dB.
-            threshold->setValueNotifyingHost (1.0f);
+            // -50 dB: a -1 dBFS sine is compressed by about 22 dB.
+            lowestThreshold = threshold->getValueForText ("-50.0");
+            threshold->setValueNotifyingHost (lowestThreshold);
         }
 
         void TearDown() override
@@ -100,6 +101,8 @@ namespace
 
         juce::AudioProcessorParameter* bypass = nullptr;
         juce::AudioProcessorParameter* threshold = nullptr;
+        // The host's value of a -50 dB threshold.
+        float lowestThreshold = 1.0f;
         NotificationCounter counter;
         std::unique_ptr<SinePlayer> player;
     };
@@ -168,7 +171,7 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
               plugin->setCurrentProgram (program);
               settle();
               // The program's threshold is -25 dB: lower, so it compresses as much as the others.
-              set (*threshold, 1.0f);
+              set (*threshold, lowestThreshold);
           },
           false, false, false, false },
     };
@@ -179,7 +182,7 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
         // Each case starts from Bypass Off and the host's bypass lifted.
         set (hostBypass, 0.0f);
         set (*bypass, 0.0f);
-        set (*threshold, 1.0f);
+        set (*threshold, lowestThreshold);
 
         c.actions();
         const bool readsOn = lv2 ? c.bypassReadsOnInLv2 : c.bypassReadsOnInVst3;

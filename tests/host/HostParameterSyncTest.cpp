@@ -53,7 +53,7 @@ namespace
 
             for (const auto& e : expectedParameters)
             {
-                const auto read = shown (e, findParameter (p, e.id, e.name)->getValue());
+                const auto read = shownByHost (p, e);
                 const auto expected = expectedText (e);
 
                 if (read != expected)
@@ -93,6 +93,20 @@ namespace
         juce::String shown (const ExpectedParameter& e, float value)
         {
             return findParameter (*view, e.id, e.name)->getText (value, 64);
+        }
+
+        // What the host's value of a parameter means to the plug-in, as the
+        // VST3 view shows it (an LV2 host's value is the control port's).
+        juce::String shownByHost (juce::AudioPluginInstance& p, const ExpectedParameter& e)
+        {
+            auto* hosted = findParameter (p, e.id, e.name);
+            return shown (e, pluginPosition (*hosted, hosted->getValue(), *findParameter (*view, e.id, e.name)));
+        }
+
+        // The host's value that moves the plug-in to a position.
+        float hostValue (juce::AudioPluginInstance& p, const ExpectedParameter& e, float position)
+        {
+            return hostValueFor (*findParameter (p, e.id, e.name), position, *findParameter (*view, e.id, e.name));
         }
 
         juce::String shownForText (const ExpectedParameter& e, const juce::String& text)
@@ -156,14 +170,14 @@ namespace
         // saved. What the host shows for every parameter, by id.
         juce::StringPairArray editAndSave (juce::AudioPluginInstance& p, juce::MemoryBlock& state)
         {
-            writeFromAnotherThread (*findParameter (p, "thresholdParam", "Threshold"), 0.62f);
-            writeFromAnotherThread (*findParameter (p, "ratioParam", "Ratio"), 0.81f);
-            writeFromAnotherThread (*findParameter (p, "modeParam", "Mode"), 1.0f);
+            writeFromAnotherThread (*findParameter (p, "thresholdParam", "Threshold"), hostValue (p, expectedParameters[0], 0.62f));
+            writeFromAnotherThread (*findParameter (p, "ratioParam", "Ratio"), hostValue (p, expectedParameters[3], 0.81f));
+            writeFromAnotherThread (*findParameter (p, "modeParam", "Mode"), hostValue (p, expectedParameters[18], 1.0f));
             runBlock (p);
 
             juce::StringPairArray texts;
             for (const auto& e : expectedParameters)
-                texts.set (e.id, shown (e, findParameter (p, e.id, e.name)->getValue()));
+                texts.set (e.id, shownByHost (p, e));
             p.getStateInformation (state);
             return texts;
         }
@@ -172,7 +186,7 @@ namespace
         void hostWritesEverything (juce::AudioPluginInstance& p, float value)
         {
             for (const auto& e : expectedParameters)
-                findParameter (p, e.id, e.name)->setValue (value);
+                findParameter (p, e.id, e.name)->setValue (hostValue (p, e, value));
             runBlock (p);
         }
 

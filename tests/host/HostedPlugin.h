@@ -62,15 +62,47 @@ namespace vlk::test
     }
 
     // The plug-in's own parameters, without what the format wrappers add (VST3's
-    // program parameter, LV2's "enabled" port).
+    // program parameter, LV2's "enabled" and "freeWheeling" ports).
     inline int countOwnParameters (juce::AudioPluginInstance& p)
     {
         int n = 0;
         for (auto* param : p.getParameters())
             if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
-                if (param->getName (256) != "Program" && ! withId->getParameterID().startsWith ("sym:"))
+                if (param->getName (256) != "Program" && withId->getParameterID() != "sym:enabled"
+                    && withId->getParameterID() != "sym:freeWheeling")
                     ++n;
         return n;
+    }
+
+    // JUCE's LV2 hosting gives a control port's value as a position along the
+    // port's range, which runs from the parameter's lowest to its highest value
+    // in its own unit; a VST3 host hands over the plug-in's own positions (where
+    // threshold and dry/wet run backwards). These two turn one into the other
+    // through the plug-in's own reading of a value's text, its VST3 view.
+    inline bool isLv2ControlPort (juce::AudioProcessorParameter& hosted)
+    {
+        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (&hosted);
+        return withId != nullptr && withId->getParameterID().startsWith ("sym:");
+    }
+
+    inline float pluginPosition (juce::AudioProcessorParameter& hosted, float hostValue, juce::AudioProcessorParameter& view)
+    {
+        if (! isLv2ControlPort (hosted))
+            return hostValue;
+        return view.getValueForText (hosted.getText (hostValue, 64));
+    }
+
+    inline float hostValueFor (juce::AudioProcessorParameter& hosted, float position, juce::AudioProcessorParameter& view)
+    {
+        if (! isLv2ControlPort (hosted))
+            return position;
+        if (hosted.isBoolean())
+            return position >= 0.5f ? 1.0f : 0.0f;
+        const auto text = view.getText (position, 64);
+        if (hosted.isDiscrete() || text.containsOnly ("-+.0123456789"))
+            return hosted.getValueForText (text);
+        // An end label ("off", "Peak"): that end of the range.
+        return (position < 0.5f) != view.isOrientationInverted() ? 0.0f : 1.0f;
     }
 
     inline bool setLayout (juce::AudioPluginInstance& p, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)

@@ -130,6 +130,10 @@ namespace vlk::test
 
         bool instantiated() const noexcept { return handle != nullptr; }
 
+        // For a UI of the plug-in's own (instance access) and its descriptor.
+        LV2_Handle getHandle() const noexcept { return handle; }
+        void* getFunction (const char* name) { return library.getFunction (name); }
+
         float& control (uint32_t port) { return controls.at (port); }
 
         // Runs one block of the given stereo input (at most 65,536 frames);
@@ -153,34 +157,83 @@ namespace vlk::test
 
         const float* output (int channel) const { return audio[(size_t) (2 + channel)].data(); }
 
-        // Restores a state as a host's preset does that selects a program
-        // (the state of a factory preset holds the program's number).
-        bool restoreProgram (int program)
+        // A state as the plug-in stores it with a host: its values by key URI.
+        struct StoredValue
         {
-            const auto* state = static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+            std::string type;
+            uint32_t flags = 0;
+            std::vector<char> data;
+        };
+        using State = std::map<std::string, StoredValue>;
+
+        State saveState()
+        {
+            State saved;
+            const auto* state = stateInterface();
+            if (state == nullptr)
+                return saved;
+
+            struct Sink
+            {
+                Lv2DirectHost& host;
+                State& saved;
+            } sink { *this, saved };
+
+            const auto store = [] (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t flags) -> LV2_State_Status
+            {
+                auto& s = *static_cast<Sink*> (h);
+                const auto* keyUri = s.host.unmap (key);
+                const auto* typeUri = s.host.unmap (type);
+                if (keyUri == nullptr || typeUri == nullptr)
+                    return LV2_STATE_ERR_UNKNOWN;
+                const auto* bytes = static_cast<const char*> (value);
+                s.saved[keyUri] = { typeUri, flags, std::vector<char> (bytes, bytes + size) };
+                return LV2_STATE_SUCCESS;
+            };
+
+            std::vector<const LV2_Feature*> none { nullptr };
+            state->save (handle, store, &sink, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, none.data());
+            return saved;
+        }
+
+        bool restoreState (const State& saved)
+        {
+            const auto* state = stateInterface();
             if (state == nullptr)
                 return false;
 
             struct Source
             {
                 Lv2DirectHost& host;
-                int32_t program;
-            } source { *this, program };
+                const State& saved;
+            } source { *this, saved };
 
             const auto retrieve = [] (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
             {
                 auto& s = *static_cast<Source*> (h);
                 const auto* uri = s.host.unmap (key);
-                if (uri == nullptr || std::string (uri) != "https://velkorin.example/plugins/vlk-brisemont:Program")
+                const auto found = uri != nullptr ? s.saved.find (uri) : s.saved.end();
+                if (found == s.saved.end())
                     return nullptr;
-                *size = sizeof (int32_t);
-                *type = s.host.map (LV2_ATOM__Int);
-                *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-                return &s.program;
+                *size = found->second.data.size();
+                *type = s.host.map (found->second.type.c_str());
+                *flags = found->second.flags;
+                return found->second.data.data();
             };
 
             std::vector<const LV2_Feature*> none { nullptr };
             return state->restore (handle, retrieve, &source, 0, none.data()) == LV2_STATE_SUCCESS;
+        }
+
+        // Restores a state as a host's preset does that selects a program
+        // (the state of a factory preset holds the program's number).
+        bool restoreProgram (int program)
+        {
+            const auto number = (int32_t) program;
+            const auto* bytes = reinterpret_cast<const char*> (&number);
+            return restoreState ({ { "https://velkorin.example/plugins/vlk-brisemont:Program",
+                                     { LV2_ATOM__Int, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                       std::vector<char> (bytes, bytes + sizeof (number)) } } });
         }
 
         LV2_URID map (const char* uri)
@@ -201,6 +254,11 @@ namespace vlk::test
         }
 
     private:
+        const LV2_State_Interface* stateInterface() const
+        {
+            return static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+        }
+
         Setup setup;
         juce::DynamicLibrary library;
         const LV2_Descriptor* descriptor = nullptr;

@@ -103,8 +103,8 @@ TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
     ASSERT_NE (bypass, nullptr);
     ASSERT_NE (threshold, nullptr);
     ASSERT_NE (hostBypass, nullptr);
-    // -50 dB (the range is inverted): a -1 dBFS sine is compressed by about 22 dB.
-    threshold->setValueNotifyingHost (1.0f);
+    // -50 dB: a -1 dBFS sine is compressed by about 22 dB.
+    threshold->setValueNotifyingHost (threshold->getValueForText ("-50.0"));
 
     auto* editor = plugin->createEditorIfNeeded();
     ASSERT_NE (editor, nullptr);
@@ -192,7 +192,7 @@ TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
           {
               for (const auto& control : levelControls)
                   findParameter (*plugin, control[0], control[1])->setValueNotifyingHost (0.8f);
-              threshold->setValueNotifyingHost (1.0f);
+              threshold->setValueNotifyingHost (threshold->getValueForText ("-50.0"));
               player.play (4, 0, afterBlock);
               X11Probe::click (button.getCentre(), true);
               X11Probe::movePointer (away);
@@ -247,7 +247,13 @@ TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
         EXPECT_TRUE (shows()) << "the host reads Bypass " << bypass->getValue();
         if (step.levelsAtDefaults)
         {
-            EXPECT_TRUE (atDefaults());
+            juce::String read;
+            for (const auto& control : levelControls)
+            {
+                auto* p = findParameter (*plugin, control[0], control[1]);
+                read << control[1] << " " << p->getText (p->getValue(), 64) << " (default " << p->getText (p->getDefaultValue(), 64) << ") ";
+            }
+            EXPECT_TRUE (atDefaults()) << "the host reads " << read;
         }
     }
 

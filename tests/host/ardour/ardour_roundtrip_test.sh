@@ -2,6 +2,8 @@
 # A DAW session saved with the plug-in and reopened in a new Ardour process
 # (headless) must come back as the user left it: the same control values and
 # the same render, a program chosen before the user's changes included.
+# With the LV2, Ardour's controls (the plug-in's control ports) must also
+# show the program's values right after it is picked.
 # Arguments: LV2|VST3, the built bundle, the vlk_host tool, the case
 # (program-then-changes, changes-only or program-only).
 set -euo pipefail
@@ -16,13 +18,9 @@ source "$here/ardour_common.sh"
 
 program="Drum Bus - Smasher"
 # Positions from 0 to 1 of each control's range, far from that program's
-# values; Bypass goes on and off again. Ardour names a VST3's controls by
-# their names and an LV2's by their parameter ids.
-if [ "$format" = VST3 ]; then
-    changes="Threshold=0.3;Ratio=0.8;Attack=0.15;Makeup=0.6;Dry Mix=0.4;Mode=0.4;Quality=0;Bypass=1,0"
-else
-    changes="thresholdParam=0.3;ratioParam=0.8;attackParam=0.15;makeUpParam=0.6;dryMixParam=0.4;modeParam=0.4;qualityParam=0;bypassParam=1,0"
-fi
+# values; Bypass goes on and off again. Ardour names the controls of both
+# formats by the parameters' names.
+changes="Threshold=0.3;Ratio=0.8;Attack=0.15;Makeup=0.6;Dry Mix=0.4;Mode=0.4;Quality=0;Bypass=1,0"
 case "$case_name" in
     program-then-changes) ;;
     changes-only) program="" ;;
@@ -54,12 +52,15 @@ difference="$("$host" stats "$reopened" "$saved" | awk '/^difference_db/ { print
 echo "reopened session's render differs by $difference dB"
 
 failed=0
+# Ardour's controls right after the program, against the program's values as
+# the plug-in gives them (its preset's port values).
+if [ "$format" = LV2 ] && [ -n "$program" ]; then
+    python3 "$here/lv2_program_values.py" "$bundle" "$program" "$work/save.values.program" || failed=1
+fi
+
 # A value's text is restored before its exact number, so a control may come
 # back a display step away; the program's values lie far further off.
-# Headless Ardour never shows what an LV2 plug-in tells of its properties (its
-# controls hold only what Ardour itself set), so there the render alone
-# speaks for the plug-in's values.
-if [ "$format" = VST3 ] && ! awk -F'\t' 'NR == FNR { saved[$1] = $2; next }
+if ! awk -F'\t' 'NR == FNR { saved[$1] = $2; next }
         { d = $2 - saved[$1]; if (d < 0) d = -d
           if (!($1 in saved)) { print "control " $1 " was not there before"; bad = 1 }
           else if (d > 0.01 * (saved[$1] < 0 ? -saved[$1] : saved[$1]) + 0.002) {

@@ -41,6 +41,8 @@ stop_ardour() {
 }
 trap 'stop_ardour; [ -n "${VLK_KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT
+# A command that fails outside a check ends the test (set -e): say which.
+trap 'echo "line $LINENO: a command failed (status $?)"' ERR
 
 fail() {
     echo "$*"
@@ -167,7 +169,9 @@ park_pointer
 # The preset box sits in the plug-in window's tool bar, 250 pixels left of
 # the window's right edge. A click opens its menu (a window of its own, taller
 # than any tooltip); then the program is chosen with the arrow keys.
-visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+# A window that goes while xdotool looks at it ends xdotool with an X error:
+# that look finds what it found so far.
+visible_windows() { { xdotool search --onlyvisible --name '' 2>/dev/null || true; } | sort; }
 # The window takes the editor's size once the editor is in it: its width
 # must be the same twice in a row.
 plugin_width=""

@@ -40,34 +40,28 @@ assert (not plugin:isnil (), "the plug-in under test did not load")
 track:add_processor_by_index (plugin, 1, nil, true)
 insert = plugin:to_insert ()
 
--- The plug-in's parameters are LV2 properties: automation controls of the
--- type PluginPropertyAutomation, named after the property's URI. Ardour 7's
--- Lua bindings leave that type unnamed; it follows PluginAutomation.
-local propertyAutomation = ARDOUR.AutomationType.PluginAutomation + 1
+-- The plug-in's parameters are LV2 control ports, named by their names and
+-- set in their own units.
 controls = {}
 local automatable = insert:to_automatable ()
+local processor = insert:plugin (0)
 for p in automatable:all_automatable_params ():iter () do
-	if p:type () == propertyAutomation then
-		local control = automatable:automation_control (p, false)
-		local key = control:name ():match (":(%w+)$")
-		if key then
-			controls[key] = control
-		end
+	if p:type () == ARDOUR.AutomationType.PluginAutomation then
+		controls[processor:parameter_label (p:id ())] = automatable:automation_control (p, false)
 	end
 end
-assert (controls.thresholdParam and controls.bypassParam, "the plug-in's properties are missing")
+assert (controls.Threshold and controls.Bypass and controls.Makeup, "the plug-in's controls are missing")
 
--- Positions from 0 to 1; the threshold's range (-50 to 0 dB) is inverted.
-controls.thresholdParam:set_value (1.0, PBD.GroupControlDisposition.NoGroup)
+controls.Threshold:set_value (-50.0, PBD.GroupControlDisposition.NoGroup)
 
 if case == "on" then
-	controls.bypassParam:set_value (1.0, PBD.GroupControlDisposition.NoGroup)
+	controls.Bypass:set_value (1.0, PBD.GroupControlDisposition.NoGroup)
 elseif case == "lane" then
 	-- The control itself stays Off: only the lane, played, says On.
-	local lane = controls.bypassParam:alist ()
+	local lane = controls.Bypass:alist ()
 	lane:add (Temporal.timepos_t (0), 1.0, false, true)
 	lane:add (Temporal.timepos_t (2 * length), 1.0, false, true)
-	controls.bypassParam:set_automation_state (ARDOUR.AutoState.Play)
+	controls.Bypass:set_automation_state (ARDOUR.AutoState.Play)
 elseif case == "host" then
 	-- Ardour drives the plug-in's lv2:enabled port.
 	insert:enable (false)
@@ -75,14 +69,8 @@ elseif case == "lifted" then
 	-- Ardour's own bypass played from a lane on the lv2:enabled port while
 	-- the plug-in compresses with +18 dB of make-up: bypassed, lifted at a
 	-- quarter of the render, bypassed at half, lifted at three quarters.
-	controls.makeUpParam:set_value (1.0, PBD.GroupControlDisposition.NoGroup)
-	local enabled
-	local processor = insert:plugin (0)
-	for p in automatable:all_automatable_params ():iter () do
-		if p:type () == ARDOUR.AutomationType.PluginAutomation and processor:parameter_label (p:id ()) == "Enabled" then
-			enabled = automatable:automation_control (p, false)
-		end
-	end
+	controls.Makeup:set_value (18.0, PBD.GroupControlDisposition.NoGroup)
+	local enabled = controls.Enabled
 	assert (enabled, "the plug-in has no lv2:enabled port")
 	local lane = enabled:alist ()
 	local quarter = length // 4

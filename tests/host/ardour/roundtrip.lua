@@ -3,13 +3,14 @@
 -- program and changes controls as a user would, renders and saves it;
 -- VLK_STAGE=reopen loads that session in a new process and renders it again.
 -- Each stage writes the plug-in's control values as Ardour shows them
--- (name<TAB>value lines) to VLK_VALUES_FILE, and creates VLK_DONE_FILE once
--- its render is written.
+-- (name<TAB>value<TAB>lower<TAB>upper<TAB>text lines) to VLK_VALUES_FILE, the
+-- save stage also those right after the program to VLK_VALUES_FILE.program,
+-- and creates VLK_DONE_FILE once its render is written.
 -- Settings come from the environment: VLK_STAGE, VLK_SESSION_DIR,
 -- VLK_PLUGIN_TYPE (LV2 or VST3), VLK_PLUGIN_ID, VLK_PROGRAM (a program's name,
 -- or empty), VLK_CHANGES ("name=position;..." with positions from 0 to 1 of a
--- control's range, "name=a,b" for a change to a and then to b; a VST3's
--- controls go by their names, an LV2's by their parameter ids), VLK_SECONDS,
+-- control's range, "name=a,b" for a change to a and then to b; controls go
+-- by their names), VLK_SECONDS,
 -- VLK_OUT_DIR, VLK_EXPORT_PRESET, VLK_PRESET_FILE, VLK_VALUES_FILE and
 -- VLK_DONE_FILE.
 
@@ -69,6 +70,23 @@ local function controls ()
 	return list
 end
 
+-- One line per control: name, value, the range's ends and the value's text
+-- as Ardour shows it (a choice's label).
+function write_values (path)
+	local out = assert (io.open (path, "w"))
+	local names = {}
+	local all = controls ()
+	for name in pairs (all) do names[#names + 1] = name end
+	table.sort (names)
+	for _, name in ipairs (names) do
+		local ac = all[name]
+		local d = ac:desc ()
+		local ok, text = pcall (function () return ac:get_user_string () end)
+		out:write (string.format ("%s\t%.6f\t%.6f\t%.6f\t%s\n", name, ac:get_value (), d.lower, d.upper, ok and text or ""))
+	end
+	out:close ()
+end
+
 if stage == "save" then
 	local program = env ("VLK_PROGRAM")
 	if program ~= "" then
@@ -78,6 +96,7 @@ if stage == "save" then
 		assert (p:load_preset (record), "the program did not load: " .. program)
 		print ("program " .. program)
 		wait_for_cycles (4)
+		write_values (env ("VLK_VALUES_FILE") .. ".program")
 	end
 
 	local all = controls ()
@@ -104,15 +123,7 @@ if stage == "save" then
 	Session:save_state ("")
 end
 
-local out = assert (io.open (env ("VLK_VALUES_FILE"), "w"))
-local names = {}
-local all = controls ()
-for name in pairs (all) do names[#names + 1] = name end
-table.sort (names)
-for _, name in ipairs (names) do
-	out:write (string.format ("%s\t%.6f\n", name, all[name]:get_value ()))
-end
-out:close ()
+write_values (env ("VLK_VALUES_FILE"))
 
 -- Last, since Ardour's export now and then leaves its heap damaged for
 -- whatever comes after it.
@@ -125,7 +136,7 @@ assert (export:run_export (), "export failed")
 -- The test takes this file as the sign that the stage ran whole.
 assert (io.open (env ("VLK_DONE_FILE"), "w")):close ()
 
-export, insert, automatable, processor, track, all = nil, nil, nil, nil, nil, nil
+export, insert, automatable, processor, track = nil, nil, nil, nil, nil
 collectgarbage ()
 close_session ()
 quit ()

@@ -1,0 +1,393 @@
+// The built LV2's controls as LV2 hosts read and drive them: input control
+// ports in the parameters' own units, read through lilv as Ardour, Audacity,
+// Qtractor and jalv read bundles, and set only through those ports by a small
+// host of the plain C interface (as Audacity does: it applies a preset by its
+// port values alone).
+
+#include "host/FactoryPrograms.h"
+#include "host/HostedPlugin.h"
+#include "host/Lilv.h"
+#include "host/Lv2DirectHost.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+using namespace vlk::test;
+
+namespace
+{
+    constexpr double rate = 48000.0;
+    constexpr uint32_t firstParameterPort = Lv2DirectHost::enabled + 1;
+    constexpr uint32_t portCount = firstParameterPort + 21;
+
+    enum class Scale
+    {
+        linear,
+        logarithmic,
+        choices,
+        toggle
+    };
+
+    struct ExpectedPort
+    {
+        const char* symbol;
+        uint32_t index;
+        float minimum, maximum;
+        const char* unit; // a units: name, or empty
+        Scale scale;
+    };
+
+    // The port numbers are part of what hosts store: they never move.
+    const ExpectedPort expectedPorts[] = {
+        { "thresholdParam", 9, -50.0f, 0.0f, "db", Scale::linear },
+        { "peakCrestParam", 10, -6.0f, 16.0f, "db", Scale::linear },
+        { "softKneeParam", 11, 0.0f, 16.0f, "db", Scale::linear },
+        { "ratioParam", 12, 1.1f, 7.0f, "", Scale::logarithmic },
+        { "attackParam", 13, 0.02f, 250.0f, "ms", Scale::logarithmic },
+        { "releasePeakParam", 14, 10.0f, 2000.0f, "ms", Scale::logarithmic },
+        { "releaseRMSParam", 15, 20.0f, 2000.0f, "ms", Scale::logarithmic },
+        { "makeUpParam", 16, -60.0f, 18.0f, "db", Scale::linear },
+        { "dryMixParam", 17, -60.0f, 0.0f, "db", Scale::linear },
+        { "dryWetParam", 18, 0.0f, 100.0f, "pc", Scale::linear },
+        { "dryMixModeParam", 19, 0.0f, 1.0f, "", Scale::choices },
+        { "outGainParam", 20, -20.0f, 20.0f, "db", Scale::linear },
+        { "keyHPFrequencyParam", 21, 25.0f, 500.0f, "hz", Scale::logarithmic },
+        { "keyHPSlopeParam", 22, 0.0f, 3.0f, "", Scale::choices },
+        { "keyStereoDiffParam", 23, 0.0f, 100.0f, "pc", Scale::linear },
+        { "deltaParam", 24, 0.0f, 1.0f, "", Scale::toggle },
+        { "bypassParam", 25, 0.0f, 1.0f, "", Scale::toggle },
+        { "qualityParam", 26, 0.0f, 1.0f, "", Scale::choices },
+        { "modeParam", 27, 0.0f, 5.0f, "", Scale::choices },
+        { "grDispScaleParam", 28, 0.0f, 6.0f, "", Scale::choices },
+        { "grDispModeParam", 29, 0.0f, 1.0f, "", Scale::choices },
+    };
+
+    const Lv2ControlPort* findPort (const std::vector<Lv2ControlPort>& ports, const juce::String& symbol)
+    {
+        for (const auto& p : ports)
+            if (p.symbol == symbol)
+                return &p;
+        return nullptr;
+    }
+
+    // A preset document's value text as a port value: a number, an end label
+    // ("off"), a choice's or a switch's label.
+    bool portValueMatchesText (const Lv2ControlPort& port, float value, const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        if (trimmed.containsOnly ("-+.0123456789") && trimmed.isNotEmpty())
+        {
+            // The plug-in keeps a value outside the range at its end. Hosts show
+            // and store the number as it is: 6, not 5.999999.
+            const auto expected = juce::jlimit (port.minimum, port.maximum, trimmed.getFloatValue());
+            return value == expected;
+        }
+        if (port.toggled)
+            return value == (trimmed.equalsIgnoreCase ("On") ? 1.0f : 0.0f);
+        if (port.enumeration)
+        {
+            const auto found = port.scalePoints.find (value);
+            return found != port.scalePoints.end() && found->second.equalsIgnoreCase (trimmed);
+        }
+        // An end label stands for that end of the range.
+        return value == port.minimum || value == port.maximum;
+    }
+
+    double rmsDb (const std::vector<float>& s, size_t from)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < s.size(); ++i)
+            sum += (double) s[i] * s[i];
+        return 10.0 * std::log10 (sum / (double) (s.size() - from) + 1.0e-30);
+    }
+
+    std::vector<float> sine (int frames, float amplitude)
+    {
+        std::vector<float> s ((size_t) frames);
+        for (int i = 0; i < frames; ++i)
+            s[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / rate);
+        return s;
+    }
+
+    std::vector<float> renderDirect (Lv2DirectHost& host, const std::vector<float>& signal, int block = 256)
+    {
+        std::vector<float> out;
+        for (size_t offset = 0; offset < signal.size(); offset += (size_t) block)
+        {
+            const auto frames = (uint32_t) std::min ((size_t) block, signal.size() - offset);
+            host.run (signal.data() + offset, signal.data() + offset, frames);
+            out.insert (out.end(), host.output (0), host.output (0) + frames);
+        }
+        return out;
+    }
+
+    // The same signal through the built VST3 in JUCE's hosting: the plug-in's
+    // own reading of a value or a program, against which the ports are judged.
+    std::vector<float> renderVst3 (const std::function<void (juce::AudioPluginInstance&)>& set, const std::vector<float>& signal)
+    {
+        auto plugin = loadBuiltPlugin (Format::vst3, rate, 256);
+        if (plugin == nullptr)
+            return {};
+        set (*plugin);
+        plugin->prepareToPlay (rate, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        for (size_t offset = 0; offset < signal.size(); offset += 256)
+        {
+            const auto frames = (int) std::min ((size_t) 256, signal.size() - offset);
+            buffer.setSize (2, frames, false, false, true);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, signal.data() + offset, frames);
+            plugin->processBlock (buffer, midi);
+            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + frames);
+        }
+        plugin->releaseResources();
+        return out;
+    }
+
+    // How far below the reference the difference of two renders lies, in dB.
+    double differenceDb (const std::vector<float>& a, const std::vector<float>& reference, size_t from = 0)
+    {
+        std::vector<float> d (a.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            d[i] = a[i] - reference[i];
+        return rmsDb (d, from) - rmsDb (reference, from);
+    }
+
+    class Lv2ControlPorts : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (home.redirectsApplicationData());
+            ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
+            Lv2BundleView bundle (lilv);
+            ASSERT_TRUE (bundle.found());
+            ports = bundle.controlPorts();
+            presets = bundle.presets();
+        }
+
+        // A host starts every input control port at its default.
+        std::unique_ptr<Lv2DirectHost> instantiate()
+        {
+            auto host = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
+            if (host->instantiated())
+                for (const auto& p : ports)
+                    if (p.input)
+                        host->control (p.index) = p.defaultValue;
+            return host;
+        }
+
+        const Lv2Preset* findPreset (const juce::String& label) const
+        {
+            for (const auto& p : presets)
+                if (p.label == label)
+                    return &p;
+            return nullptr;
+        }
+
+        TempHome home;
+        Lilv lilv;
+        std::vector<Lv2ControlPort> ports;
+        std::vector<Lv2Preset> presets;
+    };
+} // namespace
+
+TEST_F (Lv2ControlPorts, HostsReadEveryParameterAsAnInputControlPortInItsOwnUnit)
+{
+    const auto programs = readFactoryPrograms();
+    ASSERT_FALSE (programs.empty());
+    const auto& defaults = programs.front();
+
+    for (const auto& e : expectedPorts)
+    {
+        SCOPED_TRACE (e.symbol);
+        const auto* port = findPort (ports, e.symbol);
+        ASSERT_NE (port, nullptr) << "no control port";
+        EXPECT_TRUE (port->input);
+        EXPECT_EQ (port->index, e.index);
+        EXPECT_NEAR (port->minimum, e.minimum, 1.0e-5f);
+        EXPECT_NEAR (port->maximum, e.maximum, 1.0e-5f);
+        const juce::String expectedUnit = *e.unit != 0 ? juce::String ("http://lv2plug.in/ns/extensions/units#") + e.unit : juce::String();
+        if (juce::String (e.symbol) == "ratioParam")
+            EXPECT_EQ (port->unit, "(a unit of its own)");
+        else
+            EXPECT_EQ (port->unit, expectedUnit);
+        EXPECT_EQ (port->logarithmic, e.scale == Scale::logarithmic);
+        EXPECT_EQ (port->enumeration, e.scale == Scale::choices);
+        EXPECT_EQ (port->toggled, e.scale == Scale::toggle);
+        EXPECT_EQ (port->integer, e.scale == Scale::choices || e.scale == Scale::toggle);
+        // Each value of a choice has its label; the default is the "Default" program's.
+        if (e.scale == Scale::choices)
+        {
+            EXPECT_EQ ((float) port->scalePoints.size(), e.maximum - e.minimum + 1.0f);
+        }
+        EXPECT_TRUE (portValueMatchesText (*port, port->defaultValue, defaults.texts[e.symbol]))
+            << "default " << port->defaultValue << ", the \"Default\" program holds " << defaults.texts[e.symbol];
+    }
+
+    const auto* slope = findPort (ports, "keyHPSlopeParam");
+    ASSERT_NE (slope, nullptr);
+    EXPECT_EQ (slope->scalePoints.at (2.0f), "6dB/Oct");
+    const auto* mode = findPort (ports, "modeParam");
+    ASSERT_NE (mode, nullptr);
+    EXPECT_EQ (mode->scalePoints.at (4.0f), "Left");
+}
+
+TEST_F (Lv2ControlPorts, EveryFactoryPresetCarriesItsProgramAsPortValues)
+{
+    const auto programs = readFactoryPrograms();
+    ASSERT_EQ (programs.size(), std::size (factoryNames));
+
+    for (const auto& program : programs)
+    {
+        SCOPED_TRACE (program.name);
+        const auto* preset = findPreset (program.name);
+        ASSERT_NE (preset, nullptr) << "no preset of that name";
+
+        for (const auto& e : expectedPorts)
+        {
+            SCOPED_TRACE (e.symbol);
+            const auto found = preset->portValues.find (e.symbol);
+            // Quality stays out of programs: picking one never changes it.
+            if (juce::String (e.symbol) == "qualityParam")
+            {
+                EXPECT_TRUE (found == preset->portValues.end()) << "the preset sets the quality";
+                continue;
+            }
+            ASSERT_TRUE (found != preset->portValues.end()) << "the preset holds no value for the port";
+            EXPECT_TRUE (portValueMatchesText (*findPort (ports, e.symbol), found->second, program.texts[e.symbol]))
+                << "the preset's port holds " << found->second << ", the program " << program.texts[e.symbol];
+        }
+    }
+}
+
+TEST_F (Lv2ControlPorts, ThresholdSetOnlyThroughItsPortCompressesAsThePluginsOwnValue)
+{
+    const auto signal = sine (48000, 0.5f);
+    const auto from = (size_t) 24000;
+
+    struct Case
+    {
+        float thresholdDb;
+    };
+    for (const auto c : { Case { -40.0f }, Case { -12.5f }, Case { 0.0f } })
+    {
+        SCOPED_TRACE (c.thresholdDb);
+        auto host = instantiate();
+        ASSERT_TRUE (host->instantiated());
+        host->control (9) = c.thresholdDb;
+        const auto lv2 = renderDirect (*host, signal);
+
+        const auto vst3 = renderVst3 ([&] (juce::AudioPluginInstance& p)
+                                      {
+                                          auto* threshold = findParameter (p, "thresholdParam", "Threshold");
+                                          threshold->setValueNotifyingHost (threshold->getValueForText (juce::String (c.thresholdDb, 1)));
+                                      },
+                                      signal);
+        ASSERT_EQ (vst3.size(), lv2.size());
+        EXPECT_LT (differenceDb (lv2, vst3), -60.0) << "the LV2 at " << rmsDb (lv2, from) << " dB, the VST3 at " << rmsDb (vst3, from);
+        if (c.thresholdDb < -30.0f)
+        {
+            EXPECT_LT (rmsDb (lv2, from), rmsDb (signal, from) - 6.0) << "no compression";
+        }
+    }
+}
+
+TEST_F (Lv2ControlPorts, AFactoryPresetAppliedOnlyThroughItsPortValuesIsTheProgram)
+{
+    const auto signal = sine (48000, 0.7f);
+
+    for (const auto* name : { "Drum Bus - Smasher", "Mastering - Warm", "Vocal Bus - Tight" })
+    {
+        SCOPED_TRACE (name);
+        int programIndex = -1;
+        for (int i = 0; i < (int) std::size (factoryNames); ++i)
+            if (juce::String (factoryNames[i]) == name)
+                programIndex = i;
+        ASSERT_GE (programIndex, 0);
+
+        const auto* preset = findPreset (name);
+        ASSERT_NE (preset, nullptr);
+
+        auto host = instantiate();
+        ASSERT_TRUE (host->instantiated());
+        for (const auto& [symbol, value] : preset->portValues)
+            if (const auto* port = findPort (ports, symbol))
+                host->control (port->index) = value;
+        const auto lv2 = renderDirect (*host, signal);
+
+        const auto vst3 = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (programIndex); }, signal);
+        ASSERT_EQ (vst3.size(), lv2.size());
+        EXPECT_LT (differenceDb (lv2, vst3), -60.0);
+    }
+}
+
+TEST_F (Lv2ControlPorts, AValueChangedInsideThePluginStaysUntilTheHostChangesThePort)
+{
+    // Renders long enough for the two instances' different pasts to die out.
+    const auto signal = sine (96000, 0.7f);
+    const auto settled = (size_t) 72000;
+    const auto smasher = (int) std::distance (std::begin (factoryNames),
+                                              std::find_if (std::begin (factoryNames), std::end (factoryNames),
+                                                            [] (const char* n) { return juce::String (n) == "Drum Bus - Smasher"; }));
+    const auto program = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (smasher); }, signal);
+    // The program at -45 dB, set through the ports of a fresh instance only.
+    const auto* preset = findPreset ("Drum Bus - Smasher");
+    ASSERT_NE (preset, nullptr);
+    auto reference = instantiate();
+    ASSERT_TRUE (reference->instantiated());
+    for (const auto& [symbol, value] : preset->portValues)
+        if (const auto* port = findPort (ports, symbol))
+            reference->control (port->index) = value;
+    reference->control (9) = -45.0f;
+    const auto atMinus45 = renderDirect (*reference, signal);
+    ASSERT_FALSE (program.empty());
+
+    auto host = instantiate();
+    ASSERT_TRUE (host->instantiated());
+    host->control (9) = -5.0f;
+    renderDirect (*host, signal);
+
+    // A state restored by the host (a session, a preset of its own) selects
+    // the program; the ports keep what the host last wrote, unchanged.
+    ASSERT_TRUE (host->restoreProgram (smasher));
+    EXPECT_LT (differenceDb (renderDirect (*host, signal), program, settled), -40.0) << "the unchanged port's older value came back";
+
+    // The host's next change of the port wins.
+    host->control (9) = -45.0f;
+    EXPECT_LT (differenceDb (renderDirect (*host, signal), atMinus45, settled), -40.0) << "the host's change did not reach the plug-in";
+}
+
+// A host that saves while it runs no blocks (Qtractor runs only the tracks it
+// plays): the state saved beside its port values must hold its last change of
+// a port, not the older value the plug-in had read, or a reopened session
+// would run at that older value while the host shows its own.
+TEST_F (Lv2ControlPorts, AStateSavedBeforeABlockReadTheHostsChangeHoldsThatChange)
+{
+    const auto signal = sine (48000, 0.7f);
+
+    auto host = instantiate();
+    ASSERT_TRUE (host->instantiated());
+    host->control (9) = -35.0f;
+    renderDirect (*host, signal);
+    // Back to the default, and saved before any block has run.
+    host->control (9) = 0.0f;
+    const auto saved = host->saveState();
+    ASSERT_FALSE (saved.empty());
+
+    // The session reopened: every port as the host stored it, then the state.
+    auto reopened = instantiate();
+    ASSERT_TRUE (reopened->instantiated());
+    ASSERT_TRUE (reopened->restoreState (saved));
+    auto untouched = instantiate();
+    ASSERT_TRUE (untouched->instantiated());
+    EXPECT_LT (differenceDb (renderDirect (*reopened, signal), renderDirect (*untouched, signal)), -60.0)
+        << "the reopened plug-in does not run at the host's 0 dB";
+}
