@@ -10,7 +10,7 @@ VLK_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev libhwy-dev
     fonts-open-sans fonts-font-awesome
     xvfb xauth openbox libxtst-dev
-    zenity xdotool x11-apps python3
+    zenity xdotool x11-apps python3 gdb
     ardour
     locales
     faketime

@@ -48,7 +48,10 @@ namespace vlk::test
                  && bind (nodesIsEnd, "lilv_nodes_is_end") && bind (nodesGet, "lilv_nodes_get")
                  && bind (loadResource, "lilv_world_load_resource") && bind (stateFromWorld, "lilv_state_new_from_world")
                  && bind (stateFree, "lilv_state_free") && bind (stateLabel, "lilv_state_get_label")
-                 && bind (stateEmitPortValues, "lilv_state_emit_port_values") && bind (nodeDuplicate, "lilv_node_duplicate");
+                 && bind (stateEmitPortValues, "lilv_state_emit_port_values") && bind (nodeDuplicate, "lilv_node_duplicate")
+                 && bind (pluginUis, "lilv_plugin_get_uis") && bind (uisFree, "lilv_uis_free")
+                 && bind (uiByUri, "lilv_uis_get_by_uri") && bind (uiUri, "lilv_ui_get_uri")
+                 && bind (findNodes, "lilv_world_find_nodes");
         }
 
         template <typename Function>
@@ -97,6 +100,11 @@ namespace vlk::test
         bool (*nodesIsEnd) (const void*, Iter) = nullptr;
         const Node* (*nodesGet) (const void*, Iter) = nullptr;
         int (*loadResource) (World*, const Node*) = nullptr;
+        void* (*pluginUis) (const Plugin*) = nullptr;
+        void (*uisFree) (void*) = nullptr;
+        const void* (*uiByUri) (const void*, const Node*) = nullptr;
+        const Node* (*uiUri) (const void*) = nullptr;
+        void* (*findNodes) (World*, const Node*, const Node*, const Node*) = nullptr;
         State* (*stateFromWorld) (World*, LV2_URID_Map*, const Node*) = nullptr;
         void (*stateFree) (State*) = nullptr;
         const char* (*stateLabel) (const State*) = nullptr;

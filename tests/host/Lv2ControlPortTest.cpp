@@ -184,6 +184,14 @@ namespace
             return host;
         }
 
+        // A host that applies a preset by its port values only.
+        void setPortValues (Lv2DirectHost& host, const Lv2Preset& preset) const
+        {
+            for (const auto& [symbol, value] : preset.portValues)
+                if (const auto* port = findPort (ports, symbol))
+                    host.control (port->index) = value;
+        }
+
         const Lv2Preset* findPreset (const juce::String& label) const
         {
             for (const auto& p : presets)
@@ -318,9 +326,7 @@ TEST_F (Lv2ControlPorts, AFactoryPresetAppliedOnlyThroughItsPortValuesIsTheProgr
 
         auto host = instantiate();
         ASSERT_TRUE (host->instantiated());
-        for (const auto& [symbol, value] : preset->portValues)
-            if (const auto* port = findPort (ports, symbol))
-                host->control (port->index) = value;
+        setPortValues (*host, *preset);
         const auto lv2 = renderDirect (*host, signal);
 
         const auto vst3 = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (programIndex); }, signal);
@@ -343,9 +349,7 @@ TEST_F (Lv2ControlPorts, AValueChangedInsideThePluginStaysUntilTheHostChangesThe
     ASSERT_NE (preset, nullptr);
     auto reference = instantiate();
     ASSERT_TRUE (reference->instantiated());
-    for (const auto& [symbol, value] : preset->portValues)
-        if (const auto* port = findPort (ports, symbol))
-            reference->control (port->index) = value;
+    setPortValues (*reference, *preset);
     reference->control (9) = -45.0f;
     const auto atMinus45 = renderDirect (*reference, signal);
     ASSERT_FALSE (program.empty());

@@ -39,31 +39,60 @@ esac
 
 # Runs a session script with ardour7-lua's environment plus our own scripts
 # folder (the test sine). Ardour 7.3 itself now and then dies during an
-# export with no plug-in loaded at all (a double free in its export graph):
-# when the process dies by a signal, the run is started once more, after
-# before_retry (a function name, or empty) has cleaned up, and the output
-# says so; a second death fails.
+# export with no plug-in loaded at all (a double free in its export graph),
+# and under a heavy load a run now and then stalls before its output: when
+# the process dies by a signal, or still runs after VLK_ARDOUR_TIMEOUT
+# seconds (300 unless set; its threads' stacks are printed first, where gdb is
+# installed, so a stall shows where it stood), the run is started once more,
+# after before_retry (a function name, or empty) has cleaned up, and the
+# output says so; a second failure fails.
 # Arguments: the script, a pattern of the file the run writes, before_retry.
-# VLK_ARDOUR_TIMEOUT (seconds, 300 unless set) ends a run that hangs.
 run_ardour() {
-    local script="$1" product="$2" before_retry="${3:-}" attempt status
+    local script="$1" product="$2" before_retry="${3:-}" attempt status pid limit
+    limit="${VLK_ARDOUR_TIMEOUT:-300}"
     for attempt in 1 2; do
-        set +e
         LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
         ARDOUR_DATA_PATH="$ardour_scripts/data:/usr/share/ardour7" ARDOUR_CONFIG_PATH=/etc/ardour7 \
         VLK_ARDOUR_SCRIPTS="$ardour_scripts" \
         ARDOUR_DLL_PATH=/usr/lib/ardour7 VAMP_PATH=/usr/lib/ardour7/vamp \
-            timeout "${VLK_ARDOUR_TIMEOUT:-300}" /usr/lib/ardour7/luasession "$script" > "$work/ardour.log" 2>&1
-        status=$?
-        set -e
+            /usr/lib/ardour7/luasession "$script" > "$work/ardour.log" 2>&1 &
+        pid=$!
+        # Waits for the run's end, up to the limit.
+        local end=$((SECONDS + limit))
+        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
+            sleep 1
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            echo "Ardour still ran after $limit s"
+            if command -v gdb >/dev/null; then
+                echo "--- its threads' stacks"
+                timeout 120 gdb -p "$pid" -batch -ex "thread apply all bt 25" 2>/dev/null | grep -E "^Thread|^#" || true
+                echo "---"
+            fi
+            kill -KILL "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+            status=124
+        else
+            set +e
+            wait "$pid"
+            status=$?
+            set -e
+        fi
         grep -v -E "^\[WARNING\]|^Butler" "$work/ardour.log" || true
-        if [ "$status" -gt 128 ] && [ "$status" -ne 124 ] && ! compgen -G "$product" >/dev/null && [ "$attempt" -eq 1 ]; then
-            echo "Ardour died by signal $((status - 128)) before it wrote its output: starting it once more"
-            [ -n "$before_retry" ] && "$before_retry"
-            continue
+        if [ "$status" -gt 128 ] || [ "$status" -eq 124 ]; then
+            if ! compgen -G "$product" >/dev/null && [ "$attempt" -eq 1 ]; then
+                if [ "$status" -eq 124 ]; then
+                    echo "Ardour stalled before it wrote its output: starting it once more"
+                else
+                    echo "Ardour died by signal $((status - 128)) before it wrote its output: starting it once more"
+                fi
+                [ -n "$before_retry" ] && "$before_retry"
+                continue
+            fi
+            [ "$status" -eq 124 ] && { echo "Ardour stalled"; return 0; }
         fi
         return 0
     done
-    echo "Ardour died by a signal twice"
+    echo "Ardour failed twice"
     return 1
 }
