@@ -44,6 +44,17 @@ void HostEchoGuard::noteTold (int index, float hostValue) noexcept
         slots[index].told.store (makeEntry (hostValue, blocksBegun.load()));
 }
 
+void HostEchoGuard::noteToldAsAnEdit (int index, float hostValue) noexcept
+{
+    if (index >= 0 && index < count)
+    {
+        const auto entry = makeEntry (hostValue, blocksBegun.load());
+        slots[index].told.store (entry);
+        slots[index].editTime.store (juce::Time::getMillisecondCounter());
+        slots[index].edit.store (entry);
+    }
+}
+
 std::uint32_t HostEchoGuard::blockBegins() noexcept
 {
     return blocksBegun.fetch_add (1) + 1;
@@ -60,6 +71,7 @@ void HostEchoGuard::beginRestore() noexcept
     {
         const auto told = slots[index].told.exchange (none);
         slots[index].stale.store (isPending (told) ? told : none);
+        slots[index].edit.store (none);
     }
 }
 
@@ -68,20 +80,43 @@ bool HostEchoGuard::isStaleEcho (int index, float hostValue) noexcept
     if (index < 0 || index >= count)
         return false;
 
-    auto& stale = slots[index].stale;
-    auto entry = stale.load();
+    auto& slot = slots[index];
+    auto entry = slot.stale.load();
 
-    if (! isPending (entry))
-        return false;
-
-    if (valueOf (entry) == hostValue)
+    if (isPending (entry))
     {
-        slots[index].dropped.store (true);
-        anyDropped.store (true);
-        return true;
+        if (valueOf (entry) == hostValue)
+        {
+            slot.dropped.store (true);
+            anyDropped.store (true);
+            return true;
+        }
+
+        // The host has a newer value of its own for this parameter.
+        slot.stale.compare_exchange_strong (entry, none);
     }
 
-    // The host has a newer value of its own for this parameter.
-    stale.compare_exchange_strong (entry, none);
     return false;
+}
+
+void HostEchoGuard::hostWrote (int index, float hostValue) noexcept
+{
+    if (index < 0 || index >= count)
+        return;
+
+    // The write is seen by the message loop before the edit is looked at (the
+    // loop notes an edit before it reads the value again).
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+
+    auto& slot = slots[index];
+    auto edit = slot.edit.load();
+
+    if (! isPending (edit) || valueOf (edit) == hostValue || ! slot.edit.compare_exchange_strong (edit, none))
+        return;
+
+    // Only a write that was on its way while the edit was told can have
+    // crossed it; a later one is the user's, who may well set the program's
+    // value again.
+    if (juce::Time::getMillisecondCounter() - slot.editTime.load() <= crossingMs)
+        slot.stale.store (edit);
 }

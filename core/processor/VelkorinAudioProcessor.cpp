@@ -46,6 +46,21 @@ namespace
         application->release();
         return result;
     }
+
+    // The value the message loop is telling the host as an edit on this
+    // thread, while it tells it.
+    struct EditBeingTold
+    {
+        const void* processor;
+        int index;
+        float value;
+    };
+
+    thread_local const EditBeingTold* editBeingTold = nullptr;
+
+    // How often one value is told again when the host keeps writing over it
+    // while it is told; the host's own later writes win anyway.
+    constexpr int maxTellsOfOneEdit = 8;
 }
 
 juce::String VelkorinAudioProcessor::getProductName()
@@ -694,13 +709,31 @@ void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
 
     for (int index = 0; index < count; ++index)
     {
-        auto* p = getParamManager().getParameter (index);
-        p->testAndClearChanged (ParameterChanges::PendingHost);
-        const auto value = toHostValue (index, p->getNormalisedValue());
-        hostEchoGuard.noteTold (index, value);
+        getParamManager().getParameter (index)->testAndClearChanged (ParameterChanges::PendingHost);
+        auto* adapter = getHostParameter (stateManager.getHostIndex (index));
 
-        if (auto* adapter = getHostParameter (stateManager.getHostIndex (index)))
+        // The host writes on a thread of its own, and a write can land
+        // between reading a value and telling it. JUCE's VST3 wrapper then
+        // sets the told value on the parameter again, and the host takes the
+        // edit for its newest value: the parameter drops the told value's
+        // way back (setValue), and the value it holds is told again.
+        for (int tells = 0; tells < maxTellsOfOneEdit; ++tells)
+        {
+            const auto value = toHostValue (index, stateManager.getHostWritePosition (index));
+            hostEchoGuard.noteToldAsAnEdit (index, value);
+
+            if (adapter == nullptr)
+                break;
+
+            const EditBeingTold told { this, index, value };
+            const auto* outer = editBeingTold;
+            editBeingTold = &told;
             adapter->sendValueChangedMessageToListeners (value);
+            editBeingTold = outer;
+
+            if (toHostValue (index, stateManager.getHostWritePosition (index)) == value)
+                break;
+        }
     }
 }
 
@@ -806,15 +839,22 @@ float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
 
 void VelkorinAudioProcessor::VelkorinAudioProcessorParameter::setValue (float newValue)
 {
+    // An edit being told, handed back while the host has written over it.
+    if (editBeingTold != nullptr && editBeingTold->processor == &owner && editBeingTold->index == parameterIndex
+        && editBeingTold->value == newValue)
+        return;
+
     if (owner.hostEchoGuard.isStaleEcho (parameterIndex, newValue))
         return;
 
+    const float hostValue = newValue;
     float factor = 1.0f;
 
     if (getFactor (factor))
         newValue *= factor;
 
     owner.stateManager.setParameterFromHost (parameterIndex, newValue);
+    owner.hostEchoGuard.hostWrote (parameterIndex, hostValue);
 
     if (! owner.hasRemoteEndpoint())
     {

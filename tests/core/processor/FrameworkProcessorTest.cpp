@@ -765,6 +765,185 @@ TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHa
     }
 }
 
+namespace
+{
+    // What JUCE's VST3 wrapper and hosting make of an edit the message loop
+    // tells: the wrapper's controller takes the value and sets it on the
+    // parameter again when the parameter holds another; the host takes the
+    // edit for its newest value (its own copy, which its next block hands to
+    // the plug-in) and hands it to the controller again when that holds
+    // another by then. The host writes on a thread of its own, its copy
+    // first and then through the controller, at the point `when` names of
+    // the watched parameter's first edit.
+    struct Vst3EditPath : juce::AudioProcessorListener
+    {
+        enum class When
+        {
+            beforeTheControllerTakesTheEdit,
+            beforeTheHostHearsTheEdit,
+            afterTheHostHeardTheEdit,
+            // Its copy before the edit, the rest once the edit has been told.
+            aroundTheEdit
+        };
+
+        Vst3EditPath (juce::AudioProcessorParameter& p, int index, When w, float hostsWrite) :
+            param (p), watched (index), when (w), hostsValue (hostsWrite) {}
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            // The wrapper passes nothing on while it sets a value itself, and
+            // the host's own writes come on its thread.
+            if (index != watched || passingOn || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                return;
+
+            const bool first = ! played.exchange (true);
+
+            if (first && when == When::beforeTheControllerTakesTheEdit)
+                hostWrites();
+
+            if (first && when == When::aroundTheEdit)
+                hostShows = hostsValue;
+
+            controllerTakes (value);
+
+            if (first && when == When::beforeTheHostHearsTheEdit)
+                hostWrites();
+
+            hostShows = value;
+
+            if (controllerValue.load() != value)
+                controllerTakes (value);
+
+            if (first && when == When::afterTheHostHeardTheEdit)
+                hostWrites();
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        void controllerTakes (float value)
+        {
+            controllerValue = value;
+
+            if (param.getValue() != value)
+            {
+                passingOn = true;
+                param.setValueNotifyingHost (value);
+                passingOn = false;
+            }
+        }
+
+        // The message thread may be inside the parameter's listener call,
+        // which the write's own notice would wait for: the write alone is made.
+        void hostWrites()
+        {
+            std::thread ([this]
+                         {
+                hostShows = hostsValue;
+                passesItsWriteOn(); })
+                .join();
+        }
+
+        void passesItsWriteOn()
+        {
+            controllerValue = hostsValue;
+            if (param.getValue() != hostsValue)
+                param.setValue (hostsValue);
+        }
+
+        juce::AudioProcessorParameter& param;
+        const int watched;
+        const When when;
+        const float hostsValue;
+        bool passingOn = false;
+        std::atomic<bool> played { false };
+        std::atomic<float> controllerValue { -1.0f };
+        std::atomic<float> hostShows { -1.0f };
+    };
+}
+
+TEST_F (FrameworkProcessorTest, AHostWriteLandingWhileTheLoopTellsAProgramsValueWins)
+{
+    // Without an editor the loop tells a VST3 host's program change as edits,
+    // from JUCE's own thread, while the host goes on writing on its own: a
+    // write can land after the loop read the program's value and before the
+    // wrapper or the host took it. The host's write is the newer, and must
+    // be what the plug-in holds and the host shows, wherever it lands.
+    float programsGain = 0.0f, hostsGain = 0.0f;
+    {
+        TestProcessor probe;
+        programsGain = (float) probe.param (gain).valueToNormalised (3.0);
+        hostsGain = (float) probe.param (gain).valueToNormalised (1.5);
+    }
+
+    using When = Vst3EditPath::When;
+    struct Case
+    {
+        const char* name;
+        When when;
+        // What the host shows in the end: the value a block of it tells with
+        // its output changes does not reach JUCE's hosting's own copy.
+        float hostShows;
+    };
+    const Case cases[] = {
+        { "before the wrapper's controller takes the edit", When::beforeTheControllerTakesTheEdit, hostsGain },
+        { "after it, before the host hears the edit", When::beforeTheHostHearsTheEdit, hostsGain },
+        { "after the host heard the edit", When::afterTheHostHeardTheEdit, hostsGain },
+        { "the host's copy before the edit, the plug-in's after it", When::aroundTheEdit, programsGain },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedWrapperType vst3 (juce::AudioProcessor::wrapperType_VST3);
+        TestProcessor p;
+        prepare (p, 48000.0, 64);
+        auto& hostGain = *p.getHostParameter (gain);
+        Vst3EditPath path (hostGain, gain, c.when, hostsGain);
+        HostWrapper told (gain);
+        p.addListener (&path);
+        p.addListener (&told);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
+
+        onHostThread ([&]
+                      { p.setCurrentProgram (3); });
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return path.played.load(); }));
+        ASSERT_NE (programsGain, hostsGain);
+
+        if (c.when == When::aroundTheEdit)
+            onHostThread ([&]
+                          { path.passesItsWriteOn(); });
+
+        // The host's next block, its copy handed over first.
+        std::thread ([&]
+                     {
+            hostGain.setValue (path.hostShows.load());
+            juce::AudioBuffer<float> buffer (2, 64);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi); })
+            .join();
+
+        EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), hostsGain);
+        EXPECT_FLOAT_EQ (path.hostShows.load(), c.hostShows);
+
+        // The block dropped the edit's echo: it tells the plug-in's value.
+        if (c.when == When::aroundTheEdit)
+        {
+            EXPECT_FLOAT_EQ (told.lastValue.load(), hostsGain);
+        }
+
+        // Once blocks have run, the host's write of the program's value is
+        // the user's own.
+        blockOnAudioThread (p, 64);
+        blockOnAudioThread (p, 64);
+        hostGain.setValue (programsGain);
+        EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), programsGain);
+        p.removeListener (&told);
+        p.removeListener (&path);
+    }
+}
+
 TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
 {
     // The block after a host's call changed values tells them to the host,
