@@ -74,18 +74,7 @@ namespace
             if (editor == nullptr)
                 return c;
 
-            // As a DAW holds it: the window owns the editor and deletes it
-            // while it is still on screen, then goes itself. It goes on the
-            // desktop only once it has its content and place: switching an
-            // X window to the native title bar maps it at once, at its first
-            // bounds (128 x 128 at 0, 0), and a starved window manager could
-            // take it on with those and keep them.
-            auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0, false);
-            window->setUsingNativeTitleBar (true);
-            window->setContentOwned (editor, true);
-            window->setTopLeftPosition (40, 40);
-            window->addToDesktop();
-            window->setVisible (true);
+            auto window = showInHostWindow (editor);
 
             // Long enough for the clock to tick past the start-up cover.
             UiTestWindow::pump (400);
@@ -187,12 +176,7 @@ TEST (HostedEditor, OpenedAgainItShowsTheScaleAnotherProcessChoseAndWritesNothin
         if (editor == nullptr)
             return juce::Rectangle<int>();
 
-        auto window = std::make_unique<juce::DocumentWindow> ("host", juce::Colours::black, 0, false);
-        window->setUsingNativeTitleBar (true);
-        window->setContentOwned (editor, true);
-        window->setTopLeftPosition (40, 40);
-        window->addToDesktop();
-        window->setVisible (true);
+        auto window = showInHostWindow (editor);
         UiTestWindow::pumpUntil ([&] { return editor->getWidth() == width && editor->getHeight() == height; });
         // Past the start-up cover: the ticks that follow settings changed
         // elsewhere have run.

@@ -112,4 +112,20 @@ namespace vlk::test
         layout.outputBuses.add (out);
         return p.setBusesLayout (layout);
     }
+    // Shows an editor as a DAW holds it: the window owns the editor and
+    // deletes it while it is still on screen, then goes itself. It goes on the
+    // desktop only once it has its content and place: switching an X window to
+    // the native title bar maps it at once, at its first bounds (128 x 128 at
+    // 0, 0), and a starved window manager could take it on with those and keep
+    // them.
+    inline std::unique_ptr<juce::DocumentWindow> showInHostWindow (juce::AudioProcessorEditor* editor, const juce::String& title = "host")
+    {
+        auto window = std::make_unique<juce::DocumentWindow> (title, juce::Colours::black, 0, false);
+        window->setUsingNativeTitleBar (true);
+        window->setContentOwned (editor, true);
+        window->setTopLeftPosition (40, 40);
+        window->addToDesktop();
+        window->setVisible (true);
+        return window;
+    }
 } // namespace vlk::test

@@ -22,6 +22,8 @@ using namespace vlk::test;
 namespace
 {
     constexpr double rate = 48000.0;
+    // The block length of the direct host's renders (and of the VST3's).
+    constexpr int block = 256;
     constexpr uint32_t firstParameterPort = Lv2DirectHost::enabled + 1;
     constexpr uint32_t portCount = firstParameterPort + 21;
 
@@ -114,33 +116,21 @@ namespace
         return s;
     }
 
-    std::vector<float> renderDirect (Lv2DirectHost& host, const std::vector<float>& signal, int block = 256)
-    {
-        std::vector<float> out;
-        for (size_t offset = 0; offset < signal.size(); offset += (size_t) block)
-        {
-            const auto frames = (uint32_t) std::min ((size_t) block, signal.size() - offset);
-            host.run (signal.data() + offset, signal.data() + offset, frames);
-            out.insert (out.end(), host.output (0), host.output (0) + frames);
-        }
-        return out;
-    }
-
     // The same signal through the built VST3 in JUCE's hosting: the plug-in's
     // own reading of a value or a program, against which the ports are judged.
     std::vector<float> renderVst3 (const std::function<void (juce::AudioPluginInstance&)>& set, const std::vector<float>& signal)
     {
-        auto plugin = loadBuiltPlugin (Format::vst3, rate, 256);
+        auto plugin = loadBuiltPlugin (Format::vst3, rate, block);
         if (plugin == nullptr)
             return {};
         set (*plugin);
-        plugin->prepareToPlay (rate, 256);
-        juce::AudioBuffer<float> buffer (2, 256);
+        plugin->prepareToPlay (rate, block);
+        juce::AudioBuffer<float> buffer (2, block);
         juce::MidiBuffer midi;
         std::vector<float> out;
-        for (size_t offset = 0; offset < signal.size(); offset += 256)
+        for (size_t offset = 0; offset < signal.size(); offset += (size_t) block)
         {
-            const auto frames = (int) std::min ((size_t) 256, signal.size() - offset);
+            const auto frames = (int) std::min ((size_t) block, signal.size() - offset);
             buffer.setSize (2, frames, false, false, true);
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, signal.data() + offset, frames);
@@ -291,7 +281,7 @@ TEST_F (Lv2ControlPorts, ThresholdSetOnlyThroughItsPortCompressesAsThePluginsOwn
         auto host = instantiate();
         ASSERT_TRUE (host->instantiated());
         host->control (9) = c.thresholdDb;
-        const auto lv2 = renderDirect (*host, signal);
+        const auto lv2 = host->render (signal, block);
 
         const auto vst3 = renderVst3 ([&] (juce::AudioPluginInstance& p)
                                       {
@@ -327,7 +317,7 @@ TEST_F (Lv2ControlPorts, AFactoryPresetAppliedOnlyThroughItsPortValuesIsTheProgr
         auto host = instantiate();
         ASSERT_TRUE (host->instantiated());
         setPortValues (*host, *preset);
-        const auto lv2 = renderDirect (*host, signal);
+        const auto lv2 = host->render (signal, block);
 
         const auto vst3 = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (programIndex); }, signal);
         ASSERT_EQ (vst3.size(), lv2.size());
@@ -351,22 +341,22 @@ TEST_F (Lv2ControlPorts, AValueChangedInsideThePluginStaysUntilTheHostChangesThe
     ASSERT_TRUE (reference->instantiated());
     setPortValues (*reference, *preset);
     reference->control (9) = -45.0f;
-    const auto atMinus45 = renderDirect (*reference, signal);
+    const auto atMinus45 = reference->render (signal, block);
     ASSERT_FALSE (program.empty());
 
     auto host = instantiate();
     ASSERT_TRUE (host->instantiated());
     host->control (9) = -5.0f;
-    renderDirect (*host, signal);
+    host->render (signal, block);
 
     // A state restored by the host (a session, a preset of its own) selects
     // the program; the ports keep what the host last wrote, unchanged.
     ASSERT_TRUE (host->restoreProgram (smasher));
-    EXPECT_LT (differenceDb (renderDirect (*host, signal), program, settled), -40.0) << "the unchanged port's older value came back";
+    EXPECT_LT (differenceDb (host->render (signal, block), program, settled), -40.0) << "the unchanged port's older value came back";
 
     // The host's next change of the port wins.
     host->control (9) = -45.0f;
-    EXPECT_LT (differenceDb (renderDirect (*host, signal), atMinus45, settled), -40.0) << "the host's change did not reach the plug-in";
+    EXPECT_LT (differenceDb (host->render (signal, block), atMinus45, settled), -40.0) << "the host's change did not reach the plug-in";
 }
 
 // A host that saves while it runs no blocks (Qtractor runs only the tracks it
@@ -380,7 +370,7 @@ TEST_F (Lv2ControlPorts, AStateSavedBeforeABlockReadTheHostsChangeHoldsThatChang
     auto host = instantiate();
     ASSERT_TRUE (host->instantiated());
     host->control (9) = -35.0f;
-    renderDirect (*host, signal);
+    host->render (signal, block);
     // Back to the default, and saved before any block has run.
     host->control (9) = 0.0f;
     const auto saved = host->saveState();
@@ -392,6 +382,6 @@ TEST_F (Lv2ControlPorts, AStateSavedBeforeABlockReadTheHostsChangeHoldsThatChang
     ASSERT_TRUE (reopened->restoreState (saved));
     auto untouched = instantiate();
     ASSERT_TRUE (untouched->instantiated());
-    EXPECT_LT (differenceDb (renderDirect (*reopened, signal), renderDirect (*untouched, signal)), -60.0)
+    EXPECT_LT (differenceDb (reopened->render (signal, block), untouched->render (signal, block)), -60.0)
         << "the reopened plug-in does not run at the host's 0 dB";
 }

@@ -16,6 +16,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -156,6 +157,20 @@ namespace vlk::test
         }
 
         const float* output (int channel) const { return audio[(size_t) (2 + channel)].data(); }
+
+        // Runs a signal through both inputs in blocks of the given length; the
+        // left output.
+        std::vector<float> render (const std::vector<float>& signal, int block)
+        {
+            std::vector<float> out;
+            for (size_t offset = 0; offset < signal.size(); offset += (size_t) block)
+            {
+                const auto frames = (uint32_t) std::min ((size_t) block, signal.size() - offset);
+                run (signal.data() + offset, signal.data() + offset, frames);
+                out.insert (out.end(), output (0), output (0) + frames);
+            }
+            return out;
+        }
 
         // A state as the plug-in stores it with a host: its values by key URI.
         struct StoredValue

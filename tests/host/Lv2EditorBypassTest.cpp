@@ -108,12 +108,7 @@ TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
 
     auto* editor = plugin->createEditorIfNeeded();
     ASSERT_NE (editor, nullptr);
-    auto window = std::make_unique<juce::DocumentWindow> ("LV2 host", juce::Colours::black, 0, false);
-    window->setUsingNativeTitleBar (true);
-    window->setContentOwned (editor, true);
-    window->setTopLeftPosition (40, 40);
-    window->addToDesktop();
-    window->setVisible (true);
+    auto window = showInHostWindow (editor, "LV2 host");
 
     // Audio runs all along, as in a host: blocks, with the messages of both
     // JUCE copies let through between them.
@@ -279,12 +274,7 @@ TEST (HostedLv2Editor, TheHostWindowFollowsTheEditorsScaleBothWays)
     ASSERT_NE (plugin, nullptr) << "the built LV2 did not load";
     auto* editor = plugin->createEditorIfNeeded();
     ASSERT_NE (editor, nullptr);
-    auto window = std::make_unique<juce::DocumentWindow> ("LV2 host", juce::Colours::black, 0, false);
-    window->setUsingNativeTitleBar (true);
-    window->setContentOwned (editor, true);
-    window->setTopLeftPosition (40, 40);
-    window->addToDesktop();
-    window->setVisible (true);
+    auto window = showInHostWindow (editor, "LV2 host");
 
     const auto wait = [] (const std::function<bool()>& condition)
     { return UiTestWindow::pumpUntil (condition, 10000); };

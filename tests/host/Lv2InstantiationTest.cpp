@@ -24,19 +24,6 @@ namespace
             s[(size_t) i] = (float) (0.9 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
         return s;
     }
-
-    // Runs the signal through in blocks of the given length; the left output.
-    std::vector<float> render (Lv2DirectHost& host, const std::vector<float>& signal, int block)
-    {
-        std::vector<float> out;
-        for (size_t offset = 0; offset < signal.size(); offset += (size_t) block)
-        {
-            const auto frames = (uint32_t) std::min ((size_t) block, signal.size() - offset);
-            host.run (signal.data() + offset, signal.data() + offset, frames);
-            out.insert (out.end(), host.output (0), host.output (0) + frames);
-        }
-        return out;
-    }
 } // namespace
 
 TEST (Lv2Instantiation, EveryWayOfGivingTheBlockLengthsInstantiatesAndRunsLongBlocksWhole)
@@ -82,8 +69,8 @@ TEST (Lv2Instantiation, EveryWayOfGivingTheBlockLengthsInstantiatesAndRunsLongBl
         Lv2DirectHost inSmallBlocks (c.setup, fixedPortCount);
         ASSERT_TRUE (inSmallBlocks.instantiated());
 
-        const auto a = render (whole, signal, c.longBlock);
-        const auto b = render (inSmallBlocks, signal, 64);
+        const auto a = whole.render (signal, c.longBlock);
+        const auto b = inSmallBlocks.render (signal, 64);
         ASSERT_EQ (a.size(), b.size());
 
         double energy = 0.0;
