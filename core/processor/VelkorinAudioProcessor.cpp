@@ -47,17 +47,6 @@ namespace
         return result;
     }
 
-    // The value the message loop is telling the host as an edit on this
-    // thread, while it tells it.
-    struct EditBeingTold
-    {
-        const void* processor;
-        int index;
-        float value;
-    };
-
-    thread_local const EditBeingTold* editBeingTold = nullptr;
-
     // How often one value is told again when the host keeps writing over it
     // while it is told; the host's own later writes win anyway.
     constexpr int maxTellsOfOneEdit = 8;
@@ -725,11 +714,13 @@ void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
             if (adapter == nullptr)
                 break;
 
-            const EditBeingTold told { this, index, value };
-            const auto* outer = editBeingTold;
-            editBeingTold = &told;
+            const auto outer = editBeingTold;
+            const auto outerThread = editTellingThread.load();
+            editBeingTold = { index, value };
+            editTellingThread.store (juce::Thread::getCurrentThreadId());
             adapter->sendValueChangedMessageToListeners (value);
             editBeingTold = outer;
+            editTellingThread.store (outerThread);
 
             if (toHostValue (index, stateManager.getHostWritePosition (index)) == value)
                 break;
@@ -840,8 +831,9 @@ float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
 void VelkorinAudioProcessor::VelkorinAudioProcessorParameter::setValue (float newValue)
 {
     // An edit being told, handed back while the host has written over it.
-    if (editBeingTold != nullptr && editBeingTold->processor == &owner && editBeingTold->index == parameterIndex
-        && editBeingTold->value == newValue)
+    // The thread is compared first: no other thread reads the edit.
+    if (owner.editTellingThread.load() == juce::Thread::getCurrentThreadId()
+        && owner.editBeingTold.index == parameterIndex && owner.editBeingTold.value == newValue)
         return;
 
     if (owner.hostEchoGuard.isStaleEcho (parameterIndex, newValue))
