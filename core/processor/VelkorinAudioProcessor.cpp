@@ -798,14 +798,7 @@ VelkorinAudioProcessor::VelkorinAudioProcessorParameter::VelkorinAudioProcessorP
         (float) juce::jmin (param().getMinimum(), param().getMaximum()),
         (float) juce::jmax (param().getMinimum(), param().getMaximum()),
         [this] (float, float, float hostValue)
-        {
-            float factor = 1.0f;
-
-            if (getFactor (factor))
-                hostValue *= factor;
-
-            return (float) param().normalisedToValue (hostValue);
-        },
+        { return (float) param().normalisedToValue (toPosition (hostValue)); },
         [this] (float, float, float value)
         { return owner.toHostValue (parameterIndex, param().valueToNormalised ((double) value)); },
         [] (float, float, float value) { return value; })
@@ -817,9 +810,14 @@ Parameter& VelkorinAudioProcessor::VelkorinAudioProcessorParameter::param() cons
     return *owner.getParamManager().getParameter (parameterIndex);
 }
 
-bool VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getFactor (float& factor) const
+float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::toPosition (float hostValue) const
 {
-    return owner.stateManager.getHostScale (parameterIndex, factor);
+    float factor = 1.0f;
+
+    if (owner.stateManager.getHostScale (parameterIndex, factor))
+        return hostValue * factor;
+
+    return hostValue;
 }
 
 float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
@@ -839,14 +837,8 @@ void VelkorinAudioProcessor::VelkorinAudioProcessorParameter::setValue (float ne
     if (owner.hostEchoGuard.isStaleEcho (parameterIndex, newValue))
         return;
 
-    const float hostValue = newValue;
-    float factor = 1.0f;
-
-    if (getFactor (factor))
-        newValue *= factor;
-
-    owner.stateManager.setParameterFromHost (parameterIndex, newValue);
-    owner.hostEchoGuard.hostWrote (parameterIndex, hostValue);
+    owner.stateManager.setParameterFromHost (parameterIndex, toPosition (newValue));
+    owner.hostEchoGuard.hostWrote (parameterIndex, newValue);
 
     if (! owner.hasRemoteEndpoint())
     {
@@ -890,12 +882,7 @@ bool VelkorinAudioProcessor::VelkorinAudioProcessorParameter::isBoolean() const
 
 juce::String VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getText (float value, int) const
 {
-    float factor = 1.0f;
-
-    if (getFactor (factor))
-        value *= factor;
-
-    return param().normalisedToText (value);
+    return param().normalisedToText (toPosition (value));
 }
 
 float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValueForText (const juce::String& text) const

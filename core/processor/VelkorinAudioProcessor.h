@@ -336,7 +336,9 @@ public:
 
 private:
     Parameter& param() const noexcept;
-    bool getFactor (float& factor) const;
+    // The parameter's normalised position for a host value (toHostValue's
+    // inverse, up to its clamping).
+    float toPosition (float hostValue) const;
 
     VelkorinAudioProcessor& owner;
     const int parameterIndex;
