@@ -47,17 +47,6 @@ namespace
         return result;
     }
 
-    // The value the message loop is telling the host as an edit on this
-    // thread, while it tells it.
-    struct EditBeingTold
-    {
-        const void* processor;
-        int index;
-        float value;
-    };
-
-    thread_local const EditBeingTold* editBeingTold = nullptr;
-
     // How often one value is told again when the host keeps writing over it
     // while it is told; the host's own later writes win anyway.
     constexpr int maxTellsOfOneEdit = 8;
@@ -725,11 +714,13 @@ void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
             if (adapter == nullptr)
                 break;
 
-            const EditBeingTold told { this, index, value };
-            const auto* outer = editBeingTold;
-            editBeingTold = &told;
+            const auto outer = editBeingTold;
+            const auto outerThread = editTellingThread.load();
+            editBeingTold = { index, value };
+            editTellingThread.store (juce::Thread::getCurrentThreadId());
             adapter->sendValueChangedMessageToListeners (value);
             editBeingTold = outer;
+            editTellingThread.store (outerThread);
 
             if (toHostValue (index, stateManager.getHostWritePosition (index)) == value)
                 break;
@@ -807,14 +798,7 @@ VelkorinAudioProcessor::VelkorinAudioProcessorParameter::VelkorinAudioProcessorP
         (float) juce::jmin (param().getMinimum(), param().getMaximum()),
         (float) juce::jmax (param().getMinimum(), param().getMaximum()),
         [this] (float, float, float hostValue)
-        {
-            float factor = 1.0f;
-
-            if (getFactor (factor))
-                hostValue *= factor;
-
-            return (float) param().normalisedToValue (hostValue);
-        },
+        { return (float) param().normalisedToValue (toPosition (hostValue)); },
         [this] (float, float, float value)
         { return owner.toHostValue (parameterIndex, param().valueToNormalised ((double) value)); },
         [] (float, float, float value) { return value; })
@@ -826,9 +810,14 @@ Parameter& VelkorinAudioProcessor::VelkorinAudioProcessorParameter::param() cons
     return *owner.getParamManager().getParameter (parameterIndex);
 }
 
-bool VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getFactor (float& factor) const
+float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::toPosition (float hostValue) const
 {
-    return owner.stateManager.getHostScale (parameterIndex, factor);
+    float factor = 1.0f;
+
+    if (owner.stateManager.getHostScale (parameterIndex, factor))
+        return hostValue * factor;
+
+    return hostValue;
 }
 
 float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
@@ -840,21 +829,16 @@ float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
 void VelkorinAudioProcessor::VelkorinAudioProcessorParameter::setValue (float newValue)
 {
     // An edit being told, handed back while the host has written over it.
-    if (editBeingTold != nullptr && editBeingTold->processor == &owner && editBeingTold->index == parameterIndex
-        && editBeingTold->value == newValue)
+    // The thread is compared first: no other thread reads the edit.
+    if (owner.editTellingThread.load() == juce::Thread::getCurrentThreadId()
+        && owner.editBeingTold.index == parameterIndex && owner.editBeingTold.value == newValue)
         return;
 
     if (owner.hostEchoGuard.isStaleEcho (parameterIndex, newValue))
         return;
 
-    const float hostValue = newValue;
-    float factor = 1.0f;
-
-    if (getFactor (factor))
-        newValue *= factor;
-
-    owner.stateManager.setParameterFromHost (parameterIndex, newValue);
-    owner.hostEchoGuard.hostWrote (parameterIndex, hostValue);
+    owner.stateManager.setParameterFromHost (parameterIndex, toPosition (newValue));
+    owner.hostEchoGuard.hostWrote (parameterIndex, newValue);
 
     if (! owner.hasRemoteEndpoint())
     {
@@ -898,12 +882,7 @@ bool VelkorinAudioProcessor::VelkorinAudioProcessorParameter::isBoolean() const
 
 juce::String VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getText (float value, int) const
 {
-    float factor = 1.0f;
-
-    if (getFactor (factor))
-        value *= factor;
-
-    return param().normalisedToText (value);
+    return param().normalisedToText (toPosition (value));
 }
 
 float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValueForText (const juce::String& text) const

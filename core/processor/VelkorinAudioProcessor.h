@@ -237,6 +237,17 @@ private:
     // (a VST3 restart request); nothing in the other formats.
     void askHostToReadEveryValue() override;
     void tellEveryValueAsAnEdit() override;
+    // The value tellEveryValueAsAnEdit is telling, while it tells it, and
+    // the thread it tells it on (written and read by that thread only). Not
+    // thread-local: a plug-in's thread-local storage is allocated at a
+    // thread's first use of it, which could be the audio thread's.
+    struct EditBeingTold
+    {
+        int index = -1;
+        float value = 0.0f;
+    };
+    EditBeingTold editBeingTold;
+    std::atomic<juce::Thread::ThreadID> editTellingThread { nullptr };
     bool audioRuns() const noexcept override;
     bool hostTakesEditsForUsersChanges() const noexcept override;
     // The VST3 host is Ardour (or built from it), which marks its preset as
@@ -325,7 +336,9 @@ public:
 
 private:
     Parameter& param() const noexcept;
-    bool getFactor (float& factor) const;
+    // The parameter's normalised position for a host value (toHostValue's
+    // inverse, up to its clamping).
+    float toPosition (float hostValue) const;
 
     VelkorinAudioProcessor& owner;
     const int parameterIndex;
