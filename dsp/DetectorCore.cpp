@@ -42,6 +42,14 @@ namespace
         return low + span * smootherStep (w);
     }
 
+    // The kernel's smooth minimum of two path gains in dB (pathGainsToLinear),
+    // in the same operations, for one sub-sample.
+    inline double smoothMinimum (double a, double b) noexcept
+    {
+        const double distance = std::abs (a - b);
+        return (a > b ? b : a) + distance * smootherStep (clamp01 (0.5 - 4.0 * distance));
+    }
+
 } // namespace
 
 namespace kernels
@@ -203,13 +211,9 @@ void DetectorCore::handOverPaths (int paths, int shifted) noexcept
 {
     // The gain in force, in dB: the smooth minimum of the two paths (as the
     // kernel blends them), or the one path that was used.
-    double inForce = pathsInUse == 1 ? peakPathState : rmsPathState;
-    if (pathsInUse == 0)
-    {
-        const double a = rmsPathState, b = peakPathState;
-        inForce = a > b ? b + (a - b) * smootherStep (clamp01 (4.0 * (b - a) + 0.5))
-                        : a + (b - a) * smootherStep (clamp01 (0.5 - 4.0 * (b - a)));
-    }
+    const double inForce = pathsInUse == 0   ? smoothMinimum (rmsPathState, peakPathState)
+                           : pathsInUse == 1 ? peakPathState
+                                             : rmsPathState;
 
     // A path the crest no longer shifts goes on from its twin: what it would
     // hold had the crest never shifted it, and so what the new setting's own

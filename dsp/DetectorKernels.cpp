@@ -105,9 +105,9 @@ HWY_INLINE V overshootDb (D d, V level, const LevelConstants<D>& k)
     return hn::IfThenZeroElse (hn::Lt (x, k.negKnee), above);
 }
 
-// Levels of the sub-samples from i; their crest goes to crest, and the level
-// the crest shifts, before the shift, to unshifted.
-template <bool crestOnPeak, class D>
+// Levels of the sub-samples from i; their crest goes to crest, and with
+// unshiftedToo the level the crest shifts, before the shift, to unshifted.
+template <bool crestOnPeak, bool unshiftedToo, class D>
 HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const double* magnitude,
                           const double* meanPower, double* peakLevel, double* rmsLevel, double* crest,
                           double* unshifted)
@@ -120,7 +120,8 @@ HWY_INLINE void levelsAt (D d, const LevelConstants<D>& k, std::size_t i, const 
     const V rms = hn::IfThenElse (hn::Lt (mp, hn::Set (d, levelFloor)), hn::Set (d, rmsFloorDb),
                                   hn::Mul (hn::Mul (logNormal (d, mp), hn::Set (d, lnToDb)), hn::Set (d, 0.5)));
     hn::StoreU (hn::Sub (peak, rms), d, crest);
-    hn::StoreU (crestOnPeak ? peak : rms, d, unshifted);
+    if (unshiftedToo)
+        hn::StoreU (crestOnPeak ? peak : rms, d, unshifted);
 
     const V pl = crestOnPeak ? hn::Sub (peak, k.crest) : peak;
     const V rl = crestOnPeak ? rms : hn::Add (rms, k.crest);
@@ -201,8 +202,8 @@ HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* mag
         const std::size_t end = std::min (count, start + chunk);
         std::size_t i = start;
         for (; i + n <= end; i += n)
-            levelsAt<crestOnPeak> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel, crest + (i - start),
-                                   unshifted + (i - start));
+            levelsAt<crestOnPeak, unshiftedToo> (d, k, i, magnitude, meanPower, peakLevel, rmsLevel,
+                                                 crest + (i - start), unshifted + (i - start));
         for (std::size_t j = start; j + n <= end; j += n)
             targetsAt<softKnee, fastMode, unshiftedToo> (d, k, j, crest + (j - start), unshifted + (j - start),
                                                          peakLevel, rmsLevel, peakTarget, rmsTarget, unshiftedTarget,
@@ -211,14 +212,14 @@ HWY_NOINLINE void levelsAndTargetsFor (const LevelSettings& s, const double* mag
         i = fourLaneRegister (d, i, end, [&] (auto part, std::size_t at)
                               {
             const LevelConstants<decltype (part)> kp (part, s);
-            levelsAt<crestOnPeak> (part, kp, at, magnitude, meanPower, peakLevel, rmsLevel, crest + (at - start),
-                                   unshifted + (at - start));
+            levelsAt<crestOnPeak, unshiftedToo> (part, kp, at, magnitude, meanPower, peakLevel, rmsLevel,
+                                                 crest + (at - start), unshifted + (at - start));
             targetsAt<softKnee, fastMode, unshiftedToo> (part, kp, at, crest + (at - start), unshifted + (at - start),
                                                          peakLevel, rmsLevel, peakTarget, rmsTarget,
                                                          unshiftedTarget, peakRelease); });
         for (std::size_t j = i; j < end; ++j)
-            levelsAt<crestOnPeak> (d1, k1, j, magnitude, meanPower, peakLevel, rmsLevel, crest + (j - start),
-                                   unshifted + (j - start));
+            levelsAt<crestOnPeak, unshiftedToo> (d1, k1, j, magnitude, meanPower, peakLevel, rmsLevel,
+                                                 crest + (j - start), unshifted + (j - start));
         for (; i < end; ++i)
             targetsAt<softKnee, fastMode, unshiftedToo> (d1, k1, i, crest + (i - start), unshifted + (i - start),
                                                          peakLevel, rmsLevel, peakTarget, rmsTarget, unshiftedTarget,
