@@ -65,7 +65,7 @@ void HostEchoGuard::blockEnds (std::uint32_t block) noexcept
     lastBlockEnded.store (block);
 }
 
-void HostEchoGuard::beginRestore() noexcept
+void HostEchoGuard::beginReplace() noexcept
 {
     for (int index = 0; index < count; ++index)
     {

@@ -19,6 +19,7 @@
 
     So a told value is kept until process calls that began after it have
     ended: by then the host has handed back whatever it queued. A restore
+    (or the host's next program change, as validators make them in a row)
     turns each kept value it replaced into a stale echo, and a host write of
     exactly that value is dropped until such blocks have ended, or until the
     host writes another value for that parameter (which takes the queued
@@ -57,28 +58,37 @@ public:
     std::uint32_t blockBegins() noexcept;
     void blockEnds (std::uint32_t block) noexcept;
 
-    // A restore is about to replace the values: everything told and not yet
-    // handed back becomes a stale echo, until endRestore keeps only the ones
-    // the restore changed.
-    void beginRestore() noexcept;
+    // A restore or a program change is about to replace the values:
+    // everything told and not yet handed back becomes a stale echo, until
+    // endReplace keeps only the ones the values replaced.
+    void beginReplace() noexcept;
 
     // currentHostValue (int index) -> float: the value as the host sees it
-    // after the restore. An echo of a value the restore kept is harmless.
+    // now. An echo of a value the change kept is harmless. A
+    // value told meanwhile may have been read before the values changed
+    // (the loop telling an earlier change): it is stale too where it differs.
     template <typename CurrentHostValue>
-    void endRestore (CurrentHostValue&& currentHostValue) noexcept
+    void endReplace (CurrentHostValue&& currentHostValue) noexcept
     {
         for (int index = 0; index < count; ++index)
         {
-            auto& stale = slots[index].stale;
-            auto entry = stale.load();
+            auto& slot = slots[index];
+            const auto current = currentHostValue (index);
+            auto told = slot.told.load();
 
-            if (isPending (entry) && currentHostValue (index) == valueOf (entry))
-                stale.compare_exchange_strong (entry, none);
+            if (isPending (told) && valueOf (told) != current && slot.told.compare_exchange_strong (told, none))
+                slot.stale.store (told);
+
+            auto entry = slot.stale.load();
+
+            if (isPending (entry) && current == valueOf (entry))
+                slot.stale.compare_exchange_strong (entry, none);
         }
     }
 
-    // A host write: true when it is the stale echo of a value a restore
-    // replaced or of an edit the host wrote over, which the caller drops.
+    // A host write: true when it is the stale echo of a value a restore or
+    // program change replaced or of an edit the host wrote over, which the
+    // caller drops.
     bool isStaleEcho (int index, float hostValue) noexcept;
 
     // A host write has taken effect: an edit of another value told before it

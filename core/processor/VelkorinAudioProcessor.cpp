@@ -381,7 +381,11 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
     if (! selectable)
         return;
 
+    // What the host was told of the values before and may still hand back
+    // must not undo the program.
+    hostEchoGuard.beginReplace();
     stateManager.selectPreset (index);
+    endEchoGuardReplace();
 
     {
         const juce::ScopedTryLock tl (getCallbackLock());
@@ -429,13 +433,12 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // What the host was told of an earlier program change and will hand
     // back must not undo the restore.
-    hostEchoGuard.beginRestore();
+    hostEchoGuard.beginReplace();
 
     nameInstanceFromHost();
 
     const auto restored = hostState.restore (stateManager, data, sizeInBytes);
-    hostEchoGuard.endRestore ([this] (int index)
-                              { return toHostValue (index, getParamManager().getParameter (index)->getNormalisedValue()); });
+    endEchoGuardReplace();
 
     if (restored.instanceName && *restored.instanceName != getInstanceName())
         setInstanceName (*restored.instanceName, false);
@@ -458,6 +461,12 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
         hostNews.valuesChanged();
     else
         notifyHostOfPendingValues();
+}
+
+void VelkorinAudioProcessor::endEchoGuardReplace() noexcept
+{
+    hostEchoGuard.endReplace ([this] (int index)
+                              { return toHostValue (index, getParamManager().getParameter (index)->getNormalisedValue()); });
 }
 
 //==============================================================================

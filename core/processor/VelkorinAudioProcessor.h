@@ -257,8 +257,11 @@ private:
     void sizeWorkBuffer (int numChannels, int numSamples);
 
     StateManager stateManager;
-    // Drops the host's late echo of values a restore has replaced.
+    // Drops the host's late echo of values a restore or a program change
+    // has replaced.
     HostEchoGuard hostEchoGuard;
+    // The values have been replaced: the guard keeps the echoes they made stale.
+    void endEchoGuardReplace() noexcept;
     // One host process call, for the guard: whatever the host queued before
     // it began has been handed over once it ends.
     struct HostBlock

@@ -1183,6 +1183,68 @@ TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
     }
 }
 
+TEST_F (FrameworkProcessorTest, AValueToldBeforeTheNextProgramChangeCannotUndoIt)
+{
+    // A host may still hold a value it was told when its next program change
+    // replaces that value, and hand it back after: JUCE's VST3 hosting at its
+    // next flush (a validator changing programs in a row, a state call in
+    // between). The new program's value must stay, and the host must end up
+    // being told it.
+    float firstGain = 0.0f, secondGain = 0.0f;
+    {
+        TestProcessor probe;
+        firstGain = (float) probe.param (gain).valueToNormalised (3.0);
+        secondGain = (float) probe.param (gain).valueToNormalised (0.5);
+    }
+
+    struct Case
+    {
+        const char* name;
+        bool toldAsAnEdit; // by the message loop, else with a block
+    };
+    const Case cases[] = {
+        { "told as an edit by the loop", true },
+        { "told with a block", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const ScopedWrapperType vst3 (juce::AudioProcessor::wrapperType_VST3);
+        TestProcessor p;
+        HostWrapper wrapper (gain);
+        p.addListener (&wrapper);
+        prepare (p, 48000.0, 64);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
+        auto& hostGain = *p.getHostParameter (gain);
+
+        if (c.toldAsAnEdit)
+        {
+            onHostThread ([&]
+                          { p.setCurrentProgram (3); });
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return wrapper.lastValue.load() == firstGain; }));
+        }
+        else
+        {
+            p.setCurrentProgram (3);
+            blockOnAudioThread (p, 64);
+            ASSERT_FLOAT_EQ (wrapper.lastValue.load(), firstGain);
+        }
+
+        onHostThread ([&]
+                      { p.setCurrentProgram (1); });
+        hostGain.setValue (firstGain); // the echo, at the host's flush
+        EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), secondGain);
+
+        blockOnAudioThread (p, 64);
+        EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), secondGain);
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return wrapper.lastValue.load() == secondGain; }));
+        p.removeListener (&wrapper);
+    }
+}
+
 //==============================================================================
 namespace
 {
