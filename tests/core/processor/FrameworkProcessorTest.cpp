@@ -562,6 +562,13 @@ namespace
         ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
     };
 
+    // The gain parameter's normalised value for a gain, as hosts hold it.
+    float normalisedGain (double value)
+    {
+        TestProcessor probe;
+        return (float) probe.param (gain).valueToNormalised (value);
+    }
+
     // Runs the message loop until done() holds or ten seconds pass.
     bool pumpUntil (const std::function<bool()>& done)
     {
@@ -868,12 +875,8 @@ TEST_F (FrameworkProcessorTest, AHostWriteLandingWhileTheLoopTellsAProgramsValue
     // write can land after the loop read the program's value and before the
     // wrapper or the host took it. The host's write is the newer, and must
     // be what the plug-in holds and the host shows, wherever it lands.
-    float programsGain = 0.0f, hostsGain = 0.0f;
-    {
-        TestProcessor probe;
-        programsGain = (float) probe.param (gain).valueToNormalised (3.0);
-        hostsGain = (float) probe.param (gain).valueToNormalised (1.5);
-    }
+    const auto programsGain = normalisedGain (3.0);
+    const auto hostsGain = normalisedGain (1.5);
 
     using When = Vst3EditPath::When;
     struct Case
@@ -952,12 +955,8 @@ TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
     // loop telling a host whose listener does GUI work) holds JUCE's lock of
     // that parameter's listeners: the block must not wait for it, and tells
     // the value with the next block once the lock is free.
-    float programsGain = 0.0f, restoredGain = 0.0f;
-    {
-        TestProcessor probe;
-        programsGain = (float) probe.param (gain).valueToNormalised (3.0);
-        restoredGain = (float) probe.param (gain).valueToNormalised (1.5);
-    }
+    const auto programsGain = normalisedGain (3.0);
+    const auto restoredGain = normalisedGain (1.5);
 
     struct Case
     {
@@ -1094,13 +1093,9 @@ TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
     // the user chose a program and changed a value) must leave the restored
     // value, whatever the host does in between, and the host must end up
     // showing it.
-    float programsGain = 0.0f, restoredGain = 0.0f, otherGain = 0.0f;
-    {
-        TestProcessor probe;
-        programsGain = (float) probe.param (gain).valueToNormalised (3.0);
-        restoredGain = (float) probe.param (gain).valueToNormalised (1.5);
-        otherGain = (float) probe.param (gain).valueToNormalised (2.0);
-    }
+    const auto programsGain = normalisedGain (3.0);
+    const auto restoredGain = normalisedGain (1.5);
+    const auto otherGain = normalisedGain (2.0);
 
     enum class Step
     {
@@ -1190,12 +1185,8 @@ TEST_F (FrameworkProcessorTest, AValueToldBeforeTheNextProgramChangeCannotUndoIt
     // next flush (a validator changing programs in a row, a state call in
     // between). The new program's value must stay, and the host must end up
     // being told it.
-    float firstGain = 0.0f, secondGain = 0.0f;
-    {
-        TestProcessor probe;
-        firstGain = (float) probe.param (gain).valueToNormalised (3.0);
-        secondGain = (float) probe.param (gain).valueToNormalised (0.5);
-    }
+    const auto firstGain = normalisedGain (3.0);
+    const auto secondGain = normalisedGain (0.5);
 
     struct Case
     {
