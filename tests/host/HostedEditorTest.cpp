@@ -3,9 +3,9 @@
 // threads and its memory with it.
 
 #include "host/HostedPlugin.h"
-#include "support/Pictures.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
+#include "support/X11Probe.h"
 #include "tools/host/HostXErrors.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ namespace
                                      { return editor->getWidth() == 734 && editor->getHeight() == 308; });
             // The clock has ticked past the start-up curtain: the editor is
             // whole, with what its ticks start.
-            if (! Pictures::waitForStillPicture (editor->getScreenBounds(), []
+            if (! X11Probe::waitForStillPicture (editor->getScreenBounds(), []
                                                  { UiTestWindow::pump (100); }))
                 ++c.curtainsStuck;
             ++c.editorsOpened;
@@ -186,7 +186,7 @@ TEST (HostedEditor, OpenedAgainItShowsTheScaleAnotherProcessChoseAndWritesNothin
         UiTestWindow::pumpUntil ([&] { return editor->getWidth() == width && editor->getHeight() == height; });
         // Past the start-up curtain: the ticks that follow settings changed
         // elsewhere have run.
-        EXPECT_TRUE (Pictures::waitForStillPicture (editor->getScreenBounds(), []
+        EXPECT_TRUE (X11Probe::waitForStillPicture (editor->getScreenBounds(), []
                                                     { UiTestWindow::pump (100); }))
             << "the editor never showed past its opening curtain";
         const auto size = editor->getLocalBounds();

@@ -269,7 +269,7 @@ TEST (HostedLv2Editor, TheHostWindowFollowsTheEditorsScaleBothWays)
     // it has gone once the screen shows the editor and two pictures a
     // moment apart agree.
     const auto panel = juce::Rectangle<int> (734, 308) + editor->getScreenPosition();
-    ASSERT_TRUE (Pictures::waitForStillPicture (panel, []
+    ASSERT_TRUE (X11Probe::waitForStillPicture (panel, []
                                                 { UiTestWindow::pump (100); }));
 
     // The editor's menu, opened on the background below the gain-reduction
