@@ -3,6 +3,7 @@
 #include "overlays/AlertTestSupport.h"
 #include "overlays/EditorWindowFocus.h"
 #include "overlays/SettingsOverlay.h"
+#include "support/Pictures.h"
 #include "support/X11Probe.h"
 
 #include <gtest/gtest.h>
@@ -54,20 +55,6 @@ namespace
         if (! xprop.start (juce::StringArray { "xprop", "-id", "0x" + juce::String::toHexString ((juce::int64) id), "_NET_WM_STATE" }))
             return {};
         return xprop.readAllProcessOutput();
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-
-        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.getHeight(); ++y)
-            if (std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y), (size_t) (a.getWidth() * pa.pixelStride)) != 0)
-                return false;
-
-        return true;
     }
 
     // Where the screen shows something else than the dialog paints itself:
@@ -349,7 +336,7 @@ TEST_F (EditorOverlays, TheSettingsDialogStaysWhollyOnTheScreenWhenItsScaleChang
                 const auto before = X11Probe::screenshot (screen);
                 UiTestWindow::pump (60);
                 shot = X11Probe::screenshot (screen);
-                return samePixels (before, shot); },
+                return Pictures::samePixels (before, shot); },
                                      5000);
             const auto name = "screenshots/settings-dialog-" + juce::String (c.name).replace (" ", "-") + "-"
                               + juce::String (juce::roundToInt (step.scale * 100)) + ".png";

@@ -5,6 +5,7 @@
 #include "host/HostedPlugin.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
+#include "support/X11Probe.h"
 #include "tools/host/HostXErrors.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ namespace
         int editorsOpened = 0;
         bool sizeAsStored = true;
         juce::String sizesSeen;
+        int curtainsStuck = 0;
         juce::String threadsLeft;
         size_t editorHeap = 0;
     };
@@ -76,11 +78,14 @@ namespace
 
             auto window = showInHostWindow (editor);
 
-            // Long enough for the clock to tick past the start-up cover.
-            UiTestWindow::pump (400);
             // A starved machine may apply the stored size a little later.
             UiTestWindow::pumpUntil ([&]
                                      { return editor->getWidth() == 734 && editor->getHeight() == 308; });
+            // The clock has ticked past the start-up curtain: the editor is
+            // whole, with what its ticks start.
+            if (! X11Probe::waitForStillPicture (editor->getScreenBounds(), []
+                                                 { UiTestWindow::pump (100); }))
+                ++c.curtainsStuck;
             ++c.editorsOpened;
             if (editor->getWidth() != 734 || editor->getHeight() != 308)
             {
@@ -139,6 +144,7 @@ TEST (HostedEditor, OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory)
         const auto c = runCycle();
         ASSERT_EQ (c.editorsOpened, 4);
         EXPECT_TRUE (c.sizeAsStored) << c.sizesSeen;
+        EXPECT_EQ (c.curtainsStuck, 0) << "editors that never showed past their opening curtain";
         EXPECT_EQ (c.threadsLeft, juce::String()) << "closing the editor left a thread running";
     }
 
@@ -178,9 +184,11 @@ TEST (HostedEditor, OpenedAgainItShowsTheScaleAnotherProcessChoseAndWritesNothin
 
         auto window = showInHostWindow (editor);
         UiTestWindow::pumpUntil ([&] { return editor->getWidth() == width && editor->getHeight() == height; });
-        // Past the start-up cover: the ticks that follow settings changed
+        // Past the start-up curtain: the ticks that follow settings changed
         // elsewhere have run.
-        UiTestWindow::pump (400);
+        EXPECT_TRUE (X11Probe::waitForStillPicture (editor->getScreenBounds(), []
+                                                    { UiTestWindow::pump (100); }))
+            << "the editor never showed past its opening curtain";
         const auto size = editor->getLocalBounds();
         window.reset();
         UiTestWindow::pump (50);

@@ -7,6 +7,7 @@
 #include "host/HostedPlugin.h"
 #include "host/SinePlayer.h"
 #include "support/TempHome.h"
+#include "support/Pictures.h"
 #include "support/UiTestWindow.h"
 #include "support/X11Probe.h"
 #include "tools/host/HostXErrors.h"
@@ -30,32 +31,6 @@ namespace
     // The BYPASS button in the editor at the stored scale (1.0 in a fresh
     // home): below the 28-pixel toolbar.
     const juce::Rectangle<int> bypassButtonBounds { 656, 28 + 214, 56, 49 };
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    }
-
-    bool isOneColour (const juce::Image& a)
-    {
-        if (! a.isValid())
-            return true;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != a.getPixelAt (0, 0))
-                    return false;
-
-        return true;
-    }
 
     // Mean brightness, 0 to 1. The lit button is filled with a bright blue
     // (about 0.48 here against 0.24 off); a focus or hover look moves it far
@@ -147,7 +122,7 @@ TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
         const auto before = picture();
         player.play (8, 0, afterBlock);
         off = picture();
-        return ! isOneColour (off) && samePixels (before, off); }));
+        return ! Pictures::isOneColour (off) && Pictures::samePixels (before, off); }));
 
     struct Step
     {
@@ -294,12 +269,8 @@ TEST (HostedLv2Editor, TheHostWindowFollowsTheEditorsScaleBothWays)
     // it has gone once the screen shows the editor and two pictures a
     // moment apart agree.
     const auto panel = juce::Rectangle<int> (734, 308) + editor->getScreenPosition();
-    ASSERT_TRUE (wait ([&]
-                       {
-        const auto before = X11Probe::screenshot (panel);
-        UiTestWindow::pump (100);
-        const auto after = X11Probe::screenshot (panel);
-        return ! isOneColour (after) && samePixels (before, after); }));
+    ASSERT_TRUE (X11Probe::waitForStillPicture (panel, []
+                                                { UiTestWindow::pump (100); }));
 
     // The editor's menu, opened on the background below the gain-reduction
     // meter, lists the scales under its header; an item's place is taken
@@ -349,7 +320,7 @@ TEST (HostedLv2Editor, TheHostWindowFollowsTheEditorsScaleBothWays)
         // and past the moment in which a menu takes no click; the pointer
         // rests on the item first, as a hand's does.
         ASSERT_TRUE (wait ([&]
-                           { return ! isOneColour (X11Probe::screenshot (menu)); }))
+                           { return ! Pictures::isOneColour (X11Probe::screenshot (menu)); }))
             << "the menu was not drawn";
         const juce::Point<int> item { menu.getX() + menu.getWidth() / 3, menu.getY() + juce::roundToInt (menu.getHeight() * step.itemShare) };
         // JUCE's menu takes no click in its first quarter second.
@@ -370,7 +341,7 @@ TEST (HostedLv2Editor, TheHostWindowFollowsTheEditorsScaleBothWays)
             const auto earlier = X11Probe::screenshot (area);
             UiTestWindow::pump (100);
             picture = X11Probe::screenshot (area);
-            return samePixels (earlier, picture); }));
+            return Pictures::samePixels (earlier, picture); }));
         EXPECT_TRUE (UiTestWindow::writePng (picture, UiTestWindow::buildFolderFile (name)));
     }
 

@@ -1,5 +1,6 @@
 #include "lookandfeel/IconFont.h"
 #include "lookandfeel/SharedFonts.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +38,6 @@ namespace
         }
 
         return ink;
-    }
-
-    bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
-                    return false;
-
-        return true;
     }
 
     // Every code point the looks and dialogs draw, and the heights they use.
@@ -106,10 +94,10 @@ TEST (IconFont, EveryIconDrawsItsOwnGlyphCentredInTheArea)
         // Large enough to measure; the real heights are checked below.
         const auto ink = drawIcon (icon.codePoint, 32.0f, area);
         ASSERT_GT (ink.amount, 40.0);
-        EXPECT_FALSE (samePixels (ink.image, missing.image));
+        EXPECT_FALSE (Pictures::samePixels (ink.image, missing.image));
 
         for (const auto& other : seen)
-            EXPECT_FALSE (samePixels (ink.image, other));
+            EXPECT_FALSE (Pictures::samePixels (ink.image, other));
         seen.push_back (ink.image);
 
         // The glyph's ink sits within a few pixels of the area's centre (glyphs

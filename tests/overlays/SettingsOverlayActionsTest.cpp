@@ -3,6 +3,7 @@
 #include "core/parameters/DataFolder.h"
 #include "platform/FakeXdgOpen.h"
 #include "overlays/AlertTestSupport.h"
+#include "support/Pictures.h"
 
 namespace
 {
@@ -18,17 +19,6 @@ namespace
     }
 
     using OverlayTest::alertText;
-
-    bool samePicture (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
 }
 
 TEST_F (SettingsActions, MouseButtonTogglesStayOppositeWithOneActionPerClick)
@@ -62,7 +52,7 @@ TEST_F (SettingsActions, MouseButtonTogglesStayOppositeWithOneActionPerClick)
         EXPECT_EQ (dialog->mouseButtonsToggle.getToggleState(), step.mouseOnAfter);
         EXPECT_EQ (dialog->invertMouseButtonsToggle.getToggleState(), ! step.mouseOnAfter);
         // The captions swapped places.
-        EXPECT_FALSE (samePicture (before, pictureOf (dialog->mouseButtonsToggle)));
+        EXPECT_FALSE (Pictures::samePixels (before, pictureOf (dialog->mouseButtonsToggle)));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/X11Probe.h"
 
+#include "support/Pictures.h"
+
 // After JUCE: Xlib's macros (None, Bool, Status) clash with its headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -513,4 +515,21 @@ juce::Image X11Probe::screenshot (juce::Rectangle<int> area)
 
     XDestroyImage (shot);
     return image;
+}
+
+bool X11Probe::waitForStillPicture (juce::Rectangle<int> area, const std::function<void()>& between, juce::uint32 timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + timeoutMs;
+
+    do
+    {
+        const auto before = screenshot (area);
+        between();
+        const auto after = screenshot (area);
+
+        if (! Pictures::isOneColour (after) && Pictures::samePixels (before, after))
+            return true;
+    } while (juce::Time::getMillisecondCounter() < end);
+
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 // A window as the X server and the window manager see it, asked over a
@@ -70,6 +71,12 @@ namespace X11Probe
     // What the screen shows in an area, as the X server composes it: every
     // window where the manager put it, stacked as it stacked them.
     juce::Image screenshot (juce::Rectangle<int> area);
+    // Runs between (the message loop, audio blocks) until an area of the
+    // screen shows a drawn picture that holds still: not one colour (a window
+    // not drawn yet, the editor's opening curtain, all black for its first
+    // ticks) and the same in two pictures taken across one run of between.
+    // False when that did not come in time.
+    bool waitForStillPicture (juce::Rectangle<int> area, const std::function<void()>& between, juce::uint32 timeoutMs = 50000);
 
     inline WindowId idOf (const juce::Component& c)
     {
