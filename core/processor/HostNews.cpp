@@ -129,12 +129,19 @@ void HostNews::deliver()
 
 void HostNews::tellBeforeASave()
 {
-    if (callsInside.load() > 0 || ! editsDue.load())
-        return;
-
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
-    if (mm == nullptr)
+    if (callsInside.load() > 0 || mm == nullptr)
+        return;
+
+    // News for a request from the host's thread that is no longer the
+    // message thread (the last editor has gone) goes as edits, as the loop
+    // would send it, and before the save like any edits.
+    if (readAgain.load() && mm->getCurrentMessageThread() != hostsThread.load()
+        && ! teller.hostTakesEditsForUsersChanges() && readAgain.exchange (false))
+        editsDue.store (true);
+
+    if (! editsDue.load())
         return;
 
     if (mm->isThisTheMessageThread())

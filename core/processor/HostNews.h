@@ -29,8 +29,9 @@
       unless the host takes edits for the user's changes (Ardour): that host
       has heard the values with the block.
     - A VST3 host's state save tells news the loop has yet to tell as edits
-      before it begins, from the message thread, and waits for that a bounded
-      time: JUCE's hosting hands its queued program write over at the start
+      (news waiting for the host's thread included, once that is no longer
+      the message thread) before it begins, from the message thread, and
+      waits for that a bounded time: JUCE's hosting hands its queued program write over at the start
       of a save and reads the values as soon as it returns. Call (vst3Save)
       does it before the save counts as a call, so no save can skip it.
 

@@ -772,6 +772,51 @@ TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHa
     }
 }
 
+TEST_F (FrameworkProcessorTest, NewsForTheHostsThreadIsToldBeforeASaveOnceTheLoopHasMovedAway)
+{
+    // While an editor is open, JUCE's Linux client runs its loop on the
+    // host's thread, and a program change there waits to ask the host to
+    // read every value. Once the last editor has gone the loop is JUCE's own
+    // thread again: a VST3 host's save must not begin before the host has
+    // heard the program's values (as edits, all JUCE's hosting hears from
+    // that thread), or the host's controls show other values than the state
+    // it saved (a validator's state test right after its editor test).
+    const ScopedWrapperType vst3 (juce::AudioProcessor::wrapperType_VST3);
+    TestProcessor p;
+    HostWrapper wrapper (gain);
+    p.addListener (&wrapper);
+    prepare (p, 48000.0, 64);
+    auto* mm = juce::MessageManager::getInstance();
+    mm->runDispatchLoopUntil (20); // nothing left over from construction
+
+    p.setCurrentProgram (3);
+    ASSERT_EQ (wrapper.numValues(), 0u) << "told before a block or the call's end";
+
+    // The loop moves to a thread of its own, which runs once the host saves.
+    std::atomic<bool> moved { false }, stop { false };
+    juce::WaitableEvent go;
+    std::thread loop ([&]
+                      {
+        mm->setCurrentThreadAsMessageThread();
+        moved = true;
+        go.wait (20000);
+        while (! stop)
+            mm->runDispatchLoopUntil (5); });
+
+    while (! moved)
+        std::this_thread::yield();
+
+    go.signal();
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    EXPECT_FLOAT_EQ (wrapper.lastValue.load(), normalisedGain (3.0)) << "the save began before the host heard the program";
+
+    stop = true;
+    loop.join();
+    mm->setCurrentThreadAsMessageThread();
+    p.removeListener (&wrapper);
+}
+
 namespace
 {
     // What JUCE's VST3 wrapper and hosting make of an edit the message loop
