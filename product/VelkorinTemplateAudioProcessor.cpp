@@ -56,6 +56,12 @@ ParamManager* VelkorinTemplateAudioProcessor::createParamManager()
     return Table::createParamManager().release();
 }
 
+int VelkorinTemplateAudioProcessor::getLargestLatencySamples() const
+{
+    return (int) juce::jmax (vlk::dsp::CompressorEngine::latencyForRate (44100.0),
+                             vlk::dsp::CompressorEngine::latencyForRate (96000.0));
+}
+
 //==============================================================================
 void VelkorinTemplateAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {

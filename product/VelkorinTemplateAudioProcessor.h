@@ -51,6 +51,8 @@ public:
                                                 const juce::AudioChannelSet& mainOutputLayout,
                                                 bool idForAudioSuite) const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // The LV2 latency port's range: the latency at rates below 70 kHz, the longer one.
+    int getLargestLatencySamples() const override;
 
     // The per-block driver.
     void processDouble (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi, bool bypassed) override;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the framework and product tests with ThreadSanitizer in a build folder
 # of their own and runs the concurrency tests (two instances with audio,
-# automation and state threads; the state manager's lock order). Arguments
+# automation and state threads; the state manager's lock order; the built
+# LV2 saved while its blocks run). Arguments
 # replace the test selection and go to ctest, e.g. tools/tsan.sh -R Preset
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -9,13 +10,14 @@ BUILD_DIR="${VLK_TSAN_BUILD_DIR:-$REPO_ROOT/build-tsan}"
 
 install_dependencies
 configure -DVLK_THREAD_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_tests vlk_product_tests
+build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_tests vlk_product_tests \
+    VLKBrisemont_LV2 vlk_host_tests
 
 # By default only the tests written to race threads against each other: the
 # other tests of these programs take about 25 minutes more under the
 # sanitizer, and when last run it reported nothing in them.
 if [ $# -eq 0 ]; then
-    set -- -R 'ConcurrentInstances|Concurrency'
+    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun'
 fi
 
 say "Running under ThreadSanitizer: $*"

@@ -1,5 +1,7 @@
 #include "core/processor/VelkorinAudioProcessor.h"
 
+#include "core/processor/Lv2PortPolicy.h"
+
 #include "core/parameters/DiscreteParameter.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/processor/FloatingPointMode.h"
@@ -467,6 +469,55 @@ void VelkorinAudioProcessor::endEchoGuardReplace() noexcept
 {
     hostEchoGuard.endReplace ([this] (int index)
                               { return toHostValue (index, getParamManager().getParameter (index)->getNormalisedValue()); });
+}
+
+//==============================================================================
+float VelkorinAudioProcessor::toControlPortValue (const juce::AudioProcessorParameter& param, float normalised) const noexcept
+{
+    return Lv2PortPolicy::toPortValue (param, normalised);
+}
+
+float VelkorinAudioProcessor::fromControlPortValue (const juce::AudioProcessorParameter& param, float portValue) const noexcept
+{
+    return Lv2PortPolicy::fromPortValue (param, portValue);
+}
+
+juce::LV2ClientExtensions::ControlPort VelkorinAudioProcessor::describeControlPort (const juce::AudioProcessorParameter& param) const
+{
+    return Lv2PortPolicy::describe (param);
+}
+
+bool VelkorinAudioProcessor::isProgramListedAsPreset (int programIndex) const
+{
+    const juce::ScopedLock sl (stateManager.getMutex());
+    return juce::isPositiveAndBelow (programIndex, getParamManager().factoryPresetCount);
+}
+
+bool VelkorinAudioProcessor::isSetByPresets (const juce::AudioProcessorParameter& param) const
+{
+    auto* adapter = dynamic_cast<const VelkorinAudioProcessorParameter*> (&param);
+
+    if (adapter == nullptr)
+        return true;
+
+    // What picking a program never changes stays as the host holds it: a
+    // setting (the quality), or what a factory preset leaves out.
+    const juce::ScopedLock sl (stateManager.getMutex());
+    const auto& pm = getParamManager();
+    const auto index = adapter->getParameterIndex();
+
+    if ((pm.getParameter (index)->getFlags() & ParameterFlags::NotInPresets) != 0)
+        return false;
+
+    for (int i = 0; i < pm.factoryPresetCount && i < pm.getPresetCount(); ++i)
+    {
+        const auto& state = pm.presets[(size_t) i];
+
+        if (state.partial && ! ((size_t) index < state.included.size() && state.included[(size_t) index]))
+            return false;
+    }
+
+    return true;
 }
 
 //==============================================================================

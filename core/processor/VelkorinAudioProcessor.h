@@ -53,6 +53,7 @@ class VelkorinAudioProcessor : public juce::AudioProcessor,
                                public DataInterface,
                                public juce::VSTCallbackHandler,
                                public juce::VST3ClientExtensions,
+                               public juce::LV2ClientExtensions,
                                public InstanceRegistry::Member,
                                private HostNews::Teller
 {
@@ -122,6 +123,15 @@ public:
     // (or a null object) leaves the processor without it. Its name tells
     // whether the host takes values told as edits for the user's changes.
     void setIHostApplication (Steinberg::FUnknown* hostApplication) override;
+
+    // juce::LV2ClientExtensions: the parameters as an LV2 host's control ports
+    // (Lv2PortPolicy), and the factory programs as the bundle's presets: the
+    // bundle is written once, so it cannot hold what the user stores later.
+    float toControlPortValue (const juce::AudioProcessorParameter& param, float normalised) const noexcept override;
+    float fromControlPortValue (const juce::AudioProcessorParameter& param, float portValue) const noexcept override;
+    ControlPort describeControlPort (const juce::AudioProcessorParameter& param) const override;
+    bool isProgramListedAsPreset (int programIndex) const override;
+    bool isSetByPresets (const juce::AudioProcessorParameter& param) const override;
 
     //==============================================================================
     // The product's signal path.

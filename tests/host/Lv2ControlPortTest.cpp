@@ -242,6 +242,9 @@ TEST_F (Lv2ControlPorts, EveryFactoryPresetCarriesItsProgramAsPortValues)
 {
     const auto programs = readFactoryPrograms();
     ASSERT_EQ (programs.size(), std::size (factoryNames));
+    // The user's slots are no presets of the bundle: it is written once, and
+    // what a user stores later would play the build's values.
+    EXPECT_EQ (presets.size(), programs.size());
 
     for (const auto& program : programs)
     {
@@ -325,38 +328,137 @@ TEST_F (Lv2ControlPorts, AFactoryPresetAppliedOnlyThroughItsPortValuesIsTheProgr
     }
 }
 
-TEST_F (Lv2ControlPorts, AValueChangedInsideThePluginStaysUntilTheHostChangesThePort)
+// The host's control ports own the values. Hosts apply a preset or a state
+// as lilv does (the state, then the port values it holds, if any), in any
+// order with their own changes and with or without blocks between; whatever
+// they did, the instance must play what a fresh instance given only its port
+// values plays.
+TEST_F (Lv2ControlPorts, WhatAHostAppliesAsLilvDoesPlaysWhatItsPortsHold)
 {
     // Renders long enough for the two instances' different pasts to die out.
     const auto signal = sine (96000, 0.7f);
     const auto settled = (size_t) 72000;
-    const auto smasher = (int) std::distance (std::begin (factoryNames),
-                                              std::find_if (std::begin (factoryNames), std::end (factoryNames),
-                                                            [] (const char* n) { return juce::String (n) == "Drum Bus - Smasher"; }));
-    const auto program = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (smasher); }, signal);
-    // The program at -45 dB, set through the ports of a fresh instance only.
-    const auto* preset = findPreset ("Drum Bus - Smasher");
-    ASSERT_NE (preset, nullptr);
+    constexpr uint32_t thresholdPort = 9, outGainPort = 20;
+    const auto indexOf = [] (const char* name)
+    {
+        return (int) std::distance (std::begin (factoryNames),
+                                    std::find_if (std::begin (factoryNames), std::end (factoryNames),
+                                                  [&] (const char* n) { return juce::String (n) == name; }));
+    };
+    const auto smasher = indexOf ("Drum Bus - Smasher");
+    const auto* smasherPreset = findPreset ("Drum Bus - Smasher");
+    ASSERT_NE (smasherPreset, nullptr);
+    ASSERT_NE (smasherPreset->portValues.at ("outGainParam"), 0.0f) << "the case needs a preset that changes Out Gain";
+
+    // A state saved with the threshold at -35 dB.
+    const auto stateAtMinus35 = [&]
+    {
+        auto saver = instantiate();
+        saver->control (thresholdPort) = -35.0f;
+        saver->render (signal, block);
+        return saver->saveState();
+    }();
+    ASSERT_FALSE (stateAtMinus35.empty());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (Lv2DirectHost&)> act;
+    };
+    const Case cases[] = {
+        { "a factory preset, then the host's Out Gain back where it was before a block",
+          [&] (Lv2DirectHost& h)
+          {
+              h.render (signal, block);
+              h.restoreProgram (smasher);
+              setPortValues (h, *smasherPreset);
+              h.control (outGainPort) = 0.0f;
+          } },
+        { "a session whose stored ports differ from its state (jalv, Ardour)",
+          [&] (Lv2DirectHost& h)
+          {
+              h.render (signal, block);
+              h.restoreState (stateAtMinus35);
+          } },
+        { "a program's state alone, the ports already at the defaults (Ardour's reset)",
+          [&] (Lv2DirectHost& h)
+          {
+              h.restoreProgram (smasher);
+              h.render (signal, block);
+          } },
+        { "the host sets a port back to the value the last block read, after a restore",
+          [&] (Lv2DirectHost& h)
+          {
+              h.control (thresholdPort) = -20.0f;
+              h.render (signal, block);
+              h.restoreState (stateAtMinus35);
+              h.control (thresholdPort) = -35.0f;
+              h.render (signal, block);
+              h.restoreState (stateAtMinus35);
+              h.control (thresholdPort) = -20.0f;
+          } },
+        { "a preset, then a state, then the preset again, no block between",
+          [&] (Lv2DirectHost& h)
+          {
+              h.restoreProgram (smasher);
+              setPortValues (h, *smasherPreset);
+              h.restoreState (stateAtMinus35);
+              h.control (thresholdPort) = -35.0f;
+              h.restoreProgram (smasher);
+              setPortValues (h, *smasherPreset);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto host = instantiate();
+        ASSERT_TRUE (host->instantiated());
+        c.act (*host);
+        const auto played = host->render (signal, block);
+
+        auto fresh = instantiate();
+        for (const auto& p : ports)
+            if (p.input)
+                fresh->control (p.index) = host->control (p.index);
+        const auto expected = fresh->render (signal, block);
+        EXPECT_LT (differenceDb (played, expected, settled), -60.0)
+            << "the ports hold threshold " << host->control (thresholdPort) << " dB, Out Gain " << host->control (outGainPort) << " dB";
+    }
+}
+
+// A state saved before the values were control ports (they were properties
+// then) comes without port values: the host's ports stand at the defaults,
+// and the state's values play until the host changes a port.
+TEST_F (Lv2ControlPorts, AStateSavedBeforeTheValuesWerePortsKeepsItsValuesUntilTheHostChangesOne)
+{
+    const auto signal = sine (96000, 0.7f);
+    const auto settled = (size_t) 72000;
+    constexpr uint32_t thresholdPort = 9, outGainPort = 20;
+
+    auto saver = instantiate();
+    saver->control (thresholdPort) = -35.0f;
+    saver->control (outGainPort) = -6.0f;
+    saver->render (signal, block);
+    auto older = saver->saveState();
+    // What that build saved: the state alone.
+    for (auto it = older.begin(); it != older.end();)
+        it = it->first.find ("StateString") == std::string::npos ? older.erase (it) : std::next (it);
+    ASSERT_EQ (older.size(), 1u);
+
     auto reference = instantiate();
-    ASSERT_TRUE (reference->instantiated());
-    setPortValues (*reference, *preset);
-    reference->control (9) = -45.0f;
-    const auto atMinus45 = reference->render (signal, block);
-    ASSERT_FALSE (program.empty());
+    reference->control (thresholdPort) = -35.0f;
+    reference->control (outGainPort) = -6.0f;
+    const auto expected = reference->render (signal, block);
 
     auto host = instantiate();
-    ASSERT_TRUE (host->instantiated());
-    host->control (9) = -5.0f;
-    host->render (signal, block);
+    ASSERT_TRUE (host->restoreState (older));
+    EXPECT_LT (differenceDb (host->render (signal, block), expected, settled), -60.0) << "the state's values were lost";
 
-    // A state restored by the host (a session, a preset of its own) selects
-    // the program; the ports keep what the host last wrote, unchanged.
-    ASSERT_TRUE (host->restoreProgram (smasher));
-    EXPECT_LT (differenceDb (host->render (signal, block), program, settled), -40.0) << "the unchanged port's older value came back";
-
-    // The host's next change of the port wins.
-    host->control (9) = -45.0f;
-    EXPECT_LT (differenceDb (host->render (signal, block), atMinus45, settled), -40.0) << "the host's change did not reach the plug-in";
+    // The host's change of one port wins; the other keeps the state's value.
+    host->control (thresholdPort) = -10.0f;
+    reference->control (thresholdPort) = -10.0f;
+    EXPECT_LT (differenceDb (host->render (signal, block), reference->render (signal, block), settled), -60.0);
 }
 
 // A host that saves while it runs no blocks (Qtractor runs only the tracks it

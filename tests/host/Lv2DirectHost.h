@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -251,8 +252,10 @@ namespace vlk::test
                                        std::vector<char> (bytes, bytes + sizeof (number)) } } });
         }
 
+        // Thread-safe, as urid:map must be: a save and a block may map at once.
         LV2_URID map (const char* uri)
         {
+            const std::lock_guard<std::mutex> lock (urisMutex);
             const auto found = uris.find (uri);
             if (found != uris.end())
                 return found->second;
@@ -264,6 +267,7 @@ namespace vlk::test
 
         const char* unmap (LV2_URID urid) const
         {
+            const std::lock_guard<std::mutex> lock (urisMutex);
             const auto found = names.find (urid);
             return found != names.end() ? found->second.c_str() : nullptr;
         }
@@ -282,6 +286,7 @@ namespace vlk::test
         LV2_URID_Unmap unmapFeature {};
         std::vector<LV2_Options_Option> options;
         std::vector<LV2_Feature> features;
+        mutable std::mutex urisMutex;
         std::map<std::string, LV2_URID> uris;
         std::map<LV2_URID, std::string> names;
         int64_t blockLength = 0;

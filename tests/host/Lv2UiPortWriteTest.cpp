@@ -1,13 +1,17 @@
-// The built LV2's own UI in a small host of LV2's C interface, as Ardour and
-// jalv run it: the host tells the UI what its control ports hold and calls its
-// idle function; the UI tells the host, through its write function, the values
-// changed inside the plug-in, so the host's ports never hold an older value
-// that the host would write back.
+// The built LV2's own UI in a small host of LV2's C interface that runs no
+// blocks while the user works (Qtractor with its transport stopped): the host
+// tells the UI what its control ports hold and calls its idle function; the
+// UI tells the host, through its write function, every change made in the
+// editor, at once and whether or not blocks run; the host's own change of a
+// port wins, and a save and reopen, or the next block, keeps what the host's
+// ports hold.
 
 #include "host/Lilv.h"
 #include "host/Lv2DirectHost.h"
+#include "support/Pictures.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
+#include "support/X11Probe.h"
 
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
@@ -17,6 +21,7 @@
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -26,8 +31,13 @@ using namespace vlk::test;
 
 namespace
 {
-    constexpr uint32_t thresholdPort = 9;
+    constexpr uint32_t thresholdPort = 9, bypassPort = 25;
     constexpr uint32_t portCount = Lv2DirectHost::enabled + 1 + 21;
+    constexpr int latency = 184;
+
+    // The BYPASS button in the editor at the stored scale (1.0 in a fresh
+    // home): below the 28-pixel toolbar.
+    const juce::Rectangle<int> bypassButtonBounds { 656, 28 + 214, 56, 49 };
 
     // What the host's ports hold, kept as a host keeps them: written by the
     // host itself and by the UI's write function.
@@ -36,9 +46,26 @@ namespace
         std::map<uint32_t, float> values;
         std::vector<std::pair<uint32_t, float>> writesFromUi;
     };
+
+    std::vector<float> sine (int frames)
+    {
+        std::vector<float> s ((size_t) frames);
+        for (int i = 0; i < frames; ++i)
+            s[(size_t) i] = 0.7f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0);
+        return s;
+    }
+
+    // The output is the input delayed by the latency, bit for bit: bypassed.
+    bool isDelayedInput (const std::vector<float>& out, const std::vector<float>& in)
+    {
+        for (size_t i = latency; i < out.size(); ++i)
+            if (out[i] != in[i - latency])
+                return false;
+        return true;
+    }
 } // namespace
 
-TEST (Lv2UiPortWrite, ChangesInsideThePluginReachTheHostsPortsAndTheHostsOwnChangeIsNotUndone)
+TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwnChangeWins)
 {
     if (! UiTestWindow::displayAvailable())
         GTEST_SKIP() << "no display";
@@ -51,11 +78,16 @@ TEST (Lv2UiPortWrite, ChangesInsideThePluginReachTheHostsPortsAndTheHostsOwnChan
     ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
     Lv2BundleView bundle (lilv);
     ASSERT_TRUE (bundle.found());
+    const auto controlPorts = bundle.controlPorts();
     Lv2DirectHost host ({}, portCount);
     ASSERT_TRUE (host.instantiated());
-    for (const auto& p : bundle.controlPorts())
+    HostPorts ports;
+    for (const auto& p : controlPorts)
         if (p.input)
-            host.control (p.index) = p.defaultValue;
+            ports.values[p.index] = host.control (p.index) = p.defaultValue;
+    ports.values[Lv2DirectHost::enabled] = 1.0f;
+    // Low enough that the signal below is compressed whenever it is not bypassed.
+    ports.values[thresholdPort] = host.control (thresholdPort) = -40.0f;
 
     using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
     auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host.getFunction ("lv2ui_descriptor"));
@@ -67,16 +99,9 @@ TEST (Lv2UiPortWrite, ChangesInsideThePluginReachTheHostsPortsAndTheHostsOwnChan
     ASSERT_NE (display, nullptr);
     const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
     XMapWindow (display, parent);
-    XFlush (display);
+    XSync (display, False);
+    UiTestWindow::settleManager();
 
-    HostPorts ports;
-    // The host restores a state (its session) and runs; the plug-in tells the
-    // host its values again, as after every restore. Then the host changes a
-    // port, and the UI opens before a block has read that change.
-    std::vector<float> silence (256, 0.0f);
-    ASSERT_TRUE (host.restoreState (host.saveState()));
-    host.run (silence.data(), silence.data(), 256);
-    ports.values[thresholdPort] = host.control (thresholdPort) = -40.0f;
     LV2_URID_Map map { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
     const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
     const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
@@ -102,79 +127,89 @@ TEST (Lv2UiPortWrite, ChangesInsideThePluginReachTheHostsPortsAndTheHostsOwnChan
     const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
     ASSERT_NE (idle, nullptr);
 
-    // The UI's first idle calls come before a block: what the plug-in told
-    // before the UI opened is no news that could undo the host's value.
-    for (int i = 0; i < 5; ++i)
-        idle->idle (handle);
-    EXPECT_TRUE (ports.writesFromUi.empty()) << "the UI wrote before a block read the host's change";
-    EXPECT_EQ (ports.values[thresholdPort], -40.0f);
-
-    // The host's run and the UI's idle, as a host's audio and GUI threads
-    // take turns; until the condition holds or ten seconds pass.
-    const auto cycle = [&]
+    // The host's UI thread, and no block at all until the save.
+    const auto idleFor = [&] (int calls)
     {
-        for (auto& [port, value] : ports.values)
-            host.control (port) = value;
-        host.run (silence.data(), silence.data(), 256);
-        idle->idle (handle);
-    };
-    const auto runUntil = [&] (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
+        for (int i = 0; i < calls; ++i)
         {
-            cycle();
-            juce::Thread::sleep (5);
+            idle->idle (handle);
+            juce::Thread::sleep (2);
         }
+    };
+    const auto idleUntil = [&] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            idleFor (1);
         return done();
     };
-    // More idle calls than the UI waits for a host that tells it nothing.
-    const auto runCycles = [&] (int n)
+    const auto tellUi = [&] (uint32_t port)
     {
-        for (int i = 0; i < n; ++i)
-            cycle();
+        ui->port_event (handle, port, sizeof (float), 0, &ports.values[port]);
     };
 
-    // The host tells the UI what every port holds, as hosts do on opening it.
-    for (uint32_t port = thresholdPort; port < portCount; ++port)
-    {
-        ports.values[port] = host.control (port);
-        ui->port_event (handle, port, sizeof (float), 0, &ports.values[port]);
-    }
-    runCycles (40);
+    // The host tells the UI what every port holds, as hosts do on opening it:
+    // nothing of that is news to write back.
+    for (const auto& p : controlPorts)
+        if (p.input)
+            tellUi (p.index);
+
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (display, parent, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    const auto button = bypassButtonBounds + juce::Point<int> (x, y);
+    ASSERT_TRUE (X11Probe::waitForStillPicture (button, [&] { idleFor (10); }))
+        << "the editor did not show its BYPASS button";
     EXPECT_TRUE (ports.writesFromUi.empty()) << "the UI wrote values the host's ports held already";
 
-    // A program picked inside the plug-in ("Drum Bus - Smasher", -25 dB):
-    // its threshold reaches the host's port.
-    ASSERT_TRUE (host.restoreProgram (6));
-    EXPECT_TRUE (runUntil ([&] { return std::abs (ports.values[thresholdPort] + 25.0f) < 0.01f; }))
-        << "the host's port holds " << ports.values[thresholdPort];
+    // Clicked three times, each change reaches the host's port at once, the
+    // second one too (a UI waiting for blocks to confirm the first would never
+    // write it).
+    for (const auto expected : { 1.0f, 0.0f, 1.0f })
+    {
+        SCOPED_TRACE (expected);
+        ports.writesFromUi.clear();
+        X11Probe::click (button.getCentre());
+        EXPECT_TRUE (idleUntil ([&]
+                                {
+                                    const auto& w = ports.writesFromUi;
+                                    return std::find (w.begin(), w.end(), std::make_pair (bypassPort, expected)) != w.end();
+                                }))
+            << "the UI did not write the click's value; the host's port holds " << ports.values[bypassPort];
+        EXPECT_EQ (ports.values[bypassPort], expected);
+        X11Probe::movePointer ({ 5, 5 });
+    }
 
-    // The host's own change wins, and stays: the UI never writes the older value back.
+    // Saved with no block run, and reopened as lilv does: the state, then the
+    // ports the host stored. It plays bypassed.
+    const auto saved = host.saveState();
+    ASSERT_FALSE (saved.empty());
+    const auto signal = sine (24000);
+    {
+        Lv2DirectHost reopened ({}, portCount);
+        ASSERT_TRUE (reopened.instantiated());
+        ASSERT_TRUE (reopened.restoreState (saved));
+        for (const auto& [port, value] : ports.values)
+            reopened.control (port) = value;
+        EXPECT_TRUE (isDelayedInput (reopened.render (signal, 256), signal)) << "the reopened session does not play bypassed";
+    }
+
+    // Played now, the instance keeps the editor's change.
+    for (const auto& [port, value] : ports.values)
+        host.control (port) = value;
+    EXPECT_TRUE (isDelayedInput (host.render (signal, 256), signal)) << "playing put the older value back";
+
+    // The host's own change back to the older value, told to the UI with no
+    // block between: it wins, and the UI does not write over it.
     ports.writesFromUi.clear();
-    ports.values[thresholdPort] = -40.0f;
-    ui->port_event (handle, thresholdPort, sizeof (float), 0, &ports.values[thresholdPort]);
-    runCycles (40);
-    EXPECT_EQ (ports.values[thresholdPort], -40.0f);
+    ports.values[bypassPort] = 0.0f;
+    tellUi (bypassPort);
+    idleFor (40);
+    EXPECT_EQ (ports.values[bypassPort], 0.0f);
     for (const auto& [port, value] : ports.writesFromUi)
-        EXPECT_NE (port, thresholdPort) << "the UI wrote " << value << " over the host's change";
-
-    // A change inside after the host's own one reaches the host too: another
-    // program ("Drum Bus - Ger:Bra 2014", -20 dB).
-    ASSERT_TRUE (host.restoreProgram (7));
-    EXPECT_TRUE (runUntil ([&] { return std::abs (ports.values[thresholdPort] + 20.0f) < 0.01f; }))
-        << "the host's port holds " << ports.values[thresholdPort];
-
-    // The host's change it has not told the UI of yet (its news comes late, or
-    // never), then a state restored inside back to what the UI last saw the
-    // port hold: the port must still learn of it.
-    const auto atMinus20 = host.saveState();
-    ASSERT_FALSE (atMinus20.empty());
-    ports.values[thresholdPort] = -30.0f;
-    runCycles (4);
-    ASSERT_TRUE (host.restoreState (atMinus20));
-    EXPECT_TRUE (runUntil ([&] { return std::abs (ports.values[thresholdPort] + 20.0f) < 0.01f; }))
-        << "the host's port holds " << ports.values[thresholdPort];
+        EXPECT_NE (port, bypassPort) << "the UI wrote " << value << " over the host's change";
+    host.control (bypassPort) = 0.0f;
+    EXPECT_FALSE (isDelayedInput (host.render (signal, 256), signal)) << "the host's change did not reach the plug-in";
 
     ui->cleanup (handle);
     XDestroyWindow (display, parent);
