@@ -14,6 +14,7 @@ VLK_PACKAGES=(
     ardour
     locales
     faketime
+    gstreamer1.0-tools gstreamer1.0-plugins-bad lilv-utils ecasound
 )
 
 say() { printf '==> %s\n' "$*"; }

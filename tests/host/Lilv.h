@@ -150,6 +150,14 @@ namespace vlk::test
         std::map<juce::String, float> portValues;
     };
 
+    // A number the bundle writes, as its text and as lilv hands it to hosts.
+    struct Lv2NumberText
+    {
+        juce::String where; // e.g. "ratioParam lv2:minimum"
+        juce::String text;
+        float value = 0.0f;
+    };
+
     // The built bundle as a host reads it through lilv.
     class Lv2BundleView
     {
@@ -259,6 +267,79 @@ namespace vlk::test
                 }, &preset);
                 lilv.stateFree (state);
                 result.push_back (preset);
+            }
+            lilv.nodesFree (list);
+            return result;
+        }
+
+        /*  Every number the bundle writes for the plug-in: each port's
+            minimum, maximum and default, its scale points' values and the
+            presets' port values.
+        */
+        std::vector<Lv2NumberText> numberTexts()
+        {
+            std::vector<Lv2NumberText> result;
+            const auto add = [&] (const juce::String& where, const Lilv::Node* n)
+            {
+                if (n != nullptr)
+                    result.push_back ({ where, lilv.nodeAsString (n), lilv.nodeAsFloat (n) });
+            };
+
+            const std::pair<const char*, const char*> keys[] { { "lv2:minimum", "http://lv2plug.in/ns/lv2core#minimum" },
+                                                               { "lv2:maximum", "http://lv2plug.in/ns/lv2core#maximum" },
+                                                               { "lv2:default", "http://lv2plug.in/ns/lv2core#default" } };
+            for (uint32_t i = 0; i < lilv.numPorts (plugin); ++i)
+            {
+                const auto* port = lilv.portByIndex (plugin, i);
+                const juce::String symbol = lilv.nodeAsString (lilv.portSymbol (plugin, port));
+                for (const auto& [name, uri] : keys)
+                    if (auto* n = lilv.portGet (plugin, port, node (uri)))
+                    {
+                        add (symbol + " " + name, n);
+                        lilv.nodeFree (n);
+                    }
+                if (auto* points = lilv.scalePoints (plugin, port))
+                {
+                    for (auto it = lilv.scalePointsBegin (points); ! lilv.scalePointsIsEnd (points, it); it = lilv.scalePointsNext (points, it))
+                    {
+                        const auto* sp = lilv.scalePointsGet (points, it);
+                        add (symbol + " scale point " + lilv.nodeAsString (lilv.scalePointLabel (sp)), lilv.scalePointValue (sp));
+                    }
+                    lilv.scalePointsFree (points);
+                }
+            }
+
+            auto* presetClass = node ("http://lv2plug.in/ns/ext/presets#Preset");
+            auto* portKey = node ("http://lv2plug.in/ns/lv2core#port");
+            auto* symbolKey = node ("http://lv2plug.in/ns/lv2core#symbol");
+            auto* valueKey = node ("http://lv2plug.in/ns/ext/presets#value");
+            auto* list = lilv.related (plugin, presetClass);
+            if (list == nullptr)
+                return result;
+
+            for (auto it = lilv.nodesBegin (list); ! lilv.nodesIsEnd (list, it); it = lilv.nodesNext (list, it))
+            {
+                const auto* presetNode = lilv.nodesGet (list, it);
+                lilv.loadResource (world, presetNode);
+                const juce::String preset = lilv.nodeAsUri (presetNode);
+                auto* portNodes = lilv.findNodes (world, presetNode, portKey, nullptr);
+                if (portNodes == nullptr)
+                    continue;
+                for (auto p = lilv.nodesBegin (portNodes); ! lilv.nodesIsEnd (portNodes, p); p = lilv.nodesNext (portNodes, p))
+                {
+                    const auto* portNode = lilv.nodesGet (portNodes, p);
+                    auto* symbols = lilv.findNodes (world, portNode, symbolKey, nullptr);
+                    auto* values = lilv.findNodes (world, portNode, valueKey, nullptr);
+                    if (symbols != nullptr && values != nullptr && ! lilv.nodesIsEnd (symbols, lilv.nodesBegin (symbols))
+                        && ! lilv.nodesIsEnd (values, lilv.nodesBegin (values)))
+                        add (preset.fromLastOccurrenceOf (":", false, false) + " "
+                                 + lilv.nodeAsString (lilv.nodesGet (symbols, lilv.nodesBegin (symbols))),
+                             lilv.nodesGet (values, lilv.nodesBegin (values)));
+                    for (auto* nodes : { symbols, values })
+                        if (nodes != nullptr)
+                            lilv.nodesFree (nodes);
+                }
+                lilv.nodesFree (portNodes);
             }
             lilv.nodesFree (list);
             return result;

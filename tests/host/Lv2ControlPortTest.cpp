@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace vlk::test;
@@ -150,6 +153,38 @@ namespace
         return rmsDb (d, from) - rmsDb (reference, from);
     }
 
+    // A number's text read as a float, whatever the locale; nothing when the
+    // whole text is not one number.
+    std::optional<float> readFloat (const juce::String& text)
+    {
+        const auto s = text.toStdString();
+        float value = 0.0f;
+        const auto [end, error] = std::from_chars (s.data(), s.data() + s.size(), value);
+        if (error != std::errc() || end != s.data() + s.size())
+            return std::nullopt;
+        return value;
+    }
+
+    // The significant digits a decimal's text holds: 1.10000002 holds 9, 20000.0 holds 1.
+    int significantDigits (const juce::String& text)
+    {
+        const auto digits = text.removeCharacters ("-+.").trimCharactersAtStart ("0").trimCharactersAtEnd ("0");
+        return juce::jmax (1, digits.length());
+    }
+
+    // The fewest significant digits that read back as the same float.
+    int fewestDigits (float value)
+    {
+        for (int digits = 1; digits < 9; ++digits)
+        {
+            char text[64];
+            std::snprintf (text, sizeof (text), "%.*e", digits - 1, (double) value);
+            if (readFloat (juce::String (text).replace (",", ".")) == value)
+                return digits;
+        }
+        return 9;
+    }
+
     class Lv2ControlPorts : public ::testing::Test
     {
     protected:
@@ -236,6 +271,65 @@ TEST_F (Lv2ControlPorts, HostsReadEveryParameterAsAnInputControlPortInItsOwnUnit
     const auto* mode = findPort (ports, "modeParam");
     ASSERT_NE (mode, nullptr);
     EXPECT_EQ (mode->scalePoints.at (4.0f), "Left");
+}
+
+TEST_F (Lv2ControlPorts, EveryNumberTheBundleWritesIsTheShortestDecimalOfItsFloat)
+{
+    // A host's dialog refused 1.1 typed at Ratio's minimum when the bundle
+    // wrote 1.10000002; lilv hands a number with an exponent to hosts as an
+    // atom:Double, which Ardour's presets ignore.
+    Lv2BundleView bundle (lilv);
+    const auto numbers = bundle.numberTexts();
+    ASSERT_GT (numbers.size(), 200u) << "the ranges, scale points and presets' values are missing";
+
+    for (const auto& n : numbers)
+    {
+        SCOPED_TRACE ((n.where + " = " + n.text).toStdString());
+        EXPECT_FALSE (n.text.containsAnyOf ("eE")) << "written with an exponent";
+        const auto read = readFloat (n.text);
+        ASSERT_TRUE (read.has_value()) << "not a plain decimal";
+        EXPECT_EQ (*read, n.value) << "lilv hands hosts another float than the text holds";
+        EXPECT_EQ (significantDigits (n.text), fewestDigits (*read)) << "not the shortest decimal of its float";
+        const auto fraction = n.text.fromFirstOccurrenceOf (".", false, false);
+        EXPECT_TRUE (fraction == "0" || ! fraction.endsWithChar ('0')) << "zeros to spare";
+    }
+
+    const auto textOf = [&] (const juce::String& where) -> juce::String
+    {
+        for (const auto& n : numbers)
+            if (n.where == where)
+                return n.text;
+        return "(none)";
+    };
+
+    // Each end of a range is the float the plug-in's parameter has there.
+    for (const auto& e : expectedPorts)
+    {
+        SCOPED_TRACE (e.symbol);
+        EXPECT_EQ (readFloat (textOf (juce::String (e.symbol) + " lv2:minimum")), e.minimum);
+        EXPECT_EQ (readFloat (textOf (juce::String (e.symbol) + " lv2:maximum")), e.maximum);
+    }
+    EXPECT_EQ (textOf ("ratioParam lv2:minimum"), "1.1");
+    EXPECT_EQ (textOf ("attackParam lv2:minimum"), "0.02");
+
+    // An empty <> would be the file itself: lilv gave it as the maker's mail.
+    EXPECT_FALSE (juce::File (VLK_BUILT_LV2).getChildFile ("dsp.ttl").loadFileAsString().contains ("<>"));
+
+    // The latency port has a range that holds what the plug-in reports.
+    EXPECT_EQ (readFloat (textOf ("latency lv2:minimum")), 0.0f);
+    const auto maximum = readFloat (textOf ("latency lv2:maximum"));
+    ASSERT_TRUE (maximum.has_value());
+    for (const auto rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        Lv2DirectHost::Setup setup;
+        setup.sampleRate = rate;
+        Lv2DirectHost host (setup, firstParameterPort);
+        ASSERT_TRUE (host.instantiated());
+        const std::vector<float> silence (64, 0.0f);
+        host.render (silence, 64);
+        EXPECT_GT (host.control (Lv2DirectHost::latency), 0.0f) << rate;
+        EXPECT_LE (host.control (Lv2DirectHost::latency), *maximum) << rate;
+    }
 }
 
 TEST_F (Lv2ControlPorts, EveryFactoryPresetCarriesItsProgramAsPortValues)

@@ -39,6 +39,13 @@ namespace vlk::test
             uint32_t lengthSize = sizeof (int32_t);
             int64_t maxBlockLength = 512;
             bool boundedBlockLength = true;
+            // No features at all (no urid:map, no options), as lv2apply and
+            // ecasound instantiate.
+            bool giveFeatures = true;
+            // Ports left unconnected, as hosts leave the optional ones they
+            // do not use (GStreamer's element connects audio and control
+            // ports only).
+            std::vector<uint32_t> unconnected;
         };
 
         // The audio ports and the ports every JUCE build of ours has.
@@ -93,8 +100,9 @@ namespace vlk::test
                 features.push_back ({ LV2_BUF_SIZE__boundedBlockLength, nullptr });
 
             std::vector<const LV2_Feature*> list;
-            for (auto& f : features)
-                list.push_back (&f);
+            if (setup.giveFeatures)
+                for (auto& f : features)
+                    list.push_back (&f);
             list.push_back (nullptr);
 
             const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
@@ -108,14 +116,19 @@ namespace vlk::test
             inEvents.resize (1024);
             outEvents.resize (65536);
 
-            descriptor->connect_port (handle, audioIn1, audio[0].data());
-            descriptor->connect_port (handle, audioIn2, audio[1].data());
-            descriptor->connect_port (handle, audioOut1, audio[2].data());
-            descriptor->connect_port (handle, audioOut2, audio[3].data());
-            descriptor->connect_port (handle, eventsIn, inEvents.data());
-            descriptor->connect_port (handle, eventsOut, outEvents.data());
+            const auto connect = [&] (uint32_t port, void* data)
+            {
+                if (std::find (setup.unconnected.begin(), setup.unconnected.end(), port) == setup.unconnected.end())
+                    descriptor->connect_port (handle, port, data);
+            };
+            connect (audioIn1, audio[0].data());
+            connect (audioIn2, audio[1].data());
+            connect (audioOut1, audio[2].data());
+            connect (audioOut2, audio[3].data());
+            connect (eventsIn, inEvents.data());
+            connect (eventsOut, outEvents.data());
             for (uint32_t port = latency; port < portCount; ++port)
-                descriptor->connect_port (handle, port, &controls[port]);
+                connect (port, &controls[port]);
 
             controls[enabled] = 1.0f;
             descriptor->activate (handle);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -85,4 +86,65 @@ TEST (Lv2Instantiation, EveryWayOfGivingTheBlockLengthsInstantiatesAndRunsLongBl
         // The plug-in's output does not depend on the host's block length.
         EXPECT_EQ (differing, 0u) << "the long blocks' output differs from the short blocks'";
     }
+}
+
+TEST (Lv2Instantiation, HostsThatLeaveOptionalPortsUnconnectedOrGiveNoFeaturesRunItAsAFullHostDoes)
+{
+    // GStreamer's element connects audio and control ports only; lv2apply
+    // and ecasound also give no features at all (no urid:map, no options)
+    // and crash on a failed instantiation.
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+
+    using H = Lv2DirectHost;
+    const auto with = [] (std::vector<uint32_t> unconnected, bool features)
+    {
+        H::Setup s;
+        s.unconnected = std::move (unconnected);
+        s.giveFeatures = features;
+        return s;
+    };
+
+    struct Case
+    {
+        const char* name;
+        H::Setup setup;
+    };
+    const Case cases[] = {
+        { "atom input unconnected", with ({ H::eventsIn }, true) },
+        { "atom output unconnected", with ({ H::eventsOut }, true) },
+        { "both atom ports unconnected (GStreamer)", with ({ H::eventsIn, H::eventsOut }, true) },
+        { "latency, free-wheeling and enabled unconnected", with ({ H::latency, H::freeWheeling, H::enabled }, true) },
+        { "no features at all, every port connected", with ({}, false) },
+        { "no features and every optional port unconnected (lv2apply)",
+          with ({ H::eventsIn, H::eventsOut, H::latency, H::freeWheeling, H::enabled }, false) },
+    };
+
+    const auto signal = testSignal (24000, 48000.0);
+    H full ({}, fixedPortCount);
+    ASSERT_TRUE (full.instantiated());
+    const auto reference = full.render (signal, 512);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        H host (c.setup, fixedPortCount);
+        ASSERT_TRUE (host.instantiated()) << "instantiate returned no instance";
+
+        const auto out = host.render (signal, 512);
+        ASSERT_EQ (out.size(), reference.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            differing += out[i] != reference[i] ? 1 : 0;
+        EXPECT_EQ (differing, 0u) << "the output differs from a host's that connects every port";
+
+        // Where the latency port is connected, it tells the plug-in's latency.
+        const auto connected = [&] (uint32_t port)
+        { return std::find (c.setup.unconnected.begin(), c.setup.unconnected.end(), port) == c.setup.unconnected.end(); };
+        if (connected (H::latency))
+        {
+            EXPECT_EQ (host.control (H::latency), full.control (H::latency));
+        }
+    }
+    EXPECT_GT (full.control (H::latency), 0.0f);
 }
