@@ -7,6 +7,7 @@
 #include "host/Lilv.h"
 #include "host/Lv2DirectHost.h"
 #include "host/SpawnedProcess.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -91,31 +92,6 @@ namespace
         return code;
     }
 
-    // Sets an environment variable for the lifetime of the object.
-    class ScopedVariable
-    {
-    public:
-        ScopedVariable (const char* n, const juce::String& value) :
-            name (n)
-        {
-            if (const char* v = std::getenv (n))
-                previous = v;
-            ::setenv (n, value.toRawUTF8(), 1);
-        }
-
-        ~ScopedVariable()
-        {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-        }
-
-    private:
-        const char* name;
-        std::optional<std::string> previous;
-    };
-
     // How far below the reference the difference lies, in dB, over both
     // channels; the host's output is taken from `delay` frames on.
     double differenceDb (const juce::AudioBuffer<float>& host, const juce::AudioBuffer<float>& reference, int delay)
@@ -138,7 +114,7 @@ TEST (Lv2CommandLineHosts, GStreamerLv2applyAndEcasoundRenderAsTheVst3Does)
     ASSERT_TRUE (home.redirectsApplicationData());
     const auto folder = home.getFolder();
     // lilv reads LV2_PATH: the built bundle alone, never the machine's plug-ins.
-    const ScopedVariable lv2Path ("LV2_PATH", juce::File (VLK_BUILT_LV2).getParentDirectory().getFullPathName());
+    const ScopedEnvironment lv2Path ("LV2_PATH", juce::File (VLK_BUILT_LV2).getParentDirectory().getFullPathName());
 
     const auto input = folder.getChildFile ("in.wav");
     const auto signal = testSignal();
