@@ -97,9 +97,25 @@ namespace
         const int code = ardour.waitForExit (300000);
         const auto file = out.getChildFile ("render.wav");
 
+        // Under a heavy load Ardour 7.3 now and then stalls before its output
+        // (as the session scripts see too): its threads' stacks show where it
+        // stood, and the run is started once more.
+        if (code == -1)
+        {
+            std::cout << "[ Ardour  ] case \"" << ardourCase << "\": Ardour still ran after 300 s; its threads' stacks:\n";
+            juce::ChildProcess gdb;
+            if (gdb.start (juce::StringArray { "gdb", "-p", juce::String (ardour.getPid()), "-batch", "-ex", "thread apply all bt 25" }))
+            {
+                for (const auto& line : juce::StringArray::fromLines (gdb.readAllProcessOutput()))
+                    if (line.startsWith ("Thread") || line.startsWith ("#"))
+                        std::cout << line << "\n";
+            }
+            ardour.terminate (5000);
+        }
+
         if (! out.getChildFile ("rendered").existsAsFile() || ! file.existsAsFile())
         {
-            if (code == -2)
+            if (code == -2 || code == -1)
                 return false;
 
             render.failure = "Ardour rendered nothing (exit code " + juce::String (code) + "):\n" + log.loadFileAsString();
@@ -122,8 +138,8 @@ namespace
         return true;
     }
 
-    // Started once more when Ardour dies by a signal before it wrote its
-    // render (it sometimes does, in its own code); a second death fails.
+    // Started once more when Ardour dies by a signal or stalls before it
+    // wrote its render (it sometimes does, in its own code); a second time fails.
     Render renderInArdour (const juce::String& ardourCase)
     {
         Render render;
@@ -131,10 +147,10 @@ namespace
         if (runArdour (ardourCase, render))
             return render;
 
-        std::cout << "[ Ardour  ] case \"" << ardourCase << "\": Ardour died by a signal before it wrote its render; starting it once more\n";
+        std::cout << "[ Ardour  ] case \"" << ardourCase << "\": Ardour died by a signal or stalled before it wrote its render; starting it once more\n";
 
         if (! runArdour (ardourCase, render))
-            render.failure = "Ardour died by a signal twice before it wrote its render";
+            render.failure = "Ardour died by a signal or stalled twice before it wrote its render";
 
         return render;
     }

@@ -84,7 +84,9 @@ TEST_P (BuiltPlugin, DefaultsAreTheDefaultPreset)
 
 TEST_P (BuiltPlugin, ProgramsAreThePresets)
 {
-    ASSERT_EQ (plugin->getNumPrograms(), 20);
+    // A VST3 host lists the user slots too; the LV2 bundle, written once, only
+    // the factory programs.
+    ASSERT_EQ (plugin->getNumPrograms(), GetParam() == Format::vst3 ? 20 : 10);
     juce::StringArray names;
     for (int i = 0; i < plugin->getNumPrograms(); ++i)
         names.add (plugin->getProgramName (i));
