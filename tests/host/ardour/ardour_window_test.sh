@@ -1,25 +1,49 @@
 #!/usr/bin/env bash
 # Ardour's own window (Debian's Ardour 7 on the suite's X display, with its
-# window manager): the built VST3's editor opened from the mixer strip by a
-# double-click, then a factory program picked from the preset box at the top
-# of the plug-in window, all with real pointer and key events. Ardour 7.3
-# froze for good when the plug-in called it back from inside that pick, so
-# after it Ardour must still answer (save the session at Ctrl+S), and the
-# saved session must hold the program's values, with Ardour's preset not
-# marked as changed since the pick. Every wait has a limit that
-# fails the test instead of hanging; Ardour is ended at the end.
-# Arguments: the built VST3 bundle, the folder for the screenshot.
+# window manager): the built plug-in's editor opened from the mixer strip by a
+# double-click, then a factory program picked, all with real pointer and key
+# events, and the session saved at Ctrl+S.
+# VST3: the program comes from Ardour's preset box at the top of the plug-in
+# window. Ardour 7.3 froze for good when the plug-in called it back from
+# inside that pick, so after it Ardour must still answer, and the saved
+# session must hold the program's values, with Ardour's preset not marked as
+# changed since the pick.
+# LV2: the program comes from the preset box in the plug-in's own editor, a
+# change made inside, which reaches Ardour's controls (the LV2's control
+# ports, which Ardour saves and hands back on a reopen) only through the UI's
+# write function, from Ardour's idle call. Ardour's engine runs a plug-in
+# with the transport stopped too (the transport is never started here), so
+# the session has the plug-in switched off in Ardour, which runs no block of
+# it then: none runs between the picks and the save. Two programs are picked
+# one after the other, so that ports change twice with no block between.
+# The saved session must hold the program's port values as the bundle's
+# preset gives them, and a new headless Ardour reopening it, the plug-in
+# switched on, must show and play the program.
+# Every wait has a limit that fails the test instead of hanging; Ardour is
+# ended at the end.
+# Arguments: LV2|VST3, the built bundle, the folder for the screenshot, the
+# vlk_host tool (for the LV2).
 set -euo pipefail
 
-format=VST3
-bundle="$1"
-shots="$2"
+format="$1"
+bundle="$2"
+shots="$3"
+host="${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 
-# The program to pick, and its place in the preset box's menu, which lists
-# "Default" and then the plug-in's programs in alphabetical order.
+# The program to pick, and its place in the preset box's menu: Ardour's
+# lists "Default" and then the plug-in's programs in alphabetical order; the
+# editor's lists the programs in their own order and opens with the current
+# one selected, the first at the start. In the LV2's editor another program
+# (Mastering - Tight) is picked first, so that each port both change changes
+# twice before any block has run.
 program="Drum Bus - Smasher"
-menu_position=4
+picks=(4)
+inactive=""
+if [ "$format" = LV2 ]; then
+    picks=(1 5)
+    inactive=1
+fi
 
 # Making the session takes a few seconds; a hung run is ended after this.
 export VLK_ARDOUR_TIMEOUT=120
@@ -73,7 +97,7 @@ wait_for() {
 # The session, made headless; "expected" is the same session with the program
 # picked where no editor was ever opened.
 clear_session() { rm -rf "$work/session" "$work/session.done"; }
-VLK_SESSION_DIR="$work/session" VLK_PLUGIN_ID="$plugin_id" VLK_PROGRAM="$program" VLK_DONE_FILE="$work/session.done" \
+VLK_INACTIVE="$inactive" VLK_SESSION_DIR="$work/session" VLK_PLUGIN_TYPE="$format" VLK_PLUGIN_ID="$plugin_id" VLK_PROGRAM="$program" VLK_DONE_FILE="$work/session.done" \
     run_ardour "$here/window_session.lua" "$work/session.done" clear_session
 [ -e "$work/session.done" ] || fail "Ardour did not make the session"
 session="$work/session/window.ardour"
@@ -102,19 +126,22 @@ cat > "$config/config" <<'EOF'
 </Ardour>
 EOF
 
-# The plug-in's values as a session file holds them: the VST3's Port values,
-# which Ardour reads from the plug-in and hands back to it when it opens the
-# session (id<TAB>value lines). Ardour 7.3 moves the values its own controls
-# store only on changes it takes for the user's, which a program picked from
-# its preset menu must not be.
+# The plug-in's values as a session file holds them (id<TAB>value lines),
+# which Ardour hands back to the plug-in when it opens the session: the
+# VST3's Port values, which Ardour reads from the plug-in (Ardour 7.3 moves
+# the values its own controls store only on changes it takes for the user's,
+# which a program picked from its preset menu must not be), or the LV2's
+# control ports by their symbols.
 controls_of() {
-    sed -n 's/.*<Port id="\([0-9]*\)" value="\([^"]*\)".*/\1\t\2/p' "$1" | sort
+    sed -n -e 's/.*<Port id="\([0-9]*\)" value="\([^"]*\)".*/\1\t\2/p' \
+           -e 's/.*<Port symbol="\([^"]*\)" value="\([^"]*\)".*/\1\t\2/p' "$1" | sort
 }
 # Succeeds when both files hold the same values (a normalised value may come
 # back a rounding step away).
 same_controls() {
     awk -F'\t' 'NR == FNR { want[$1] = $2; next }
-                { seen++; d = $2 - want[$1]; if (d < 0) d = -d; if (!($1 in want) || d > 1e-4) bad = 1 }
+                { seen++; d = $2 - want[$1]; if (d < 0) d = -d; m = want[$1] < 0 ? -want[$1] : want[$1]
+                  if (!($1 in want) || d > 1e-4 * (m > 1 ? m : 1)) bad = 1 }
                 END { exit (bad || seen != length (want) || seen == 0) }' <(controls_of "$1") <(controls_of "$2")
 }
 same_controls "$work/before.ardour" "$work/session/expected.ardour" \
@@ -166,9 +193,11 @@ for attempt in 1 2 3; do
 done
 park_pointer
 
-# The preset box sits in the plug-in window's tool bar, 250 pixels left of
-# the window's right edge. A click opens its menu (a window of its own, taller
-# than any tooltip); then the program is chosen with the arrow keys.
+# Ardour's preset box sits in the plug-in window's tool bar, 250 pixels left
+# of the window's right edge; the editor's in the editor's tool bar, 66 to
+# 280 pixels in (at the scale a new home starts with). A click opens its menu
+# (a window of its own, taller than any tooltip); then the program is chosen
+# with the arrow keys.
 # A window that goes while xdotool looks at it ends xdotool with an X error:
 # that look finds what it found so far.
 visible_windows() { { xdotool search --onlyvisible --name '' 2>/dev/null || true; } | sort; }
@@ -181,27 +210,49 @@ plugin_laid_out() {
     [ -n "$plugin_width" ] && [ "$plugin_width" = "$previous" ] && [ "$plugin_width" -gt 300 ]
 }
 wait_for 30 plugin_laid_out || fail "the plug-in window never kept one size"
-visible_windows > "$work/windows.before"
-xdo mousemove --window "$plugin" "$((plugin_width - 250))" 16 click 1
+if [ "$format" = LV2 ]; then
+    # The editor's own window, the innermost of those more than 300 pixels
+    # wide in the plug-in window (Ardour wraps it in windows of its own).
+    editor=""
+    editor_shown() {
+        editor="$(xwininfo -tree -id "$plugin" 2>/dev/null \
+            | awk 'match ($0, / [0-9]+x[0-9]+[+-]/) && substr ($0, RSTART + 1) + 0 > 300 { id = $1 } END { print id }')"
+        [ -n "$editor" ]
+    }
+    wait_for 30 editor_shown || fail "the plug-in's editor never showed in its window"
+fi
+menu=""
 menu_open() {
     local w height
     for w in $(visible_windows | comm -13 "$work/windows.before" -); do
         height="$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^HEIGHT=//p')"
-        [ -n "$height" ] && [ "$height" -gt 150 ] && return 0
+        [ -n "$height" ] && [ "$height" -gt 150 ] && menu="$w" && return 0
     done
     return 1
 }
-wait_for 30 menu_open || fail "the preset box's menu did not open"
+menu_closed() { ! visible_windows | grep -qx "$menu"; }
 # Off the menu, the pointer selects none of its entries: the first Down
-# selects the first.
-park_pointer
-keys=()
-for _ in $(seq "$menu_position"); do keys+=(Down); done
-xdo key --delay 100 "${keys[@]}" Return
+# selects the first in Ardour's menu, the one after the current in the
+# editor's. The next pick waits until the menu has gone.
+for steps in "${picks[@]}"; do
+    visible_windows > "$work/windows.before"
+    if [ "$format" = VST3 ]; then
+        xdo mousemove --window "$plugin" "$((plugin_width - 250))" 16 click 1
+    else
+        xdo mousemove --window "$editor" 120 14 click 1
+    fi
+    wait_for 30 menu_open || fail "the preset box's menu did not open"
+    park_pointer
+    keys=()
+    for _ in $(seq "$steps"); do keys+=(Down); done
+    xdo key --delay 100 "${keys[@]}" Return
+    wait_for 30 menu_closed || fail "the preset box's menu did not close"
+done
 
-# Ardour answers: Ctrl+S in its main window saves the session. The program's
-# values reach Ardour after its call returns, so it saves again until they
-# are there.
+# Ardour answers: Ctrl+S in its main window saves the session, at once. The
+# program's values reach Ardour after its call returns (VST3), or from
+# Ardour's next idle call of the editor (LV2), which a key sent to Ardour
+# may overtake on a busy machine; so it saves again until they are there.
 saved_at() { stat -c '%y' "$session"; }
 save_session() {
     local before
@@ -211,6 +262,7 @@ save_session() {
     wait_for 60 saved
 }
 save_session || fail "Ardour froze after the program was picked: the session was not saved"
+saves=1
 end=$((SECONDS + 60))
 until same_controls "$session" "$work/session/expected.ardour"; do
     if [ "$SECONDS" -ge "$end" ]; then
@@ -221,16 +273,58 @@ until same_controls "$session" "$work/session/expected.ardour"; do
     fi
     sleep 0.5
     save_session || fail "Ardour stopped answering"
+    saves=$((saves + 1))
 done
-
-# A program picked from Ardour's own preset box is not the user's change: once
-# the plug-in has told Ardour its values, Ardour keeps the preset unmarked.
-save_session || fail "Ardour stopped answering"
-grep -q 'parameter-changed-since-last-preset="0"' "$session" \
-    || fail "Ardour marks the picked program \"$program\" as changed since it was picked"
+echo "save $saves holds the program"
 
 mkdir -p "$shots"
+shot="$shots/ardour-window-program-pick-$format.png"
+[ "$format" = VST3 ] && shot="$shots/ardour-window-program-pick.png"
 dump_screen
-python3 "$here/xwd_image.py" png "$work/screen.xwd" "$shots/ardour-window-program-pick.png"
-echo "screenshot: $shots/ardour-window-program-pick.png"
+python3 "$here/xwd_image.py" png "$work/screen.xwd" "$shot"
+echo "screenshot: $shot"
+
+if [ "$format" = VST3 ]; then
+    # A program picked from Ardour's own preset box is not the user's change:
+    # once the plug-in has told Ardour its values, Ardour keeps the preset
+    # unmarked.
+    save_session || fail "Ardour stopped answering"
+    grep -q 'parameter-changed-since-last-preset="0"' "$session" \
+        || fail "Ardour marks the picked program \"$program\" as changed since it was picked"
+    echo "ok"
+    exit 0
+fi
+
+# The plug-in stayed switched off, so no block ran; the saved ports hold the
+# program as the bundle's preset gives it.
+grep -q '<Processor [^>]*active="0"[^>]*type="lv2"' "$session" \
+    || fail "the saved session has the plug-in switched on: blocks may have run"
+controls_of "$session" > "$work/saved.values"
+python3 "$here/lv2_program_values.py" "$bundle" "$program" "$work/saved.values" \
+    || fail "the saved session's ports do not hold the program \"$program\""
+stop_ardour
+
+# A new headless Ardour reopens the saved session, the test sine put before
+# the plug-in, and renders it: its controls and its audio are the program's,
+# as our host tool plays the program from the same sine.
+seconds=4
+clear_reopen() { rm -rf "$work/out/reopen" "$work"/reopen.*; mkdir -p "$work/out/reopen"; }
+clear_reopen
+VLK_STAGE=reopen VLK_SESSION_DIR="$work/session" VLK_SESSION_NAME=window VLK_TRACK=Track \
+VLK_SECONDS="$seconds" VLK_OUT_DIR="$work/out/reopen" VLK_EXPORT_PRESET="$preset_id" \
+VLK_PRESET_FILE="$work/vlk-float.preset" VLK_VALUES_FILE="$work/reopen.values" VLK_DONE_FILE="$work/reopen.done" \
+    run_ardour "$here/roundtrip.lua" "$work/reopen.done" clear_reopen
+[ -e "$work/reopen.done" ] || fail "Ardour did not reopen and render the session"
+python3 "$here/lv2_program_values.py" "$bundle" "$program" "$work/reopen.values" \
+    || fail "the reopened session's controls do not show the program \"$program\""
+
+python3 "$here/sine_wav.py" write "$work/sine.wav" "$seconds"
+"$host" render "$host_target" "$work/sine.wav" "$work/program.wav" --program "$program" >/dev/null
+"$host" render "$host_target" "$work/sine.wav" "$work/start.wav" >/dev/null
+reopened="$(ls "$work"/out/reopen/*.wav | head -n 1)"
+to_program="$(python3 "$here/sine_wav.py" difference "$reopened" "$work/program.wav")"
+to_start="$(python3 "$here/sine_wav.py" difference "$reopened" "$work/start.wav")"
+echo "the reopened session's render differs from the program's by $to_program dB, from the start values' by $to_start dB"
+awk -v p="$to_program" -v s="$to_start" 'BEGIN { exit !(p < -60 && s > -20) }' \
+    || fail "the reopened session does not play the program \"$program\""
 echo "ok"

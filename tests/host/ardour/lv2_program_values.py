@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Compares the control values Ardour shows (name<TAB>value... lines) with a
-program's values as the built LV2 bundle gives them: its preset's port values,
-written by the plug-in itself from the program, matched to Ardour's controls
-through the ports' names and symbols in the bundle's dsp.ttl.
+"""Compares the control values Ardour shows (name<TAB>value... lines) or a
+session holds (symbol<TAB>value lines) with a program's values as the built
+LV2 bundle gives them: its preset's port values, written by the plug-in itself
+from the program, matched to Ardour's controls through the ports' names and
+symbols in the bundle's dsp.ttl.
 Arguments: the LV2 bundle, the program's label, Ardour's values file."""
 import re
 import sys
@@ -32,7 +33,7 @@ seen = 0
 with open(values_file, encoding="utf-8") as f:
     for line in f:
         fields = line.rstrip("\n").split("\t")
-        symbol = names.get(fields[0])
+        symbol = names.get(fields[0], fields[0])
         if symbol is None or symbol not in preset:
             continue
         seen += 1

@@ -1,7 +1,10 @@
 -- One half of a session round trip through the plug-in in a headless Ardour.
 -- VLK_STAGE=save creates the session, feeds it the test sine, selects a
 -- program and changes controls as a user would, renders and saves it;
--- VLK_STAGE=reopen loads that session in a new process and renders it again.
+-- VLK_STAGE=reopen loads that session in a new process and renders it again;
+-- it also reopens a session saved elsewhere with the plug-in first on its
+-- only track, maybe switched off (VLK_SESSION_NAME and VLK_TRACK set: the
+-- sine is put before the plug-in, which is switched on, unsaved).
 -- Each stage writes the plug-in's control values as Ardour shows them
 -- (name<TAB>value<TAB>lower<TAB>upper<TAB>text lines) to VLK_VALUES_FILE, the
 -- save stage also those right after the program to VLK_VALUES_FILE.program,
@@ -46,15 +49,25 @@ if stage == "save" then
 	sine, plugin, track, tracks = nil, nil, nil, nil
 	wait_for_cycles (4)
 else
-	assert (load_session (env ("VLK_SESSION_DIR"), "roundtrip"), "could not load the session")
+	assert (load_session (env ("VLK_SESSION_DIR"), os.getenv ("VLK_SESSION_NAME") or "roundtrip"), "could not load the session")
+	if os.getenv ("VLK_TRACK") then
+		install_export_preset ()
+		local sine = ARDOUR.LuaAPI.new_luaproc (Session, "VLK Test Sine")
+		assert (not sine:isnil (), "the test sine script is missing")
+		Session:route_by_name (env ("VLK_TRACK")):add_processor_by_index (sine, 0, nil, true)
+		sine = nil
+	end
 	wait_for_cycles (4)
 end
 
-local track = Session:route_by_name ("Sine")
+local track = Session:route_by_name (os.getenv ("VLK_TRACK") or "Sine")
 assert (not track:isnil (), "the track is missing")
 local processor = track:nth_plugin (1)
 assert (not processor:isnil (), "the plug-in is missing")
 local insert = processor:to_insert ()
+if os.getenv ("VLK_TRACK") then
+	processor:activate ()
+end
 local automatable = processor:to_automatable ()
 
 local function controls ()
