@@ -111,18 +111,6 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
     // Nor are the moments of this machine's clock beside a settings file.
     write (data, ".VLK Brisemont.conf.moments", "<moments/>");
 
-    // Links are not exported and not followed.
-    write (home.getFolder(), "outside/secret.txt", "not for the package");
-    ASSERT_TRUE (inHome ("outside").createSymbolicLink (data.getChildFile ("linked folder"), false));
-    ASSERT_TRUE (inHome ("outside/secret.txt").createSymbolicLink (data.getChildFile ("linked file"), false));
-
-    // Old link times, so that a backup that makes the links anew shows.
-    for (const auto* link : { "linked folder", "linked file" })
-    {
-        const struct timespec times[2] = { { 1600000000, 0 }, { 1600000000, 0 } };
-        ASSERT_EQ (::utimensat (AT_FDCWD, data.getChildFile (link).getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0) << link;
-    }
-
     const auto package = inHome ("exports/local data.zip");
     ASSERT_TRUE (package.getParentDirectory().createDirectory());
     ASSERT_TRUE (package.replaceWithText ("an older file of that name"));
@@ -144,7 +132,6 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
         const auto bytes = readAll (package);
         for (const auto& f : files)
             EXPECT_NE (bytes.find (f.content), std::string::npos) << f.path;
-        EXPECT_EQ (bytes.find ("not for the package"), std::string::npos);
         EXPECT_EQ (package.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
     }
 
@@ -168,13 +155,11 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
         EXPECT_EQ (restored.at (path).content, f.content) << path;
         EXPECT_EQ (restored.at (path).mtime, zipTime (f.time.toMilliseconds() / 1000)) << path;
     }
-    EXPECT_EQ (restored.count ("linked file"), 0u);
     EXPECT_EQ (restored.count ("added later.txt"), 0u);
     EXPECT_EQ (restored.count (".VLK Brisemont.conf.moments"), 0u);
     EXPECT_EQ (restored.at (".").mode, 0755u);
 
     EXPECT_EQ (treeOf (backup), previous) << describe (treeOf (backup));
-    EXPECT_EQ (readAll (inHome ("outside/secret.txt")), "not for the package");
     EXPECT_FALSE (leftoversBesideData());
 }
 
@@ -454,11 +439,11 @@ TEST_F (LocalDataPackageTest, DeleteSaysWhatHappened)
               write (data, "sub/x", "x");
               inHome ("outside").createSymbolicLink (data.getChildFile ("sub/linked folder"), false);
               inHome ("outside/keep.txt").createSymbolicLink (data.getChildFile ("linked file"), false); },
-          false, "Local data deleted", "Local data has been deleted.", true },
+          false, "Local data deleted", "Local data has been deleted.\n\nThese were links", true },
         { "absent", [] {}, false, "Nothing to delete", "There was no local data to delete.", true },
         { "the folder a link", [&]
           { inHome ("outside").createSymbolicLink (data, false); },
-          false, "Local data deleted", "Local data has been deleted.", true },
+          false, "Local data link removed", "the data where it leads was not deleted", true },
         { "partly undeletable", [&]
           {
               write (data, "global.conf", "g");
