@@ -230,6 +230,13 @@ namespace DesktopWindows
         auto* x = juce::X11Symbols::getInstance();
         ::Window ownerWindow = (::Window) owner;
 
+        // Only a window the manager manages (it gets WM_STATE): an editor
+        // embedded in a host's window is none, and a manager may take a box
+        // said to belong to such a window for one of a whole group.
+        const auto wmState = x->xInternAtom (d, "WM_STATE", False);
+        if (property (d, ownerWindow, wmState, wmState).isEmpty())
+            return;
+
         x->xChangeProperty (d, (::Window) window, x->xInternAtom (d, "WM_TRANSIENT_FOR", False), XA_WINDOW, 32,
                             PropModeReplace, reinterpret_cast<unsigned char*> (&ownerWindow), 1);
         x->xFlush (d);

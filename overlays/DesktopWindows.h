@@ -26,6 +26,7 @@ namespace DesktopWindows
 
     // Marks window as belonging to owner (WM_TRANSIENT_FOR): the window
     // manager keeps it above owner, also when owner is clicked and raised.
+    // Nothing when owner is not a top-level window the manager manages.
     void keepAboveOwner (unsigned long window, unsigned long owner);
 
     // Where the window's top-left corner is on the screen now, in the X

@@ -481,3 +481,33 @@ TEST_F (LocalDataPackageTest, DeleteSaysWhatHappened)
         ::unlink (data.getFullPathName().toRawUTF8());
     }
 }
+
+// The data folder belongs to another user (root, here) in a folder of the
+// user's own: the import can move it aside but not empty it, and says where
+// it is left rather than leaving it untold.
+TEST_F (LocalDataPackageTest, AReplacedFolderThatCannotBeRemovedIsToldWithWhereItIs)
+{
+    write (data, "global.conf", "root's");
+    ASSERT_TRUE (chmodTo (home.getFolder(), 0755));
+    ASSERT_TRUE (chownTo (data.getParentDirectory(), nobody));
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "imported" } })));
+    ASSERT_TRUE (chmodTo (package, 0644));
+
+    const auto said = juce::String (runAsNobody ([&]
+                                                 {
+        const auto o = LocalDataPackage::importPackage (package, data);
+        return (o.title + "\n" + o.message).toStdString(); }));
+
+    EXPECT_TRUE (said.startsWith ("Local data import complete\n")) << said;
+    EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "imported");
+
+    juce::File left;
+    for (const auto& f : data.getParentDirectory().findChildFiles (juce::File::findDirectories, false, "Velkorin.replaced-*"))
+        left = f;
+    ASSERT_TRUE (left.isDirectory()) << said;
+    EXPECT_TRUE (said.contains ("could not be removed completely")) << said;
+    EXPECT_TRUE (said.contains (left.getFullPathName())) << said;
+    EXPECT_TRUE (said.contains ("Permission denied")) << said;
+    EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "root's");
+}

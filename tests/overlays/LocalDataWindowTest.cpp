@@ -739,34 +739,77 @@ TEST_F (LocalDataPageWithZenity, APathWithLettersBeyondAsciiUnderTheCLocale)
 {
     open();
     const auto data = fillDataFolder();
-    const auto folder = home->getFolder().getChildFile (juce::CharPointer_UTF8 ("J\xc3\xa9r\xc3\xb4me"));
-    ASSERT_TRUE (folder.createDirectory());
-    const auto package = folder.getChildFile (juce::CharPointer_UTF8 ("donn\xc3\xa9\x65s.zip"));
+
+    // The desktop, where both choosers start, is a folder of a user named
+    // Jérôme: a plain name typed there gives a path beyond ASCII.
+    const auto desktop = home->getFolder().getChildFile (juce::CharPointer_UTF8 ("J\xc3\xa9r\xc3\xb4me"));
+    ASSERT_TRUE (desktop.createDirectory());
+    ASSERT_TRUE (home->getConfigFolder().getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DESKTOP_DIR=\"$HOME/" + desktop.getFileName() + "\"\n"));
+    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userDesktopDirectory), desktop);
+    const auto package = desktop.getChildFile ("package.zip");
     clickPage (SettingsOverlay::localData);
 
     // The chooser starts with the click, in a C locale with nothing else
-    // set, as some desktops start hosts; the path is typed in a UTF-8 one,
-    // as the user's keyboard gives it.
+    // set, as some desktops start hosts.
     const auto clickUnderCLocale = [&] (juce::Button& button)
     {
         ScopedEnvironment lang ("LANG", "C"), all ("LC_ALL", ""), ctype ("LC_CTYPE", "");
         click (button);
     };
-    ScopedEnvironment typing ("LC_ALL", "C.UTF-8");
 
     clickUnderCLocale (dialog->exportButton);
-    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", package, false)) << zenity.runs();
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", "package.zip", false)) << zenity.runs();
     waitForOutcome ("Local data export complete");
     answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
     ASSERT_TRUE (package.existsAsFile()) << zenity.runs();
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "changed"));
     clickUnderCLocale (dialog->importButton);
-    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", package, true)) << zenity.runs();
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", "package.zip", true)) << zenity.runs();
     waitForOutcome ("Local data import complete");
     answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
     EXPECT_EQ (treeOf (data).at ("presets/mine.conf").content, "mine");
+}
+
+// KDE's chooser, where there is one: a stand-in for kdialog that answers
+// with a path as kdialog prints it, in its locale's character set, where
+// a C locale has '?' for every byte beyond ASCII.
+TEST_F (LocalDataPage, KdialogHandsBackAPathBeyondAsciiUnderTheCLocale)
+{
+    open();
+    fillDataFolder();
+    const auto folder = home->getFolder().getChildFile (juce::CharPointer_UTF8 ("J\xc3\xa9r\xc3\xb4me"));
+    ASSERT_TRUE (folder.createDirectory());
+    const auto package = folder.getChildFile (juce::CharPointer_UTF8 ("donn\xc3\xa9\x65s.zip"));
+
+    const auto bin = home->getFolder().getChildFile ("kde bin");
+    const auto log = bin.getChildFile ("log"), answer = bin.getChildFile ("answer");
+    ASSERT_TRUE (writeBytes (answer, package.getFullPathName().toStdString()));
+    ASSERT_TRUE (writeBytes (bin.getChildFile ("kdialog"),
+                             "#!/bin/sh\n"
+                             "charmap=\"$(locale charmap)\"\n"
+                             "printf '%s\\n' \"$charmap\" \"$@\" > '" + log.getFullPathName().toStdString() + "'\n"
+                             "case \"$charmap\" in\n"
+                             "UTF-8) cat '" + answer.getFullPathName().toStdString() + "' ;;\n"
+                             "*) LC_ALL=C tr -c '\\000-\\177' '?' < '" + answer.getFullPathName().toStdString() + "' ;;\n"
+                             "esac\n"));
+    ASSERT_TRUE (bin.getChildFile ("kdialog").setExecutePermission (true));
+
+    ScopedEnvironment path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+    ScopedEnvironment kde ("KDE_FULL_SESSION", "true");
+    clickPage (SettingsOverlay::localData);
+    {
+        ScopedEnvironment lang ("LANG", "C"), all ("LC_ALL", ""), ctype ("LC_CTYPE", "");
+        click (dialog->exportButton);
+    }
+
+    auto* box = waitForWindow<juce::AlertWindow>();
+    ASSERT_NE (box, nullptr) << log.loadFileAsString();
+    EXPECT_EQ (box->getName(), "Local data export complete") << alertText (*box) << "\n" << log.loadFileAsString();
+    answerBox (box->getName(), "", "Ok");
+    EXPECT_TRUE (package.existsAsFile());
+    EXPECT_TRUE (log.loadFileAsString().contains ("--getsavefilename")) << log.loadFileAsString();
 }
 
 TEST_F (LocalDataPage, AMessageBoxStaysAboveItsDialogWhenTheDialogIsClicked)
