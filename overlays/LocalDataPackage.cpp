@@ -7,6 +7,7 @@
 #include "core/text/AsciiCase.h"
 #include "overlays/LocalDataFiles.h"
 
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <sys/stat.h>
@@ -256,10 +257,18 @@ namespace
     bool prepareThroughLinks (const juce::File& live, const juce::File& staging, std::vector<ThroughLink>& through,
                               juce::String& failure)
     {
+        // Compared as the file system spells it: live's own path may pass
+        // through links too.
+        char livePath[PATH_MAX];
+        const juce::File liveReal (::realpath (live.getFullPathName().toRawUTF8(), livePath) != nullptr
+                                       ? juce::String::fromUTF8 (livePath)
+                                       : live.getFullPathName());
+
         for (const auto& relative : LocalDataFiles::findLinks (live))
         {
-            const auto link = live.getChildFile (relative);
-            const auto staged = staging.getChildFile (relative);
+            // Joined, not getChildFile, which reads a leading '~' as home.
+            const juce::File link (live.getFullPathName() + "/" + relative);
+            const juce::File staged (staging.getFullPathName() + "/" + relative);
             juce::String why;
             const auto destination = LocalDataFiles::resolved (link, why);
             const auto stagedKind = LocalDataFiles::kindOf (staged);
@@ -272,7 +281,7 @@ namespace
 
             // One that leads into the folder itself leads to what the package
             // holds there: the link alone is kept.
-            if (! destination.isAChildOf (live))
+            if (! destination.isAChildOf (liveReal))
             {
                 ThroughLink t { relative, destination, LocalDataFiles::copyBeside (staged, destination, why),
                                 stagedKind == Kind::folder };

@@ -511,3 +511,45 @@ TEST_F (LocalDataPackageTest, AReplacedFolderThatCannotBeRemovedIsToldWithWhereI
     EXPECT_TRUE (said.contains ("Permission denied")) << said;
     EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "root's");
 }
+
+// A sub-folder moved elsewhere and linked back is exported with its files,
+// and an import fills the folder it leads to; a link back up to the data
+// folder is not followed round.
+TEST_F (LocalDataPackageTest, ALinkedSubFolderIsExportedAndStaysALinkThroughAnImport)
+{
+    write (data, "global.conf", "g");
+    write (home.getFolder(), "elsewhere/presets/a.conf", "a");
+    const auto elsewhere = inHome ("elsewhere/presets");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (data.getChildFile ("presets"), false));
+    ASSERT_TRUE (data.createSymbolicLink (data.getChildFile ("loop"), false));
+
+    const auto package = inHome ("package.zip");
+    const auto exported = LocalDataPackage::exportPackage (data, package);
+    ASSERT_TRUE (exported.succeeded) << exported.message;
+    {
+        juce::ZipFile zip (package);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            names.add (zip.getEntry (i)->filename);
+        names.sort (false);
+        EXPECT_EQ (names, juce::StringArray ({ "global.conf", "presets/a.conf" }));
+    }
+
+    write (elsewhere, "a.conf", "changed");
+    write (elsewhere, "b.conf", "only before");
+
+    const auto imported = LocalDataPackage::importPackage (package, data);
+    ASSERT_TRUE (imported.succeeded) << imported.message;
+    EXPECT_EQ (imported.title, "Local data import complete");
+
+    EXPECT_TRUE (data.getChildFile ("presets").isSymbolicLink());
+    EXPECT_EQ (data.getChildFile ("presets").getLinkedTarget(), elsewhere);
+    EXPECT_EQ (readAll (elsewhere.getChildFile ("a.conf")), "a");
+    EXPECT_FALSE (elsewhere.getChildFile ("b.conf").exists());
+    EXPECT_EQ (readAll (backup.getChildFile ("presets/a.conf")), "changed");
+    EXPECT_EQ (readAll (backup.getChildFile ("presets/b.conf")), "only before");
+    EXPECT_FALSE (backup.getChildFile ("presets").isSymbolicLink());
+    EXPECT_EQ (elsewhere.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (elsewhere.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_FALSE (leftoversBesideData());
+}

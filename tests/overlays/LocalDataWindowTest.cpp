@@ -789,11 +789,14 @@ TEST_F (LocalDataPage, KdialogHandsBackAPathBeyondAsciiUnderTheCLocale)
     ASSERT_TRUE (writeBytes (bin.getChildFile ("kdialog"),
                              "#!/bin/sh\n"
                              "charmap=\"$(locale charmap)\"\n"
-                             "printf '%s\\n' \"$charmap\" \"$@\" > '" + log.getFullPathName().toStdString() + "'\n"
-                             "case \"$charmap\" in\n"
-                             "UTF-8) cat '" + answer.getFullPathName().toStdString() + "' ;;\n"
-                             "*) LC_ALL=C tr -c '\\000-\\177' '?' < '" + answer.getFullPathName().toStdString() + "' ;;\n"
-                             "esac\n"));
+                             "printf '%s\\n' \"$charmap\" \"$@\" > '"
+                                 + log.getFullPathName().toStdString() + "'\n"
+                                                                         "case \"$charmap\" in\n"
+                                                                         "UTF-8) cat '"
+                                 + answer.getFullPathName().toStdString() + "' ;;\n"
+                                                                            "*) LC_ALL=C tr -c '\\000-\\177' '?' < '"
+                                 + answer.getFullPathName().toStdString() + "' ;;\n"
+                                                                            "esac\n"));
     ASSERT_TRUE (bin.getChildFile ("kdialog").setExecutePermission (true));
 
     ScopedEnvironment path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
@@ -806,7 +809,8 @@ TEST_F (LocalDataPage, KdialogHandsBackAPathBeyondAsciiUnderTheCLocale)
 
     auto* box = waitForWindow<juce::AlertWindow>();
     ASSERT_NE (box, nullptr) << log.loadFileAsString();
-    EXPECT_EQ (box->getName(), "Local data export complete") << alertText (*box) << "\n" << log.loadFileAsString();
+    EXPECT_EQ (box->getName(), "Local data export complete") << alertText (*box) << "\n"
+                                                             << log.loadFileAsString();
     answerBox (box->getName(), "", "Ok");
     EXPECT_TRUE (package.existsAsFile());
     EXPECT_TRUE (log.loadFileAsString().contains ("--getsavefilename")) << log.loadFileAsString();
