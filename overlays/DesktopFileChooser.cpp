@@ -121,12 +121,19 @@ bool DesktopFileChooser::usesKdialog()
 }
 
 juce::StringArray DesktopFileChooser::kdialogArguments (const juce::String& chooserTitle, const juce::File& folder,
-                                                        const juce::String& filePattern, Mode chooserMode)
+                                                        const juce::String& filePattern, Mode chooserMode,
+                                                        juce::uint64 ownerWindow)
 {
-    // As JUCE starts it, but without --attach: the chooser is kept up from
-    // here, as zenity's is.
-    return { "kdialog", "--title=" + chooserTitle, chooserMode == Mode::save ? "--getsavefilename" : "--getopenfilename",
-             folder.getFullPathName().trimCharactersAtEnd ("/") + "/", "(" + filePattern.replaceCharacter (';', ' ') + ")" };
+    // As JUCE starts it: attached to the owner's window, which kdialog's
+    // window then belongs to for the window manager.
+    juce::StringArray args { "kdialog", "--title=" + chooserTitle };
+
+    if (ownerWindow != 0)
+        args.addArray ({ "--attach", juce::String (ownerWindow) });
+
+    args.addArray ({ chooserMode == Mode::save ? "--getsavefilename" : "--getopenfilename",
+                     folder.getFullPathName().trimCharactersAtEnd ("/") + "/", "(" + filePattern.replaceCharacter (';', ' ') + ")" });
+    return args;
 }
 
 juce::StringArray DesktopFileChooser::zenityArguments (const juce::String& chooserTitle, const juce::File& folder,
@@ -186,8 +193,13 @@ void DesktopFileChooser::launch (std::function<void (const juce::File&)> callbac
 
     zenity = std::make_unique<juce::ChildProcess>();
 
+    juce::uint64 ownerWindow = 0;
+    if (owner != nullptr)
+        if (auto* peer = owner->getTopLevelComponent()->getPeer())
+            ownerWindow = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
+
     const auto command = zenityHere ? zenityArguments (title, folder, pattern, mode)
-                                    : kdialogArguments (title, folder, pattern, mode);
+                                    : kdialogArguments (title, folder, pattern, mode, ownerWindow);
 
     if (! zenity->start (underUtf8Locale (command), juce::ChildProcess::wantStdOut))
     {

@@ -59,7 +59,7 @@ private:
     static juce::StringArray zenityArguments (const juce::String& title, const juce::File& startFolder,
                                               const juce::String& pattern, Mode mode);
     static juce::StringArray kdialogArguments (const juce::String& title, const juce::File& startFolder,
-                                               const juce::String& pattern, Mode mode);
+                                               const juce::String& pattern, Mode mode, juce::uint64 ownerWindow);
 
     void timerCallback() override;
     void finish (const juce::File& chosen);

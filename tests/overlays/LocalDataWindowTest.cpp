@@ -813,7 +813,9 @@ TEST_F (LocalDataPage, KdialogHandsBackAPathBeyondAsciiUnderTheCLocale)
                                                              << log.loadFileAsString();
     answerBox (box->getName(), "", "Ok");
     EXPECT_TRUE (package.existsAsFile());
-    EXPECT_TRUE (log.loadFileAsString().contains ("--getsavefilename")) << log.loadFileAsString();
+    // Attached to the dialog's window, as JUCE attaches it.
+    EXPECT_TRUE (log.loadFileAsString().contains ("--attach\n" + juce::String ((juce::uint64) X11Probe::idOf (*dialog)) + "\n--getsavefilename\n"))
+        << log.loadFileAsString();
 }
 
 TEST_F (LocalDataPage, AMessageBoxStaysAboveItsDialogWhenTheDialogIsClicked)
