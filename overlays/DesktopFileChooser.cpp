@@ -4,6 +4,10 @@
 #include "overlays/DialogLook.h"
 #include "overlays/EditorWindowFocus.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
 #include <unistd.h>
 
 namespace
@@ -19,6 +23,52 @@ namespace
 
         return false;
     }
+
+    bool isKdeSession()
+    {
+        return juce::SystemStats::getEnvironmentVariable ("KDE_FULL_SESSION", {}).equalsIgnoreCase ("true");
+    }
+
+    // Whether a program started now reads and writes its text as UTF-8: the
+    // locale its environment names exists and has that character set.
+    bool childLocaleIsUtf8()
+    {
+        const char* name = nullptr;
+
+        for (const auto* variable : { "LC_ALL", "LC_CTYPE", "LANG" })
+            if (const char* value = std::getenv (variable); value != nullptr && *value != 0)
+            {
+                name = value;
+                break;
+            }
+
+        if (name == nullptr)
+            return false;
+
+        const auto locale = ::newlocale (LC_CTYPE_MASK, name, (locale_t) nullptr);
+        if (locale == (locale_t) nullptr)
+            return false;
+
+        const bool utf8 = std::strcmp (::nl_langinfo_l (CODESET, locale), "UTF-8") == 0;
+        ::freelocale (locale);
+        return utf8;
+    }
+}
+
+juce::StringArray DesktopFileChooser::underUtf8Locale (const juce::StringArray& command)
+{
+    // The chooser prints the chosen path in its locale's character set; in
+    // the C locale every letter beyond ASCII comes out as '?', and the path
+    // no longer names the file. Started through env with an argument list
+    // (no shell), it gets a UTF-8 character set and keeps the rest of the
+    // user's locale (its language), unless LC_ALL overrides everything.
+    if (childLocaleIsUtf8())
+        return command;
+
+    const bool overridesAll = juce::SystemStats::getEnvironmentVariable ("LC_ALL", {}).isNotEmpty();
+    juce::StringArray wrapped { "env", overridesAll ? "LC_ALL=C.UTF-8" : "LC_CTYPE=C.UTF-8" };
+    wrapped.addArray (command);
+    return wrapped;
 }
 
 //==============================================================================
@@ -61,8 +111,29 @@ DesktopFileChooser::~DesktopFileChooser()
 
 bool DesktopFileChooser::usesZenity()
 {
-    const bool kdeSession = juce::SystemStats::getEnvironmentVariable ("KDE_FULL_SESSION", {}).equalsIgnoreCase ("true");
-    return isOnPath ("zenity") && ! (kdeSession && isOnPath ("kdialog"));
+    return isOnPath ("zenity") && ! (isKdeSession() && isOnPath ("kdialog"));
+}
+
+bool DesktopFileChooser::usesKdialog()
+{
+    // JUCE's rule, which JUCE's chooser would follow.
+    return isOnPath ("kdialog") && (isKdeSession() || ! isOnPath ("zenity"));
+}
+
+juce::StringArray DesktopFileChooser::kdialogArguments (const juce::String& chooserTitle, const juce::File& folder,
+                                                        const juce::String& filePattern, Mode chooserMode,
+                                                        juce::uint64 ownerWindow)
+{
+    // As JUCE starts it: attached to the owner's window, which kdialog's
+    // window then belongs to for the window manager.
+    juce::StringArray args { "kdialog", "--title=" + chooserTitle };
+
+    if (ownerWindow != 0)
+        args.addArray ({ "--attach", juce::String (ownerWindow) });
+
+    args.addArray ({ chooserMode == Mode::save ? "--getsavefilename" : "--getopenfilename",
+                     folder.getFullPathName().trimCharactersAtEnd ("/") + "/", "(" + filePattern.replaceCharacter (';', ' ') + ")" });
+    return args;
 }
 
 juce::StringArray DesktopFileChooser::zenityArguments (const juce::String& chooserTitle, const juce::File& folder,
@@ -89,7 +160,9 @@ void DesktopFileChooser::launch (std::function<void (const juce::File&)> callbac
     const auto folder = startFolder.isDirectory() ? startFolder
                                                   : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
-    if (! usesZenity())
+    const bool zenityHere = usesZenity();
+
+    if (! zenityHere && ! usesKdialog())
     {
         juceChooser = std::make_unique<juce::FileChooser> (title, folder, pattern, true);
 
@@ -120,7 +193,15 @@ void DesktopFileChooser::launch (std::function<void (const juce::File&)> callbac
 
     zenity = std::make_unique<juce::ChildProcess>();
 
-    if (! zenity->start (zenityArguments (title, folder, pattern, mode), juce::ChildProcess::wantStdOut))
+    juce::uint64 ownerWindow = 0;
+    if (owner != nullptr)
+        if (auto* peer = owner->getTopLevelComponent()->getPeer())
+            ownerWindow = (juce::uint64) (juce::pointer_sized_uint) peer->getNativeHandle();
+
+    const auto command = zenityHere ? zenityArguments (title, folder, pattern, mode)
+                                    : kdialogArguments (title, folder, pattern, mode, ownerWindow);
+
+    if (! zenity->start (underUtf8Locale (command), juce::ChildProcess::wantStdOut))
     {
         zenity.reset();
         finish ({});
@@ -155,7 +236,7 @@ void DesktopFileChooser::timerCallback()
 
     stopTimer();
 
-    // zenity prints the chosen path; nothing when cancelled.
+    // The chooser prints the chosen path; nothing when cancelled.
     const auto output = zenity->readAllProcessOutput().trim();
     const bool chosen = zenity->getExitCode() == 0 && juce::File::isAbsolutePath (output);
     zenity.reset();

@@ -5,9 +5,8 @@
 #include <functional>
 #include <memory>
 
-/*  A file chooser opened from one of our dialogs: the desktop's own (zenity)
-    where it is installed, else what JUCE offers (kdialog on KDE, or JUCE's
-    own browser).
+/*  A file chooser opened from one of our dialogs: the desktop's own (zenity,
+    or kdialog on KDE) where it is installed, else JUCE's own browser.
 
     JUCE's way of starting zenity names the starting folder as the file to
     save, and leaves the chooser wherever the window manager puts it: under
@@ -44,6 +43,14 @@ public:
     // PATH, and this is not a KDE session that has kdialog (JUCE's rule).
     static bool usesZenity();
 
+    // Whether kdialog is started here instead: on the PATH, and in a KDE
+    // session or without zenity (JUCE's rule).
+    static bool usesKdialog();
+
+    // The command, started so that the program's text is UTF-8 whatever the
+    // locale of this process's environment (see the .cpp).
+    static juce::StringArray underUtf8Locale (const juce::StringArray& command);
+
 private:
     class InputBlocker;
 
@@ -51,6 +58,8 @@ private:
     // the chooser is kept up from here instead.)
     static juce::StringArray zenityArguments (const juce::String& title, const juce::File& startFolder,
                                               const juce::String& pattern, Mode mode);
+    static juce::StringArray kdialogArguments (const juce::String& title, const juce::File& startFolder,
+                                               const juce::String& pattern, Mode mode, juce::uint64 ownerWindow);
 
     void timerCallback() override;
     void finish (const juce::File& chosen);
@@ -64,7 +73,7 @@ private:
 
     std::function<void (const juce::File&)> onChosen;
 
-    // zenity, run here.
+    // zenity or kdialog, run here.
     std::unique_ptr<juce::ChildProcess> zenity;
     std::unique_ptr<InputBlocker> blocker;
     unsigned long chooserWindow = 0;

@@ -219,6 +219,29 @@ namespace DesktopWindows
         x->xFlush (d);
     }
 
+    void keepAboveOwner (unsigned long window, unsigned long owner)
+    {
+        auto* d = display();
+
+        if (d == nullptr || window == 0 || owner == 0 || window == owner)
+            return;
+
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        auto* x = juce::X11Symbols::getInstance();
+        ::Window ownerWindow = (::Window) owner;
+
+        // Only a window the manager manages (it gets WM_STATE): an editor
+        // embedded in a host's window is none, and a manager may take a box
+        // said to belong to such a window for one of a whole group.
+        const auto wmState = x->xInternAtom (d, "WM_STATE", False);
+        if (property (d, ownerWindow, wmState, wmState).isEmpty())
+            return;
+
+        x->xChangeProperty (d, (::Window) window, x->xInternAtom (d, "WM_TRANSIENT_FOR", False), XA_WINDOW, 32,
+                            PropModeReplace, reinterpret_cast<unsigned char*> (&ownerWindow), 1);
+        x->xFlush (d);
+    }
+
     std::optional<juce::Point<int>> screenPositionOf (unsigned long window)
     {
         auto* d = display();
@@ -271,6 +294,7 @@ namespace DesktopWindows
         return 0;
     }
     void bringUpAndFocus (unsigned long) {}
+    void keepAboveOwner (unsigned long, unsigned long) {}
     std::optional<juce::Point<int>> screenPositionOf (unsigned long)
     {
         return {};

@@ -24,6 +24,11 @@ namespace DesktopWindows
     // dialogs are, to raise it and to give it the keyboard focus.
     void bringUpAndFocus (unsigned long window);
 
+    // Marks window as belonging to owner (WM_TRANSIENT_FOR): the window
+    // manager keeps it above owner, also when owner is clicked and raised.
+    // Nothing when owner is not a top-level window the manager manages.
+    void keepAboveOwner (unsigned long window, unsigned long owner);
+
     // Where the window's top-left corner is on the screen now, in the X
     // server's pixels. JUCE only learns where a window embedded in a host's
     // window is when that window itself is moved or resized, so its idea

@@ -2,10 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
-// File work on the maker's data folder that never follows a symbolic link:
-// JUCE's recursive copy, delete and search follow links, so a link placed in
-// the folder could make an export read, a backup copy or a delete reach files
-// anywhere else. Everything here looks at entries with lstat.
+// File work on the maker's data folder, with links handled on purpose rather
+// than as JUCE's recursive copy, delete and search happen to treat them.
+// Users move their data to another disk and link it back (the folder, or a
+// file in it), so what is read (an export, a backup) follows links to the
+// files and folders they lead to; what is removed never does: a delete takes
+// the link, never what it leads to. A link that leads to a folder holding it
+// is not entered twice.
 namespace LocalDataFiles
 {
     enum class Kind
@@ -19,23 +22,48 @@ namespace LocalDataFiles
 
     Kind kindOf (const juce::File&);
 
-    // Every regular file under folder (hidden ones too), found without
-    // entering linked folders; links themselves are left out.
-    juce::Array<juce::File> findRegularFiles (const juce::File& folder);
+    // The path a link leads to, through every link on the way; f itself when
+    // it is no link. A nonexistent File, with why set, for a link that leads
+    // nowhere (or into a loop).
+    juce::File resolved (const juce::File& f, juce::String& why);
+
+    // Every regular file under folder (hidden ones too), named by its path
+    // under folder; links to files and folders are followed, broken ones left
+    // out.
+    juce::Array<juce::File> findFiles (const juce::File& folder);
+
+    // The links under folder (at any depth, not inside linked folders), as
+    // paths relative to folder with "/" between the names.
+    juce::StringArray findLinks (const juce::File& folder);
 
     // Copies the tree of source into target, merging: same-named files are
     // replaced (never written through a link), other files in target stay.
     // Nothing is copied when a place in target does not fit (a file or link
     // where a folder goes, or the reverse).
-    // Regular files keep their times and permissions; links are copied as
-    // links. False, with failedPath set, at the first entry that could not be
-    // copied (or that is neither file, folder nor link).
-    bool copyTree (const juce::File& source, const juce::File& target, juce::String& failedPath);
+    // Links in source are followed: target gets the files and folders they
+    // lead to, so a copy keeps what the data was even when the link's target
+    // changes later; a link that leads nowhere is copied as a link. Regular
+    // files keep their times and permissions. False, with failedPath and
+    // why set, at the first entry that could not be copied (or that is
+    // neither file, folder nor link).
+    bool copyTree (const juce::File& source, const juce::File& target, juce::String& failedPath, juce::String& why);
 
     // Removes f and, for a real folder, everything in it; a link is removed,
     // never followed. True when nothing of f is left; otherwise firstLeft is
-    // the first entry that stayed.
+    // the first entry that stayed and why says what stopped it. Every link
+    // removed is added to linksRemoved, when given, as "path -> destination".
+    bool removeTree (const juce::File& f, juce::String& firstLeft, juce::String& why,
+                     juce::StringArray* linksRemoved = nullptr);
     bool removeTree (const juce::File& f, juce::String& firstLeft);
+
+    // A copy of source (a file, or a folder's tree as copyTree makes it)
+    // under a new hidden name beside target, synced to disk, with target's
+    // permissions, ready to be renamed over target. A nonexistent File, with
+    // why set, when it could not be made (nothing is left then).
+    juce::File copyBeside (const juce::File& source, const juce::File& target, juce::String& why);
+
+    // What strerror says of errno now.
+    juce::String lastError();
 
     // Adds the owner's write permission (and search, on folders) to f and,
     // with recursive, to everything in it; links are skipped, group and other

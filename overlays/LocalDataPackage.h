@@ -34,24 +34,30 @@ namespace LocalDataPackage
     // export requires.
     bool hasLocalData (const juce::File& dataFolder);
 
-    // Unpacks the package into a new private folder beside dataFolder,
-    // checking every entry (a settings file's hidden moments file is checked
-    // and left out: its moments came from another machine's clock), and when
-    // it holds a top-level "global.conf" file,
-    // copies dataFolder into the backup folder and puts the unpacked folder in
-    // its place. Any refusal or failure leaves dataFolder as it was and
-    // removes what was unpacked.
+    // Unpacks the package into a new private folder beside dataFolder (beside
+    // where it leads, when it is a link), checking every entry (a settings
+    // file's hidden moments file is checked and left out: its moments came
+    // from another machine's clock), and when it holds a top-level
+    // "global.conf" file, copies dataFolder into the backup folder (what
+    // links lead to, not the links) and puts the unpacked folder in its
+    // place. Links stay links: a linked data folder keeps leading to the
+    // imported data, and a linked file or folder inside gets the package's
+    // content where it leads, as a save writes through a link. Any refusal
+    // or failure before the folder is replaced leaves dataFolder as it was,
+    // removes what was unpacked, and says why.
     Outcome importPackage (const juce::File& package, const juce::File& dataFolder);
 
     // The package file for a name chosen to export to: one typed without
     // ".zip" (in any case) gets it, so the import chooser's filter shows it.
     juce::File packageFileFor (const juce::File& chosen);
 
-    // Writes every regular file under dataFolder but the settings files'
-    // hidden moments files, uncompressed, into a zip file that replaces
-    // target only once it is complete.
+    // Writes every file under dataFolder (through links) but the settings
+    // files' hidden moments files, uncompressed, into a zip file that
+    // replaces target only once it is written, synced and read back whole;
+    // otherwise target stays as it was and the outcome says why.
     Outcome exportPackage (const juce::File& dataFolder, const juce::File& target);
 
-    // Removes dataFolder and everything in it, following no link.
+    // Removes dataFolder and everything in it, following no link; the
+    // outcome names the links removed and where they lead.
     Outcome deleteLocalData (const juce::File& dataFolder);
 }

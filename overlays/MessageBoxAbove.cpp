@@ -1,5 +1,6 @@
 #include "overlays/MessageBoxAbove.h"
 
+#include "overlays/DesktopWindows.h"
 #include "overlays/DialogLook.h"
 #include "overlays/EditorWindowFocus.h"
 
@@ -33,6 +34,15 @@ namespace MessageBoxAbove
         if (onClose)
             onClose (result); }),
                               true);
+
+        // Above the window it belongs to even when that one is clicked: the
+        // window manager raises a clicked window over a box that is merely
+        // kept on top, as the dialogs are too.
+        if (owner != nullptr)
+            if (auto* ownerPeer = owner->getTopLevelComponent()->getPeer())
+                if (auto* boxPeer = box->getPeer())
+                    DesktopWindows::keepAboveOwner ((unsigned long) (juce::pointer_sized_uint) boxPeer->getNativeHandle(),
+                                                    (unsigned long) (juce::pointer_sized_uint) ownerPeer->getNativeHandle());
 
         return box.release();
     }

@@ -80,6 +80,12 @@ namespace
 
         bool write (const void* data, size_t numBytes) override
         {
+            // Writers that do not look at what write returns (JUCE's zip
+            // writer) go on after a failure: nothing more is written then, and
+            // the stream stays failed.
+            if (error != 0)
+                return false;
+
             auto* bytes = static_cast<const char*> (data);
 
             while (numBytes > 0)
@@ -202,7 +208,7 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (ju
     {
         DescriptorOutputStream out (fd);
 
-        if (! write (out))
+        if (! write (out) || out.error != 0)
             reason = out.error != 0 ? "it could not be written (" + describe (out.error) + ")" : "it could not be written";
         // On disk before it takes the target's place: a crash just after the
         // rename must not leave an empty or partial file under the name.
@@ -212,9 +218,13 @@ bool writeFileAtomically (const juce::File& target, const std::function<bool (ju
             ready = true;
     }
 
+    const auto reasonBefore = reason;
+
     if (ready && mayReplace && ! mayReplace (temporary))
     {
-        reason = "it was changed by another save meanwhile";
+        // Unless it said why itself.
+        if (reason == reasonBefore)
+            reason = "it was changed by another save meanwhile";
         ready = false;
     }
 

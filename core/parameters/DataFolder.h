@@ -24,8 +24,10 @@ const juce::XmlElement::TextFormat& getSettingsFileFormat();
 // the target's place is left alone and the write fails.
 // mayReplace, when set, is asked last, with everything written to the
 // temporary file it is given, whether that may still take the target's place;
-// false drops it. why, when given, gets the reason of a failure (the end of a
-// sentence: "it could not be replaced (Permission denied)").
+// false drops it (mayReplace may set why to say why). A write the stream
+// failed fails the whole, even where write itself did not look. why, when
+// given, gets the reason of a failure (the end of a sentence: "it could not
+// be replaced (Permission denied)").
 // Durability::none skips both syncs, for a file that helps and may be lost in
 // a crash (readers still see the old or the new one, or, after a crash, a
 // version that does not parse).

@@ -111,18 +111,6 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
     // Nor are the moments of this machine's clock beside a settings file.
     write (data, ".VLK Brisemont.conf.moments", "<moments/>");
 
-    // Links are not exported and not followed.
-    write (home.getFolder(), "outside/secret.txt", "not for the package");
-    ASSERT_TRUE (inHome ("outside").createSymbolicLink (data.getChildFile ("linked folder"), false));
-    ASSERT_TRUE (inHome ("outside/secret.txt").createSymbolicLink (data.getChildFile ("linked file"), false));
-
-    // Old link times, so that a backup that makes the links anew shows.
-    for (const auto* link : { "linked folder", "linked file" })
-    {
-        const struct timespec times[2] = { { 1600000000, 0 }, { 1600000000, 0 } };
-        ASSERT_EQ (::utimensat (AT_FDCWD, data.getChildFile (link).getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0) << link;
-    }
-
     const auto package = inHome ("exports/local data.zip");
     ASSERT_TRUE (package.getParentDirectory().createDirectory());
     ASSERT_TRUE (package.replaceWithText ("an older file of that name"));
@@ -144,7 +132,6 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
         const auto bytes = readAll (package);
         for (const auto& f : files)
             EXPECT_NE (bytes.find (f.content), std::string::npos) << f.path;
-        EXPECT_EQ (bytes.find ("not for the package"), std::string::npos);
         EXPECT_EQ (package.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 1);
     }
 
@@ -168,13 +155,11 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
         EXPECT_EQ (restored.at (path).content, f.content) << path;
         EXPECT_EQ (restored.at (path).mtime, zipTime (f.time.toMilliseconds() / 1000)) << path;
     }
-    EXPECT_EQ (restored.count ("linked file"), 0u);
     EXPECT_EQ (restored.count ("added later.txt"), 0u);
     EXPECT_EQ (restored.count (".VLK Brisemont.conf.moments"), 0u);
     EXPECT_EQ (restored.at (".").mode, 0755u);
 
     EXPECT_EQ (treeOf (backup), previous) << describe (treeOf (backup));
-    EXPECT_EQ (readAll (inHome ("outside/secret.txt")), "not for the package");
     EXPECT_FALSE (leftoversBesideData());
 }
 
@@ -454,11 +439,11 @@ TEST_F (LocalDataPackageTest, DeleteSaysWhatHappened)
               write (data, "sub/x", "x");
               inHome ("outside").createSymbolicLink (data.getChildFile ("sub/linked folder"), false);
               inHome ("outside/keep.txt").createSymbolicLink (data.getChildFile ("linked file"), false); },
-          false, "Local data deleted", "Local data has been deleted.", true },
+          false, "Local data deleted", "Local data has been deleted.\n\nThese were links", true },
         { "absent", [] {}, false, "Nothing to delete", "There was no local data to delete.", true },
         { "the folder a link", [&]
           { inHome ("outside").createSymbolicLink (data, false); },
-          false, "Local data deleted", "Local data has been deleted.", true },
+          false, "Local data link removed", "the data where it leads was not deleted", true },
         { "partly undeletable", [&]
           {
               write (data, "global.conf", "g");
@@ -495,4 +480,76 @@ TEST_F (LocalDataPackageTest, DeleteSaysWhatHappened)
         data.deleteRecursively();
         ::unlink (data.getFullPathName().toRawUTF8());
     }
+}
+
+// The data folder belongs to another user (root, here) in a folder of the
+// user's own: the import can move it aside but not empty it, and says where
+// it is left rather than leaving it untold.
+TEST_F (LocalDataPackageTest, AReplacedFolderThatCannotBeRemovedIsToldWithWhereItIs)
+{
+    write (data, "global.conf", "root's");
+    ASSERT_TRUE (chmodTo (home.getFolder(), 0755));
+    ASSERT_TRUE (chownTo (data.getParentDirectory(), nobody));
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "imported" } })));
+    ASSERT_TRUE (chmodTo (package, 0644));
+
+    const auto said = juce::String (runAsNobody ([&]
+                                                 {
+        const auto o = LocalDataPackage::importPackage (package, data);
+        return (o.title + "\n" + o.message).toStdString(); }));
+
+    EXPECT_TRUE (said.startsWith ("Local data import complete\n")) << said;
+    EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "imported");
+
+    juce::File left;
+    for (const auto& f : data.getParentDirectory().findChildFiles (juce::File::findDirectories, false, "Velkorin.replaced-*"))
+        left = f;
+    ASSERT_TRUE (left.isDirectory()) << said;
+    EXPECT_TRUE (said.contains ("could not be removed completely")) << said;
+    EXPECT_TRUE (said.contains (left.getFullPathName())) << said;
+    EXPECT_TRUE (said.contains ("Permission denied")) << said;
+    EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "root's");
+}
+
+// A sub-folder moved elsewhere and linked back is exported with its files,
+// and an import fills the folder it leads to; a link back up to the data
+// folder is not followed round.
+TEST_F (LocalDataPackageTest, ALinkedSubFolderIsExportedAndStaysALinkThroughAnImport)
+{
+    write (data, "global.conf", "g");
+    write (home.getFolder(), "elsewhere/presets/a.conf", "a");
+    const auto elsewhere = inHome ("elsewhere/presets");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (data.getChildFile ("presets"), false));
+    ASSERT_TRUE (data.createSymbolicLink (data.getChildFile ("loop"), false));
+
+    const auto package = inHome ("package.zip");
+    const auto exported = LocalDataPackage::exportPackage (data, package);
+    ASSERT_TRUE (exported.succeeded) << exported.message;
+    {
+        juce::ZipFile zip (package);
+        juce::StringArray names;
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            names.add (zip.getEntry (i)->filename);
+        names.sort (false);
+        EXPECT_EQ (names, juce::StringArray ({ "global.conf", "presets/a.conf" }));
+    }
+
+    write (elsewhere, "a.conf", "changed");
+    write (elsewhere, "b.conf", "only before");
+
+    const auto imported = LocalDataPackage::importPackage (package, data);
+    ASSERT_TRUE (imported.succeeded) << imported.message;
+    EXPECT_EQ (imported.title, "Local data import complete");
+
+    EXPECT_TRUE (data.getChildFile ("presets").isSymbolicLink());
+    EXPECT_EQ (data.getChildFile ("presets").getLinkedTarget(), elsewhere);
+    EXPECT_EQ (readAll (elsewhere.getChildFile ("a.conf")), "a");
+    EXPECT_FALSE (elsewhere.getChildFile ("b.conf").exists());
+    EXPECT_EQ (readAll (backup.getChildFile ("presets/a.conf")), "changed");
+    EXPECT_EQ (readAll (backup.getChildFile ("presets/b.conf")), "only before");
+    EXPECT_FALSE (backup.getChildFile ("presets").isSymbolicLink());
+    EXPECT_EQ (elsewhere.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
+    EXPECT_EQ (elsewhere.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_FALSE (leftoversBesideData());
 }

@@ -11,7 +11,11 @@
 #include "support/X11Probe.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sys/mount.h>
 
 // The Local Data page and the data folder check as a user meets them: real
 // windows, real clicks on the boxes' and the chooser's buttons, typed paths.
@@ -539,6 +543,316 @@ TEST_F (LocalDataPageWithZenity, ExportStartsOnTheDesktopWithNoNameAndSavesAZip)
         EXPECT_EQ (after != before, c.replaced);
         EXPECT_EQ (desktop.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
     }
+}
+
+//==============================================================================
+namespace
+{
+    // A small file system of its own (tmpfs) that the test fills to the last
+    // byte: every write into it fails with "No space left on device", as on
+    // a full disk. Mounting needs root, as the suite runs.
+    class FullDisk
+    {
+    public:
+        explicit FullDisk (const juce::File& folder) :
+            mountPoint (folder)
+        {
+            folder.createDirectory();
+            if (::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") == 0)
+                mounted = true;
+            else
+                why = std::strerror (errno);
+        }
+
+        ~FullDisk()
+        {
+            if (mounted)
+                ::umount2 (mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
+        }
+
+        // Takes every byte left; true once a write has been refused for want
+        // of space.
+        bool fill()
+        {
+            juce::FileOutputStream filler (mountPoint.getChildFile ("filler"));
+            const std::string block (4096, 'x');
+            for (int i = 0; i < 1000; ++i)
+            {
+                if (! filler.write (block.data(), block.size()))
+                    break;
+                filler.flush();
+                if (filler.getStatus().failed())
+                    break;
+            }
+            return filler.getStatus().failed() || ! filler.write ("y", 1);
+        }
+
+        juce::File mountPoint;
+        bool mounted = false;
+        juce::String why;
+    };
+
+    // Every entry of a zip by name, with its content.
+    std::map<juce::String, std::string> entriesOf (const juce::File& package)
+    {
+        std::map<juce::String, std::string> entries;
+        juce::ZipFile zip (package);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+            juce::MemoryBlock m;
+            if (in != nullptr)
+                in->readIntoMemoryBlock (m);
+            entries[zip.getEntry (i)->filename] = std::string ((const char*) m.getData(), m.getSize());
+        }
+        return entries;
+    }
+
+    std::string contentOf (const juce::File& f)
+    {
+        juce::MemoryBlock m;
+        f.loadFileAsData (m);
+        return std::string ((const char*) m.getData(), m.getSize());
+    }
+}
+
+TEST_F (LocalDataPageWithZenity, ExportOverAZipOnAFullDiskKeepsTheZipAndSaysWhy)
+{
+    open();
+    fillDataFolder();
+    ASSERT_TRUE (writeBytes (juce::File (getDataFolderFile ("VLK Brisemont.conf")), std::string (64 * 1024, 'p')));
+
+    FullDisk disk (home->getFolder().getChildFile ("full disk"));
+    if (! disk.mounted)
+        GTEST_SKIP() << "no small file system could be mounted to fill (" << disk.why << "); this needs root";
+
+    const auto package = disk.mountPoint.getChildFile ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "<global old=\"1\"/>" } })));
+    const auto older = contentOf (package);
+    ASSERT_TRUE (disk.fill());
+
+    clickPage (SettingsOverlay::localData);
+    click (dialog->exportButton);
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", package, false)) << zenity.runs();
+    waitForOutcome ("File to be exported");
+    answerBox ("File to be exported", "A file named \"package.zip\" already exists", "Replace");
+
+    waitForOutcome ("Export failed");
+    answerBox ("Export failed", "No space left on device", "Ok", "export on a full disk");
+    auto* box = findWindow<juce::AlertWindow>();
+    EXPECT_EQ (box, nullptr);
+
+    EXPECT_EQ (contentOf (package), older);
+    const auto left = disk.mountPoint.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
+    EXPECT_EQ (left.size(), 2) << "only the older zip and the filler, no temporary";
+}
+
+TEST_F (LocalDataPageWithZenity, ExportAndImportThroughLinksKeepTheLinks)
+{
+    open();
+    clickPage (SettingsOverlay::localData);
+    const auto data = juce::File (getDataFolderFile ({}));
+    const auto otherDisk = home->getFolder().getChildFile ("other disk");
+    const auto package = home->getFolder().getChildFile ("linked data.zip");
+
+    struct Case
+    {
+        const char* name;
+        juce::File linked; // what stays a link
+        juce::File real;   // where it leads
+    };
+    const Case cases[] = {
+        { "data folder a link", data, otherDisk.getChildFile ("Velkorin") },
+        { "product file a link", data.getChildFile ("VLK Brisemont.conf"), otherDisk.getChildFile ("my presets.conf") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        data.deleteRecursively();
+        ::unlink (data.getFullPathName().toRawUTF8());
+        otherDisk.deleteRecursively();
+        LocalDataPackage::backupFolderFor (data).deleteRecursively();
+        package.deleteFile();
+
+        if (&c == cases)
+        {
+            ASSERT_TRUE (writeBytes (c.real.getChildFile ("global.conf"), "<global/>"));
+            ASSERT_TRUE (writeBytes (c.real.getChildFile ("VLK Brisemont.conf"), "<presets first=\"1\"/>"));
+            ASSERT_TRUE (writeBytes (c.real.getChildFile ("presets/mine.conf"), "mine"));
+            ASSERT_TRUE (data.getParentDirectory().createDirectory());
+        }
+        else
+        {
+            ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global/>"));
+            ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "mine"));
+            ASSERT_TRUE (writeBytes (c.real, "<presets first=\"1\"/>"));
+        }
+        ASSERT_TRUE (c.real.createSymbolicLink (c.linked, false));
+        // This machine's moments of the product file, which packages leave out.
+        ASSERT_TRUE (writeBytes (data.getChildFile (".VLK Brisemont.conf.moments"), "<moments/>"));
+
+        click (dialog->exportButton);
+        ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", package, false)) << zenity.runs();
+        waitForOutcome ("Local data export complete");
+        answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+
+        const auto entries = entriesOf (package);
+        EXPECT_EQ (entries.size(), 3u);
+        EXPECT_EQ (entries.count ("global.conf"), 1u);
+        EXPECT_EQ (entries.count ("presets/mine.conf"), 1u);
+        ASSERT_EQ (entries.count ("VLK Brisemont.conf"), 1u);
+        EXPECT_EQ (entries.at ("VLK Brisemont.conf"), "<presets first=\"1\"/>");
+
+        // Two imports: the first must leave nothing that stops the second.
+        for (const auto* round : { "first import", "second import" })
+        {
+            SCOPED_TRACE (round);
+            // Written through the link, as a save writes.
+            {
+                std::ofstream through (data.getChildFile ("VLK Brisemont.conf").getFullPathName().toStdString(), std::ios::trunc);
+                through << "<presets changed=\"" << round << "\"/>";
+                ASSERT_TRUE (through.good());
+            }
+            ASSERT_TRUE (c.linked.isSymbolicLink());
+
+            click (dialog->importButton);
+            ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", package, true)) << zenity.runs();
+            waitForOutcome ("Local data import complete");
+            answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
+
+            EXPECT_TRUE (c.linked.isSymbolicLink());
+            EXPECT_EQ (c.linked.getLinkedTarget(), c.real);
+            EXPECT_EQ (contentOf (data.getChildFile ("VLK Brisemont.conf")), "<presets first=\"1\"/>");
+            EXPECT_EQ (contentOf (data.getChildFile ("presets/mine.conf")), "mine");
+
+            // The backup holds what the data was, not a link to where it is now.
+            const auto backup = LocalDataPackage::backupFolderFor (data);
+            EXPECT_FALSE (backup.isSymbolicLink());
+            EXPECT_FALSE (backup.getChildFile ("VLK Brisemont.conf").isSymbolicLink());
+            EXPECT_EQ (contentOf (backup.getChildFile ("VLK Brisemont.conf")), std::string ("<presets changed=\"") + round + "\"/>");
+        }
+    }
+}
+
+TEST_F (LocalDataPageWithZenity, APathWithLettersBeyondAsciiUnderTheCLocale)
+{
+    open();
+    const auto data = fillDataFolder();
+
+    // The desktop, where both choosers start, is a folder of a user named
+    // Jérôme: a plain name typed there gives a path beyond ASCII.
+    const auto desktop = home->getFolder().getChildFile (juce::CharPointer_UTF8 ("J\xc3\xa9r\xc3\xb4me"));
+    ASSERT_TRUE (desktop.createDirectory());
+    ASSERT_TRUE (home->getConfigFolder().getChildFile ("user-dirs.dirs").replaceWithText ("XDG_DESKTOP_DIR=\"$HOME/" + desktop.getFileName() + "\"\n"));
+    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userDesktopDirectory), desktop);
+    const auto package = desktop.getChildFile ("package.zip");
+    clickPage (SettingsOverlay::localData);
+
+    // The chooser starts with the click, in a C locale with nothing else
+    // set, as some desktops start hosts.
+    const auto clickUnderCLocale = [&] (juce::Button& button)
+    {
+        ScopedEnvironment lang ("LANG", "C"), all ("LC_ALL", ""), ctype ("LC_CTYPE", "");
+        click (button);
+    };
+
+    clickUnderCLocale (dialog->exportButton);
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("File to be exported", "package.zip", false)) << zenity.runs();
+    waitForOutcome ("Local data export complete");
+    answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+    ASSERT_TRUE (package.existsAsFile()) << zenity.runs();
+    EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    ASSERT_TRUE (writeBytes (data.getChildFile ("presets/mine.conf"), "changed"));
+    clickUnderCLocale (dialog->importButton);
+    ASSERT_TRUE (DesktopChooserTest::chooseInZenity ("Select local data package to be imported", "package.zip", true)) << zenity.runs();
+    waitForOutcome ("Local data import complete");
+    answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
+    EXPECT_EQ (treeOf (data).at ("presets/mine.conf").content, "mine");
+}
+
+// KDE's chooser, where there is one: a stand-in for kdialog that answers
+// with a path as kdialog prints it, in its locale's character set, where
+// a C locale has '?' for every byte beyond ASCII.
+TEST_F (LocalDataPage, KdialogHandsBackAPathBeyondAsciiUnderTheCLocale)
+{
+    open();
+    fillDataFolder();
+    const auto folder = home->getFolder().getChildFile (juce::CharPointer_UTF8 ("J\xc3\xa9r\xc3\xb4me"));
+    ASSERT_TRUE (folder.createDirectory());
+    const auto package = folder.getChildFile (juce::CharPointer_UTF8 ("donn\xc3\xa9\x65s.zip"));
+
+    const auto bin = home->getFolder().getChildFile ("kde bin");
+    const auto log = bin.getChildFile ("log"), answer = bin.getChildFile ("answer");
+    ASSERT_TRUE (writeBytes (answer, package.getFullPathName().toStdString()));
+    ASSERT_TRUE (writeBytes (bin.getChildFile ("kdialog"),
+                             "#!/bin/sh\n"
+                             "charmap=\"$(locale charmap)\"\n"
+                             "printf '%s\\n' \"$charmap\" \"$@\" > '"
+                                 + log.getFullPathName().toStdString() + "'\n"
+                                                                         "case \"$charmap\" in\n"
+                                                                         "UTF-8) cat '"
+                                 + answer.getFullPathName().toStdString() + "' ;;\n"
+                                                                            "*) LC_ALL=C tr -c '\\000-\\177' '?' < '"
+                                 + answer.getFullPathName().toStdString() + "' ;;\n"
+                                                                            "esac\n"));
+    ASSERT_TRUE (bin.getChildFile ("kdialog").setExecutePermission (true));
+
+    ScopedEnvironment path ("PATH", bin.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {}));
+    ScopedEnvironment kde ("KDE_FULL_SESSION", "true");
+    clickPage (SettingsOverlay::localData);
+    {
+        ScopedEnvironment lang ("LANG", "C"), all ("LC_ALL", ""), ctype ("LC_CTYPE", "");
+        click (dialog->exportButton);
+    }
+
+    auto* box = waitForWindow<juce::AlertWindow>();
+    ASSERT_NE (box, nullptr) << log.loadFileAsString();
+    EXPECT_EQ (box->getName(), "Local data export complete") << alertText (*box) << "\n"
+                                                             << log.loadFileAsString();
+    answerBox (box->getName(), "", "Ok");
+    EXPECT_TRUE (package.existsAsFile());
+    // Attached to the dialog's window, as JUCE attaches it.
+    EXPECT_TRUE (log.loadFileAsString().contains ("--attach\n" + juce::String ((juce::uint64) X11Probe::idOf (*dialog)) + "\n--getsavefilename\n"))
+        << log.loadFileAsString();
+}
+
+TEST_F (LocalDataPage, AMessageBoxStaysAboveItsDialogWhenTheDialogIsClicked)
+{
+    // The dialog as the editor shows it: a window kept above the others.
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+    processor = makeProcessor();
+    SettingsTest::EditorHost host (*processor);
+    auto* d = host.openSettings();
+    ASSERT_NE (d, nullptr);
+    auto& dialogWindow = *host.editor->dialog;
+    host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
+
+    // A box the page shows: the one about missing local data.
+    ASSERT_TRUE (juce::File (getDataFolderFile ("global.conf")).deleteFile());
+    host.clickInDialog (d->exportButton);
+    juce::Component::SafePointer<juce::AlertWindow> box (waitForWindow<juce::AlertWindow> ("Can't find local data"));
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return box != nullptr && X11Probe::isStackedAbove (*box, dialogWindow); },
+                                          5000));
+
+    // A click on the dialog beside the box: the window manager raises the
+    // window clicked, above a box merely kept on top.
+    const auto dialogArea = dialogWindow.getScreenBounds();
+    const auto boxArea = box->getScreenBounds();
+    const auto spot = boxArea.getX() - dialogArea.getX() > 20 ? juce::Point<int> (dialogArea.getX() + 10, dialogArea.getCentreY())
+                                                              : juce::Point<int> (dialogArea.getRight() - 10, dialogArea.getCentreY());
+    ASSERT_FALSE (boxArea.contains (spot)) << boxArea.toString() << " in " << dialogArea.toString();
+    X11Probe::click (spot);
+    UiTestWindow::pump (60);
+    ASSERT_TRUE (X11Probe::syncWithManager());
+
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (X11Probe::isStackedAbove (*box, dialogWindow));
+    answerBox ("Can't find local data", "Error: Invalid local data structure.", "Ok");
 }
 
 //==============================================================================
