@@ -2,6 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFile.h"
+#include "core/parameters/UniqueNumber.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "core/text/AsciiCase.h"
@@ -244,7 +245,7 @@ namespace
         }
 
         const auto aside = dataFolder.getParentDirectory().getChildFile (dataFolder.getFileName() + ".replaced-"
-                                                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                                                                         + juce::String::toHexString ((juce::int64) nextUniqueNumber()));
 
         // Renames only: juce::File's moves fall back to deleting and copying.
         juce::String why;
