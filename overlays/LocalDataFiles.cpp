@@ -1,5 +1,7 @@
 #include "overlays/LocalDataFiles.h"
 
+#include "core/parameters/UniqueNumber.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -157,7 +159,7 @@ namespace
         }
 
         const std::string destination (buffer.data(), (size_t) length);
-        const std::string temporary = target + ".link-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toStdString();
+        const std::string temporary = target + ".link-" + juce::String::toHexString ((juce::int64) nextUniqueNumber()).toStdString();
 
         if (::symlink (destination.c_str(), temporary.c_str()) != 0)
         {

@@ -2,6 +2,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFile.h"
+#include "core/parameters/UniqueNumber.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "core/text/AsciiCase.h"
@@ -341,7 +342,7 @@ namespace
             }
 
             const auto aside = t.destination.getSiblingFile (t.destination.getFileName() + ".replaced-"
-                                                             + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                                                             + juce::String::toHexString ((juce::int64) nextUniqueNumber()));
 
             if (! replaceByRename (t.destination, aside, why))
             {
@@ -406,7 +407,7 @@ namespace
         }
 
         const auto aside = live.getSiblingFile (live.getFileName() + ".replaced-"
-                                                + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+                                                + juce::String::toHexString ((juce::int64) nextUniqueNumber()));
 
         // Renames only: juce::File's moves fall back to deleting and copying.
         juce::String why;

@@ -25,12 +25,9 @@ left_out=(
     # sanitizer's allocator does not use.
     'HostedEditor\.OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory'
     # Ardour has no sanitizer runtime, so it cannot load a plug-in built
-    # with one.
-    'ArdourRender\.'
-    'ArdourSessionReopen\.'
-    'ArdourBypass\.'
-    'ArdourPresetRecall\.'
-    'ArdourWindowProgramPick\.'
+    # with one: every test that loads the plug-in into Ardour (such as
+    # ArdourProgramPickUnmarked.VST3) is named Ardour..., and all go by that.
+    '^Ardour'
 )
 if [ $# -eq 0 ]; then
     set -- -E "$(IFS='|'; echo "${left_out[*]}")"

@@ -1,6 +1,7 @@
 #include "core/parameters/DataFolder.h"
 
 #include "core/parameters/SettingsFile.h"
+#include "core/parameters/UniqueNumber.h"
 
 #include <cerrno>
 #include <cstring>
@@ -125,7 +126,7 @@ namespace
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             temporary = destination.getSiblingFile ("." + destination.getFileNameWithoutExtension() + "_temp"
-                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                                    + juce::String::toHexString ((int) (nextUniqueNumber() >> 32))
                                                     + destination.getFileExtension());
             const auto path = temporary.getFullPathName().toStdString();
             const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);

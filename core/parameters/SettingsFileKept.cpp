@@ -4,6 +4,7 @@
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFileQueue.h"
 #include "core/parameters/SettingsFileReader.h"
+#include "core/parameters/UniqueNumber.h"
 #include "core/text/AsciiCase.h"
 
 #include <cerrno>
@@ -238,7 +239,7 @@ namespace SettingsFile
         }
 
         juce::String why;
-        const auto name = keptPrefix (group.front().file) + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        const auto name = keptPrefix (group.front().file) + juce::String::toHexString ((juce::int64) nextUniqueNumber());
         const bool keptOnDisk = kept.getNumChildElements() > 0
                                 && writeXmlFileAtomically (kept, folderOf (group.front().file).getChildFile (name), {}, &why);
 

@@ -22,23 +22,28 @@ namespace SettingsFileReader
             dev_t device;
             ino_t inode;
             off_t size;
-            int64_t modifiedNs;
+            // Seconds and nanoseconds apart: in nanoseconds a time past the
+            // year 2262 (a clock set far ahead) overflows 64 bits.
+            struct timespec modified;
             // Tools that put the modification time back after an in-place edit
             // (sync tools, some editors) cannot put this one back.
-            int64_t changedNs;
+            struct timespec changed;
+
+            static bool same (const struct timespec& a, const struct timespec& b) noexcept
+            {
+                return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+            }
 
             bool operator== (const Version& other) const noexcept
             {
                 return device == other.device && inode == other.inode && size == other.size
-                       && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+                       && same (modified, other.modified) && same (changed, other.changed);
             }
         };
 
         Version versionOf (const struct stat& info) noexcept
         {
-            return { info.st_dev, info.st_ino, info.st_size,
-                     (int64_t) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec,
-                     (int64_t) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec };
+            return { info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim };
         }
 
         // One entry per path: the version last read and its document, null

@@ -51,7 +51,8 @@ void HostEchoGuard::noteToldAsAnEdit (int index, float hostValue) noexcept
         const auto entry = makeEntry (hostValue, blocksBegun.load());
         slots[index].told.store (entry);
         slots[index].editTime.store (juce::Time::getMillisecondCounter());
-        slots[index].edit.store (entry);
+        // A read-modify-write, paired with the one in hostWrote (see there).
+        slots[index].edit.exchange (entry, std::memory_order_acq_rel);
     }
 }
 
@@ -104,12 +105,14 @@ void HostEchoGuard::hostWrote (int index, float hostValue) noexcept
     if (index < 0 || index >= count)
         return;
 
-    // The write is seen by the message loop before the edit is looked at (the
-    // loop notes an edit before it reads the value again).
-    std::atomic_thread_fence (std::memory_order_seq_cst);
-
+    // Either this sees the edit the loop notes, or the loop sees this write
+    // when it reads the value again after noting the edit. Both take the edit
+    // with a read-modify-write, which reads the newest entry: if this one
+    // comes first, its release hands the write to the loop's acquire; if the
+    // loop's comes first, this one reads its edit. (Said with the atomics'
+    // own orders rather than a fence, which ThreadSanitizer cannot check.)
     auto& slot = slots[index];
-    auto edit = slot.edit.load();
+    auto edit = slot.edit.fetch_or (0, std::memory_order_acq_rel);
 
     if (! isPending (edit) || valueOf (edit) == hostValue || ! slot.edit.compare_exchange_strong (edit, none))
         return;

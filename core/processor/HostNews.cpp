@@ -1,5 +1,7 @@
 #include "core/processor/HostNews.h"
 
+#include <thread>
+
 HostNews::HostNews (Teller& t) :
     teller (t)
 {
@@ -20,6 +22,7 @@ HostNews::Call::Call (HostNews& n, CallKind kind) :
         news.tellBeforeASave();
 
     news.callsInside.fetch_add (1);
+    news.waitForAValueOnItsWay();
 }
 
 HostNews::Call::~Call()
@@ -59,6 +62,8 @@ void HostNews::valuesChanged() noexcept
 
 void HostNews::blockEnds() noexcept
 {
+    audioThread.store (juce::Thread::getCurrentThreadId());
+
     if (! forBlock.load() || ! forBlock.exchange (false))
         return;
 
@@ -70,6 +75,52 @@ void HostNews::audioStopped()
 {
     if (readAgain.load() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         triggerAsyncUpdate();
+}
+
+bool HostNews::beginTellingOne() noexcept
+{
+    // Paired with the call's count and look in the other order (all
+    // sequentially consistent): either the call sees this value on its way
+    // and waits, or this sees the call and tells nothing.
+    tellingThread.store (juce::Thread::getCurrentThreadId());
+
+    if (callsInside.load() == 0)
+        return true;
+
+    tellingThread.store (nullptr);
+    return false;
+}
+
+void HostNews::endTellingOne() noexcept
+{
+    tellingThread.store (nullptr);
+}
+
+void HostNews::tellRestLater() noexcept
+{
+    editsDue.store (true);
+
+    // The call may have ended meanwhile, finding no work for the loop.
+    if (callsInside.load() == 0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        triggerAsyncUpdate();
+}
+
+void HostNews::waitForAValueOnItsWay() const noexcept
+{
+    const auto self = juce::Thread::getCurrentThreadId();
+
+    if (self == audioThread.load())
+        return;
+
+    const auto end = juce::Time::getMillisecondCounter() + tellWaitMs;
+
+    for (auto teller = tellingThread.load(); teller != nullptr && teller != self; teller = tellingThread.load())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return;
+
+        std::this_thread::yield();
+    }
 }
 
 void HostNews::handleAsyncUpdate() { deliver(); }

@@ -92,6 +92,17 @@ public:
     // The plug-in is no longer prepared: no block will tell what waits for one.
     void audioStopped();
 
+    // The message loop, around each value it tells as an edit, its value read
+    // inside: false while a host call is inside (nothing is to be told; the
+    // loop calls tellRestLater instead of endTellingOne). A host call that
+    // begins while a value is on its way waits until it has arrived, so that
+    // no value read before the call reaches the host after it (JUCE's VST3
+    // hosting would take it for newer than the values the call set).
+    bool beginTellingOne() noexcept;
+    void endTellingOne() noexcept;
+    // The loop stopped for a host call: it tells every value once that ends.
+    void tellRestLater() noexcept;
+
 private:
     // How long a save waits for the message thread. It needs well under a
     // millisecond, and a few tens on a machine loaded far beyond its cores.
@@ -100,6 +111,9 @@ private:
     // and for how long.
     static constexpr int blockLookMs = 10;
     static constexpr juce::uint32 blockWaitMs = 2000;
+    // How long a host call waits for a value on its way to the host: one
+    // takes well under a millisecond.
+    static constexpr juce::uint32 tellWaitMs = 100;
 
     void handleAsyncUpdate() override;
     void timerCallback() override;
@@ -108,6 +122,10 @@ private:
     void tellBeforeASave();
     void callEnds();
     bool loopHasWork() const noexcept;
+    // A new host call, before it does anything: see beginTellingOne. Never
+    // on the audio thread, nor on the loop's own while it tells (a host that
+    // calls from inside its edit callback).
+    void waitForAValueOnItsWay() const noexcept;
 
     Teller& teller;
     // Host calls inside the plug-in now.
@@ -128,6 +146,10 @@ private:
     juce::WaitableEvent toldForSave;
     // When the loop began to wait for a block (message thread only).
     juce::uint32 blockWaitBegan = 0;
+    // The loop's thread while a value it told is on its way to the host.
+    std::atomic<juce::Thread::ThreadID> tellingThread { nullptr };
+    // The thread of the last process call, which never waits.
+    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (HostNews)
 };

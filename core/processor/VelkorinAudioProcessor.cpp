@@ -768,11 +768,22 @@ void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
         // way back (setValue), and the value it holds is told again.
         for (int tells = 0; tells < maxTellsOfOneEdit; ++tells)
         {
+            // Not while a host call is inside, and a call that comes now
+            // waits until the value read here has reached the host.
+            if (! hostNews.beginTellingOne())
+            {
+                hostNews.tellRestLater();
+                return;
+            }
+
             const auto value = toHostValue (index, stateManager.getHostWritePosition (index));
             hostEchoGuard.noteToldAsAnEdit (index, value);
 
             if (adapter == nullptr)
+            {
+                hostNews.endTellingOne();
                 break;
+            }
 
             const auto outer = editBeingTold;
             const auto outerThread = editTellingThread.load();
@@ -781,6 +792,7 @@ void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
             adapter->sendValueChangedMessageToListeners (value);
             editBeingTold = outer;
             editTellingThread.store (outerThread);
+            hostNews.endTellingOne();
 
             if (toHostValue (index, stateManager.getHostWritePosition (index)) == value)
                 break;

@@ -1,6 +1,7 @@
 #include "core/state/StateManager.h"
 
 #include "core/parameters/SettingsFile.h"
+#include "core/parameters/UniqueNumber.h"
 #include "core/state/ProductFile.h"
 #include "core/text/AsciiCase.h"
 
@@ -177,7 +178,7 @@ std::pair<juce::String, juce::String> StateManager::linkToNewPreset (int slot, b
 
     if (isNew)
     {
-        const auto id = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+        const auto id = juce::String::toHexString ((juce::int64) nextUniqueNumber());
         newPresets[slot] = id;
         return { id, {} };
     }

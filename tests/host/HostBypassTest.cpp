@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,12 +22,34 @@ namespace
     // Reported below 70 kHz; the bypassed output keeps it.
     constexpr int latency = 184;
 
-    // Counts what the plug-in tells the host about its parameters.
+    // Counts what the plug-in tells the host about its parameters, and notes
+    // which values came as edits from the plug-in's own message thread (the
+    // host's own notices, as when it reads every value after a restore, come
+    // on the host's thread). JUCE's VST3 hosting passes those edits on from
+    // that thread: both are atomic.
     struct NotificationCounter : juce::AudioProcessorParameter::Listener
     {
-        void parameterValueChanged (int, float) override { ++count; }
+        explicit NotificationCounter (int parameters) :
+            size (parameters), heard (std::make_unique<std::atomic<bool>[]> ((size_t) parameters)) {}
+
+        void parameterValueChanged (int index, float) override
+        {
+            ++count;
+            if (index >= 0 && index < size && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                heard[(size_t) index] = true;
+        }
+
         void parameterGestureChanged (int, bool) override {}
-        int count = 0;
+
+        void forgetHeard()
+        {
+            for (int i = 0; i < size; ++i)
+                heard[(size_t) i] = false;
+        }
+
+        std::atomic<int> count { 0 };
+        const int size;
+        std::unique_ptr<std::atomic<bool>[]> heard;
     };
 
     class HostBypass : public BuiltPluginFixture
@@ -44,8 +67,9 @@ namespace
             ASSERT_NE (bypass, nullptr);
             ASSERT_NE (threshold, nullptr);
             ASSERT_NE (plugin->getBypassParameter(), nullptr);
+            counter = std::make_unique<NotificationCounter> (plugin->getParameters().size());
             for (auto* p : plugin->getParameters())
-                p->addListener (&counter);
+                p->addListener (counter.get());
             // -50 dB: a -1 dBFS sine is compressed by about 22 dB.
             lowestThreshold = threshold->getValueForText ("-50.0");
             threshold->setValueNotifyingHost (lowestThreshold);
@@ -53,10 +77,10 @@ namespace
 
         void TearDown() override
         {
-            if (plugin != nullptr)
+            if (plugin != nullptr && counter != nullptr)
             {
                 for (auto* p : plugin->getParameters())
-                    p->removeListener (&counter);
+                    p->removeListener (counter.get());
                 plugin->releaseResources();
             }
         }
@@ -70,7 +94,7 @@ namespace
                 blocks, judged, []
                 { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); },
                 [this]
-                { counter.count = 0; });
+                { counter->count = 0; });
         }
 
         // Settles after a host action: enough blocks for every write to
@@ -91,6 +115,37 @@ namespace
             settle();
         }
 
+        // A restored state's or a program's values reach JUCE's VST3 hosting
+        // as edits from the plug-in's own message thread once the host's call
+        // has returned, which a loaded machine may run late: left alone, they
+        // could land in the judged blocks, or over a value the host sets next.
+        // Blocks and messages until the host has heard every value as an edit
+        // since forgetHeard (ten seconds at most; the program parameter is the
+        // host's own, which the plug-in never tells). An LV2 host hears
+        // nothing that way.
+        void waitForEveryValueTold()
+        {
+            if (GetParam() == Format::lv2)
+                return;
+
+            const auto& parameters = plugin->getParameters();
+            const auto unheard = [&]
+            {
+                juce::StringArray names;
+                for (int i = 0; i < parameters.size(); ++i)
+                    if (! counter->heard[(size_t) i] && parameters[i]->getName (64) != "Program")
+                        names.add (parameters[i]->getName (64));
+                return names;
+            };
+
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+
+            while (! unheard().isEmpty() && juce::Time::getMillisecondCounter() < end)
+                play (1, 1);
+
+            EXPECT_TRUE (unheard().isEmpty()) << "never told: " << unheard().joinIntoString (", ");
+        }
+
         int programNamed (const juce::String& name)
         {
             for (int i = 0; i < plugin->getNumPrograms(); ++i)
@@ -103,7 +158,7 @@ namespace
         juce::AudioProcessorParameter* threshold = nullptr;
         // The host's value of a -50 dB threshold.
         float lowestThreshold = 1.0f;
-        NotificationCounter counter;
+        std::unique_ptr<NotificationCounter> counter;
         std::unique_ptr<SinePlayer> player;
     };
 } // namespace
@@ -158,7 +213,9 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
               juce::MemoryBlock state;
               plugin->getStateInformation (state);
               set (*bypass, 0.0f);
+              counter->forgetHeard();
               plugin->setStateInformation (state.getData(), (int) state.getSize());
+              waitForEveryValueTold();
               settle();
           },
           true, true, true, true },
@@ -168,7 +225,9 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
               const int program = programNamed ("Mastering - Tight");
               ASSERT_GE (program, 0);
               set (*bypass, 1.0f);
+              counter->forgetHeard();
               plugin->setCurrentProgram (program);
+              waitForEveryValueTold();
               settle();
               // The program's threshold is -25 dB: lower, so it compresses as much as the others.
               set (*threshold, lowestThreshold);
@@ -188,7 +247,7 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
         const bool readsOn = lv2 ? c.bypassReadsOnInLv2 : c.bypassReadsOnInVst3;
         waitForHostToReadBypass (readsOn);
         const auto played = play (8, 6);
-        const int notifications = counter.count;
+        const int notifications = counter->count;
         const bool bypassed = lv2 ? c.bypassedInLv2 : c.bypassedInVst3;
 
         EXPECT_EQ (played.delayedInput, bypassed) << "output " << played.outputDb << " dB, input " << played.inputDb << " dB";

@@ -474,8 +474,7 @@ namespace
         juce::String textFor (Vst::ParamID id, const juce::String& written) const
         {
             Vst::String128 s {};
-            const auto utf16 = written.toUTF16();
-            std::memcpy (s, utf16.getAddress(), (size_t) juce::jmin (127, written.length()) * sizeof (Vst::TChar));
+            written.copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (s), sizeof s);
             Vst::ParamValue value = 0;
             controller->getParamValueByString (id, s, value);
             return text (id, value);

@@ -679,8 +679,10 @@ namespace
 
         Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 out) override
         {
-            const auto utf16 = juce::String (name).toUTF16();
-            std::memcpy (out, utf16.getAddress(), ((size_t) juce::String (name).length() + 1) * sizeof (Steinberg::Vst::TChar));
+            // Copied while the String lives: a pointer toUTF16() gives points
+            // into the String and dies with it.
+            juce::String (name).copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (out),
+                                             sizeof (Steinberg::Vst::String128));
             return Steinberg::kResultOk;
         }
 

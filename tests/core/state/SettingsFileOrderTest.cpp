@@ -78,8 +78,14 @@ namespace
             if (limit > 0)
                 command.add ("VLK_TEST_FILE_LIMIT=" + juce::String (limit));
 
+            // libfaketime is preloaded ahead of everything, and the
+            // AddressSanitizer runtime of a sanitized build refuses to start
+            // behind it unless told it may: the clock calls still reach
+            // libfaketime, the rest the sanitizer. Other builds ignore it.
             if (clock.isNotEmpty())
-                command.addArray ({ "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", clock });
+                command.addArray ({ "ASAN_OPTIONS=" + juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {})
+                                        + ":verify_asan_link_order=0",
+                                    "FAKETIME_DONT_FAKE_MONOTONIC=1", "faketime", "-f", clock });
 
             command.add (VLK_SETTINGS_WRITER);
             command.addArray (args);
