@@ -245,18 +245,11 @@ namespace vlk::test
         std::vector<Lv2Preset> presets()
         {
             std::vector<Lv2Preset> result;
-            auto* presetClass = node ("http://lv2plug.in/ns/ext/presets#Preset");
-            auto* list = lilv.related (plugin, presetClass);
-            if (list == nullptr)
-                return result;
-
-            for (auto it = lilv.nodesBegin (list); ! lilv.nodesIsEnd (list, it); it = lilv.nodesNext (list, it))
+            forEachPreset ([&] (const Lilv::Node* presetNode)
             {
-                const auto* presetNode = lilv.nodesGet (list, it);
-                lilv.loadResource (world, presetNode);
                 auto* state = lilv.stateFromWorld (world, &uridMap.feature, presetNode);
                 if (state == nullptr)
-                    continue;
+                    return;
 
                 Lv2Preset preset;
                 preset.label = lilv.stateLabel (state) != nullptr ? lilv.stateLabel (state) : "";
@@ -267,9 +260,25 @@ namespace vlk::test
                 }, &preset);
                 lilv.stateFree (state);
                 result.push_back (preset);
+            });
+            return result;
+        }
+
+        // Calls back with every preset of the plug-in, its resource loaded.
+        template <typename Callback>
+        void forEachPreset (Callback&& callback)
+        {
+            auto* list = lilv.related (plugin, node ("http://lv2plug.in/ns/ext/presets#Preset"));
+            if (list == nullptr)
+                return;
+
+            for (auto it = lilv.nodesBegin (list); ! lilv.nodesIsEnd (list, it); it = lilv.nodesNext (list, it))
+            {
+                const auto* presetNode = lilv.nodesGet (list, it);
+                lilv.loadResource (world, presetNode);
+                callback (presetNode);
             }
             lilv.nodesFree (list);
-            return result;
         }
 
         /*  Every number the bundle writes for the plug-in: each port's
@@ -309,22 +318,16 @@ namespace vlk::test
                 }
             }
 
-            auto* presetClass = node ("http://lv2plug.in/ns/ext/presets#Preset");
             auto* portKey = node ("http://lv2plug.in/ns/lv2core#port");
             auto* symbolKey = node ("http://lv2plug.in/ns/lv2core#symbol");
             auto* valueKey = node ("http://lv2plug.in/ns/ext/presets#value");
-            auto* list = lilv.related (plugin, presetClass);
-            if (list == nullptr)
-                return result;
 
-            for (auto it = lilv.nodesBegin (list); ! lilv.nodesIsEnd (list, it); it = lilv.nodesNext (list, it))
+            forEachPreset ([&] (const Lilv::Node* presetNode)
             {
-                const auto* presetNode = lilv.nodesGet (list, it);
-                lilv.loadResource (world, presetNode);
                 const juce::String preset = lilv.nodeAsUri (presetNode);
                 auto* portNodes = lilv.findNodes (world, presetNode, portKey, nullptr);
                 if (portNodes == nullptr)
-                    continue;
+                    return;
                 for (auto p = lilv.nodesBegin (portNodes); ! lilv.nodesIsEnd (portNodes, p); p = lilv.nodesNext (portNodes, p))
                 {
                     const auto* portNode = lilv.nodesGet (portNodes, p);
@@ -340,8 +343,7 @@ namespace vlk::test
                             lilv.nodesFree (nodes);
                 }
                 lilv.nodesFree (portNodes);
-            }
-            lilv.nodesFree (list);
+            });
             return result;
         }
 
