@@ -151,7 +151,8 @@ void VelkorinEditor::createUserPreset (const juce::String& name)
     }
 
     // A save that fails is told through the settings-file notices, naming
-    // the file and why; the preset stays in this session either way.
+    // the file and why; the list then shows no preset the file does not hold
+    // (the selection goes back, the values stay).
     stateManager->storePreset (slot, name);
     velkorinProcessor.refreshHost();
     showSettingsNotices();

@@ -15,6 +15,21 @@ namespace
 
     // A host write that waits for the next dispatch; none waits while NaN.
     constexpr float noPendingWrite = std::numeric_limits<float>::quiet_NaN();
+
+    // Whether a product-file document holds preset number, not marked deleted.
+    bool fileHoldsPreset (const juce::XmlElement* document, int number)
+    {
+        if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), ProductFile::rootTag))
+            return false;
+
+        if (auto* list = ProductFile::findChild (*document, ProductFile::presetsTag))
+            for (auto* child : list->getChildIterator())
+                if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag)
+                    && ProductFile::readNumber (*child) == number && ! ProductFile::isDeleted (*child))
+                    return true;
+
+        return false;
+    }
 }
 
 // Saves that went to the background writer report back through this, and only
@@ -109,21 +124,36 @@ std::shared_ptr<const juce::XmlElement> StateManager::readProductFile() const
 
 //==============================================================================
 SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry,
-                                                      const juce::String& failure, bool isNew)
+                                                      const juce::String& failure, bool isNew, bool firstInFile,
+                                                      int cameFrom)
 {
     const auto file = ProductFile::getFile (productFileName);
 
     if (entry == nullptr)
         return SettingsFile::Outcome::failed;
 
+    std::shared_ptr<const juce::XmlElement> written (std::move (entry));
+
+    {
+        const juce::ScopedLock scope (mutex);
+        auto& under = slotSaves[slot];
+
+        if (firstInFile)
+        {
+            under.unmade = true;
+            under.cameFrom = cameFrom;
+        }
+
+        ++under.underWay;
+    }
+
     if (! ProductFile::createFolder())
     {
         SettingsFile::postNotice ("folder " + juce::String (juce::Time::getHighResolutionTicks()),
                                   failure + ": the folder of \"" + file.getFullPathName() + "\" could not be created.");
+        endSlotSave (slot, false, *written);
         return SettingsFile::Outcome::failed;
     }
-
-    std::shared_ptr<const juce::XmlElement> written (std::move (entry));
 
     auto save = ProductFile::makePresetEntrySave (file, written, failure);
     const auto placed = std::make_shared<std::atomic<bool>> (false);
@@ -145,18 +175,18 @@ SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<
 
     save.done = [target = publisher, slot, written, placed, link] (bool saved)
     {
-        if (! saved)
-            return;
-
-        // In the file now, in its own place (one that went elsewhere was
-        // moved there already): later saves go there as any save does.
         target->publish ([&] (StateManager& sm)
                          {
-                             if (link.isNotEmpty())
+                             // In the file now, in its own place (one that went
+                             // elsewhere was moved there already): later saves go
+                             // there as any save does.
+                             if (saved && link.isNotEmpty())
                                  sm.forgetNewPreset (slot, link);
 
-                             if (! placed->load())
-                                 sm.markSlotSaved (slot, *written); });
+                             if (saved && ! placed->load())
+                                 sm.markSlotSaved (slot, *written);
+
+                             sm.endSlotSave (slot, saved, *written); });
     };
 
     return SettingsFile::save (std::move (save));
@@ -256,6 +286,86 @@ void StateManager::markSlotSaved (int slot, const juce::XmlElement& written)
         pm.presets[(size_t) slot].modified = false;
 
     presetModified.store (computePresetModified());
+}
+
+void StateManager::endSlotSave (int slot, bool saved, const juce::XmlElement& written)
+{
+    const juce::ScopedLock scope (mutex);
+    const auto found = slotSaves.find (slot);
+
+    if (found == slotSaves.end())
+        return;
+
+    auto& under = found->second;
+
+    if (saved)
+        under.unmade = false;
+
+    // A later save of the slot may still get it in.
+    if (--under.underWay > 0)
+        return;
+
+    const bool unmade = under.unmade;
+    const int cameFrom = under.cameFrom;
+    slotSaves.erase (found);
+
+    if (unmade)
+        forgetUnmadePreset (slot, written, cameFrom);
+}
+
+void StateManager::forgetUnmadePreset (int slot, const juce::XmlElement& written, int cameFrom)
+{
+    auto& pm = *paramManager;
+
+    if (! isValidSlot (slot) || ! isFileBackedSlot (slot) || (size_t) slot >= pm.initialPresets.size()
+        || ! pm.presets[(size_t) slot].used)
+        return;
+
+    // Changed since the save was asked (renamed, or edited and left): that
+    // change is the user's, kept as an unsaved one as after any failed save.
+    const auto now = pm.makeEntryOfRecord (slot);
+
+    if (now == nullptr || ! now->isEquivalentTo (&written, false))
+        return;
+
+    // The file never held it: the list shows what the file holds, so the
+    // slot is as a restart makes it (empty; slot 0 the factory "Default").
+    auto& record = pm.presets[(size_t) slot];
+    record = pm.initialPresets[(size_t) slot];
+    record.modified = false;
+
+    if (slot >= pm.factoryPresetCount)
+        record.used = false;
+    newPresets.erase (slot);
+
+    if (pm.currentPreset == slot)
+    {
+        // Back to the preset the save was asked from; the live values stay
+        // as they are, so nothing is heard and nothing of them is lost.
+        const bool cameFromListed = isValidSlot (cameFrom)
+                                    && (cameFrom == slot || cameFrom < pm.factoryPresetCount
+                                        || pm.presets[(size_t) cameFrom].used);
+        const int to = cameFromListed ? cameFrom : 0;
+
+        if (to != slot)
+        {
+            pm.currentPreset = to;
+            pm.presetChanged.store (true);
+        }
+
+        // Double-click and the host's default follow the current preset's
+        // stored form, as when it is selected.
+        const auto& current = pm.presets[(size_t) to];
+
+        for (int i = 0; i < pm.getCount(); ++i)
+            pm.getParameter (i)->setDefaultValue (current.getStoredValue (i));
+    }
+
+    if (slot >= pm.factoryPresetCount)
+        pruneHistoryOfDeletedSlot (slot);
+
+    pm.presetListChanged.store (true);
+    updateFlags();
 }
 
 //==============================================================================
@@ -445,6 +555,7 @@ bool StateManager::storePreset (int index, const juce::String& name)
     const auto document = readProductFile();
     std::unique_ptr<juce::XmlElement> entry;
     bool isNew = false;
+    int cameFrom = -1;
 
     {
         const juce::ScopedLock scope (mutex);
@@ -452,6 +563,8 @@ bool StateManager::storePreset (int index, const juce::String& name)
 
         if (! isValidSlot (index))
             return false;
+
+        cameFrom = pm.currentPreset;
 
         auto& target = pm.presets[(size_t) index];
 
@@ -487,13 +600,18 @@ bool StateManager::storePreset (int index, const juce::String& name)
         updateFlags();
     }
 
-    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved", isNew)
+    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved", isNew, isNew,
+                             cameFrom)
            != SettingsFile::Outcome::failed;
 }
 
 bool StateManager::saveAsDefaultState()
 {
+    // File work happens outside the mutex: read before, written after.
+    const auto document = readProductFile();
     std::unique_ptr<juce::XmlElement> entry;
+    bool firstInFile = false;
+    int cameFrom = -1;
 
     {
         const juce::ScopedLock scope (mutex);
@@ -502,13 +620,16 @@ bool StateManager::saveAsDefaultState()
         if (pm.getPresetCount() == 0)
             return false;
 
+        firstInFile = ! fileHoldsPreset (document.get(), pm.getPresetNumber (0));
+        cameFrom = pm.currentPreset;
         storeLiveValues (pm.presets[0]);
         selectSlotAsCurrent (0);
         entry = pm.makePresetEntry (0);
         updateFlags();
     }
 
-    return writePresetEntry (0, std::move (entry), "The default preset could not be saved")
+    return writePresetEntry (0, std::move (entry), "The default preset could not be saved", false, firstInFile,
+                             cameFrom)
            != SettingsFile::Outcome::failed;
 }
 

@@ -68,10 +68,15 @@ public:
     // Stores the current values, extra attributes and name in slot index,
     // makes it current and writes it to the product file; the preset that was
     // current before drops its unsaved edits. False when index is not a slot
-    // (nothing happens) or the file write failed.
+    // (nothing happens) or the file write failed. A new preset that never
+    // reaches the file (failed now, or later in the background) leaves its
+    // slot empty again and the preset current before current again, the
+    // live values untouched.
     bool storePreset (int index, const juce::String& name);
 
     // Stores the current values as slot 0, selects it and writes the file.
+    // A first saved default that never reaches the file gives way to the
+    // factory one again, as storePreset's new preset does.
     bool saveAsDefaultState();
 
     // Returns slot 0 to the factory "Default", selects it and marks the
@@ -315,8 +320,12 @@ private:
     // modified flag if the slot still holds what was written.
     // isNew: a new user preset, which goes to the first free slot when
     // another program took its own meanwhile (moveNewPreset follows it).
+    // firstInFile: the file holds no entry of the slot yet (a new user preset,
+    // a first saved Default); when no save of it gets in, the slot goes back
+    // to what the file holds (forgetUnmadePreset), and the selection, when it
+    // is still there, to cameFrom.
     SettingsFile::Outcome writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry, const juce::String& failure,
-                                            bool isNew = false);
+                                            bool isNew = false, bool firstInFile = false, int cameFrom = -1);
     // A new preset's first save (isNew) gets an id, which the saves of its
     // slot asked until it is in the file follow (ProductFile::newSaveAttribute):
     // the id of a new save, or the one a later save follows (empty if none).
@@ -326,6 +335,10 @@ private:
     void moveNewPreset (int from, const juce::XmlElement& made, const juce::String& link);
     SettingsFile::Outcome writePresetDeleted (int slot, const juce::String& failure);
     void markSlotSaved (int slot, const juce::XmlElement& written);
+    // The end of one save of a slot; the last one of a slot none of whose
+    // saves got in forgets the preset (under the mutex).
+    void endSlotSave (int slot, bool saved, const juce::XmlElement& written);
+    void forgetUnmadePreset (int slot, const juce::XmlElement& written, int cameFrom);
 
     void applyHostWrite (int index, float position);
 
@@ -353,6 +366,16 @@ private:
     // Per slot, the id of the new preset whose first save is not in the file
     // yet (under the mutex).
     std::map<int, juce::String> newPresets;
+    // Per slot with saves under way (under the mutex): how many, whether the
+    // file has held none of the slot since its first was asked, and the
+    // preset current before it.
+    struct SlotSaves
+    {
+        int underWay = 0;
+        bool unmade = false;
+        int cameFrom = -1;
+    };
+    std::map<int, SlotSaves> slotSaves;
 
     JUCE_DECLARE_NON_COPYABLE (StateManager)
 };

@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 #include "platform/FakeXdgOpen.h"
 #include "core/state/StateTestSupport.h"
+#include "support/FullDisk.h"
 
 #include "core/parameters/GlobalParamList.h"
 #include "overlays/AddUserPresetOverlay.h"
@@ -700,6 +701,69 @@ TEST_F (ActionsTest, ConfirmedOperationsThatFailAreTold)
         EXPECT_NE (openAlert(), nullptr);
         closeAlerts();
     }
+}
+
+// On a disk that takes nothing more, a new preset that could not be saved is
+// not listed: the box shows what the file holds, as after a restart, and the
+// sound stays as it was.
+TEST_F (ActionsTest, ANewPresetThatCouldNotBeSavedIsNotListed)
+{
+    struct Case
+    {
+        const char* name;
+        bool readOnly;
+        const char* reason;
+    };
+
+    for (const auto& c : { Case { "full disk", false, "No space left on device" },
+                           Case { "read-only disk", true, "Read-only file system" } })
+    {
+        SCOPED_TRACE (c.name);
+        reopenInFreshHome();
+        const auto folder = juce::File (states().getProductFilePath()).getParentDirectory();
+        closeEditor();
+
+        FullDisk disk (folder);
+        if (! disk.mounted)
+            GTEST_SKIP() << "no small file system could be mounted (" << disk.why << "); this needs root";
+
+        openEditor();
+        ASSERT_TRUE (states().storePreset (userSlot (0), "Lead"));
+        states().setParameter (0, 0.25f);
+        const auto edited = params().getParameter (0)->getValue();
+        ASSERT_TRUE (c.readOnly ? disk.makeReadOnly() : disk.fill());
+
+        menu (Command::saveAsNewUserPreset);
+        auto* add = dynamic_cast<AddUserPresetOverlay*> (editor->dialogOverlay);
+        ASSERT_NE (add, nullptr);
+        retype (add->nameEditor, "Late Bus");
+        clickInDialog (add->confirmButton);
+
+        ASSERT_EQ (editor->told.size(), 1u);
+        EXPECT_TRUE (editor->told[0].contains ("\"Late Bus\" could not be saved")) << editor->told[0];
+        EXPECT_TRUE (editor->told[0].contains (c.reason)) << editor->told[0];
+        closeAlerts();
+
+        auto& box = editor->presetBox;
+        EXPECT_TRUE (UiTestWindow::pumpUntil ([&box] { return box.getText() == "Lead"; })) << box.getText();
+        EXPECT_EQ (box.getSelectedId(), userSlot (0) + 1);
+        EXPECT_FALSE (box.isItemEnabled (userSlot (1) + 1));
+
+        for (int i = 0; i < box.getNumItems(); ++i)
+            EXPECT_NE (box.getItemText (i), "Late Bus");
+
+        EXPECT_TRUE (box.resetEnabled) << "the live values are not those of \"Lead\"";
+        EXPECT_EQ (params().getParameter (0)->getValue(), edited);
+
+        // A restart lists the same.
+        auto again = makeProcessor();
+        EXPECT_EQ (again->getParamManager().presets[(size_t) userSlot (0)].name, "Lead");
+        EXPECT_FALSE (again->getParamManager().presets[(size_t) userSlot (1)].used);
+        again.reset();
+        closeEditor();
+    }
+
+    openEditor();
 }
 
 TEST_F (ActionsTest, CancelAndTitleBarCloseStoreNothing)

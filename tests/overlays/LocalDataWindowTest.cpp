@@ -8,6 +8,7 @@
 #include "overlays/LocalDataPackage.h"
 #include "overlays/UserAccount.h"
 #include "overlays/UserDataFolderCheck.h"
+#include "support/FullDisk.h"
 #include "support/X11Probe.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <sys/mount.h>
 
 // The Local Data page and the data folder check as a user meets them: real
 // windows, real clicks on the boxes' and the chooser's buttons, typed paths.
@@ -548,50 +548,6 @@ TEST_F (LocalDataPageWithZenity, ExportStartsOnTheDesktopWithNoNameAndSavesAZip)
 //==============================================================================
 namespace
 {
-    // A small file system of its own (tmpfs) that the test fills to the last
-    // byte: every write into it fails with "No space left on device", as on
-    // a full disk. Mounting needs root, as the suite runs.
-    class FullDisk
-    {
-    public:
-        explicit FullDisk (const juce::File& folder) :
-            mountPoint (folder)
-        {
-            folder.createDirectory();
-            if (::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0755") == 0)
-                mounted = true;
-            else
-                why = std::strerror (errno);
-        }
-
-        ~FullDisk()
-        {
-            if (mounted)
-                ::umount2 (mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
-        }
-
-        // Takes every byte left; true once a write has been refused for want
-        // of space.
-        bool fill()
-        {
-            juce::FileOutputStream filler (mountPoint.getChildFile ("filler"));
-            const std::string block (4096, 'x');
-            for (int i = 0; i < 1000; ++i)
-            {
-                if (! filler.write (block.data(), block.size()))
-                    break;
-                filler.flush();
-                if (filler.getStatus().failed())
-                    break;
-            }
-            return filler.getStatus().failed() || ! filler.write ("y", 1);
-        }
-
-        juce::File mountPoint;
-        bool mounted = false;
-        juce::String why;
-    };
-
     // Every entry of a zip by name, with its content.
     std::map<juce::String, std::string> entriesOf (const juce::File& package)
     {

@@ -195,8 +195,9 @@ TEST_F (ProductFileKeepsUserFilesTest, APathThatIsNoFileIsLeftAloneAndTheUserTol
             juce::String value;
             EXPECT_FALSE (manager->setSetting ("ui_scale", "scale", "1.25"));
             EXPECT_FALSE (saveUserPreset (*manager, 3, "Mine"));
-            // The instance keeps working with what it has in memory.
-            EXPECT_EQ (manager->getPresetName (3), "Mine");
+            // The instance keeps its values; the list shows what the file
+            // holds, so no preset it never held.
+            EXPECT_FALSE (manager->getParamManager()->presets[3].used);
         }
 
         EXPECT_TRUE (c.stillThere (file));
@@ -245,7 +246,7 @@ TEST_F (ProductFileKeepsUserFilesTest, ALockFileThatIsNoPlainFileStopsSavesAndIs
         auto manager = instantiateAfresh();
         EXPECT_FALSE (manager->setSetting ("ui_scale", "scale", "1.25"));
         EXPECT_FALSE (saveUserPreset (*manager, 3, "Mine"));
-        EXPECT_EQ (manager->getPresetName (3), "Mine");
+        EXPECT_FALSE (manager->getParamManager()->presets[3].used);
 
         EXPECT_EQ (file.loadFileAsString(), "<Velkorin><presets/></Velkorin>");
         EXPECT_EQ (elsewhere.existsAsFile(), elsewhereExisted) << "a link was followed";

@@ -228,6 +228,7 @@ namespace
         // The six cases.
         void theLastOfTwoSavesOfOneEntryEndsInTheFile();
         void newPresetsMadeWhileTheFileIsHeldGetSlotsOfTheirOwn();
+        void aNewPresetWhoseWaitingSavesAllFailLeavesTheList();
         void aKeptSaveNeverUndoesANewerChange();
         void aKeptFileIsMadeOnce();
         void keptSavesAreCheckedAsLiveSavesAre();
@@ -330,6 +331,44 @@ void SettingsFileOrderTest::newPresetsMadeWhileTheFileIsHeldGetSlotsOfTheirOwn()
         EXPECT_EQ (presetName (1000 + i), names[i]);
         EXPECT_EQ (sm->getPresetName (user0 + i), names[i]);
     }
+}
+
+// Its save and a later one of it wait for another process, then the disk
+// takes neither: the preset goes once the last has failed, not before.
+void SettingsFileOrderTest::aNewPresetWhoseWaitingSavesAllFailLeavesTheList()
+{
+    emptyProductFile();
+    auto sm = makeStateManager();
+    const auto& pm = *sm->getParamManager();
+    sm->selectPreset (punchSlot);
+    sm->setParameter (threshold, pm.getParameter (threshold)->valueToNormalised (-12.0));
+
+    {
+        Holder holder (*this);
+        EXPECT_TRUE (sm->storePreset (user1, "Waited"));
+        EXPECT_TRUE (sm->saveCurrentPresetToFile());
+        EXPECT_TRUE (pm.presets[user1].used);
+        EXPECT_EQ (pm.currentPreset, user1);
+
+        FailingFileWrites failing;
+        holder.release();
+        SettingsFile::waitForQueuedSaves();
+    }
+
+    EXPECT_EQ (presetName (1001), "none");
+    EXPECT_FALSE (pm.presets[user1].used);
+    EXPECT_EQ (pm.presets[user1].name, "USER002");
+    EXPECT_EQ (pm.currentPreset, punchSlot);
+    EXPECT_NEAR (pm.getParameter (threshold)->getValue(), -12.0, 1.0e-4);
+    EXPECT_TRUE (sm->presetModified.load());
+    EXPECT_TRUE (SettingsFile::takeNotices().joinIntoString ("\n").contains ("The preset \"Waited\" could not be saved"));
+    EXPECT_TRUE (keptFiles().isEmpty());
+
+    // The slot takes a new preset again.
+    EXPECT_TRUE (sm->storePreset (user1, "Again"));
+    SettingsFile::waitForQueuedSaves();
+    EXPECT_EQ (presetName (1001), "Again");
+    EXPECT_EQ (pm.currentPreset, user1);
 }
 
 void SettingsFileOrderTest::aKeptSaveNeverUndoesANewerChange()
@@ -1037,6 +1076,8 @@ TEST_F (SettingsFileOrderTest, WaitingAndKeptSavesKeepTheNewestChangeAndLeaveNot
         { "the last of two saves of one entry ends in the file", &SettingsFileOrderTest::theLastOfTwoSavesOfOneEntryEndsInTheFile },
         { "new presets made while the file is held get slots of their own",
           &SettingsFileOrderTest::newPresetsMadeWhileTheFileIsHeldGetSlotsOfTheirOwn },
+        { "a new preset whose waiting saves all fail leaves the list",
+          &SettingsFileOrderTest::aNewPresetWhoseWaitingSavesAllFailLeavesTheList },
         { "a kept save never undoes a newer change", &SettingsFileOrderTest::aKeptSaveNeverUndoesANewerChange },
         { "a kept file is made once", &SettingsFileOrderTest::aKeptFileIsMadeOnce },
         { "kept saves are checked as live saves are", &SettingsFileOrderTest::keptSavesAreCheckedAsLiveSavesAre },

@@ -246,20 +246,84 @@ TEST_F (StateManagerPresetTest, StoringReportsWhatDidNotHappen)
     EXPECT_FALSE (sm->storePreset (pm.getPresetCount(), "X"));
     EXPECT_EQ (pm.currentPreset, defaultSlot);
     EXPECT_FALSE (dataFolder().getChildFile (fileName).exists());
+}
 
+// The list shows what the file holds: a save that never got in leaves no
+// preset behind that a restart would not show, and the sound stays.
+TEST_F (StateManagerPresetTest, APresetWhoseSaveFailedIsListedAsTheFileHoldsIt)
+{
+    struct Case
     {
-        FailingFileWrites failing;
-        EXPECT_FALSE (sm->storePreset (user0, "Lost"));
+        const char* name;
+        std::function<bool (StateManager&)> save;
+        int savedSlot;
+        int currentAfter;
+        bool listedAfter; // as a restart shows it (the factory "Default" counts)
+        const char* nameAfter;
+    };
+
+    const std::vector<Case> cases = {
+        { "a new preset", [] (StateManager& sm) { return sm.storePreset (user1, "Lost"); }, user1, punchSlot, false,
+          "USER002" },
+        { "a first saved default", [] (StateManager& sm) { return sm.saveAsDefaultState(); }, defaultSlot, punchSlot,
+          true, "Default" },
+        // The file holds the older version: it stays listed, modified.
+        { "an existing preset overwritten", [] (StateManager& sm)
+          {
+              sm.selectPreset (user0);
+              edit (sm, threshold, -12.0);
+              return sm.saveCurrentPresetToFile();
+          },
+          user0, user0, true, "Lead" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeUserPresets ({ { 1000, "Lead", -30.0 } });
+        auto sm = makeStateManager();
+        const auto& pm = *sm->getParamManager();
+        const auto fileBefore = dataFolder().getChildFile (fileName).loadFileAsString();
+
+        sm->selectPreset (punchSlot);
+        edit (*sm, threshold, -12.0);
+        const auto history = sm->getUndoHistory().getNumEntries();
+
+        {
+            FailingFileWrites failing;
+            EXPECT_FALSE (c.save (*sm));
+        }
+
+        EXPECT_EQ (dataFolder().getChildFile (fileName).loadFileAsString(), fileBefore);
+        EXPECT_TRUE (SettingsFile::takeNotices().joinIntoString ("\n").contains ("could not be saved"));
+
+        EXPECT_EQ (pm.presets[(size_t) c.savedSlot].used, c.listedAfter);
+        EXPECT_EQ (pm.presets[(size_t) c.savedSlot].name, c.nameAfter);
+        EXPECT_EQ (pm.currentPreset, c.currentAfter);
+        EXPECT_NEAR (value (*sm, threshold), -12.0, 1.0e-4);
+        EXPECT_TRUE (sm->presetModified.load());
+        EXPECT_GE (sm->getUndoHistory().getNumEntries(), history);
+
+        // Double-click goes to the current preset's stored form.
+        EXPECT_EQ (pm.getParameter (threshold)->getDefaultValue(),
+                   pm.presets[(size_t) c.currentAfter].getStoredValue (threshold));
+
+        // A restart shows the same list.
+        auto restarted = makeStateManager();
+        const auto& again = *restarted->getParamManager();
+
+        for (int slot = 0; slot < pm.getPresetCount(); ++slot)
+        {
+            EXPECT_EQ (again.presets[(size_t) slot].used, pm.presets[(size_t) slot].used) << slot;
+            EXPECT_EQ (again.presets[(size_t) slot].name, pm.presets[(size_t) slot].name) << slot;
+        }
+
+        // Saved again once the disk takes it.
+        EXPECT_TRUE (c.save (*sm));
+        EXPECT_TRUE (pm.presets[(size_t) c.savedSlot].used);
+        EXPECT_EQ (pm.currentPreset, c.savedSlot);
+        EXPECT_FALSE (sm->presetModified.load());
     }
-
-    // The slot holds the preset but still differs from the file.
-    EXPECT_EQ (pm.presets[user0].name, "Lost");
-    EXPECT_TRUE (pm.presets[user0].modified);
-    EXPECT_TRUE (sm->presetModified.load());
-
-    EXPECT_TRUE (sm->saveCurrentPresetToFile());
-    EXPECT_FALSE (sm->presetModified.load());
-    ASSERT_NE (fileEntry (1000), nullptr);
 }
 
 TEST_F (StateManagerPresetTest, TheModifiedMarkerOfAUserPresetFollowsItsStoredForm)
