@@ -361,7 +361,14 @@ void StateManager::forgetUnmadePreset (int slot, const juce::XmlElement& written
             pm.getParameter (i)->setDefaultValue (current.getStoredValue (i));
     }
 
-    if (slot >= pm.factoryPresetCount)
+    // Steps back to the slot go as for a deleted preset; a history that never
+    // left it (the usual case) stays whole, redo included.
+    bool historyHasSlot = false;
+
+    for (int k = 0; k < undoHistory.getNumEntries() && ! historyHasSlot; ++k)
+        historyHasSlot = undoHistory.getHeld (k).op == UndoOp::PresetChange && undoHistory.getHeld (k).presetIndex == slot;
+
+    if (slot >= pm.factoryPresetCount && historyHasSlot)
         pruneHistoryOfDeletedSlot (slot);
 
     pm.presetListChanged.store (true);
@@ -730,8 +737,10 @@ int StateManager::pruneHistoryOfDeletedSlot (int deleted)
 {
     const int currentAtEnd = paramManager->currentPreset;
 
-    // Anything that could have been redone is dropped (the push above already
-    // cut it).
+    // Anything that could have been redone is dropped, as by any new action:
+    // the rebuild below makes every entry it keeps undoable, so an undone
+    // step would otherwise be undone again, putting back what it undid.
+    undoHistory.discardRedo();
     const int count = undoHistory.getNumEntries();
 
     // First pass, newest to oldest: remove the edits made while the deleted

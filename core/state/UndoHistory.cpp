@@ -88,6 +88,11 @@ void UndoHistory::pushABSwitch (bool bIsActive)
 }
 
 //==============================================================================
+void UndoHistory::discardRedo()
+{
+    top.store (undoPosition.load());
+}
+
 int UndoHistory::getNumEntries() const noexcept
 {
     return wrap (top.load() - oldest.load());

@@ -34,6 +34,9 @@ public:
     // Drops the newest entry (and with it anything that could be redone).
     void discardLast();
 
+    // Drops whatever could be redone; the rest stays as it is.
+    void discardRedo();
+
     // value: the exact value at that position, when known.
     void pushParameterChange (int parameterIndex, float position, std::optional<double> value = {});
     void pushPresetChange (int slot);

@@ -260,6 +260,7 @@ TEST_F (StateManagerPresetTest, APresetWhoseSaveFailedIsListedAsTheFileHoldsIt)
         int currentAfter;
         bool listedAfter; // as a restart shows it (the factory "Default" counts)
         const char* nameAfter;
+        bool canRedoAfter = true; // a failed save is no step of its own
     };
 
     const std::vector<Case> cases = {
@@ -274,7 +275,7 @@ TEST_F (StateManagerPresetTest, APresetWhoseSaveFailedIsListedAsTheFileHoldsIt)
               edit (sm, threshold, -12.0);
               return sm.saveCurrentPresetToFile();
           },
-          user0, user0, true, "Lead" },
+          user0, user0, true, "Lead", false },
     };
 
     for (const auto& c : cases)
@@ -287,6 +288,8 @@ TEST_F (StateManagerPresetTest, APresetWhoseSaveFailedIsListedAsTheFileHoldsIt)
 
         sm->selectPreset (punchSlot);
         edit (*sm, threshold, -12.0);
+        step (*sm, softKnee, 4.0);
+        ASSERT_TRUE (sm->undo());
         const auto history = sm->getUndoHistory().getNumEntries();
 
         {
@@ -303,6 +306,7 @@ TEST_F (StateManagerPresetTest, APresetWhoseSaveFailedIsListedAsTheFileHoldsIt)
         EXPECT_NEAR (value (*sm, threshold), -12.0, 1.0e-4);
         EXPECT_TRUE (sm->presetModified.load());
         EXPECT_GE (sm->getUndoHistory().getNumEntries(), history);
+        EXPECT_EQ (sm->canRedo(), c.canRedoAfter);
 
         // Double-click goes to the current preset's stored form.
         EXPECT_EQ (pm.getParameter (threshold)->getDefaultValue(),
@@ -671,6 +675,29 @@ TEST_F (StateManagerDeleteTest, ASlotThatIsNotCurrentGoesWhileTheCurrentOneStays
 
     while (sm->undo())
         EXPECT_NE (pm.currentPreset, user0);
+}
+
+// A step undone before another preset is deleted is not undone again as if
+// it were an older step: what could be redone goes, as with any new action.
+TEST_F (StateManagerDeleteTest, AnUndoneStepIsNeverUndoneAgainAfterADelete)
+{
+    writeUserPresets ({ { 1000, "Lead", -30.0 }, { 1001, "Keep", -31.0 } });
+    auto sm = makeStateManager();
+    const auto& pm = *sm->getParamManager();
+
+    sm->selectPreset (user1);
+    advance (5000);
+    edit (*sm, threshold, -9.0);
+    ASSERT_TRUE (sm->undo());
+    ASSERT_EQ (value (*sm, threshold), -31.0);
+
+    EXPECT_TRUE (sm->deleteUserPreset (user0));
+    EXPECT_FALSE (sm->canRedo());
+
+    while (sm->undo())
+        EXPECT_GT (std::abs (value (*sm, threshold) + 9.0), 0.01) << "the undone edit came back through undo";
+
+    EXPECT_FALSE (pm.presets[user0].used);
 }
 
 TEST_F (StateManagerPresetTest, SavingASlotThatIsNotCurrentWritesItsRecordOnly)
