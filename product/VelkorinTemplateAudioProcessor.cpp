@@ -58,8 +58,7 @@ ParamManager* VelkorinTemplateAudioProcessor::createParamManager()
 
 int VelkorinTemplateAudioProcessor::getLargestLatencySamples() const
 {
-    return (int) juce::jmax (vlk::dsp::CompressorEngine::latencyForRate (44100.0),
-                             vlk::dsp::CompressorEngine::latencyForRate (96000.0));
+    return (int) juce::jmax (vlk::dsp::CompressorEngine::oversampledLatency, vlk::dsp::CompressorEngine::hostRateLatency);
 }
 
 //==============================================================================

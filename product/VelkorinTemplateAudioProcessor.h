@@ -51,7 +51,7 @@ public:
                                                 const juce::AudioChannelSet& mainOutputLayout,
                                                 bool idForAudioSuite) const override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    // The LV2 latency port's range: the latency at rates below 70 kHz, the longer one.
+    // The LV2 latency port's range: the longest latency at any rate.
     int getLargestLatencySamples() const override;
 
     // The per-block driver.

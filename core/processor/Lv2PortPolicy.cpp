@@ -74,14 +74,6 @@ namespace Lv2PortPolicy
         return normalised;
     }
 
-    float fromPortValue (const juce::AudioProcessorParameter& param, float portValue) noexcept
-    {
-        if (auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&param))
-            return ranged->convertTo0to1 (portValue);
-
-        return juce::jlimit (0.0f, 1.0f, portValue);
-    }
-
     juce::LV2ClientExtensions::ControlPort describe (const juce::AudioProcessorParameter& param)
     {
         juce::LV2ClientExtensions::ControlPort port;

@@ -11,6 +11,5 @@
 namespace Lv2PortPolicy
 {
     float toPortValue (const juce::AudioProcessorParameter& param, float normalised) noexcept;
-    float fromPortValue (const juce::AudioProcessorParameter& param, float portValue) noexcept;
     juce::LV2ClientExtensions::ControlPort describe (const juce::AudioProcessorParameter& param);
 }

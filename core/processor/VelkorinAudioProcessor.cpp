@@ -477,11 +477,6 @@ float VelkorinAudioProcessor::toControlPortValue (const juce::AudioProcessorPara
     return Lv2PortPolicy::toPortValue (param, normalised);
 }
 
-float VelkorinAudioProcessor::fromControlPortValue (const juce::AudioProcessorParameter& param, float portValue) const noexcept
-{
-    return Lv2PortPolicy::fromPortValue (param, portValue);
-}
-
 juce::LV2ClientExtensions::ControlPort VelkorinAudioProcessor::describeControlPort (const juce::AudioProcessorParameter& param) const
 {
     return Lv2PortPolicy::describe (param);

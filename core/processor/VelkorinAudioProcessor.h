@@ -125,10 +125,10 @@ public:
     void setIHostApplication (Steinberg::FUnknown* hostApplication) override;
 
     // juce::LV2ClientExtensions: the parameters as an LV2 host's control ports
-    // (Lv2PortPolicy), and the factory programs as the bundle's presets: the
-    // bundle is written once, so it cannot hold what the user stores later.
+    // (Lv2PortPolicy; a port's value goes back through the parameter's own
+    // range, as by default), and the factory programs as the bundle's presets:
+    // the bundle is written once, so it cannot hold what the user stores later.
     float toControlPortValue (const juce::AudioProcessorParameter& param, float normalised) const noexcept override;
-    float fromControlPortValue (const juce::AudioProcessorParameter& param, float portValue) const noexcept override;
     ControlPort describeControlPort (const juce::AudioProcessorParameter& param) const override;
     bool isProgramListedAsPreset (int programIndex) const override;
     bool isSetByPresets (const juce::AudioProcessorParameter& param) const override;
