@@ -64,6 +64,32 @@ namespace
         return std::find (ancestors.begin(), ancestors.end(), std::make_pair (info.st_dev, info.st_ino)) != ancestors.end();
     }
 
+    // The folders a walk from path lies in, up to the root, both as the path
+    // spells them and where its links lead: a link up to one of them would
+    // take the walk out of the folder (all of ~/.config) or into its own copy.
+    Ancestors foldersAbove (const std::string& path)
+    {
+        Ancestors above;
+        char real[PATH_MAX];
+
+        for (std::string folder : { path, std::string (::realpath (path.c_str(), real) != nullptr ? real : "") })
+        {
+            while (folder.size() > 1 && folder.find ('/') != std::string::npos)
+            {
+                const auto cut = folder.find_last_of ('/');
+                folder = cut == 0 ? "/" : folder.substr (0, cut);
+
+                struct stat info
+                {
+                };
+                if (::stat (folder.c_str(), &info) == 0)
+                    above.emplace_back (info.st_dev, info.st_ino);
+            }
+        }
+
+        return above;
+    }
+
     // What an entry is for reading: a link that leads to a file or to a
     // folder not already entered counts as that file or folder; any other
     // link stays a link.
@@ -240,10 +266,21 @@ namespace
             return false;
         }
 
+        // The copy itself counts too: a link to it is never copied into it.
+        struct stat made
+        {
+        };
+        const bool madeKnown = ::stat (target.c_str(), &made) == 0;
         ancestors.emplace_back (info.st_dev, info.st_ino);
+        if (madeKnown)
+            ancestors.emplace_back (made.st_dev, made.st_ino);
+
         for (const auto& name : listNames (source))
             if (! copyEntry (source + "/" + name, target + "/" + name, failed, why, ancestors))
                 return false;
+
+        if (madeKnown)
+            ancestors.pop_back();
         ancestors.pop_back();
 
         return true;
@@ -450,7 +487,7 @@ juce::Array<juce::File> LocalDataFiles::findFiles (const juce::File& folder)
     struct stat info
     {
     };
-    Ancestors ancestors;
+    auto ancestors = foldersAbove (pathOf (folder));
 
     if (statForReading (pathOf (folder), ancestors, info) && S_ISDIR (info.st_mode))
     {
@@ -471,7 +508,7 @@ juce::StringArray LocalDataFiles::findLinks (const juce::File& folder)
 bool LocalDataFiles::copyTree (const juce::File& source, const juce::File& target, juce::String& failedPath, juce::String& why)
 {
     std::string failed, reason;
-    Ancestors checked, copied;
+    auto checked = foldersAbove (pathOf (source)), copied = checked;
     const bool ok = canCopyEntry (pathOf (source), pathOf (target), failed, reason, checked)
                     && copyEntry (pathOf (source), pathOf (target), failed, reason, copied);
     failedPath = juce::String::fromUTF8 (failed.c_str());
@@ -512,7 +549,7 @@ juce::File LocalDataFiles::copyBeside (const juce::File& source, const juce::Fil
 
     if (folder)
     {
-        Ancestors checked, copied;
+        auto checked = foldersAbove (pathOf (source)), copied = checked;
         if (::mkdtemp (temporary.data()) == nullptr)
         {
             why = lastError();

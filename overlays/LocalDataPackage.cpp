@@ -280,6 +280,15 @@ namespace
             if (destination == juce::File() || stagedKind == Kind::missing || stagedKind != destinationKind)
                 continue;
 
+            // One that leads to the folder, a folder above it or the folder's own
+            // backup or leftovers beside it is never written through: that
+            // would replace what holds the data itself. The package's entry
+            // takes its place.
+            if (destination == liveReal || liveReal.isAChildOf (destination)
+                || (destination.getParentDirectory() == liveReal.getParentDirectory()
+                    && destination.getFileName().startsWith (liveReal.getFileName() + ".")))
+                continue;
+
             // One that leads into the folder itself leads to what the package
             // holds there: the link alone is kept.
             if (! destination.isAChildOf (liveReal))

@@ -553,3 +553,38 @@ TEST_F (LocalDataPackageTest, ALinkedSubFolderIsExportedAndStaysALinkThroughAnIm
     EXPECT_EQ (elsewhere.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     EXPECT_FALSE (leftoversBesideData());
 }
+
+// Links inside the folder that lead to a folder above it, or to its backup,
+// are never written through: an import neither moves nor empties what they
+// lead to, and the backup holds the data from before the import.
+TEST_F (LocalDataPackageTest, LinksToAFolderAboveOrToTheBackupAreNeverWrittenThrough)
+{
+    const auto config = data.getParentDirectory();
+    write (config, "other/settings.conf", "another program's");
+    write (data, "global.conf", "first");
+    const auto first = inHome ("first.zip");
+    ASSERT_TRUE (LocalDataPackage::exportPackage (data, first).succeeded);
+    ASSERT_TRUE (LocalDataPackage::importPackage (first, data).succeeded);
+    ASSERT_TRUE (backup.isDirectory());
+
+    ASSERT_TRUE (config.createSymbolicLink (data.getChildFile ("up"), false));
+    ASSERT_TRUE (backup.createSymbolicLink (data.getChildFile ("old"), false));
+    const auto package = inHome ("package.zip");
+    const auto exported = LocalDataPackage::exportPackage (data, package);
+    ASSERT_TRUE (exported.succeeded) << exported.message;
+    {
+        juce::ZipFile zip (package);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            EXPECT_FALSE (zip.getEntry (i)->filename.startsWith ("up/")) << zip.getEntry (i)->filename;
+    }
+
+    write (data, "global.conf", "before the import");
+    const auto imported = LocalDataPackage::importPackage (package, data);
+    EXPECT_TRUE (imported.succeeded) << imported.message;
+
+    EXPECT_EQ (readAll (config.getChildFile ("other/settings.conf")), "another program's");
+    EXPECT_TRUE (data.isDirectory());
+    EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "first");
+    EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "before the import");
+    EXPECT_EQ (config.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "the folder, its backup and the other";
+}
