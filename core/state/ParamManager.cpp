@@ -504,34 +504,25 @@ void ParamManager::reloadPresetFrom (const juce::XmlElement* document)
         return;
 
     auto& slot = presets[(size_t) currentPreset];
-    const int number = getPresetNumber (currentPreset);
 
-    if (auto* list = ProductFile::findChild (*document, ProductFile::presetsTag))
+    if (const auto* entry = ProductFile::findLivePreset (document, getPresetNumber (currentPreset)))
     {
-        for (auto* child : list->getChildIterator())
+        const auto name = entry->getStringAttribute (ProductFile::nameAttribute);
+
+        if (slot.name != name)
         {
-            if (child->isTextElement() || ! AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag)
-                || ProductFile::readNumber (*child) != number || ProductFile::isDeleted (*child))
-                continue;
-
-            const auto name = child->getStringAttribute (ProductFile::nameAttribute);
-
-            if (slot.name != name)
-            {
-                slot.name = name;
-                slot.modified = true;
-                presetListChanged.store (true);
-            }
-
-            readStateFromXml (slot, getValuesElement (*child));
-
-            // Stored values are the values as last loaded from the file; left at
-            // the initial copy's, the parameters' defaults would fall back to
-            // the empty slot's values after every reset of a user preset.
-            slot.storedValues = slot.values;
-            slot.modified = false;
-            break;
+            slot.name = name;
+            slot.modified = true;
+            presetListChanged.store (true);
         }
+
+        readStateFromXml (slot, getValuesElement (*entry));
+
+        // Stored values are the values as last loaded from the file; left at
+        // the initial copy's, the parameters' defaults would fall back to
+        // the empty slot's values after every reset of a user preset.
+        slot.storedValues = slot.values;
+        slot.modified = false;
     }
 
     applySlot (slot, true);

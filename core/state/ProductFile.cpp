@@ -390,4 +390,18 @@ namespace ProductFile
     {
         return preset.getBoolAttribute (deletedAttribute, false);
     }
+
+    const juce::XmlElement* findLivePreset (const juce::XmlElement* document, int number)
+    {
+        if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), rootTag))
+            return nullptr;
+
+        if (auto* list = findChild (*document, presetsTag))
+            for (auto* child : list->getChildIterator())
+                if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), presetTag)
+                    && readNumber (*child) == number && ! isDeleted (*child))
+                    return child;
+
+        return nullptr;
+    }
 }

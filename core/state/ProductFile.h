@@ -135,4 +135,8 @@ namespace ProductFile
 
     // True when the "_Deleted_" attribute reads as true.
     bool isDeleted (const juce::XmlElement& preset);
+
+    // The first entry of preset number in a product-file document's list that
+    // is not marked deleted, or null (no such entry, or not a product file).
+    const juce::XmlElement* findLivePreset (const juce::XmlElement* document, int number);
 }

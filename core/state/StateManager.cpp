@@ -15,21 +15,6 @@ namespace
 
     // A host write that waits for the next dispatch; none waits while NaN.
     constexpr float noPendingWrite = std::numeric_limits<float>::quiet_NaN();
-
-    // Whether a product-file document holds preset number, not marked deleted.
-    bool fileHoldsPreset (const juce::XmlElement* document, int number)
-    {
-        if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), ProductFile::rootTag))
-            return false;
-
-        if (auto* list = ProductFile::findChild (*document, ProductFile::presetsTag))
-            for (auto* child : list->getChildIterator())
-                if (! child->isTextElement() && AsciiCase::equalsIgnoreCase (child->getTagName(), ProductFile::presetTag)
-                    && ProductFile::readNumber (*child) == number && ! ProductFile::isDeleted (*child))
-                    return true;
-
-        return false;
-    }
 }
 
 // Saves that went to the background writer report back through this, and only
@@ -124,34 +109,23 @@ std::shared_ptr<const juce::XmlElement> StateManager::readProductFile() const
 
 //==============================================================================
 SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry,
-                                                      const juce::String& failure, bool isNew, bool firstInFile,
-                                                      int cameFrom)
+                                                      const juce::String& failure, bool isNew)
 {
     const auto file = ProductFile::getFile (productFileName);
 
     if (entry == nullptr)
+    {
+        endSlotSave (slot, false, nullptr);
         return SettingsFile::Outcome::failed;
+    }
 
     std::shared_ptr<const juce::XmlElement> written (std::move (entry));
-
-    {
-        const juce::ScopedLock scope (mutex);
-        auto& under = slotSaves[slot];
-
-        if (firstInFile)
-        {
-            under.unmade = true;
-            under.cameFrom = cameFrom;
-        }
-
-        ++under.underWay;
-    }
 
     if (! ProductFile::createFolder())
     {
         SettingsFile::postNotice ("folder " + juce::String (juce::Time::getHighResolutionTicks()),
                                   failure + ": the folder of \"" + file.getFullPathName() + "\" could not be created.");
-        endSlotSave (slot, false, *written);
+        endSlotSave (slot, false, written.get());
         return SettingsFile::Outcome::failed;
     }
 
@@ -186,7 +160,7 @@ SettingsFile::Outcome StateManager::writePresetEntry (int slot, std::unique_ptr<
                              if (saved && ! placed->load())
                                  sm.markSlotSaved (slot, *written);
 
-                             sm.endSlotSave (slot, saved, *written); });
+                             sm.endSlotSave (slot, saved, written.get()); });
     };
 
     return SettingsFile::save (std::move (save));
@@ -288,7 +262,20 @@ void StateManager::markSlotSaved (int slot, const juce::XmlElement& written)
     presetModified.store (computePresetModified());
 }
 
-void StateManager::endSlotSave (int slot, bool saved, const juce::XmlElement& written)
+void StateManager::beginSlotSave (int slot, bool firstInFile, int cameFrom)
+{
+    auto& under = slotSaves[slot];
+
+    if (firstInFile)
+    {
+        under.unmade = true;
+        under.cameFrom = cameFrom;
+    }
+
+    ++under.underWay;
+}
+
+void StateManager::endSlotSave (int slot, bool saved, const juce::XmlElement* written)
 {
     const juce::ScopedLock scope (mutex);
     const auto found = slotSaves.find (slot);
@@ -309,8 +296,8 @@ void StateManager::endSlotSave (int slot, bool saved, const juce::XmlElement& wr
     const int cameFrom = under.cameFrom;
     slotSaves.erase (found);
 
-    if (unmade)
-        forgetUnmadePreset (slot, written, cameFrom);
+    if (unmade && written != nullptr)
+        forgetUnmadePreset (slot, *written, cameFrom);
 }
 
 void StateManager::forgetUnmadePreset (int slot, const juce::XmlElement& written, int cameFrom)
@@ -603,12 +590,12 @@ bool StateManager::storePreset (int index, const juce::String& name)
 
         selectSlotAsCurrent (index);
         entry = pm.makePresetEntry (index);
+        beginSlotSave (index, isNew, cameFrom);
         pm.presetListChanged.store (true);
         updateFlags();
     }
 
-    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved", isNew, isNew,
-                             cameFrom)
+    return writePresetEntry (index, std::move (entry), "The preset \"" + name + "\" could not be saved", isNew)
            != SettingsFile::Outcome::failed;
 }
 
@@ -627,16 +614,16 @@ bool StateManager::saveAsDefaultState()
         if (pm.getPresetCount() == 0)
             return false;
 
-        firstInFile = ! fileHoldsPreset (document.get(), pm.getPresetNumber (0));
+        firstInFile = ProductFile::findLivePreset (document.get(), pm.getPresetNumber (0)) == nullptr;
         cameFrom = pm.currentPreset;
         storeLiveValues (pm.presets[0]);
         selectSlotAsCurrent (0);
         entry = pm.makePresetEntry (0);
+        beginSlotSave (0, firstInFile, cameFrom);
         updateFlags();
     }
 
-    return writePresetEntry (0, std::move (entry), "The default preset could not be saved", false, firstInFile,
-                             cameFrom)
+    return writePresetEntry (0, std::move (entry), "The default preset could not be saved")
            != SettingsFile::Outcome::failed;
 }
 
@@ -829,6 +816,7 @@ bool StateManager::savePresetToFile (int index)
             return false;
 
         entry = paramManager->makePresetEntry (index);
+        beginSlotSave (index, false, -1);
         name = paramManager->presets[(size_t) index].name;
     }
 

@@ -320,12 +320,10 @@ private:
     // modified flag if the slot still holds what was written.
     // isNew: a new user preset, which goes to the first free slot when
     // another program took its own meanwhile (moveNewPreset follows it).
-    // firstInFile: the file holds no entry of the slot yet (a new user preset,
-    // a first saved Default); when no save of it gets in, the slot goes back
-    // to what the file holds (forgetUnmadePreset), and the selection, when it
-    // is still there, to cameFrom.
+    // The save must have been begun (beginSlotSave) under the mutex that
+    // made entry.
     SettingsFile::Outcome writePresetEntry (int slot, std::unique_ptr<juce::XmlElement> entry, const juce::String& failure,
-                                            bool isNew = false, bool firstInFile = false, int cameFrom = -1);
+                                            bool isNew = false);
     // A new preset's first save (isNew) gets an id, which the saves of its
     // slot asked until it is in the file follow (ProductFile::newSaveAttribute):
     // the id of a new save, or the one a later save follows (empty if none).
@@ -335,9 +333,17 @@ private:
     void moveNewPreset (int from, const juce::XmlElement& made, const juce::String& link);
     SettingsFile::Outcome writePresetDeleted (int slot, const juce::String& failure);
     void markSlotSaved (int slot, const juce::XmlElement& written);
-    // The end of one save of a slot; the last one of a slot none of whose
-    // saves got in forgets the preset (under the mutex).
-    void endSlotSave (int slot, bool saved, const juce::XmlElement& written);
+    // A save of a slot under way, counted under the mutex held while its entry
+    // is made, so none can end unseen before it is counted. firstInFile: the
+    // file holds no entry of the slot yet (a new user preset, a first saved
+    // Default); when no save of it gets in, the slot goes back to what the
+    // file holds (forgetUnmadePreset), and the selection, when it is still
+    // there, to cameFrom.
+    void beginSlotSave (int slot, bool firstInFile, int cameFrom);
+    // The end of one save of a slot (written: its entry, null when none was
+    // made); the last one of a slot none of whose saves got in forgets the
+    // preset.
+    void endSlotSave (int slot, bool saved, const juce::XmlElement* written);
     void forgetUnmadePreset (int slot, const juce::XmlElement& written, int cameFrom);
 
     void applyHostWrite (int index, float position);
