@@ -62,13 +62,44 @@ void HostNews::valuesChanged() noexcept
 
 void HostNews::blockEnds() noexcept
 {
-    audioThread.store (juce::Thread::getCurrentThreadId());
+    noteAudioThread();
 
     if (! forBlock.load() || ! forBlock.exchange (false))
         return;
 
     if (! teller.tellChangedValuesWithTheBlock())
         forBlock.store (true);
+}
+
+// A host may run blocks on several threads, none of which may ever wait: each
+// is noted (no allocation, no lock: a thread-local would allocate on first use
+// in a plug-in loaded after the thread began).
+void HostNews::noteAudioThread() noexcept
+{
+    const auto self = juce::Thread::getCurrentThreadId();
+
+    if (isAudioThread (self))
+        return;
+
+    for (auto& slot : audioThreads)
+    {
+        juce::Thread::ThreadID empty = nullptr;
+
+        if (slot.compare_exchange_strong (empty, self))
+            return;
+    }
+
+    // More block threads than places: the oldest noted gives way.
+    audioThreads[(size_t) (nextAudioThreadPlace.fetch_add (1) % audioThreads.size())].store (self);
+}
+
+bool HostNews::isAudioThread (juce::Thread::ThreadID thread) const noexcept
+{
+    for (const auto& slot : audioThreads)
+        if (slot.load() == thread)
+            return true;
+
+    return false;
 }
 
 void HostNews::audioStopped()
@@ -109,7 +140,7 @@ void HostNews::waitForAValueOnItsWay() const noexcept
 {
     const auto self = juce::Thread::getCurrentThreadId();
 
-    if (self == audioThread.load())
+    if (isAudioThread (self))
         return;
 
     const auto end = juce::Time::getMillisecondCounter() + tellWaitMs;

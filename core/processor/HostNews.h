@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 
 /*  What a host's own call changed (a program chosen, a state restored), on
@@ -148,8 +149,12 @@ private:
     juce::uint32 blockWaitBegan = 0;
     // The loop's thread while a value it told is on its way to the host.
     std::atomic<juce::Thread::ThreadID> tellingThread { nullptr };
-    // The thread of the last process call, which never waits.
-    std::atomic<juce::Thread::ThreadID> audioThread { nullptr };
+    // The threads that have run blocks, which never wait.
+    std::array<std::atomic<juce::Thread::ThreadID>, 16> audioThreads {};
+    std::atomic<unsigned> nextAudioThreadPlace { 0 };
+
+    void noteAudioThread() noexcept;
+    bool isAudioThread (juce::Thread::ThreadID thread) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (HostNews)
 };
