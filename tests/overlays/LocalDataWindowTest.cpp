@@ -175,6 +175,16 @@ namespace
         const auto field = brightness[brightness.size() / 2];
         return juce::jmax (field - brightness.front(), brightness.back() - field);
     }
+
+    // The editor's settings dialog, opened with the gear and turned to its
+    // Local Data page as a person does; null when no dialog opened.
+    SettingsOverlay* openLocalDataPage (SettingsTest::EditorHost& host)
+    {
+        auto* d = host.openSettings();
+        if (d != nullptr)
+            host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
+        return d;
+    }
 }
 
 TEST_F (LocalDataPage, JuceBrowserDrawsItsFieldsReadably)
@@ -184,9 +194,8 @@ TEST_F (LocalDataPage, JuceBrowserDrawsItsFieldsReadably)
         GTEST_SKIP() << "no display";
     processor = makeProcessor();
     SettingsTest::EditorHost host (*processor);
-    auto* d = host.openSettings();
+    auto* d = openLocalDataPage (host);
     ASSERT_NE (d, nullptr);
-    host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
     host.clickInDialog (d->importButton);
 
     auto* chooser = waitForWindow<juce::FileChooserDialogBox>();
@@ -404,10 +413,9 @@ TEST_F (LocalDataPageWithZenity, TheChooserIsAboveTheDialogAndTheEditorAndHandsT
     X11Probe::keepAbove (*host.editor);
     ASSERT_TRUE (X11Probe::syncWithManager());
 
-    auto* d = host.openSettings();
+    auto* d = openLocalDataPage (host);
     ASSERT_NE (d, nullptr);
     auto& dialogWindow = *host.editor->dialog;
-    host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
 
     struct Case
     {
@@ -781,10 +789,9 @@ TEST_F (LocalDataPage, AMessageBoxStaysAboveItsDialogWhenTheDialogIsClicked)
         GTEST_SKIP() << "no display";
     processor = makeProcessor();
     SettingsTest::EditorHost host (*processor);
-    auto* d = host.openSettings();
+    auto* d = openLocalDataPage (host);
     ASSERT_NE (d, nullptr);
     auto& dialogWindow = *host.editor->dialog;
-    host.clickInDialog (d->pageButtons[SettingsOverlay::localData]);
 
     // A box the page shows: the one about missing local data.
     ASSERT_TRUE (juce::File (getDataFolderFile ("global.conf")).deleteFile());
