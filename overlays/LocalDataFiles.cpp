@@ -163,6 +163,7 @@ namespace
             };
             step (::fchmod (out, info.st_mode & 07777) == 0);
             step (::futimens (out, times) == 0);
+            step (::fsync (out) == 0);
             step (::close (out) == 0);
             step (::rename (temporary.c_str(), target.c_str()) == 0);
 
@@ -481,6 +482,14 @@ juce::File LocalDataFiles::resolved (const juce::File& f, juce::String& why)
     return juce::File (juce::String::fromUTF8 (path));
 }
 
+bool LocalDataFiles::copyLink (const juce::File& link, const juce::File& target, juce::String& why)
+{
+    std::string reason;
+    const bool ok = ::copyLink (pathOf (link), pathOf (target), reason);
+    why = juce::String::fromUTF8 (reason.c_str());
+    return ok;
+}
+
 juce::Array<juce::File> LocalDataFiles::findFiles (const juce::File& folder)
 {
     juce::Array<juce::File> found;
@@ -565,7 +574,7 @@ juce::File LocalDataFiles::copyBeside (const juce::File& source, const juce::Fil
             removeTree (juce::File (juce::String::fromUTF8 (temporary.c_str())), ignored);
             return {};
         }
-        ::sync();
+        // Every file of it was synced as it was copied.
         return juce::File (juce::String::fromUTF8 (temporary.c_str()));
     }
 

@@ -27,6 +27,9 @@ namespace LocalDataFiles
     // nowhere (or into a loop).
     juce::File resolved (const juce::File& f, juce::String& why);
 
+    // The link itself made again at target (what it leads to unchanged).
+    bool copyLink (const juce::File& link, const juce::File& target, juce::String& why);
+
     // Every regular file under folder (hidden ones too), named by its path
     // under folder; links to files and folders are followed, broken ones left
     // out.

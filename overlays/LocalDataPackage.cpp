@@ -312,12 +312,9 @@ namespace
                 return false;
             }
 
-            char buffer[4096];
-            const auto length = ::readlink (link.getFullPathName().toRawUTF8(), buffer, sizeof (buffer));
-            if (length <= 0 || (size_t) length >= sizeof (buffer)
-                || ::symlink (std::string (buffer, (size_t) length).c_str(), staged.getFullPathName().toRawUTF8()) != 0)
+            if (! LocalDataFiles::copyLink (link, staged, why))
             {
-                failure = "The link \"" + relative + "\" could not be made in the new folder (" + LocalDataFiles::lastError() + ").";
+                failure = "The link \"" + relative + "\" could not be made in the new folder (" + why + ").";
                 return false;
             }
         }
