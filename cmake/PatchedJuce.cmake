@@ -31,7 +31,7 @@ if(NOT vlk_juce_found_version STREQUAL VLK_JUCE_PATCHED_VERSION)
     message(FATAL_ERROR
         "The patches in cmake/juce-patches are written for JUCE ${VLK_JUCE_PATCHED_VERSION}, but the modules in "
         "${JUCE_MODULES_DIR} are JUCE '${vlk_juce_found_version}'. Check whether that JUCE still has the faults "
-        "the README lists, then update or drop the patches and VLK_JUCE_PATCHED_VERSION.")
+        "cmake/juce-patches/README.md lists, then update or drop the patches and VLK_JUCE_PATCHED_VERSION.")
 endif()
 
 # patch comes with build-essential (dpkg-dev).
