@@ -60,6 +60,18 @@ target_link_libraries(VLKBrisemont
 
 set_target_properties(VLKBrisemont PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
+# The Standalone offers JACK (and PipeWire's JACK) beside ALSA. Only the audio
+# devices module reads the switch, so it is set on that one file: the rest of
+# the shared code keeps its compile definitions. JUCE needs JACK's headers to
+# build and loads libjack.so.0 when the device list is scanned, so the binaries
+# do not link it and still start where it is missing.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VLK_JACK REQUIRED IMPORTED_TARGET jack)
+set_source_files_properties(${VLK_JUCE_OVERLAY}/juce_audio_devices/juce_audio_devices.cpp
+    PROPERTIES
+        COMPILE_DEFINITIONS JUCE_JACK=1
+        INCLUDE_DIRECTORIES "${VLK_JACK_INCLUDE_DIRS}")
+
 # Consumers other than the format wrappers (tests, benchmarks, tools) see the
 # same headers and module settings without compiling the modules again.
 add_library(vlk_shared INTERFACE)

@@ -15,6 +15,7 @@ VLK_PACKAGES=(
     locales
     faketime
     gstreamer1.0-tools gstreamer1.0-plugins-bad lilv-utils ecasound
+    libjack-jackd2-dev jackd2
 )
 
 say() { printf '==> %s\n' "$*"; }

@@ -300,6 +300,12 @@ void X11Probe::activate (WindowId window)
     askManager (window, "_NET_ACTIVE_WINDOW", { 2, CurrentTime, 0 });
 }
 
+void X11Probe::askToClose (WindowId window)
+{
+    // 2: from a pager or task bar, as a user's request.
+    askManager (window, "_NET_CLOSE_WINDOW", { CurrentTime, 2, 0 });
+}
+
 bool X11Probe::waitForManager (int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -43,6 +43,9 @@ namespace X11Probe
     // Asks the manager to activate the window as a task bar does when its
     // entry is clicked: a minimised window is shown again, raised and focused.
     void activate (WindowId window);
+    // Asks the manager to close the window as its close button or a person's
+    // Alt+F4 does: the program is asked (WM_DELETE_WINDOW), not killed.
+    void askToClose (WindowId window);
     // Returns once the window manager has handled every request and event
     // the X server saw before the call (false when it did not answer in
     // time). The manager answers requests in order, so a frame-extents
