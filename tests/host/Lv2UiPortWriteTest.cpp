@@ -8,6 +8,7 @@
 
 #include "host/Lilv.h"
 #include "host/Lv2DirectHost.h"
+#include "host/Lv2StateFolder.h"
 #include "support/Pictures.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 using namespace vlk::test;
@@ -212,6 +214,175 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     EXPECT_FALSE (isDelayedInput (host.render (signal, 256), signal)) << "the host's change did not reach the plug-in";
 
     ui->cleanup (handle);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+// A state saved by an earlier build, reopened by a host whose ports stand at
+// other values than the state's (the properties build had no ports at all),
+// or at the same ones. Opening the editor keeps what plays and tells it to the
+// host's ports: the host drops what the UI writes while it sets the UI up (as
+// Ardour does) and then tells the UI what its ports hold, which is no change.
+TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTheHost)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    Lilv lilv;
+    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
+    Lv2BundleView bundle (lilv);
+    ASSERT_TRUE (bundle.found());
+    const auto controlPorts = bundle.controlPorts();
+
+    // What the earlier builds saved: the program, then three changes.
+    std::map<uint32_t, float> saved;
+    for (const auto& preset : bundle.presets())
+        if (preset.label == "Drum Bus - Smasher")
+            for (const auto& p : controlPorts)
+                if (preset.portValues.count (p.symbol) != 0)
+                    saved[p.index] = preset.portValues.at (p.symbol);
+    ASSERT_FALSE (saved.empty());
+    saved[thresholdPort] = -15.0f;
+    saved[20] = 4.0f;  // Out Gain
+    saved[26] = 0.0f;  // Quality: Eco
+
+    const auto signal = sine (96000);
+    const auto render = [&] (Lv2DirectHost& h)
+    {
+        std::vector<float> out;
+        for (size_t offset = 0; offset < signal.size(); offset += 256)
+        {
+            h.run (signal.data() + offset, signal.data() + offset, 256);
+            out.insert (out.end(), h.output (0), h.output (0) + 256);
+        }
+        return out;
+    };
+    const auto differenceDb = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        double difference = 0.0, reference = 0.0;
+        for (size_t i = 72000; i < a.size(); ++i)
+        {
+            difference += ((double) a[i] - b[i]) * ((double) a[i] - b[i]);
+            reference += (double) b[i] * b[i];
+        }
+        return 10.0 * std::log10 ((difference + 1.0e-30) / (reference + 1.0e-30));
+    };
+    const auto instantiate = [&]
+    {
+        auto h = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
+        for (const auto& p : controlPorts)
+            if (p.input)
+                h->control (p.index) = p.defaultValue;
+        return h;
+    };
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    UiTestWindow::settleManager();
+
+    for (const auto* folder : { "properties-build", "first-ports-build" })
+    {
+        SCOPED_TRACE (folder);
+        // The properties build's Threshold at 0.7 of its travel is -35 dB, and its
+        // programs left the meter's scale where it stood.
+        auto values = saved;
+        if (juce::String (folder) == "properties-build")
+        {
+            values[thresholdPort] = -35.0f;
+            values[28] = 6.0f;
+        }
+        const auto expected = [&]
+        {
+            auto reference = instantiate();
+            for (const auto& [port, value] : values)
+                reference->control (port) = value;
+            return render (*reference);
+        }();
+
+        auto host = instantiate();
+        ASSERT_TRUE (host->instantiated());
+        ASSERT_TRUE (restoreStateFolder (lilv, *host, controlPorts, olderStateFile (folder))) << "the fixture is missing";
+        // The session plays a while before the user opens the editor.
+        render (*host);
+
+        struct Ports
+        {
+            std::map<uint32_t, float> values;
+            bool settingUp = true;
+        } ports;
+        for (const auto& p : controlPorts)
+            if (p.input)
+                ports.values[p.index] = host->control (p.index);
+
+        using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+        auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host->getFunction ("lv2ui_descriptor"));
+        ASSERT_NE (uiEntry, nullptr);
+        const auto* ui = uiEntry (0);
+        ASSERT_NE (ui, nullptr);
+
+        LV2_URID_Map map { host.get(), [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
+        const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host->getHandle() };
+        const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        const LV2_Feature mapFeature { LV2_URID__map, &map };
+        const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
+
+        LV2UI_Widget widget = nullptr;
+        const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            auto& p = *static_cast<Ports*> (controller);
+            if (protocol == 0 && size == sizeof (float) && ! p.settingUp)
+                p.values[port] = *static_cast<const float*> (buffer);
+        };
+        const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
+        auto* handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, &ports,
+                                        &widget, features);
+        ASSERT_NE (handle, nullptr);
+        ports.settingUp = false;
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+        ASSERT_NE (idle, nullptr);
+
+        // The host tells the new UI what every port holds.
+        for (const auto& p : controlPorts)
+            if (p.input)
+                ui->port_event (handle, p.index, sizeof (float), 0, &ports.values[p.index]);
+
+        const auto portsHoldTheSavedValues = [&]
+        {
+            for (const auto& [port, value] : values)
+                if (ports.values[port] != value)
+                    return false;
+            return true;
+        };
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! portsHoldTheSavedValues() && juce::Time::getMillisecondCounter() < end)
+        {
+            idle->idle (handle);
+            juce::Thread::sleep (2);
+        }
+        for (const auto& [port, value] : values)
+            EXPECT_EQ (ports.values[port], value) << "port " << port << " was not told the value the state holds";
+
+        // The host now plays what its ports hold, and a session saved and reopened
+        // with them plays it too.
+        for (const auto& [port, value] : ports.values)
+            host->control (port) = value;
+        EXPECT_LT (differenceDb (render (*host), expected), -60.0) << "the editor's opening changed what plays";
+
+        const auto state = host->saveState();
+        ui->cleanup (handle);
+        auto reopened = instantiate();
+        ASSERT_TRUE (reopened->restoreState (state));
+        for (const auto& [port, value] : ports.values)
+            reopened->control (port) = value;
+        EXPECT_LT (differenceDb (render (*reopened), expected), -60.0) << "the reopened session lost the values";
+    }
+
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 }
