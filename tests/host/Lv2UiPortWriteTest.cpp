@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace vlk::test;
 
 namespace
@@ -383,6 +385,128 @@ TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTh
         EXPECT_LT (differenceDb (render (*reopened), expected), -60.0) << "the reopened session lost the values";
     }
 
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+// A new instance starts where the host's controls stand, at the factory
+// default; the editor's "Default" entry gives the Default the user saved,
+// which then reaches the host's ports.
+TEST (Lv2UiPortWrite, TheDefaultEntryGivesTheSavedDefaultInANewInstance)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    {
+        // Threshold -10 dB, Out Gain +4 dB saved as the Default.
+        juce::ChildProcess writer;
+        ASSERT_TRUE (writer.start (juce::StringArray { VLK_SETTINGS_WRITER, "save-product-default", "0=-10", "11=4" }));
+        const auto said = writer.readAllProcessOutput();
+        ASSERT_TRUE (writer.waitForProcessToFinish (60000));
+        ASSERT_TRUE (said.contains ("saved")) << said;
+    }
+
+    Lilv lilv;
+    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
+    Lv2BundleView bundle (lilv);
+    ASSERT_TRUE (bundle.found());
+    const auto controlPorts = bundle.controlPorts();
+    Lv2DirectHost host ({}, portCount);
+    ASSERT_TRUE (host.instantiated());
+    HostPorts ports;
+    for (const auto& p : controlPorts)
+        if (p.input)
+            ports.values[p.index] = host.control (p.index) = p.defaultValue;
+    ports.values[Lv2DirectHost::enabled] = 1.0f;
+    const auto signal = sine (512);
+    host.render (signal, 256);
+
+    using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+    auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host.getFunction ("lv2ui_descriptor"));
+    ASSERT_NE (uiEntry, nullptr);
+    const auto* ui = uiEntry (0);
+    ASSERT_NE (ui, nullptr);
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    UiTestWindow::settleManager();
+
+    LV2_URID_Map map { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
+    const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
+    const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+    const LV2_Feature mapFeature { LV2_URID__map, &map };
+    const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+    const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
+
+    LV2UI_Widget widget = nullptr;
+    const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        if (protocol == 0 && size == sizeof (float))
+            static_cast<HostPorts*> (controller)->values[port] = *static_cast<const float*> (buffer);
+    };
+    const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
+    auto* handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, &ports,
+                                    &widget, features);
+    ASSERT_NE (handle, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+    for (const auto& p : controlPorts)
+        if (p.input)
+            ui->port_event (handle, p.index, sizeof (float), 0, &ports.values[p.index]);
+
+    const auto idleFor = [&] (int calls)
+    {
+        for (int i = 0; i < calls; ++i)
+        {
+            idle->idle (handle);
+            juce::Thread::sleep (2);
+        }
+    };
+    const auto idleUntil = [&] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            idleFor (1);
+        return done();
+    };
+
+    // The preset box, 66 to 280 pixels in along the editor's tool bar.
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (display, parent, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    const juce::Rectangle<int> box { x + 66, y + 3, 214, 22 };
+    ASSERT_TRUE (X11Probe::waitForStillPicture (box, [&] { idleFor (10); })) << "the editor did not show its preset box";
+    EXPECT_EQ (ports.values[thresholdPort], 0.0f) << "a new instance does not start at the host's controls";
+
+    // The box's menu, a window of the process's own taller than any tooltip.
+    const auto windowsBefore = X11Probe::windowsOfProcess ((long) ::getpid());
+    X11Probe::click ({ box.getX() + 54, box.getCentreY() });
+    ASSERT_TRUE (idleUntil ([&]
+                            {
+                                for (const auto w : X11Probe::windowsOfProcess ((long) ::getpid()))
+                                    if (std::find (windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end())
+                                        if (const auto placement = X11Probe::placementOf (w); placement.viewable && placement.screenBounds.getHeight() > 150)
+                                            return true;
+                                return false;
+                            }))
+        << "the preset box's menu did not open";
+
+    // Off the menu, the pointer selects no entry: the first Down selects the
+    // first entry, "Default".
+    X11Probe::movePointer ({ 5, 5 });
+    juce::ChildProcess keys;
+    ASSERT_TRUE (keys.start (juce::StringArray { "xdotool", "key", "--delay", "100", "Down", "Return" }));
+    idleUntil ([&] { return ! keys.isRunning(); });
+
+    EXPECT_TRUE (idleUntil ([&] { return ports.values[thresholdPort] == -10.0f && ports.values[20] == 4.0f; }))
+        << "the host's ports hold Threshold " << ports.values[thresholdPort] << " dB, Out Gain " << ports.values[20] << " dB";
+
+    ui->cleanup (handle);
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 }
