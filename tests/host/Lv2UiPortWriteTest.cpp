@@ -49,6 +49,10 @@ namespace
     {
         std::map<uint32_t, float> values;
         std::vector<std::pair<uint32_t, float>> writesFromUi;
+        // The next writes of this port the host drops, as a host does that is
+        // still setting the UI up, or that plays automation on the port.
+        uint32_t droppedPort = 0;
+        int dropsLeft = 0;
     };
 
     std::vector<float> sine (int frames)
@@ -120,8 +124,11 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
         if (protocol == 0 && size == sizeof (float))
         {
             const auto value = *static_cast<const float*> (buffer);
-            p.values[port] = value;
             p.writesFromUi.emplace_back (port, value);
+            if (port == p.droppedPort && p.dropsLeft > 0)
+                --p.dropsLeft;
+            else
+                p.values[port] = value;
         }
     };
     const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
@@ -214,6 +221,42 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
         EXPECT_NE (port, bypassPort) << "the UI wrote " << value << " over the host's change";
     host.control (bypassPort) = 0.0f;
     EXPECT_FALSE (isDelayedInput (host.render (signal, 256), signal)) << "the host's change did not reach the plug-in";
+
+    // The host drops the UI's write and then tells the UI what its port holds,
+    // the older value: the UI writes the change once more, and the second write
+    // goes in. Dropped again (automation the host plays on the port), the
+    // host's value wins and the UI stops writing.
+    const auto countWrites = [&] (float value)
+    {
+        return std::count (ports.writesFromUi.begin(), ports.writesFromUi.end(), std::make_pair (bypassPort, value));
+    };
+    struct Refusal
+    {
+        float clicked;
+        int drops;
+        float plays;
+    };
+    for (const auto& refusal : { Refusal { 1.0f, 1, 1.0f }, Refusal { 0.0f, 2, 1.0f } })
+    {
+        SCOPED_TRACE ("the host drops " + std::to_string (refusal.drops) + " writes");
+        ports.writesFromUi.clear();
+        ports.droppedPort = bypassPort;
+        ports.dropsLeft = refusal.drops;
+        X11Probe::click (button.getCentre());
+        X11Probe::movePointer ({ 5, 5 });
+        for (int told = 1; told <= refusal.drops; ++told)
+        {
+            ASSERT_TRUE (idleUntil ([&] { return countWrites (refusal.clicked) == told; })) << "the UI did not write the click's value";
+            tellUi (bypassPort);
+        }
+        idleFor (40);
+        EXPECT_EQ (ports.values[bypassPort], refusal.plays);
+        EXPECT_EQ (countWrites (refusal.clicked), 2) << "the UI wrote the change too often or too seldom";
+        host.control (bypassPort) = ports.values[bypassPort];
+        EXPECT_EQ (isDelayedInput (host.render (signal, 256), signal), refusal.plays == 1.0f)
+            << "the plug-in does not play what the host's port holds";
+    }
+    ports.dropsLeft = 0;
 
     ui->cleanup (handle);
     XDestroyWindow (display, parent);
