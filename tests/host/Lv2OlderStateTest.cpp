@@ -199,9 +199,11 @@ TEST_F (Lv2OlderStates, TheHostsFirstChangeAfterTheReopenIsHeard)
     }
 }
 
-// The first change after a save by this build, before any block and before a UI
-// ever told the host's ports the kept values: the host's change wins, and the
-// rest keeps playing the state's values.
+// A save by this build while the host's ports do not hold every value, right
+// after a change of the host's that no block has read: the reopened session
+// plays that change, and keeps the state's values where the ports never held
+// them (Threshold's port at -45 dB when the first block ran: what it held, no
+// change).
 TEST_F (Lv2OlderStates, AChangeTheHostMakesWhileNoBlockRunsIsKeptByTheSave)
 {
     for (const auto& older : olderStates)
@@ -210,6 +212,7 @@ TEST_F (Lv2OlderStates, AChangeTheHostMakesWhileNoBlockRunsIsKeptByTheSave)
         const auto expected = renderAt (older, { { "outGainParam", -16.0f } });
         auto host = instantiate();
         ASSERT_TRUE (restoreFolder (*host, older.folder)) << "the fixture is missing";
+        host->control (indexOf ("thresholdParam")) = -45.0f;
         host->render (signal, block);
         host->control (indexOf ("outGainParam")) = -16.0f;
         auto reopened = saveAndReopen (*host);
