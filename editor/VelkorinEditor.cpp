@@ -276,7 +276,10 @@ void VelkorinEditor::fillPresetBox()
 
     presetBox.menuResultHandler = &VelkorinEditor::menuCallback;
     presetBox.addListener (this);
-    presetBox.setSelectedId (params.currentPreset + 1, juce::dontSendNotification);
+    {
+        const juce::ScopedLock sl (stateManager->getMutex());
+        showCurrentPreset (params.currentPreset, params.valuesFromHost, stateManager->getCurrentPresetName());
+    }
     addAndMakeVisible (presetBox);
 }
 

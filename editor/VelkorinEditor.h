@@ -363,6 +363,7 @@ public:
         previousPresetButton, nextPresetButton, editionButton;
 
     PresetComboBox presetBox;
+    bool presetBoxShowsHostValues = false;
 
     StateManager* stateManager = nullptr;
 
@@ -408,6 +409,9 @@ private:
     void updateUndoTooltips();
     void updatePresetList();
     void updatePresetSelection();
+    // Ticks the current preset; none while the values are the host's (a new
+    // LV2 instance), so that picking "Default" brings the Default the user saved.
+    void showCurrentPreset (int current, bool valuesFromHost, const juce::String& name);
     void rebindChangedKnobs();
 
     // Settings command: the data folder check runs (its boxes, an owner

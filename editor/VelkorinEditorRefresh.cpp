@@ -218,7 +218,16 @@ void VelkorinEditor::updatePresetList()
     }
 
     const auto name = stateManager->getCurrentPresetName();
-    presetBox.setText (name, juce::dontSendNotification);
+    bool valuesFromHost = false;
+    {
+        const juce::ScopedLock sl (stateManager->getMutex());
+        valuesFromHost = params.valuesFromHost;
+    }
+
+    if (valuesFromHost)
+        showCurrentPreset (-1, true, name);
+    else
+        presetBox.setText (name, juce::dontSendNotification);
 }
 
 void VelkorinEditor::updatePresetSelection()
@@ -227,14 +236,23 @@ void VelkorinEditor::updatePresetSelection()
 
     bool changed;
     int current;
+    bool valuesFromHost;
     {
         const juce::ScopedLock sl (stateManager->getMutex());
         changed = params.presetChanged.exchange (false);
         current = params.currentPreset;
+        valuesFromHost = params.valuesFromHost;
     }
 
-    if (changed)
-        presetBox.setSelectedId (current + 1, juce::dontSendNotification);
+    if (changed || valuesFromHost != presetBoxShowsHostValues)
+        showCurrentPreset (current, valuesFromHost, stateManager->getCurrentPresetName());
+}
+
+void VelkorinEditor::showCurrentPreset (int current, bool valuesFromHost, const juce::String& name)
+{
+    presetBoxShowsHostValues = valuesFromHost;
+    presetBox.setTextWhenNothingSelected (valuesFromHost ? name : juce::String());
+    presetBox.setSelectedId (valuesFromHost ? 0 : current + 1, juce::dontSendNotification);
 }
 
 void VelkorinEditor::followBoundKnobs()

@@ -1,6 +1,9 @@
 #include "core/processor/Lv2PortPolicy.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <system_error>
 
 namespace
 {
@@ -31,6 +34,31 @@ namespace
             return false;
 
         return param.convertFrom0to1 (0.5f) < range.start + (range.end - range.start) * 0.25f;
+    }
+
+    /*  The float a bundle gives for a range's end, such that the decimal the end
+        stands for (its shortest text: 1.1 for the float 1.10000002) lies inside the
+        range a host reads: hosts read the float back and check a value typed as the
+        decimal against it, so 1.1 would lie outside a minimum of 1.10000002. The
+        plug-in itself clamps to the parameter's own range.
+    */
+    float includingDecimal (float end, bool isMinimum)
+    {
+        if (! std::isfinite (end))
+            return end;
+
+        char text[64];
+        const auto written = std::to_chars (std::begin (text), std::end (text), end);
+        double decimal = 0.0;
+
+        if (written.ec != std::errc() || std::from_chars (text, written.ptr, decimal).ec != std::errc())
+            return end;
+
+        if (isMinimum ? (double) end > decimal : (double) end < decimal)
+            return std::nextafter (end, isMinimum ? -std::numeric_limits<float>::infinity()
+                                                  : std::numeric_limits<float>::infinity());
+
+        return end;
     }
 
     // A switch whose two states have names of their own reads better as a choice.
@@ -81,8 +109,8 @@ namespace Lv2PortPolicy
 
         if (ranged != nullptr)
         {
-            port.minimum = ranged->getNormalisableRange().start;
-            port.maximum = ranged->getNormalisableRange().end;
+            port.minimum = includingDecimal (ranged->getNormalisableRange().start, true);
+            port.maximum = includingDecimal (ranged->getNormalisableRange().end, false);
         }
 
         const auto numSteps = param.getNumSteps();

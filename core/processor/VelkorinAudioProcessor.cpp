@@ -117,6 +117,15 @@ VelkorinAudioProcessor::VelkorinAudioProcessor (ParamManager* paramManager,
     stateManager.setDefaultSetting ("on_load", "AAX_stepped_force_old_behavior", "0");
     stateManager.setDefaultSetting ("on_load", "AAX_useLegacyPluginID", "0");
 
+    // A new LV2 instance plays what the host's controls hold, the factory
+    // default: those values are no edits of the Default the user saved, which
+    // the editor's "Default" entry still gives.
+    if (wrapperType == wrapperType_LV2)
+    {
+        const juce::ScopedLock sl (stateManager.getMutex());
+        getParamManager().valuesFromHost = true;
+    }
+
     sizeWorkBuffer (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()), defaultWorkBufferSamples);
 
     registry.add (*this);

@@ -342,6 +342,7 @@ void ParamManager::selectSlot (int slot)
     }
 
     presetSelected = true;
+    valuesFromHost = false;
 }
 
 void ParamManager::syncState (PresetState& state)
@@ -367,7 +368,7 @@ void ParamManager::syncState (PresetState& state)
 
 void ParamManager::syncCurrentPreset()
 {
-    if (isValidSlot (currentPreset))
+    if (isValidSlot (currentPreset) && ! valuesFromHost)
         syncState (presets[(size_t) currentPreset]);
 
     if (abLinked)

@@ -123,6 +123,10 @@ public:
     int32_t userPresetCount = 0;
     int32_t currentPreset = 0;
     bool presetSelected = false;
+    // The live values are the host's, not edits of the current preset (a new
+    // LV2 instance starts where the host's controls stand): they stay out of
+    // its slot until a preset is selected or a state restored.
+    bool valuesFromHost = false;
     PresetState stateA;
     PresetState stateB;
     bool bIsActive = false;

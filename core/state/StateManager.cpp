@@ -490,6 +490,7 @@ void StateManager::resetPresetToOriginal (const juce::XmlElement* document)
     else
         pm.restoreOriginalPreset();
 
+    pm.valuesFromHost = false;
     abEqual.store (pm.isABEqual());
     presetModified.store (false);
 }
@@ -520,6 +521,7 @@ void StateManager::selectSlotAsCurrent (int slot)
     }
 
     pm.presetSelected = true;
+    pm.valuesFromHost = false;
 }
 
 void StateManager::storeLiveValues (PresetState& slot)

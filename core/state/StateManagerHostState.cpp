@@ -160,6 +160,7 @@ void StateManager::readState (const juce::XmlElement& root)
 
     pm.syncCurrentPreset();
     pm.presetSelected = true;
+    pm.valuesFromHost = false;
 
     if (const auto* undo = ProductFile::findChild (root, undoTag))
         readUndoHistory (*undo);

@@ -55,6 +55,7 @@
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "core/state/StateManager.h"
+#include "product/ProductParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -257,6 +258,29 @@ namespace
         return 0;
     }
 
+    // The product's values given as index=value (each in its own unit), saved as
+    // the user's Default, as the editor's "Save as Default" does.
+    int saveProductDefault (const juce::StringArray& assignments)
+    {
+        ProductFile::createFolder();
+        StateManager sm (ProductParameterTable::createParamManager().release(), productFileName);
+
+        for (const auto& assignment : assignments)
+        {
+            auto* parameter = sm.getParamManager()->getParameter (assignment.upToFirstOccurrenceOf ("=", false, false).getIntValue());
+
+            if (parameter == nullptr)
+                return 2;
+
+            parameter->setValue (true, assignment.fromFirstOccurrenceOf ("=", false, false).getDoubleValue());
+        }
+
+        say (sm.saveAsDefaultState() ? "saved" : "could not save");
+        SettingsFile::waitForQueuedSaves();
+        printNotices();
+        return 0;
+    }
+
     int setAndExit (const juce::String& element, const juce::String& attribute, const juce::String& value)
     {
         auto manager = std::make_unique<ParamManager> (1, 0, 1);
@@ -381,6 +405,16 @@ int main (int argc, char** argv)
 
     if (argc == 5 && mode == "set")
         return setAndWait (argv[2], argv[3], argv[4]);
+
+    if (argc >= 3 && mode == "save-product-default")
+    {
+        juce::StringArray assignments;
+
+        for (int i = 2; i < argc; ++i)
+            assignments.add (argv[i]);
+
+        return saveProductDefault (assignments);
+    }
 
     if (argc == 5 && mode == "set-and-exit")
         return setAndExit (argv[2], argv[3], argv[4]);

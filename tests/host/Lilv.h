@@ -4,6 +4,7 @@
 // (installed with Ardour, without headers: the few calls the tests make are
 // declared here and bound at run time).
 
+#include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
 #include <juce_core/juce_core.h>
@@ -51,7 +52,8 @@ namespace vlk::test
                  && bind (stateEmitPortValues, "lilv_state_emit_port_values") && bind (nodeDuplicate, "lilv_node_duplicate")
                  && bind (pluginUis, "lilv_plugin_get_uis") && bind (uisFree, "lilv_uis_free")
                  && bind (uiByUri, "lilv_uis_get_by_uri") && bind (uiUri, "lilv_ui_get_uri")
-                 && bind (findNodes, "lilv_world_find_nodes");
+                 && bind (findNodes, "lilv_world_find_nodes") && bind (stateFromFile, "lilv_state_new_from_file")
+                 && bind (stateRestore, "lilv_state_restore");
         }
 
         template <typename Function>
@@ -109,6 +111,17 @@ namespace vlk::test
         void (*stateFree) (State*) = nullptr;
         const char* (*stateLabel) (const State*) = nullptr;
         void (*stateEmitPortValues) (const State*, SetPortValue, void*) = nullptr;
+        State* (*stateFromFile) (World*, LV2_URID_Map*, const Node*, const char*) = nullptr;
+        void (*stateRestore) (const State*, void* instance, SetPortValue, void*, uint32_t, const LV2_Feature* const*) = nullptr;
+
+        // lilv's instance as its header lays it out (lilv_state_restore takes one):
+        // a host that runs the plug-in itself hands its own descriptor and handle.
+        struct Instance
+        {
+            const void* descriptor;
+            void* handle;
+            void* internal;
+        };
     };
 
     // A URID map for lilv's state calls.

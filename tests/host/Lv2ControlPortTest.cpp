@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -275,9 +276,9 @@ TEST_F (Lv2ControlPorts, HostsReadEveryParameterAsAnInputControlPortInItsOwnUnit
 
 TEST_F (Lv2ControlPorts, EveryNumberTheBundleWritesIsTheShortestDecimalOfItsFloat)
 {
-    // A host's dialog refused 1.1 typed at Ratio's minimum when the bundle
-    // wrote 1.10000002; lilv hands a number with an exponent to hosts as an
-    // atom:Double, which Ardour's presets ignore.
+    // A host's dialog refused 1.1 typed at Ratio's minimum while lilv handed
+    // it the float 1.10000002 for it; lilv hands a number with an exponent to
+    // hosts as an atom:Double, which Ardour's presets ignore.
     Lv2BundleView bundle (lilv);
     const auto numbers = bundle.numberTexts();
     ASSERT_GT (numbers.size(), 200u) << "the ranges, scale points and presets' values are missing";
@@ -302,15 +303,28 @@ TEST_F (Lv2ControlPorts, EveryNumberTheBundleWritesIsTheShortestDecimalOfItsFloa
         return "(none)";
     };
 
-    // Each end of a range is the float the plug-in's parameter has there.
+    // Each end of a range is the float nearest the parameter's own end that
+    // holds the decimal the end stands for: a host reads the float back and
+    // checks a value typed as that decimal against it, as a double.
     for (const auto& e : expectedPorts)
     {
         SCOPED_TRACE (e.symbol);
-        EXPECT_EQ (readFloat (textOf (juce::String (e.symbol) + " lv2:minimum")), e.minimum);
-        EXPECT_EQ (readFloat (textOf (juce::String (e.symbol) + " lv2:maximum")), e.maximum);
+        const auto minimum = readFloat (textOf (juce::String (e.symbol) + " lv2:minimum"));
+        const auto maximum = readFloat (textOf (juce::String (e.symbol) + " lv2:maximum"));
+        ASSERT_TRUE (minimum.has_value() && maximum.has_value());
+        const auto decimalOf = [] (float end)
+        {
+            char text[64];
+            std::snprintf (text, sizeof (text), "%.*g", fewestDigits (end), (double) end);
+            return std::strtod (text, nullptr);
+        };
+        EXPECT_LE ((double) *minimum, decimalOf (e.minimum));
+        EXPECT_GE ((double) *maximum, decimalOf (e.maximum));
+        EXPECT_TRUE (*minimum == e.minimum || *minimum == std::nextafter (e.minimum, -1.0e9f)) << *minimum;
+        EXPECT_TRUE (*maximum == e.maximum || *maximum == std::nextafter (e.maximum, 1.0e9f)) << *maximum;
     }
-    EXPECT_EQ (textOf ("ratioParam lv2:minimum"), "1.1");
-    EXPECT_EQ (textOf ("attackParam lv2:minimum"), "0.02");
+    EXPECT_LE ((double) *readFloat (textOf ("ratioParam lv2:minimum")), 1.1);
+    EXPECT_LE ((double) *readFloat (textOf ("attackParam lv2:minimum")), 0.02);
 
     // An empty <> would be the file itself: lilv gave it as the maker's mail.
     EXPECT_FALSE (juce::File (VLK_BUILT_LV2).getChildFile ("dsp.ttl").loadFileAsString().contains ("<>"));
@@ -360,6 +374,45 @@ TEST_F (Lv2ControlPorts, EveryFactoryPresetCarriesItsProgramAsPortValues)
             EXPECT_TRUE (portValueMatchesText (*findPort (ports, e.symbol), found->second, program.texts[e.symbol]))
                 << "the preset's port holds " << found->second << ", the program " << program.texts[e.symbol];
         }
+    }
+}
+
+// A port's value a host may send that the parameter holds otherwise: a range's
+// end as the bundle writes it (a float just outside the parameter's own end),
+// and a switch, which lv2:toggled makes on for any value above 0. Each plays
+// exactly what the value it stands for plays.
+TEST_F (Lv2ControlPorts, RangeEndsAndSwitchValuesPlayWhatTheyStandFor)
+{
+    const auto signal = sine (24000, 0.7f);
+    const auto* ratio = findPort (ports, "ratioParam");
+    ASSERT_NE (ratio, nullptr);
+
+    struct Case
+    {
+        const char* symbol;
+        float sent, meant;
+    };
+    const Case cases[] = {
+        { "ratioParam", ratio->minimum, 1.1f },
+        { "bypassParam", 0.4f, 1.0f },
+        { "bypassParam", 0.001f, 1.0f },
+        { "bypassParam", -0.5f, 0.0f },
+        { "deltaParam", 0.4f, 1.0f },
+        { "deltaParam", 0.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.symbol) + " " + juce::String (c.sent, 9));
+        const auto* port = findPort (ports, c.symbol);
+        ASSERT_NE (port, nullptr);
+        auto sent = instantiate();
+        auto meant = instantiate();
+        ASSERT_TRUE (sent->instantiated() && meant->instantiated());
+        // Low enough that the signal is compressed whenever it is not bypassed.
+        sent->control (9) = meant->control (9) = -40.0f;
+        sent->control (port->index) = c.sent;
+        meant->control (port->index) = c.meant;
+        EXPECT_TRUE (sent->render (signal, block) == meant->render (signal, block));
     }
 }
 

@@ -148,6 +148,8 @@ namespace vlk::test
         // For a UI of the plug-in's own (instance access) and its descriptor.
         LV2_Handle getHandle() const noexcept { return handle; }
         void* getFunction (const char* name) { return library.getFunction (name); }
+        const LV2_Descriptor* getDescriptor() const noexcept { return descriptor; }
+        LV2_URID_Map* getMap() noexcept { return &mapFeature; }
 
         float& control (uint32_t port) { return controls.at (port); }
 

@@ -8,6 +8,7 @@
 
 #include "host/Lilv.h"
 #include "host/Lv2DirectHost.h"
+#include "host/Lv2StateFolder.h"
 #include "support/Pictures.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
@@ -25,7 +26,10 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace vlk::test;
 
@@ -45,6 +49,10 @@ namespace
     {
         std::map<uint32_t, float> values;
         std::vector<std::pair<uint32_t, float>> writesFromUi;
+        // The next writes of this port the host drops, as a host does that is
+        // still setting the UI up, or that plays automation on the port.
+        uint32_t droppedPort = 0;
+        int dropsLeft = 0;
     };
 
     std::vector<float> sine (int frames)
@@ -116,8 +124,11 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
         if (protocol == 0 && size == sizeof (float))
         {
             const auto value = *static_cast<const float*> (buffer);
-            p.values[port] = value;
             p.writesFromUi.emplace_back (port, value);
+            if (port == p.droppedPort && p.dropsLeft > 0)
+                --p.dropsLeft;
+            else
+                p.values[port] = value;
         }
     };
     const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
@@ -210,6 +221,333 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
         EXPECT_NE (port, bypassPort) << "the UI wrote " << value << " over the host's change";
     host.control (bypassPort) = 0.0f;
     EXPECT_FALSE (isDelayedInput (host.render (signal, 256), signal)) << "the host's change did not reach the plug-in";
+
+    // The host drops the UI's write and then tells the UI what its port holds,
+    // the older value: the UI writes the change once more, and the second write
+    // goes in. Dropped again (automation the host plays on the port), the
+    // host's value wins and the UI stops writing.
+    const auto countWrites = [&] (float value)
+    {
+        return std::count (ports.writesFromUi.begin(), ports.writesFromUi.end(), std::make_pair (bypassPort, value));
+    };
+    struct Refusal
+    {
+        float clicked;
+        int drops;
+        float plays;
+    };
+    for (const auto& refusal : { Refusal { 1.0f, 1, 1.0f }, Refusal { 0.0f, 2, 1.0f } })
+    {
+        SCOPED_TRACE ("the host drops " + std::to_string (refusal.drops) + " writes");
+        ports.writesFromUi.clear();
+        ports.droppedPort = bypassPort;
+        ports.dropsLeft = refusal.drops;
+        X11Probe::click (button.getCentre());
+        X11Probe::movePointer ({ 5, 5 });
+        for (int told = 1; told <= refusal.drops; ++told)
+        {
+            ASSERT_TRUE (idleUntil ([&] { return countWrites (refusal.clicked) == told; })) << "the UI did not write the click's value";
+            tellUi (bypassPort);
+        }
+        idleFor (40);
+        EXPECT_EQ (ports.values[bypassPort], refusal.plays);
+        EXPECT_EQ (countWrites (refusal.clicked), 2) << "the UI wrote the change too often or too seldom";
+        host.control (bypassPort) = ports.values[bypassPort];
+        EXPECT_EQ (isDelayedInput (host.render (signal, 256), signal), refusal.plays == 1.0f)
+            << "the plug-in does not play what the host's port holds";
+    }
+    ports.dropsLeft = 0;
+
+    ui->cleanup (handle);
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+// A state saved by an earlier build, reopened by a host whose ports stand at
+// other values than the state's (the properties build had no ports at all),
+// or at the same ones. Opening the editor keeps what plays and tells it to the
+// host's ports: the host drops what the UI writes while it sets the UI up (as
+// Ardour does) and then tells the UI what its ports hold, which is no change.
+TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTheHost)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    Lilv lilv;
+    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
+    Lv2BundleView bundle (lilv);
+    ASSERT_TRUE (bundle.found());
+    const auto controlPorts = bundle.controlPorts();
+
+    // What the earlier builds saved: the program, then three changes.
+    std::map<uint32_t, float> saved;
+    for (const auto& preset : bundle.presets())
+        if (preset.label == "Drum Bus - Smasher")
+            for (const auto& p : controlPorts)
+                if (preset.portValues.count (p.symbol) != 0)
+                    saved[p.index] = preset.portValues.at (p.symbol);
+    ASSERT_FALSE (saved.empty());
+    saved[thresholdPort] = -15.0f;
+    saved[20] = 4.0f;  // Out Gain
+    saved[26] = 0.0f;  // Quality: Eco
+
+    const auto signal = sine (96000);
+    const auto render = [&] (Lv2DirectHost& h)
+    {
+        std::vector<float> out;
+        for (size_t offset = 0; offset < signal.size(); offset += 256)
+        {
+            h.run (signal.data() + offset, signal.data() + offset, 256);
+            out.insert (out.end(), h.output (0), h.output (0) + 256);
+        }
+        return out;
+    };
+    const auto differenceDb = [] (const std::vector<float>& a, const std::vector<float>& b)
+    {
+        double difference = 0.0, reference = 0.0;
+        for (size_t i = 72000; i < a.size(); ++i)
+        {
+            difference += ((double) a[i] - b[i]) * ((double) a[i] - b[i]);
+            reference += (double) b[i] * b[i];
+        }
+        return 10.0 * std::log10 ((difference + 1.0e-30) / (reference + 1.0e-30));
+    };
+    const auto instantiate = [&]
+    {
+        auto h = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
+        for (const auto& p : controlPorts)
+            if (p.input)
+                h->control (p.index) = p.defaultValue;
+        return h;
+    };
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    UiTestWindow::settleManager();
+
+    for (const auto* folder : { "properties-build", "first-ports-build" })
+    {
+        SCOPED_TRACE (folder);
+        // The properties build's Threshold at 0.7 of its travel is -35 dB, and its
+        // programs left the meter's scale where it stood.
+        auto values = saved;
+        if (juce::String (folder) == "properties-build")
+        {
+            values[thresholdPort] = -35.0f;
+            values[28] = 6.0f;
+        }
+        const auto expected = [&]
+        {
+            auto reference = instantiate();
+            for (const auto& [port, value] : values)
+                reference->control (port) = value;
+            return render (*reference);
+        }();
+
+        auto host = instantiate();
+        ASSERT_TRUE (host->instantiated());
+        ASSERT_TRUE (restoreStateFolder (lilv, *host, controlPorts, olderStateFile (folder))) << "the fixture is missing";
+        // The session plays a while before the user opens the editor.
+        render (*host);
+
+        struct Ports
+        {
+            std::map<uint32_t, float> values;
+            bool settingUp = true;
+        } ports;
+        for (const auto& p : controlPorts)
+            if (p.input)
+                ports.values[p.index] = host->control (p.index);
+
+        using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+        auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host->getFunction ("lv2ui_descriptor"));
+        ASSERT_NE (uiEntry, nullptr);
+        const auto* ui = uiEntry (0);
+        ASSERT_NE (ui, nullptr);
+
+        LV2_URID_Map map { host.get(), [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
+        const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host->getHandle() };
+        const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        const LV2_Feature mapFeature { LV2_URID__map, &map };
+        const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
+
+        LV2UI_Widget widget = nullptr;
+        const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            auto& p = *static_cast<Ports*> (controller);
+            if (protocol == 0 && size == sizeof (float) && ! p.settingUp)
+                p.values[port] = *static_cast<const float*> (buffer);
+        };
+        const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
+        auto* handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, &ports,
+                                        &widget, features);
+        ASSERT_NE (handle, nullptr);
+        ports.settingUp = false;
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+        ASSERT_NE (idle, nullptr);
+
+        // The host tells the new UI what every port holds.
+        for (const auto& p : controlPorts)
+            if (p.input)
+                ui->port_event (handle, p.index, sizeof (float), 0, &ports.values[p.index]);
+
+        const auto portsHoldTheSavedValues = [&]
+        {
+            for (const auto& [port, value] : values)
+                if (ports.values[port] != value)
+                    return false;
+            return true;
+        };
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! portsHoldTheSavedValues() && juce::Time::getMillisecondCounter() < end)
+        {
+            idle->idle (handle);
+            juce::Thread::sleep (2);
+        }
+        for (const auto& [port, value] : values)
+            EXPECT_EQ (ports.values[port], value) << "port " << port << " was not told the value the state holds";
+
+        // The host now plays what its ports hold, and a session saved and reopened
+        // with them plays it too.
+        for (const auto& [port, value] : ports.values)
+            host->control (port) = value;
+        EXPECT_LT (differenceDb (render (*host), expected), -60.0) << "the editor's opening changed what plays";
+
+        const auto state = host->saveState();
+        ui->cleanup (handle);
+        auto reopened = instantiate();
+        ASSERT_TRUE (reopened->restoreState (state));
+        for (const auto& [port, value] : ports.values)
+            reopened->control (port) = value;
+        EXPECT_LT (differenceDb (render (*reopened), expected), -60.0) << "the reopened session lost the values";
+    }
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+// A new instance starts where the host's controls stand, at the factory
+// default; the editor's "Default" entry gives the Default the user saved,
+// which then reaches the host's ports.
+TEST (Lv2UiPortWrite, TheDefaultEntryGivesTheSavedDefaultInANewInstance)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    {
+        // Threshold -10 dB, Out Gain +4 dB saved as the Default.
+        juce::ChildProcess writer;
+        ASSERT_TRUE (writer.start (juce::StringArray { VLK_SETTINGS_WRITER, "save-product-default", "0=-10", "11=4" }));
+        const auto said = writer.readAllProcessOutput();
+        ASSERT_TRUE (writer.waitForProcessToFinish (60000));
+        ASSERT_TRUE (said.contains ("saved")) << said;
+    }
+
+    Lilv lilv;
+    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
+    Lv2BundleView bundle (lilv);
+    ASSERT_TRUE (bundle.found());
+    const auto controlPorts = bundle.controlPorts();
+    Lv2DirectHost host ({}, portCount);
+    ASSERT_TRUE (host.instantiated());
+    HostPorts ports;
+    for (const auto& p : controlPorts)
+        if (p.input)
+            ports.values[p.index] = host.control (p.index) = p.defaultValue;
+    ports.values[Lv2DirectHost::enabled] = 1.0f;
+    const auto signal = sine (512);
+    host.render (signal, 256);
+
+    using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+    auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host.getFunction ("lv2ui_descriptor"));
+    ASSERT_NE (uiEntry, nullptr);
+    const auto* ui = uiEntry (0);
+    ASSERT_NE (ui, nullptr);
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    UiTestWindow::settleManager();
+
+    LV2_URID_Map map { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
+    const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
+    const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+    const LV2_Feature mapFeature { LV2_URID__map, &map };
+    const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+    const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
+
+    LV2UI_Widget widget = nullptr;
+    const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        if (protocol == 0 && size == sizeof (float))
+            static_cast<HostPorts*> (controller)->values[port] = *static_cast<const float*> (buffer);
+    };
+    const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
+    auto* handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, &ports,
+                                    &widget, features);
+    ASSERT_NE (handle, nullptr);
+    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+    ASSERT_NE (idle, nullptr);
+    for (const auto& p : controlPorts)
+        if (p.input)
+            ui->port_event (handle, p.index, sizeof (float), 0, &ports.values[p.index]);
+
+    const auto idleFor = [&] (int calls)
+    {
+        for (int i = 0; i < calls; ++i)
+        {
+            idle->idle (handle);
+            juce::Thread::sleep (2);
+        }
+    };
+    const auto idleUntil = [&] (const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (! done() && juce::Time::getMillisecondCounter() < end)
+            idleFor (1);
+        return done();
+    };
+
+    // The preset box, 66 to 280 pixels in along the editor's tool bar.
+    Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates (display, parent, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+    const juce::Rectangle<int> box { x + 66, y + 3, 214, 22 };
+    ASSERT_TRUE (X11Probe::waitForStillPicture (box, [&] { idleFor (10); })) << "the editor did not show its preset box";
+    EXPECT_EQ (ports.values[thresholdPort], 0.0f) << "a new instance does not start at the host's controls";
+
+    // The box's menu, a window of the process's own taller than any tooltip.
+    const auto windowsBefore = X11Probe::windowsOfProcess ((long) ::getpid());
+    X11Probe::click ({ box.getX() + 54, box.getCentreY() });
+    ASSERT_TRUE (idleUntil ([&]
+                            {
+                                for (const auto w : X11Probe::windowsOfProcess ((long) ::getpid()))
+                                    if (std::find (windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end())
+                                        if (const auto placement = X11Probe::placementOf (w); placement.viewable && placement.screenBounds.getHeight() > 150)
+                                            return true;
+                                return false;
+                            }))
+        << "the preset box's menu did not open";
+
+    // Off the menu, the pointer selects no entry: the first Down selects the
+    // first entry, "Default".
+    X11Probe::movePointer ({ 5, 5 });
+    juce::ChildProcess keys;
+    ASSERT_TRUE (keys.start (juce::StringArray { "xdotool", "key", "--delay", "100", "Down", "Return" }));
+    idleUntil ([&] { return ! keys.isRunning(); });
+
+    EXPECT_TRUE (idleUntil ([&] { return ports.values[thresholdPort] == -10.0f && ports.values[20] == 4.0f; }))
+        << "the host's ports hold Threshold " << ports.values[thresholdPort] << " dB, Out Gain " << ports.values[20] << " dB";
 
     ui->cleanup (handle);
     XDestroyWindow (display, parent);
