@@ -195,6 +195,12 @@ namespace
             if (existing != Kind::missing && existing != Kind::file)
                 return refuse (entry.filename, "the file could not be written (a folder of that name is in the package).");
 
+            // A file of the package where this entry's folder goes is the
+            // package's fault, not the disk's.
+            for (auto folder = target.getParentDirectory(); folder.isAChildOf (staging); folder = folder.getParentDirectory())
+                if (LocalDataFiles::kindOf (folder) == Kind::file)
+                    return refuse (entry.filename, "the file could not be written (a file of the package is where its folder goes).");
+
             if ((existing == Kind::file && ::unlink (target.getFullPathName().toRawUTF8()) != 0)
                 || ! target.getParentDirectory().createDirectory())
                 return notWritten (entry.filename);
@@ -807,6 +813,9 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
     // backup that cannot be restored.
     const auto beyondLimits = [&] (bool asRead) -> juce::String
     {
+        if (! names.contains ("global.conf"))
+            return "\"global.conf\" is no file that can be packed (a folder, or a link to the backup or nowhere), and an import "
+                   "needs it";
         if (names.size() > maxEntries)
             return "the local data holds more than " + juce::String (maxEntries) + " files, the most a package may hold";
 
@@ -826,7 +835,7 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
     const auto tooLarge = [&] (const juce::String& limit)
     {
         return fail ("Export failed", "No local data package was written to " + target.getFullPathName() + ": " + limit
-                                          + ", so an import would refuse it. "
+                                          + "; an import would refuse such a package. "
                                           + (olderFile ? "An older file of that name was kept." : "No file of that name was made."));
     };
 

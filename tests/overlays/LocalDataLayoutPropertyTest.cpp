@@ -93,7 +93,8 @@ namespace
                 return;
             if (::symlink (destination.c_str(), place.getFullPathName().toRawUTF8()) == 0)
             {
-                linkNames.push_back (nameUnderData);
+                if (std::find (linkNames.begin(), linkNames.end(), nameUnderData) == linkNames.end())
+                    linkNames.push_back (nameUnderData);
                 log.push_back (nameUnderData + " -> " + destination);
             }
         }
@@ -284,7 +285,12 @@ namespace
             if (after.count (path) == 0)
                 s += "  gone: " + path + "\n";
             else if (! (after.at (path) == node))
-                s += "  changed: " + path + "\n";
+            {
+                const auto& n = after.at (path);
+                s += "  changed: " + path + " (" + node.kind + " " + std::to_string (node.mode) + " " + std::to_string (node.mtime) + " "
+                     + std::to_string (node.content.size()) + " -> " + n.kind + " " + std::to_string (n.mode) + " " + std::to_string (n.mtime)
+                     + " " + std::to_string (n.content.size()) + ")\n";
+            }
         for (const auto& [path, node] : after)
             if (before.count (path) == 0)
                 s += "  new: " + path + "\n";
@@ -303,11 +309,14 @@ TEST (LocalDataLayouts, ExportAndImportChangeNothingOutsideTheDataFolderAndItsBa
     packages.createDirectory();
 
     juce::String noDisk;
-    int rounds = 0, imported = 0, failed = 0, onFullDisk = 0;
+    int rounds = 0, imported = 0, failed = 0, onFullDisk = 0, refusedExports = 0;
 
     for (int seed = 1; seed <= 240; ++seed)
     {
-        juce::Random random (seed);
+        // Far apart: JUCE's generator gives near seeds near first values.
+        juce::Random random ((juce::int64) seed * (juce::int64) 0x5DEECE66Dll + 0x2545F491ll);
+        for (int i = 0; i < 8; ++i)
+            random.nextInt();
         for (const auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
         {
             ::unlink (f.getFullPathName().toRawUTF8());
@@ -344,7 +353,15 @@ TEST (LocalDataLayouts, ExportAndImportChangeNothingOutsideTheDataFolderAndItsBa
         const auto exportOutcome = LocalDataPackage::exportPackage (l.data, exported);
         ASSERT_EQ (treeOf (root), beforeExport) << "the export changed the home folder:\n"
                                                 << differences (beforeExport, treeOf (root));
-        ASSERT_TRUE (exportOutcome.succeeded) << exportOutcome.message;
+        if (! exportOutcome.succeeded)
+        {
+            // Only where global.conf leads where no package may take from:
+            // such a package would be refused by the import.
+            EXPECT_TRUE (exportOutcome.message.contains ("\"global.conf\" is no file that can be packed")) << exportOutcome.message;
+            EXPECT_FALSE (exported.exists());
+            ++refusedExports;
+            continue;
+        }
 
         const auto forbidden = forbiddenFolders (l);
         auto entries = entriesOf (exported);
@@ -418,6 +435,32 @@ TEST (LocalDataLayouts, ExportAndImportChangeNothingOutsideTheDataFolderAndItsBa
                 }
             }
 
+        // The backup is what the data folder held, links as they were, but
+        // for settings files' links, whose content it keeps.
+        Tree expectedBackup;
+        for (auto [path, node] : under (before, liveRelative))
+        {
+            if (node.kind == 'l' && isSettingsName (path))
+            {
+                const auto place = l.live.getFullPathName().toStdString() + "/" + path;
+                struct stat info
+                {
+                };
+                if (::stat (place.c_str(), &info) == 0 && S_ISREG (info.st_mode))
+                {
+                    // Through what it led to before the import.
+                    char real[PATH_MAX];
+                    if (::realpath (place.c_str(), real) != nullptr)
+                    {
+                        const juce::File destination (juce::String::fromUTF8 (real));
+                        const auto was = under (before, destination.getRelativePathFrom (root).toStdString());
+                        if (was.count (".") != 0)
+                            node = was.at (".");
+                    }
+                }
+            }
+            expectedBackup[path] = node;
+        }
         const auto outcome = LocalDataPackage::importPackage (package, l.data);
         const auto after = treeOf (root);
 
@@ -454,32 +497,6 @@ TEST (LocalDataLayouts, ExportAndImportChangeNothingOutsideTheDataFolderAndItsBa
         }
         ++imported;
 
-        // The backup is what the data folder held, links as they were, but
-        // for settings files' links, whose content it keeps.
-        Tree expectedBackup;
-        for (auto [path, node] : under (before, liveRelative))
-        {
-            if (node.kind == 'l' && isSettingsName (path))
-            {
-                const auto place = l.live.getFullPathName().toStdString() + "/" + path;
-                struct stat info
-                {
-                };
-                if (::stat (place.c_str(), &info) == 0 && S_ISREG (info.st_mode))
-                {
-                    // Through what it led to before the import.
-                    char real[PATH_MAX];
-                    if (::realpath (place.c_str(), real) != nullptr)
-                    {
-                        const juce::File destination (juce::String::fromUTF8 (real));
-                        const auto was = under (before, destination.getRelativePathFrom (root).toStdString());
-                        if (was.count (".") != 0)
-                            node = was.at (".");
-                    }
-                }
-            }
-            expectedBackup[path] = node;
-        }
         const auto backupNow = under (after, backupRelative);
         EXPECT_EQ (differences (expectedBackup, backupNow), "") << "the backup is not what the data was";
 
@@ -507,7 +524,8 @@ TEST (LocalDataLayouts, ExportAndImportChangeNothingOutsideTheDataFolderAndItsBa
 
     if (noDisk.isNotEmpty())
         std::cout << "No small file system could be mounted (" << noDisk << "); rounds on a full disk were left out.\n";
-    std::cout << rounds << " layouts: " << imported << " imported, " << failed << " refused; " << onFullDisk << " on a small disk\n";
+    std::cout << rounds << " layouts: " << refusedExports << " exports refused, " << imported << " imported, " << failed << " imports refused; "
+              << onFullDisk << " on a small disk\n";
     EXPECT_GT (imported, rounds / 2);
 
     packages.deleteRecursively();
