@@ -667,7 +667,7 @@ TEST_F (LocalDataPackageTest, ExportRefusesWhatAnImportWouldRefuseAndNamesTheLim
         EXPECT_EQ (outcome.title, "Export failed");
         EXPECT_TRUE (outcome.message.contains (c.says)) << outcome.message;
         EXPECT_TRUE (outcome.message.contains ("An older file of that name was kept.")) << outcome.message;
-        EXPECT_EQ (readAll (package), "older");
+        EXPECT_TRUE (readAll (package) == "older") << "the older file was not kept";
     }
 }
 
