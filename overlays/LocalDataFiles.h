@@ -7,10 +7,11 @@
 // File work on the maker's data folder, with links handled on purpose rather
 // than as JUCE's recursive copy, delete and search happen to treat them.
 // Users move their data to another disk and link it back (the folder, or a
-// file in it), so what is read (an export, a backup) follows links to the
-// files and folders they lead to; what is removed never does: a delete takes
-// the link, never what it leads to. A link that leads to a folder holding it
-// is not entered twice.
+// file in it), so an export follows links to the files and folders they lead
+// to, but never to the folder itself, a folder above it, its backup or
+// leftovers; a backup copies links as links (copyAsIs); what is removed is
+// never followed: a delete takes the link, never what it leads to. A folder
+// a walk is already in is not entered again.
 namespace LocalDataFiles
 {
     enum class Kind
