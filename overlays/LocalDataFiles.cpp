@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,9 +92,74 @@ namespace
         return above;
     }
 
+    // The folders beside path (in the folder its path names and in the one
+    // it resolves to) whose names are its own name and a dot, or a dot, its
+    // name and a dot, then anything: its backup ("Velkorin.old") and what an
+    // import leaves or makes on the way ("Velkorin.import-...",
+    // "Velkorin.replaced-...", "Velkorin.old.new-...").
+    Ancestors foldersBeside (const std::string& path)
+    {
+        Ancestors beside;
+        char real[PATH_MAX];
+
+        for (const std::string& folder : { path, std::string (::realpath (path.c_str(), real) != nullptr ? real : "") })
+        {
+            const auto cut = folder.find_last_of ('/');
+            if (folder.empty() || cut == std::string::npos || cut + 1 >= folder.size())
+                continue;
+
+            const auto parent = cut == 0 ? std::string ("/") : folder.substr (0, cut);
+            const auto name = folder.substr (cut + 1);
+
+            for (const auto& sibling : listNames (parent))
+            {
+                if (sibling.rfind (name + ".", 0) != 0 && sibling.rfind ("." + name + ".", 0) != 0)
+                    continue;
+
+                struct stat info
+                {
+                };
+                if (::stat ((parent + "/" + sibling).c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+                    beside.emplace_back (info.st_dev, info.st_ino);
+            }
+        }
+
+        return beside;
+    }
+
+    // Whether path, where its links lead, is one of folders or lies inside one.
+    bool liesInside (const std::string& path, const Ancestors& folders)
+    {
+        if (folders.empty())
+            return false;
+
+        char real[PATH_MAX];
+        if (::realpath (path.c_str(), real) == nullptr)
+            return false;
+
+        for (std::string at (real);;)
+        {
+            struct stat info
+            {
+            };
+            if (::stat (at.c_str(), &info) == 0 && isAncestor (folders, info))
+                return true;
+
+            const auto cut = at.find_last_of ('/');
+            if (at == "/" || cut == std::string::npos)
+                return false;
+            at = cut == 0 ? "/" : at.substr (0, cut);
+        }
+    }
+
+    // Folders a reading walk never enters, nor takes files from, through
+    // a link: the backup and leftovers beside the folder read.
+    thread_local const Ancestors* besideWalk = nullptr;
+
     // What an entry is for reading: a link that leads to a file or to a
-    // folder not already entered counts as that file or folder; any other
-    // link stays a link.
+    // folder not already entered (nor above the walk's start, nor its backup
+    // or leftovers) counts as that file or folder; any other link stays a
+    // link.
     bool statForReading (const std::string& path, const Ancestors& ancestors, struct stat& info)
     {
         if (::lstat (path.c_str(), &info) != 0)
@@ -102,10 +169,18 @@ namespace
         {
         };
         if (S_ISLNK (info.st_mode) && ::stat (path.c_str(), &followed) == 0
-            && (S_ISREG (followed.st_mode) || (S_ISDIR (followed.st_mode) && ! isAncestor (ancestors, followed))))
+            && (S_ISREG (followed.st_mode) || (S_ISDIR (followed.st_mode) && ! isAncestor (ancestors, followed)))
+            && ! (besideWalk != nullptr && liesInside (path, *besideWalk)))
             info = followed;
 
         return true;
+    }
+
+    // A real folder reached under a followed link may still be one the walk
+    // is in (a link to a folder that holds the walk's start): not entered.
+    bool mayEnter (const struct stat& info, const Ancestors& ancestors)
+    {
+        return S_ISDIR (info.st_mode) && ! isAncestor (ancestors, info);
     }
 
     // A regular file (or what a link leads to) copied to a temporary name in
@@ -164,8 +239,15 @@ namespace
             step (::fchmod (out, info.st_mode & 07777) == 0);
             step (::futimens (out, times) == 0);
             step (::fsync (out) == 0);
-            step (::close (out) == 0);
-            step (::rename (temporary.c_str(), target.c_str()) == 0);
+            // Closed whatever happened before; its failure counts too (some
+            // file systems report a failed write only here).
+            const bool closed = ::close (out) == 0;
+            step (closed);
+
+            // Only a whole copy takes the target's place: after any failure
+            // above the temporary is removed and the target stays as it was.
+            if (ok)
+                step (::rename (temporary.c_str(), target.c_str()) == 0);
 
             if (! ok)
                 ::unlink (temporary.c_str());
@@ -247,6 +329,9 @@ namespace
             return false;
         }
 
+        if (! mayEnter (info, ancestors))
+            return true;
+
         struct stat existing
         {
         };
@@ -322,7 +407,7 @@ namespace
             return false;
         }
 
-        if (S_ISDIR (info.st_mode))
+        if (S_ISDIR (info.st_mode) && mayEnter (info, ancestors))
         {
             ancestors.emplace_back (info.st_dev, info.st_ino);
             for (const auto& name : listNames (source))
@@ -387,10 +472,13 @@ namespace
         }
     };
 
-    void collectFiles (const std::string& folder, juce::Array<juce::File>& found, Ancestors& ancestors)
+    void collectFiles (const std::string& folder, juce::Array<juce::File>& found, Ancestors& ancestors, int atMost)
     {
         for (const auto& name : listNames (folder))
         {
+            if (found.size() > atMost)
+                return;
+
             const auto path = folder + "/" + name;
             struct stat info
             {
@@ -401,14 +489,106 @@ namespace
 
             if (S_ISREG (info.st_mode))
                 found.add (juce::File (juce::String::fromUTF8 (path.c_str())));
-            else if (S_ISDIR (info.st_mode))
+            else if (mayEnter (info, ancestors))
             {
                 ancestors.emplace_back (info.st_dev, info.st_ino);
-                collectFiles (path, found, ancestors);
+                collectFiles (path, found, ancestors, atMost);
                 ancestors.pop_back();
             }
         }
     }
+
+    bool syncPath (const std::string& path, bool folder)
+    {
+        const int fd = ::open (path.c_str(), (folder ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return false;
+        const bool synced = ::fsync (fd) == 0;
+        ::close (fd);
+        return synced;
+    }
+
+    struct AsIsCopy
+    {
+        const std::function<bool (const juce::String&)>* contentFor = nullptr;
+        std::string failed, why;
+
+        bool fail (const std::string& path)
+        {
+            failed = path;
+            if (why.empty())
+                why = errorText();
+            return false;
+        }
+
+        bool copy (const std::string& source, const std::string& target, const std::string& relative)
+        {
+            struct stat info
+            {
+            }, followed {};
+            if (::lstat (source.c_str(), &info) != 0)
+                return fail (source);
+
+            if (S_ISLNK (info.st_mode))
+            {
+                if (*contentFor && (*contentFor) (juce::String::fromUTF8 (relative.c_str()))
+                    && ::stat (source.c_str(), &followed) == 0 && S_ISREG (followed.st_mode))
+                    return copyRegularFile (source, target, why) || fail (source);
+
+                return copyLink (source, target, why) || fail (source);
+            }
+
+            if (S_ISREG (info.st_mode))
+                return copyRegularFile (source, target, why) || fail (source);
+
+            if (! S_ISDIR (info.st_mode))
+            {
+                why = "neither a file, a folder nor a link";
+                return fail (source);
+            }
+
+            if (::mkdir (target.c_str(), S_IRWXU) != 0)
+                return fail (target);
+
+            for (const auto& name : listNames (source))
+                if (! copy (source + "/" + name, target + "/" + name, relative.empty() ? name : relative + "/" + name))
+                    return false;
+
+            if (::chmod (target.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0 || ! syncPath (target, true))
+                return fail (target);
+            return true;
+        }
+    };
+
+    struct TreeSync
+    {
+        std::string failed, why;
+
+        bool sync (const std::string& path)
+        {
+            struct stat info
+            {
+            };
+            if (::lstat (path.c_str(), &info) != 0)
+                return fail (path);
+            if (S_ISLNK (info.st_mode))
+                return true;
+
+            if (S_ISDIR (info.st_mode))
+                for (const auto& name : listNames (path))
+                    if (! sync (path + "/" + name))
+                        return false;
+
+            return syncPath (path, S_ISDIR (info.st_mode)) || fail (path);
+        }
+
+        bool fail (const std::string& path)
+        {
+            failed = path;
+            why = errorText();
+            return false;
+        }
+    };
 
     void collectLinks (const std::string& folder, const std::string& relative, juce::StringArray& found)
     {
@@ -490,20 +670,86 @@ bool LocalDataFiles::copyLink (const juce::File& link, const juce::File& target,
     return ok;
 }
 
-juce::Array<juce::File> LocalDataFiles::findFiles (const juce::File& folder)
+juce::Array<juce::File> LocalDataFiles::findFiles (const juce::File& folder, int atMost)
 {
     juce::Array<juce::File> found;
     struct stat info
     {
     };
     auto ancestors = foldersAbove (pathOf (folder));
+    const auto beside = foldersBeside (pathOf (folder));
 
-    if (statForReading (pathOf (folder), ancestors, info) && S_ISDIR (info.st_mode))
+    if (::stat (pathOf (folder).c_str(), &info) == 0 && S_ISDIR (info.st_mode))
     {
+        // The folder itself, as spelled and as resolved (one inode).
         ancestors.emplace_back (info.st_dev, info.st_ino);
-        collectFiles (pathOf (folder), found, ancestors);
+        besideWalk = &beside;
+        collectFiles (pathOf (folder), found, ancestors, atMost);
+        besideWalk = nullptr;
     }
     return found;
+}
+
+bool LocalDataFiles::copyAsIs (const juce::File& source, const juce::File& target,
+                               const std::function<bool (const juce::String&)>& contentFor, juce::String& failedPath,
+                               juce::String& why)
+{
+    AsIsCopy copy;
+    copy.contentFor = &contentFor;
+    bool ok = true;
+
+    for (const auto& name : listNames (pathOf (source)))
+        if (! (ok = copy.copy (pathOf (source) + "/" + name, pathOf (target) + "/" + name, name)))
+            break;
+
+    struct stat info
+    {
+    };
+    if (ok && (::stat (pathOf (source).c_str(), &info) != 0 || ::chmod (pathOf (target).c_str(), info.st_mode & 07777) != 0
+               || ! syncPath (pathOf (target), true) || ! syncPath (pathOf (target.getParentDirectory()), true)))
+        ok = copy.fail (pathOf (target));
+
+    failedPath = juce::String::fromUTF8 (copy.failed.c_str());
+    why = juce::String::fromUTF8 (copy.why.c_str());
+    return ok;
+}
+
+bool LocalDataFiles::syncTree (const juce::File& f, juce::String& failedPath, juce::String& why)
+{
+    TreeSync s;
+    const bool ok = s.sync (pathOf (f));
+    failedPath = juce::String::fromUTF8 (s.failed.c_str());
+    why = juce::String::fromUTF8 (s.why.c_str());
+    return ok;
+}
+
+bool LocalDataFiles::syncFolder (const juce::File& folder)
+{
+    return syncPath (pathOf (folder), true);
+}
+
+bool LocalDataFiles::exchange (const juce::File& a, const juce::File& b)
+{
+    return ::renameat2 (AT_FDCWD, pathOf (a).c_str(), AT_FDCWD, pathOf (b).c_str(), RENAME_EXCHANGE) == 0;
+}
+
+bool LocalDataFiles::leadsInto (const juce::File& f, const juce::Array<juce::File>& folders)
+{
+    Ancestors ids;
+    for (const auto& folder : folders)
+    {
+        struct stat info
+        {
+        };
+        if (::stat (pathOf (folder).c_str(), &info) == 0)
+            ids.emplace_back (info.st_dev, info.st_ino);
+    }
+    return liesInside (pathOf (f), ids);
+}
+
+bool LocalDataFiles::leadsBeside (const juce::File& f, const juce::File& folder)
+{
+    return liesInside (pathOf (f), foldersBeside (pathOf (folder)));
 }
 
 juce::StringArray LocalDataFiles::findLinks (const juce::File& folder)

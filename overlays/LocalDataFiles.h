@@ -2,13 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 // File work on the maker's data folder, with links handled on purpose rather
 // than as JUCE's recursive copy, delete and search happen to treat them.
 // Users move their data to another disk and link it back (the folder, or a
-// file in it), so what is read (an export, a backup) follows links to the
-// files and folders they lead to; what is removed never does: a delete takes
-// the link, never what it leads to. A link that leads to a folder holding it
-// is not entered twice.
+// file in it), so an export follows links to the files and folders they lead
+// to, but never to the folder itself, a folder above it, its backup or
+// leftovers; a backup copies links as links (copyAsIs); what is removed is
+// never followed: a delete takes the link, never what it leads to. A folder
+// a walk is already in is not entered again.
 namespace LocalDataFiles
 {
     enum class Kind
@@ -33,7 +36,41 @@ namespace LocalDataFiles
     // Every regular file under folder (hidden ones too), named by its path
     // under folder; links to files and folders are followed, broken ones left
     // out.
-    juce::Array<juce::File> findFiles (const juce::File& folder);
+    // Never through a link to the folder itself, a folder above it (as its
+    // path spells them and where they resolve, compared by device and inode),
+    // nor into its backup or leftovers beside it (its name and a dot, or a
+    // dot, its name and a dot); a real folder the walk is already in is not
+    // entered again. Stops once more than atMost files are found.
+    juce::Array<juce::File> findFiles (const juce::File& folder, int atMost = 0x7fffffff);
+
+    // Copies the entries of the real folder source into the new, empty
+    // folder target as they are: links stay links (the same destination),
+    // except those contentFor (given the path under source, "/" between
+    // names) says to copy the regular file they lead to. Every file and
+    // folder is synced, target gets source's permissions, and its parent is
+    // synced. False, with failedPath and why, at the first failure (target
+    // then holds part of the copy).
+    bool copyAsIs (const juce::File& source, const juce::File& target,
+                   const std::function<bool (const juce::String&)>& contentFor, juce::String& failedPath, juce::String& why);
+
+    // fsync of f and, for a real folder, of every file and folder in it (no
+    // link followed). False, with failedPath and why, at the first failure.
+    bool syncTree (const juce::File& f, juce::String& failedPath, juce::String& why);
+
+    // fsync of a folder, so that renames in it last through a power loss.
+    bool syncFolder (const juce::File& folder);
+
+    // Swaps the names a and b in one step (both must exist); false, with
+    // errno set, where the file system cannot.
+    bool exchange (const juce::File& a, const juce::File& b);
+
+    // Whether f, where its links lead, is one of folders (where they lead)
+    // or lies inside one.
+    bool leadsInto (const juce::File& f, const juce::Array<juce::File>& folders);
+
+    // Whether f, where its links lead, lies in the backup or a leftover
+    // beside folder (see findFiles).
+    bool leadsBeside (const juce::File& f, const juce::File& folder);
 
     // The links under folder (at any depth, not inside linked folders), as
     // paths relative to folder with "/" between the names.

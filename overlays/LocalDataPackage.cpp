@@ -116,17 +116,35 @@ namespace
         return name.startsWithChar ('.') && name.endsWith (suffix) && name.length() > 1 + suffix.length();
     }
 
-    // "the file could not be written (No space left on device)."
-    juce::String notWritten (const juce::Result& status = juce::Result::fail (LocalDataFiles::lastError()))
+    // The hidden lock file beside a settings file (".global.conf.lock"):
+    // made by the saves while they run, nothing to carry to another folder.
+    bool isLockFile (const juce::File& f)
     {
-        return "the file could not be written (" + status.getErrorMessage() + ").";
+        const auto name = f.getFileName();
+        const juce::String suffix (".lock");
+
+        return name.startsWithChar ('.') && name.endsWith (suffix) && name.length() > 1 + suffix.length();
     }
+
+    // Files of this machine's runs alone, which a package leaves out both
+    // ways.
+    bool isRuntimeFile (const juce::File& f) { return isMomentsFile (f) || isLockFile (f); }
 
     struct Unpacker
     {
         juce::ZipFile& zip;
         juce::File staging;
         juce::int64 totalBytes = 0;
+
+        // The package is fine; the disk it is unpacked to is not.
+        LocalDataPackage::Outcome notWritten (const juce::String& entryName,
+                                              const juce::Result& status = juce::Result::fail (LocalDataFiles::lastError()))
+        {
+            return fail ("Import failed", "The package could not be unpacked into the folder "
+                                              + staging.getParentDirectory().getFullPathName() + ": \"" + entryName
+                                              + "\" could not be written there (" + status.getErrorMessage()
+                                              + "). The package itself may be fine.\n\nYour local data was not changed.");
+        }
 
         std::optional<LocalDataPackage::Outcome> unpackAll()
         {
@@ -166,20 +184,26 @@ namespace
             if (type == EntryType::folder)
             {
                 if (! target.createDirectory())
-                    return refuse (entry.filename, "the folder could not be created.");
+                    return notWritten (entry.filename);
                 return {};
             }
 
-            if (isMomentsFile (target))
+            if (isRuntimeFile (target))
                 return {};
 
             const auto existing = LocalDataFiles::kindOf (target);
             if (existing != Kind::missing && existing != Kind::file)
                 return refuse (entry.filename, "the file could not be written (a folder of that name is in the package).");
 
+            // A file of the package where this entry's folder goes is the
+            // package's fault, not the disk's.
+            for (auto folder = target.getParentDirectory(); folder.isAChildOf (staging); folder = folder.getParentDirectory())
+                if (LocalDataFiles::kindOf (folder) == Kind::file)
+                    return refuse (entry.filename, "the file could not be written (a file of the package is where its folder goes).");
+
             if ((existing == Kind::file && ::unlink (target.getFullPathName().toRawUTF8()) != 0)
                 || ! target.getParentDirectory().createDirectory())
-                return refuse (entry.filename, notWritten());
+                return notWritten (entry.filename);
 
             std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
             if (in == nullptr)
@@ -188,7 +212,7 @@ namespace
             juce::FileOutputStream out (target);
 
             if (! out.openedOk())
-                return refuse (entry.filename, notWritten (out.getStatus()));
+                return notWritten (entry.filename, out.getStatus());
 
             juce::HeapBlock<char> buffer (65536);
             juce::int64 entryBytes = 0;
@@ -207,12 +231,12 @@ namespace
                 if (totalBytes > LocalDataPackage::maxTotalBytes)
                     return refuse (entry.filename, "the package unpacks to more than 64 MiB.");
                 if (! out.write (buffer, (size_t) got))
-                    return refuse (entry.filename, notWritten (out.getStatus()));
+                    return notWritten (entry.filename, out.getStatus());
             }
 
             out.flush();
             if (out.getStatus().failed())
-                return refuse (entry.filename, notWritten (out.getStatus()));
+                return notWritten (entry.filename, out.getStatus());
 
             if (entryBytes != entry.uncompressedSize)
                 return refuse (entry.filename, "the file's size differs from the size its header gives.");
@@ -241,80 +265,82 @@ namespace
 
     juce::String unchangedNote() { return "\n\nYour local data was not changed."; }
 
-    // A file or folder of the imported data that goes through a link of the
-    // data folder to where the link leads, as a preset save does: prepared
-    // beside that place first, put there once the folder has been replaced.
+    // A settings file's name at the top of the folder: what the product's
+    // own saves write, through a link when the name is one ("global.conf",
+    // "VLK Brisemont.conf" and the other products' files).
+    bool isSettingsFileName (const juce::String& relative)
+    {
+        return ! relative.containsChar ('/') && ! relative.startsWithChar ('.') && relative.endsWith (".conf")
+               && relative.length() > 5;
+    }
+
+    // A settings file of the imported data that goes through a link of the
+    // data folder to the file it leads to, as a save writes: prepared beside
+    // that file first, put there once the folder has been replaced.
     struct ThroughLink
     {
         juce::String relative;
         juce::File destination, prepared;
-        bool folder = false;
     };
 
-    // For every link in the live folder whose path the package also fills
-    // with the same kind (file or folder): the package's content is copied
-    // beside where the link leads, and in staging the content gives way to
-    // the link itself, so the new folder keeps the link.
-    bool prepareThroughLinks (const juce::File& live, const juce::File& staging, std::vector<ThroughLink>& through,
-                              juce::String& failure)
+    // The folders an import never writes through a link into: the data
+    // folder (as given and where it leads), its backup and leftovers.
+    struct Guarded
     {
-        // Compared as the file system spells it: live's own path may pass
-        // through links too.
-        char livePath[PATH_MAX];
-        const juce::File liveReal (::realpath (live.getFullPathName().toRawUTF8(), livePath) != nullptr
-                                       ? juce::String::fromUTF8 (livePath)
-                                       : live.getFullPathName());
+        juce::File dataFolder, live, backup;
 
+        bool covers (const juce::File& destination) const
+        {
+            return LocalDataFiles::leadsInto (destination, { dataFolder, live, backup })
+                   || LocalDataFiles::leadsBeside (destination, dataFolder) || LocalDataFiles::leadsBeside (destination, live);
+        }
+    };
+
+    // Only a link to one of the settings files is written through, where the
+    // package holds that file too and the link leads to a file outside the
+    // data folder, its backup and leftovers: the package's content is copied
+    // beside where it leads, and in staging the file gives way to the link
+    // itself, so the new folder keeps the link. Every other link (to folders
+    // too, as GNU tar and rsync treat them) is left with the old folder and
+    // the package's entry takes its place.
+    bool prepareThroughLinks (const juce::File& live, const juce::File& staging, const Guarded& guarded,
+                              std::vector<ThroughLink>& through, juce::String& failure)
+    {
         for (const auto& relative : LocalDataFiles::findLinks (live))
         {
+            if (! isSettingsFileName (relative))
+                continue;
+
             // Joined, not getChildFile, which reads a leading '~' as home.
             const juce::File link (live.getFullPathName() + "/" + relative);
             const juce::File staged (staging.getFullPathName() + "/" + relative);
             juce::String why;
             const auto destination = LocalDataFiles::resolved (link, why);
-            const auto stagedKind = LocalDataFiles::kindOf (staged);
-            const auto destinationKind = LocalDataFiles::kindOf (destination);
 
-            // A link that leads nowhere, or to something else than the package
-            // holds there, is not carried over: the package's entry takes its place.
-            if (destination == juce::File() || stagedKind == Kind::missing || stagedKind != destinationKind)
+            if (destination == juce::File() || LocalDataFiles::kindOf (staged) != Kind::file
+                || LocalDataFiles::kindOf (destination) != Kind::file || guarded.covers (destination))
                 continue;
 
-            // One that leads to the folder, a folder above it or the folder's own
-            // backup or leftovers beside it is never written through: that
-            // would replace what holds the data itself. The package's entry
-            // takes its place.
-            if (destination == liveReal || liveReal.isAChildOf (destination)
-                || (destination.getParentDirectory() == liveReal.getParentDirectory()
-                    && destination.getFileName().startsWith (liveReal.getFileName() + ".")))
-                continue;
+            ThroughLink t { relative, destination, LocalDataFiles::copyBeside (staged, destination, why) };
 
-            // One that leads into the folder itself leads to what the package
-            // holds there: the link alone is kept.
-            if (! destination.isAChildOf (liveReal))
+            if (t.prepared == juce::File())
             {
-                ThroughLink t { relative, destination, LocalDataFiles::copyBeside (staged, destination, why),
-                                stagedKind == Kind::folder };
-
-                if (t.prepared == juce::File())
-                {
-                    failure = "\"" + relative + "\" could not be written to " + destination.getFullPathName() + ", where its link leads ("
-                              + why + ").";
-                    return false;
-                }
-                through.push_back (t);
+                failure = "\"" + relative + "\" could not be written to " + destination.getFullPathName() + ", where its link leads ("
+                          + why + ").";
+                return false;
             }
+            through.push_back (t);
 
             juce::String left;
             if (! LocalDataFiles::removeTree (staged, left, why))
             {
-                failure = "The unpacked \"" + relative + "\" could not be replaced by its link (" + why + ").";
+                failure = "The unpacked \"" + relative + "\" could not be replaced by its link in " + staging.getFullPathName() + " (" + why + ").";
                 return false;
             }
 
             if (! LocalDataFiles::copyLink (link, staged, why))
             {
-                failure = "The link \"" + relative + "\" could not be made in the new folder (" + why + ").";
+                failure = "The link \"" + relative + "\" could not be made in " + staging.getFullPathName() + " (" + why + ").";
                 return false;
             }
         }
@@ -327,7 +353,8 @@ namespace
             removeQuietly (t.prepared);
     }
 
-    // Puts the prepared content where the links lead; says what could not be.
+    // Puts the prepared content where the links lead, each synced with the
+    // folder it lands in; says what could not be.
     juce::String placeThroughLinks (const std::vector<ThroughLink>& through)
     {
         juce::String problems;
@@ -336,52 +363,94 @@ namespace
         {
             juce::String why;
 
-            if (! t.folder)
-            {
-                if (! replaceByRename (t.prepared, t.destination, why))
-                {
-                    removeQuietly (t.prepared);
-                    problems << "\n\n\"" << t.relative << "\" could not be written to " << t.destination.getFullPathName()
-                             << ", where its link leads: " << why << ". It still holds the previous data.";
-                }
-                continue;
-            }
-
-            const auto aside = t.destination.getSiblingFile (t.destination.getFileName() + ".replaced-"
-                                                             + juce::String::toHexString ((juce::int64) nextUniqueNumber()));
-
-            if (! replaceByRename (t.destination, aside, why))
-            {
-                removeQuietly (t.prepared);
-                problems << "\n\n\"" << t.relative << "\" could not be written to " << t.destination.getFullPathName()
-                         << ", where its link leads: " << why << ". It still holds the previous data.";
-                continue;
-            }
-
             if (! replaceByRename (t.prepared, t.destination, why))
             {
-                juce::String ignored;
-                replaceByRename (aside, t.destination, ignored);
                 removeQuietly (t.prepared);
                 problems << "\n\n\"" << t.relative << "\" could not be written to " << t.destination.getFullPathName()
                          << ", where its link leads: " << why << ". It still holds the previous data.";
                 continue;
             }
-
-            juce::String left;
-            if (! LocalDataFiles::removeTree (aside, left, why))
-                problems << "\n\nThe previous content of " << t.destination.getFullPathName() << " could not be removed completely ("
-                         << left << ": " << why << "); it is left in " << aside.getFullPathName() << ".";
+            LocalDataFiles::syncFolder (t.destination.getParentDirectory());
         }
 
         return problems;
     }
 
+    juce::String uniqueSuffix() { return juce::String::toHexString ((juce::int64) nextUniqueNumber()); }
+
+    // The new backup put in the older one's place: in one step where the
+    // file system can swap two names, else by two renames. undo() puts the
+    // older backup back; older() is where it is meanwhile (none when there
+    // was none).
+    struct BackupSwap
+    {
+        juce::File backup, made;
+        bool hadOlder = false, exchanged = false, renamedAside = false, done = false;
+        juce::File aside;
+
+        bool run (juce::String& why)
+        {
+            if (hadOlder && LocalDataFiles::exchange (made, backup))
+                exchanged = true;
+            else if (hadOlder)
+            {
+                aside = backup.getSiblingFile (backup.getFileName() + ".replaced-" + uniqueSuffix());
+                if (! replaceByRename (backup, aside, why))
+                    return false;
+                renamedAside = true;
+                if (! replaceByRename (made, backup, why))
+                {
+                    juce::String ignored;
+                    if (replaceByRename (aside, backup, ignored))
+                        renamedAside = false;
+                    return false;
+                }
+            }
+            else if (! replaceByRename (made, backup, why))
+                return false;
+
+            done = true;
+            LocalDataFiles::syncFolder (backup.getParentDirectory());
+            return true;
+        }
+
+        juce::File older() const { return exchanged ? made : aside; }
+
+        // True when the older backup (or no backup) is back as it was.
+        bool undo()
+        {
+            juce::String ignored;
+            if (! done)
+                return ! renamedAside;
+
+            if (exchanged)
+            {
+                if (! LocalDataFiles::exchange (made, backup))
+                    return false;
+                removeQuietly (made);
+            }
+            else
+            {
+                const auto dropped = backup.getSiblingFile (backup.getFileName() + ".dropped-" + uniqueSuffix());
+                if (! replaceByRename (backup, dropped, ignored))
+                    return false;
+                removeQuietly (dropped);
+                if (hadOlder && ! replaceByRename (aside, backup, ignored))
+                    return false;
+            }
+            LocalDataFiles::syncFolder (backup.getParentDirectory());
+            done = false;
+            return true;
+        }
+    };
+
     // dataFolder as given (perhaps a link) and live, the folder it is (where
-    // the link leads); staging lies beside live, on the same file system.
+    // the link leads); staging lies beside live, on the same file system,
+    // every file and folder of it synced.
     LocalDataPackage::Outcome swapIn (const juce::File& staging, const juce::File& dataFolder, const juce::File& live)
     {
         const auto backup = LocalDataPackage::backupFolderFor (dataFolder);
+        const Guarded guarded { dataFolder, live, backup };
 
         const auto previous = LocalDataFiles::kindOf (live);
         struct stat previousInfo
@@ -389,64 +458,128 @@ namespace
         };
         ::lstat (live.getFullPathName().toRawUTF8(), &previousInfo);
 
-        if (previous != Kind::missing)
+        if (previous != Kind::missing && previous != Kind::folder)
+            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " is not a folder; move it away or delete it."
+                                                + unchangedNote());
+
+        BackupSwap swap;
+        swap.backup = backup;
+
+        if (previous == Kind::folder)
         {
             // Only a real folder: one that is a link would make every later
             // backup, and so every later import, fail.
-            if (LocalDataFiles::kindOf (backup) == Kind::link)
+            const auto older = LocalDataFiles::kindOf (backup);
+            if (older == Kind::link || (older != Kind::missing && older != Kind::folder))
                 return fail (importFailedTitle, "The previous local data could not be backed up to " + backup.getFullPathName()
-                                                    + " (it is a link; move it away or delete it)." + unchangedNote());
+                                                    + " (it is " + (older == Kind::link ? "a link" : "not a folder")
+                                                    + "; move it away or delete it)." + unchangedNote());
+            swap.hadOlder = older == Kind::folder;
 
+            // A whole new copy beside the older backup, synced, before
+            // anything is replaced: never a merge into the older one.
+            swap.made = LocalDataFiles::createPrivateFolder (backup.getParentDirectory(), backup.getFileName() + ".new-");
+            if (! swap.made.isDirectory())
+                return fail (importFailedTitle, "The previous local data could not be backed up: no folder could be made in "
+                                                    + backup.getParentDirectory().getFullPathName() + " (" + LocalDataFiles::lastError()
+                                                    + ")." + unchangedNote());
+
+            // Links stay links in it, but for the settings files the import
+            // writes through: their content is what the backup keeps.
             juce::String failedPath, why;
-            if (! LocalDataFiles::copyTree (dataFolder, backup, failedPath, why))
-                return fail (importFailedTitle, "The previous local data could not be backed up to " + backup.getFullPathName()
-                                                    + " (" + failedPath + ": " + why + ")." + unchangedNote());
+            if (! LocalDataFiles::copyAsIs (live, swap.made, [] (const juce::String& relative)
+                                            { return isSettingsFileName (relative); },
+                                            failedPath, why))
+            {
+                removeQuietly (swap.made);
+                return fail (importFailedTitle, "The previous local data could not be backed up to the folder "
+                                                    + backup.getParentDirectory().getFullPathName() + ": " + failedPath + " could not be copied ("
+                                                    + why + ")." + unchangedNote());
+            }
         }
 
         std::vector<ThroughLink> through;
-        juce::String failure;
+        juce::String failure, failedPath, why;
 
-        if (previous == Kind::folder && ! prepareThroughLinks (live, staging, through, failure))
+        const auto dropAll = [&]
         {
             dropPrepared (through);
+            if (previous == Kind::folder && ! swap.done)
+                removeQuietly (swap.made);
+        };
+
+        if (previous == Kind::folder && ! prepareThroughLinks (live, staging, guarded, through, failure))
+        {
+            dropAll();
             return fail (importFailedTitle, failure + unchangedNote());
         }
 
-        const auto aside = live.getSiblingFile (live.getFileName() + ".replaced-"
-                                                + juce::String::toHexString ((juce::int64) nextUniqueNumber()));
+        if (! LocalDataFiles::syncTree (staging, failedPath, why))
+        {
+            dropAll();
+            return fail (importFailedTitle, "The unpacked package could not be written to the disk in "
+                                                + staging.getParentDirectory().getFullPathName() + " (" + failedPath + ": " + why + ")."
+                                                + unchangedNote());
+        }
+
+        if (previous == Kind::folder && ! swap.run (why))
+        {
+            const bool restored = swap.undo();
+            dropAll();
+            return fail (importFailedTitle, "The backup " + backup.getFullPathName() + " could not be replaced: " + why + "."
+                                                + (restored ? unchangedNote()
+                                                            : "\n\nYour local data was not changed; the older backup is in "
+                                                                  + swap.older().getFullPathName() + "."));
+        }
 
         // Renames only: juce::File's moves fall back to deleting and copying.
-        juce::String why;
+        const auto aside = live.getSiblingFile (live.getFileName() + ".replaced-" + uniqueSuffix());
+        const auto undoBackup = [&]
+        {
+            const bool restored = swap.undo();
+            dropAll();
+            return restored ? unchangedNote()
+                            : "\n\nYour local data was not changed, but " + backup.getFullPathName()
+                                  + " now holds a copy of it; the older backup is in " + swap.older().getFullPathName() + ".";
+        };
 
         if (previous != Kind::missing && ! replaceByRename (live, aside, why))
-        {
-            dropPrepared (through);
-            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why + "." + unchangedNote());
-        }
+            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why + "." + undoBackup());
 
         if (! replaceByRename (staging, live, why))
         {
             juce::String ignored;
-            if (previous != Kind::missing)
-                replaceByRename (aside, live, ignored);
-            dropPrepared (through);
-            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why + "." + unchangedNote());
+            if (previous != Kind::missing && ! replaceByRename (aside, live, ignored))
+            {
+                dropPrepared (through);
+                return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why
+                                                    + ". The previous local data is in " + aside.getFullPathName() + " and in the backup "
+                                                    + backup.getFullPathName() + ".");
+            }
+            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why + "." + undoBackup());
         }
 
         // The unpacking folder was private; the new data folder gets the
         // permissions the old one had.
         ::chmod (live.getFullPathName().toRawUTF8(), previous == Kind::folder ? (previousInfo.st_mode & 07777) : 0755);
+        LocalDataFiles::syncFolder (live);
+        LocalDataFiles::syncFolder (live.getParentDirectory());
 
         const auto problems = placeThroughLinks (through);
         juce::String leftover, left;
 
+        // Everything new is on disk now: the old data may go.
         if (previous != Kind::missing && ! LocalDataFiles::removeTree (aside, left, why))
             leftover << "\n\nThe replaced local data could not be removed completely (" << left << ": " << why
                      << "). What is left of it is in " << aside.getFullPathName() << "; it can be deleted.";
 
+        if (swap.done && swap.older() != juce::File() && ! LocalDataFiles::removeTree (swap.older(), left, why))
+            leftover << "\n\nThe older backup could not be removed completely (" << left << ": " << why
+                     << "). What is left of it is in " << swap.older().getFullPathName() << "; it can be deleted.";
+
         return { problems.isEmpty(), problems.isEmpty() ? "Local data import complete" : "Local data import incomplete",
-                 "The local data package has been imported.\n\nThe previous local data was kept in:\n"
-                     + backup.getFullPathName() + problems + leftover };
+                 "The local data package has been imported."
+                     "\n\nThe previous local data was kept in:\n" + backup.getFullPathName() + problems + leftover };
     }
 
     // Opens its file on the first read, so that an export of many files keeps
@@ -664,9 +797,9 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
         // A consistent picture: no settings or preset write of this process
         // lands in the middle of the listing.
         const DataFolderLocks locks;
-        for (const auto& f : LocalDataFiles::findFiles (dataFolder))
+        for (const auto& f : LocalDataFiles::findFiles (dataFolder, maxEntries))
         {
-            if (isMomentsFile (f))
+            if (isRuntimeFile (f))
                 continue;
 
             sources.push_back (std::make_shared<ReadRecord>());
@@ -676,7 +809,40 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
         }
     }
 
-    juce::String why;
+    // What the import would refuse is never called a complete package: a
+    // backup that cannot be restored.
+    const auto beyondLimits = [&] (bool asRead) -> juce::String
+    {
+        if (! names.contains ("global.conf"))
+            return "\"global.conf\" is no file that can be packed (a folder, or a link to the backup or nowhere), and an import "
+                   "needs it";
+        if (names.size() > maxEntries)
+            return "the local data holds more than " + juce::String (maxEntries) + " files, the most a package may hold";
+
+        juce::int64 total = 0;
+        for (size_t i = 0; i < sources.size(); ++i)
+        {
+            const auto bytes = asRead ? sources[i]->handedOut : sources[i]->file.getSize();
+            total += bytes;
+            if (bytes > maxEntryBytes)
+                return "\"" + names[(int) i] + "\" is larger than 16 MiB, the most a file of a package may hold";
+        }
+        if (total > maxTotalBytes)
+            return "the local data holds more than 64 MiB, the most a package may hold";
+        return {};
+    };
+
+    const auto tooLarge = [&] (const juce::String& limit)
+    {
+        return fail ("Export failed", "No local data package was written to " + target.getFullPathName() + ": " + limit
+                                          + "; an import would refuse such a package. "
+                                          + (olderFile ? "An older file of that name was kept." : "No file of that name was made."));
+    };
+
+    if (const auto limit = beyondLimits (false); limit.isNotEmpty())
+        return tooLarge (limit);
+
+    juce::String why, limitMet;
     const auto unreadable = [&]
     {
         for (const auto& source : sources)
@@ -694,8 +860,13 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
         target, [&builder] (juce::OutputStream& out)
         { return builder.writeToStream (out, nullptr); },
         [&] (const juce::File& temporary)
-        { return ! unreadable() && holdsEverything (temporary, names, sources, why); },
+        {
+            limitMet = beyondLimits (true);
+            return limitMet.isEmpty() && ! unreadable() && holdsEverything (temporary, names, sources, why); },
         &why);
+
+    if (! written && limitMet.isNotEmpty())
+        return tooLarge (limitMet);
 
     if (! written)
         unreadable();

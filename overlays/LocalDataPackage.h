@@ -36,25 +36,33 @@ namespace LocalDataPackage
 
     // Unpacks the package into a new private folder beside dataFolder (beside
     // where it leads, when it is a link), checking every entry (a settings
-    // file's hidden moments file is checked and left out: its moments came
-    // from another machine's clock), and when it holds a top-level
-    // "global.conf" file, copies dataFolder into the backup folder (what
-    // links lead to, not the links) and puts the unpacked folder in its
-    // place. Links stay links: a linked data folder keeps leading to the
-    // imported data, and a linked file or folder inside gets the package's
-    // content where it leads, as a save writes through a link. Any refusal
-    // or failure before the folder is replaced leaves dataFolder as it was,
-    // removes what was unpacked, and says why.
+    // file's hidden moments and lock files are left out: they belong to this
+    // machine's runs), syncs it, and when it holds a top-level "global.conf"
+    // file, makes the backup and puts the unpacked folder in dataFolder's
+    // place. The backup is a new folder beside the older one, a whole copy of
+    // the data folder (links stay links, but for links to settings files,
+    // whose content it keeps), synced, then swapped in for the older one:
+    // never a merge. A linked data folder keeps leading to the imported data;
+    // inside it only a link to a settings file ("global.conf", a product's
+    // ".conf") is written through, as the product's saves write, where it
+    // leads outside the folder, its backup and leftovers; every other link,
+    // to folders too, is replaced by the package's entry (as GNU tar and
+    // rsync do). Nothing else outside the data folder and its backup changes.
+    // Any refusal or failure before the folder is replaced leaves dataFolder
+    // and the older backup as they were, removes what was made, and says why.
     Outcome importPackage (const juce::File& package, const juce::File& dataFolder);
 
     // The package file for a name chosen to export to: one typed without
     // ".zip" (in any case) gets it, so the import chooser's filter shows it.
     juce::File packageFileFor (const juce::File& chosen);
 
-    // Writes every file under dataFolder (through links) but the settings
-    // files' hidden moments files, uncompressed, into a zip file that
-    // replaces target only once it is written, synced and read back whole;
-    // otherwise target stays as it was and the outcome says why.
+    // Writes every file under dataFolder (through links, but never to the
+    // folder itself, a folder above it, its backup or leftovers) but the
+    // settings files' hidden moments and lock files, uncompressed, into a zip
+    // file that replaces target only once it is written, synced and read
+    // back whole; otherwise target stays as it was and the outcome says why.
+    // Data beyond what an import accepts (a file over 16 MiB, 64 MiB in all,
+    // more than 10,000 files) is refused with the limit named.
     Outcome exportPackage (const juce::File& dataFolder, const juce::File& target);
 
     // Removes dataFolder and everything in it, following no link; the

@@ -99,7 +99,10 @@ void SettingsOverlay::deleteLocalData()
                 return;
 
             const auto outcome = LocalDataPackage::deleteLocalData (dataFolder());
-            self->showLocalDataOutcome (outcome.title, outcome.message, false);
+            // Tied to the dialog, as every box of the page: a click on the
+            // dialog must not bury it (the dialog would then ignore the mouse
+            // while waiting for it).
+            self->showLocalDataOutcome (outcome.title, outcome.message);
         }); });
 }
 

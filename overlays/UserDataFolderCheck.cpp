@@ -5,7 +5,9 @@
 #include "overlays/MessageBoxAbove.h"
 #include "overlays/UserAccount.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,7 @@ bool UserDataFolderCheck::tryToWrite (const juce::File& folder)
     std::string probe = (path + "/.write-test-XXXXXX").toStdString();
     const int fd = ::mkstemp (probe.data());
 
+    // errno stays what mkstemp said, for the caller's box.
     if (fd < 0)
         return false;
 
@@ -154,9 +157,16 @@ void UserDataFolderCheck::secondAttempt()
         return;
     }
 
+    // Set by the probe that failed: where no access right is at fault, the
+    // box says what is instead.
+    const int error = errno;
+    const auto why = error == EROFS ? "The disk it is on is read-only (" + juce::String (std::strerror (error)) + ")."
+                     : error == ENOSPC || error == EDQUOT
+                         ? "The disk it is on is full (" + juce::String (std::strerror (error)) + ")."
+                         : juce::String ("Please verify the access rights for your computer user.");
+
     showBox (juce::MessageBoxIconType::WarningIcon,
-             "Can't get write access to config directory: " + folder.getFullPathName() + "\n"
-                 + "Please verify the access rights for your computer user.",
+             "Can't get write access to config directory: " + folder.getFullPathName() + "\n" + why,
              [this]
              {
                  openFolder (folderToShow (folder));

@@ -33,7 +33,7 @@ public:
     // Restores the owner's write permission on the folder and everything in
     // it where it is missing, then creates a new probe file in the folder
     // (creating the folder when missing) and removes it. True when the probe
-    // could be created.
+    // could be created; when not, errno says why the probe failed.
     static bool tryToWrite (const juce::File& folder);
 
     struct Ownership

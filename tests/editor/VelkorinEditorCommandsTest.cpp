@@ -256,7 +256,7 @@ TEST_F (EditorCommands, EditionButtonOpensTheEditionPageThroughXdgOpen)
     ASSERT_TRUE (fake.waitForRecord (count, argument));
     EXPECT_EQ (count, "1");
     EXPECT_EQ (argument, "https://velkorin.example/vlk-brisemont-kx/");
-    EXPECT_TRUE (FakeXdgOpen::noChildrenLeft());
+    EXPECT_TRUE (FakeXdgOpen::waitForNoChildrenLeft());
 }
 
 TEST_F (EditorCommands, HelpAndSettingsButtonsReachTheirDialogs)

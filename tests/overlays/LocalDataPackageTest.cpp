@@ -2,12 +2,14 @@
 
 #include "core/parameters/DataFolder.h"
 #include "overlays/LocalDataPackage.h"
+#include "support/FullDisk.h"
 #include "support/ScopedCLocale.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 using namespace LocalDataTest;
@@ -163,26 +165,33 @@ TEST_F (LocalDataPackageTest, ExportThenImportGivesBackFilesContentsAndTimesAndK
     EXPECT_FALSE (leftoversBesideData());
 }
 
-TEST_F (LocalDataPackageTest, ASecondImportReplacesSameNamedBackupFilesAndKeepsTheOthers)
+// The backup is a whole new copy of what the data folder held, never a merge
+// into an earlier backup (restoring it would bring back files deleted since).
+TEST_F (LocalDataPackageTest, ASecondImportReplacesTheWholeBackup)
 {
     write (data, "global.conf", "first");
     write (data, "only in data.txt", "data");
     write (backup, "global.conf", "from an earlier import");
-    write (backup, "only in backup.txt", "kept");
+    write (backup, "only in backup.txt", "earlier");
+    write (home.getFolder(), "elsewhere/kept.txt", "kept");
+    // A link inside the older backup: removed with it, never followed.
+    ASSERT_TRUE (inHome ("elsewhere").createSymbolicLink (backup.getChildFile ("linked"), false));
+    const auto previous = treeOf (data);
 
     const auto package = inHome ("package.zip");
     ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "second" }, { "presets/a.conf", "a", 0x81a40000, true } })));
 
     ASSERT_TRUE (LocalDataPackage::importPackage (package, data).succeeded);
 
-    EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "first");
-    EXPECT_EQ (readAll (backup.getChildFile ("only in data.txt")), "data");
-    EXPECT_EQ (readAll (backup.getChildFile ("only in backup.txt")), "kept");
+    EXPECT_EQ (treeOf (backup), previous) << describe (treeOf (backup));
+    EXPECT_FALSE (backup.getChildFile ("only in backup.txt").exists());
+    EXPECT_EQ (readAll (inHome ("elsewhere/kept.txt")), "kept");
 
     Tree names = treeOf (data);
     EXPECT_EQ (names.size(), 4u) << describe (names); // ".", global.conf, presets, presets/a.conf
     EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "second");
     EXPECT_EQ (readAll (data.getChildFile ("presets/a.conf")), "a");
+    EXPECT_FALSE (leftoversBesideData());
 }
 
 TEST_F (LocalDataPackageTest, ImportWithoutDataFolderCreatesItAndNoBackup)
@@ -230,8 +239,6 @@ TEST_F (LocalDataPackageTest, ABackupThatCannotBeMadeStopsTheImportWithNothingCh
           { writeBytes (backup, "a file"); } },
         { "backup a link to another folder", [&]
           { inHome ("elsewhere").createSymbolicLink (backup, true); } },
-        { "backup sub-folder a link elsewhere", [&]
-          { backup.createDirectory(); inHome ("elsewhere").createSymbolicLink (backup.getChildFile ("sub"), true); } },
     };
 
     for (const auto& c : cases)
@@ -512,10 +519,11 @@ TEST_F (LocalDataPackageTest, AReplacedFolderThatCannotBeRemovedIsToldWithWhereI
     EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "root's");
 }
 
-// A sub-folder moved elsewhere and linked back is exported with its files,
-// and an import fills the folder it leads to; a link back up to the data
-// folder is not followed round.
-TEST_F (LocalDataPackageTest, ALinkedSubFolderIsExportedAndStaysALinkThroughAnImport)
+// A sub-folder moved elsewhere and linked back is exported with its files;
+// an import replaces the link by the package's folder (as GNU tar and rsync
+// do), leaves where it led alone and keeps the link in the backup. A link
+// back up to the data folder is not followed round.
+TEST_F (LocalDataPackageTest, ALinkedSubFolderIsExportedAndAnImportReplacesTheLinkNotWhereItLeads)
 {
     write (data, "global.conf", "g");
     write (home.getFolder(), "elsewhere/presets/a.conf", "a");
@@ -537,21 +545,153 @@ TEST_F (LocalDataPackageTest, ALinkedSubFolderIsExportedAndStaysALinkThroughAnIm
 
     write (elsewhere, "a.conf", "changed");
     write (elsewhere, "b.conf", "only before");
+    const auto elsewhereBefore = treeOf (inHome ("elsewhere"));
+    const auto previous = treeOf (data);
 
     const auto imported = LocalDataPackage::importPackage (package, data);
     ASSERT_TRUE (imported.succeeded) << imported.message;
     EXPECT_EQ (imported.title, "Local data import complete");
 
-    EXPECT_TRUE (data.getChildFile ("presets").isSymbolicLink());
-    EXPECT_EQ (data.getChildFile ("presets").getLinkedTarget(), elsewhere);
-    EXPECT_EQ (readAll (elsewhere.getChildFile ("a.conf")), "a");
-    EXPECT_FALSE (elsewhere.getChildFile ("b.conf").exists());
-    EXPECT_EQ (readAll (backup.getChildFile ("presets/a.conf")), "changed");
-    EXPECT_EQ (readAll (backup.getChildFile ("presets/b.conf")), "only before");
-    EXPECT_FALSE (backup.getChildFile ("presets").isSymbolicLink());
-    EXPECT_EQ (elsewhere.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
-    EXPECT_EQ (elsewhere.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    EXPECT_FALSE (data.getChildFile ("presets").isSymbolicLink());
+    EXPECT_EQ (readAll (data.getChildFile ("presets/a.conf")), "a");
+    EXPECT_FALSE (data.getChildFile ("presets/b.conf").exists());
+    EXPECT_EQ (treeOf (inHome ("elsewhere")), elsewhereBefore);
+
+    EXPECT_EQ (treeOf (backup), previous) << describe (treeOf (backup));
+    EXPECT_TRUE (backup.getChildFile ("presets").isSymbolicLink());
+    EXPECT_EQ (backup.getChildFile ("presets").getLinkedTarget(), elsewhere);
     EXPECT_FALSE (leftoversBesideData());
+}
+
+// Only a link to a settings file is written through, as the product's saves
+// write through it; the backup keeps what that file held.
+TEST_F (LocalDataPackageTest, ALinkedSettingsFileIsWrittenThroughAndItsContentBackedUp)
+{
+    write (data, "global.conf", "g");
+    write (home.getFolder(), "dotfiles/VLK Brisemont.conf", "<presets mine=\"1\"/>");
+    write (home.getFolder(), "dotfiles/notes.txt", "notes");
+    ASSERT_TRUE (inHome ("dotfiles/VLK Brisemont.conf").createSymbolicLink (data.getChildFile ("VLK Brisemont.conf"), false));
+    ASSERT_TRUE (inHome ("dotfiles/notes.txt").createSymbolicLink (data.getChildFile ("notes.txt"), false));
+
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "imported" },
+                                                 { "VLK Brisemont.conf", "<presets imported=\"1\"/>" },
+                                                 { "notes.txt", "the package's notes" } })));
+
+    const auto imported = LocalDataPackage::importPackage (package, data);
+    ASSERT_TRUE (imported.succeeded) << imported.message;
+
+    EXPECT_TRUE (data.getChildFile ("VLK Brisemont.conf").isSymbolicLink());
+    EXPECT_EQ (readAll (inHome ("dotfiles/VLK Brisemont.conf")), "<presets imported=\"1\"/>");
+    EXPECT_FALSE (data.getChildFile ("notes.txt").isSymbolicLink());
+    EXPECT_EQ (readAll (data.getChildFile ("notes.txt")), "the package's notes");
+    EXPECT_EQ (readAll (inHome ("dotfiles/notes.txt")), "notes");
+
+    EXPECT_FALSE (backup.getChildFile ("VLK Brisemont.conf").isSymbolicLink());
+    EXPECT_EQ (readAll (backup.getChildFile ("VLK Brisemont.conf")), "<presets mine=\"1\"/>");
+    EXPECT_TRUE (backup.getChildFile ("notes.txt").isSymbolicLink());
+    EXPECT_FALSE (leftoversBesideData());
+}
+
+// The saves' lock files are runtime files, as the moments files: never
+// carried into a package, nor out of one.
+TEST_F (LocalDataPackageTest, LockFilesAreLeftOutOfPackagesBothWays)
+{
+    write (data, "global.conf", "g");
+    write (data, ".global.conf.lock", "");
+    write (data, ".VLK Brisemont.conf.lock", "");
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (LocalDataPackage::exportPackage (data, package).succeeded);
+    {
+        juce::ZipFile zip (package);
+        ASSERT_EQ (zip.getNumEntries(), 1);
+        EXPECT_EQ (zip.getEntry (0)->filename, "global.conf");
+    }
+
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "imported" }, { ".VLK Brisemont.conf.lock", "from elsewhere" } })));
+    ASSERT_TRUE (LocalDataPackage::importPackage (package, data).succeeded);
+    EXPECT_FALSE (data.getChildFile (".VLK Brisemont.conf.lock").exists());
+    EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "imported");
+}
+
+// What the import refuses (a file over 16 MiB, 64 MiB in all, more than
+// 10,000 entries) is never written as a complete package: a backup that
+// could not be restored. The export names the limit.
+TEST_F (LocalDataPackageTest, ExportRefusesWhatAnImportWouldRefuseAndNamesTheLimit)
+{
+    const auto sparse = [] (const juce::File& f, juce::int64 size)
+    {
+        f.getParentDirectory().createDirectory();
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+        const bool ok = fd >= 0 && ::ftruncate (fd, (off_t) size) == 0;
+        if (fd >= 0)
+            ::close (fd);
+        return ok;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        const char* says;
+    };
+    const std::vector<Case> cases {
+        { "one file over 16 MiB, through a link", [&]
+          {
+              ASSERT_TRUE (sparse (inHome ("big/huge.wav"), LocalDataPackage::maxEntryBytes + 1));
+              ASSERT_TRUE (inHome ("big").createSymbolicLink (data.getChildFile ("samples"), false)); },
+          "\"samples/huge.wav\" is larger than 16 MiB" },
+        { "more than 64 MiB in all", [&]
+          {
+              for (int i = 0; i < 5; ++i)
+                  ASSERT_TRUE (sparse (data.getChildFile ("presets/p" + juce::String (i)), 15 * 1024 * 1024)); },
+          "more than 64 MiB" },
+        { "more than 10,000 files", [&]
+          {
+              for (int i = 0; i < LocalDataPackage::maxEntries; ++i)
+                  ASSERT_TRUE (data.getChildFile ("many/f" + juce::String (i)).create().wasOk()); },
+          "more than 10000 files" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        data.deleteRecursively();
+        write (data, "global.conf", "g");
+        c.arrange();
+        const auto package = inHome ("package.zip");
+        ASSERT_TRUE (writeBytes (package, "older"));
+
+        const auto outcome = LocalDataPackage::exportPackage (data, package);
+        EXPECT_FALSE (outcome.succeeded);
+        EXPECT_EQ (outcome.title, "Export failed");
+        EXPECT_TRUE (outcome.message.contains (c.says)) << outcome.message;
+        EXPECT_TRUE (outcome.message.contains ("An older file of that name was kept.")) << outcome.message;
+        EXPECT_TRUE (readAll (package) == "older") << "the older file was not kept";
+    }
+}
+
+// Unpacking onto a full disk is the disk's fault, not the package's: the box
+// says which folder and why.
+TEST_F (LocalDataPackageTest, AnImportOntoAFullDiskNamesTheDiskNotThePackage)
+{
+    FullDisk disk (home.getConfigFolder());
+    if (! disk.mounted)
+        GTEST_SKIP() << "no small file system could be mounted to fill (" << disk.why << "); this needs root";
+
+    write (data, "global.conf", "mine");
+    const auto package = inHome ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", std::string (8192, 'g') } })));
+    ASSERT_TRUE (disk.fill());
+    const auto before = treeOf (home.getFolder());
+
+    const auto outcome = LocalDataPackage::importPackage (package, data);
+    EXPECT_EQ (outcome.title, "Import failed");
+    EXPECT_TRUE (outcome.message.contains (home.getConfigFolder().getFullPathName())) << outcome.message;
+    EXPECT_TRUE (outcome.message.contains ("No space left on device")) << outcome.message;
+    EXPECT_FALSE (outcome.message.contains ("Failed to unzip")) << outcome.message;
+    EXPECT_TRUE (outcome.message.contains ("Your local data was not changed.")) << outcome.message;
+    EXPECT_EQ (treeOf (home.getFolder()), before);
 }
 
 // Links inside the folder that lead to a folder above it, or to its backup,

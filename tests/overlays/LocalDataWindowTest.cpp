@@ -977,3 +977,191 @@ TEST_F (DataFolderCheckInEditor, ClosingTheEditorWhileABoxOrTheOwnerChangeWaitsI
         }
     }
 }
+
+//==============================================================================
+// Users with linked data (another disk, a dotfiles manager, a shortcut to
+// the backup), each through the dialog and its chooser as a person goes.
+namespace
+{
+    // Moves the data folder to another disk and links it back, as users do.
+    juce::File moveDataToAnotherDisk (const juce::File& home)
+    {
+        const auto data = juce::File (getDataFolderFile ({}));
+        const auto live = home.getChildFile ("other disk/Velkorin");
+        EXPECT_TRUE (live.getParentDirectory().createDirectory());
+        // A rename where it can; copied, links followed, to another file system.
+        if (data.isDirectory() && ! data.isSymbolicLink() && ! data.moveFileTo (live))
+        {
+            EXPECT_TRUE (data.copyDirectoryTo (live) && data.deleteRecursively());
+        }
+        EXPECT_TRUE (live.createDirectory());
+        EXPECT_TRUE (live.createSymbolicLink (data, false));
+        return live;
+    }
+
+    // A picture of a folder without the paths under the given names.
+    Tree treeWithout (const juce::File& folder, const std::vector<std::string>& left)
+    {
+        auto tree = treeOf (folder);
+        for (auto it = tree.begin(); it != tree.end();)
+        {
+            const bool drop = std::any_of (left.begin(), left.end(), [&] (const std::string& p)
+                                           { return it->first == p || it->first.rfind (p + "/", 0) == 0; });
+            it = drop ? tree.erase (it) : std::next (it);
+        }
+        return tree;
+    }
+}
+
+TEST_F (LocalDataPage, AnImportNeverWritesThroughALinkUpToTheConfigFolder)
+{
+    open();
+    fillDataFolder();
+    const auto data = juce::File (getDataFolderFile ({}));
+    const auto config = data.getParentDirectory();
+    const auto live = moveDataToAnotherDisk (home->getFolder());
+    ASSERT_TRUE (writeBytes (live.getChildFile ("my own.txt"), "mine"));
+    ASSERT_TRUE (writeBytes (config.getChildFile ("another-app/settings.ini"), "another program's"));
+    // A dotfiles manager's link, up to ~/.config.
+    ASSERT_TRUE (config.createSymbolicLink (live.getChildFile ("up"), false));
+    const auto before = treeWithout (config, { "Velkorin.old" });
+    const auto dataBefore = treeOf (live);
+
+    const auto package = home->getFolder().getChildFile ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "<global imported=\"1\"/>" }, { "up/readme.txt", "the package's" } })));
+
+    clickPage (SettingsOverlay::localData);
+    click (dialog->importButton);
+    choose (package, "Open");
+    answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok", "import beside an up link");
+
+    EXPECT_EQ (contentOf (config.getChildFile ("another-app/settings.ini")), "another program's");
+    EXPECT_EQ (treeWithout (config, { "Velkorin.old" }), before) << describe (treeOf (config));
+    EXPECT_TRUE (data.isSymbolicLink());
+    EXPECT_FALSE (live.getChildFile ("up").isSymbolicLink());
+    EXPECT_EQ (contentOf (live.getChildFile ("up/readme.txt")), "the package's");
+    EXPECT_FALSE (live.getChildFile ("my own.txt").exists());
+
+    // The backup is what the data folder held, the link kept as a link.
+    const auto backup = LocalDataPackage::backupFolderFor (data);
+    EXPECT_EQ (treeOf (backup), dataBefore) << describe (treeOf (backup));
+    EXPECT_EQ (backup.getChildFile ("up").getLinkedTarget(), config);
+}
+
+TEST_F (LocalDataPage, ExportNeverTakesTheBackupThroughAShortcutAndImportKeepsTheBackupWhole)
+{
+    open();
+    fillDataFolder();
+    const auto data = juce::File (getDataFolderFile ({}));
+    const auto backup = LocalDataPackage::backupFolderFor (data);
+    ASSERT_TRUE (writeBytes (backup.getChildFile ("from an earlier import.txt"), "earlier"));
+    ASSERT_EQ (::symlink ("../Velkorin.old", data.getChildFile ("oldrel").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (backup.createSymbolicLink (data.getChildFile ("oldabs"), false));
+    ASSERT_TRUE (data.getChildFile ("oldrel").isDirectory());
+
+    const auto package = home->getFolder().getChildFile ("package.zip");
+    clickPage (SettingsOverlay::localData);
+    click (dialog->exportButton);
+    choose (package, "Save");
+    answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+
+    for (const auto& [name, content] : entriesOf (package))
+    {
+        EXPECT_FALSE (name.startsWith ("old")) << name;
+        EXPECT_FALSE (name.endsWith (".lock")) << name;
+    }
+
+    // Then moved to another disk, the shortcut kept; a file made since.
+    const auto live = moveDataToAnotherDisk (home->getFolder());
+    ASSERT_TRUE (live.getChildFile ("oldabs").isSymbolicLink());
+    ASSERT_TRUE (writeBytes (live.getChildFile ("made after the export.txt"), "after"));
+    const auto dataBefore = treeOf (live);
+
+    click (dialog->importButton);
+    choose (package, "Open");
+    answerBox ("Local data import complete", backup.getFullPathName(), "Ok");
+
+    EXPECT_EQ (treeOf (backup), dataBefore) << describe (treeOf (backup));
+    EXPECT_EQ (contentOf (backup.getChildFile ("made after the export.txt")), "after");
+    EXPECT_FALSE (backup.getChildFile ("from an earlier import.txt").exists()) << "the backup is a copy, not a merge";
+    EXPECT_EQ (contentOf (live.getChildFile ("presets/mine.conf")), "mine");
+}
+
+TEST_F (LocalDataPage, ABackupOnAFullDiskLeavesTheOlderBackupWholeAndSaysWhy)
+{
+    // ~/.config on a disk of its own, nearly full; the data on another.
+    FullDisk disk (home->getConfigFolder());
+    if (! disk.mounted)
+        GTEST_SKIP() << "no small file system could be mounted to fill (" << disk.why << "); this needs root";
+
+    open();
+    const auto data = juce::File (getDataFolderFile ({}));
+    const auto backup = LocalDataPackage::backupFolderFor (data);
+    const auto live = moveDataToAnotherDisk (home->getFolder());
+    ASSERT_TRUE (writeBytes (live.getChildFile ("global.conf"), "<global/>"));
+    ASSERT_TRUE (writeBytes (live.getChildFile ("VLK Brisemont.conf"), "<presets>" + std::string (30000, 'p') + "</presets>"));
+
+    const auto older = "<presets older=\"1\">" + std::string (30000, 'o') + "</presets>";
+    ASSERT_TRUE (writeBytes (backup.getChildFile ("VLK Brisemont.conf"), older));
+    ASSERT_TRUE (writeBytes (backup.getChildFile ("global.conf"), "<global older=\"1\"/>"));
+    const auto package = home->getFolder().getChildFile ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "<global imported=\"1\"/>" }, { "VLK Brisemont.conf", "<presets/>" } })));
+
+    const auto dataBefore = treeOf (live);
+    const auto backupBefore = treeOf (backup);
+    ASSERT_TRUE (disk.fill());
+    const auto configBefore = treeOf (disk.mountPoint);
+
+    clickPage (SettingsOverlay::localData);
+    click (dialog->importButton);
+    choose (package, "Open");
+    auto* box = waitForWindow<juce::AlertWindow>();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Import failed") << alertText (*box);
+    EXPECT_TRUE (alertText (*box).contains ("could not be backed up")) << alertText (*box);
+    EXPECT_TRUE (alertText (*box).contains (disk.mountPoint.getFullPathName())) << alertText (*box);
+    EXPECT_TRUE (alertText (*box).contains ("No space left on device")) << alertText (*box);
+    EXPECT_TRUE (alertText (*box).contains ("Your local data was not changed.")) << alertText (*box);
+    answerBox (box->getName(), "", "Ok", "import with the backup on a full disk");
+
+    EXPECT_EQ (contentOf (backup.getChildFile ("VLK Brisemont.conf")), older);
+    EXPECT_EQ (treeOf (backup), backupBefore);
+    EXPECT_EQ (treeOf (live), dataBefore);
+    EXPECT_EQ (treeOf (disk.mountPoint), configBefore) << describe (treeOf (disk.mountPoint));
+}
+
+TEST_F (LocalDataPage, TheDeleteResultStaysAboveTheDialogWhenTheDialogIsClicked)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+    processor = makeProcessor();
+    SettingsTest::EditorHost host (*processor);
+    auto* d = openLocalDataPage (host);
+    ASSERT_NE (d, nullptr);
+    auto& dialogWindow = *host.editor->dialog;
+    fillDataFolder();
+
+    host.clickInDialog (d->deleteLocalDataButton);
+    answerBox ("Deletion of local data", "Do you really want to proceed?", "Yes");
+    answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Yes, totally!");
+
+    juce::Component::SafePointer<juce::AlertWindow> box (waitForWindow<juce::AlertWindow> ("Local data deleted"));
+    ASSERT_NE (box, nullptr);
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return box != nullptr && X11Probe::isStackedAbove (*box, dialogWindow); },
+                                          5000));
+
+    // A click on the dialog beside the box.
+    const auto dialogArea = dialogWindow.getScreenBounds();
+    const auto boxArea = box->getScreenBounds();
+    const auto spot = boxArea.getX() - dialogArea.getX() > 20 ? juce::Point<int> (dialogArea.getX() + 10, dialogArea.getCentreY())
+                                                              : juce::Point<int> (dialogArea.getRight() - 10, dialogArea.getCentreY());
+    ASSERT_FALSE (boxArea.contains (spot)) << boxArea.toString() << " in " << dialogArea.toString();
+    X11Probe::click (spot);
+    UiTestWindow::pump (60);
+    ASSERT_TRUE (X11Probe::syncWithManager());
+
+    ASSERT_NE (box, nullptr);
+    EXPECT_TRUE (X11Probe::isStackedAbove (*box, dialogWindow));
+    answerBox ("Local data deleted", "Local data has been deleted.", "Ok");
+}

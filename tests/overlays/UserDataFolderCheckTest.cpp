@@ -1,6 +1,7 @@
 #include "LocalDataTestSupport.h"
 
 #include "overlays/UserDataFolderCheck.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -227,4 +228,25 @@ TEST (UserDataFolderCheck, FolderStatesGiveTheirRepairsBoxesAndOwnerChange)
         else
             EXPECT_FALSE (pkexec.record.exists());
     }
+}
+
+// A data folder on a read-only disk: the box says so, rather than sending
+// the user to check access rights that are fine.
+TEST (UserDataFolderCheck, AReadOnlyDiskIsNamedRatherThanTheAccessRights)
+{
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    const auto config = home.getConfigFolder();
+    const auto folder = config.getChildFile ("Velkorin");
+
+    FullDisk disk (config);
+    if (! disk.mounted)
+        GTEST_SKIP() << "no small file system could be mounted (" << disk.why << "); this needs root";
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (disk.makeReadOnly());
+
+    RecordingCheck check (folder, nullptr);
+    check.start();
+    EXPECT_EQ (check.events, "warning: Can't get write access to config directory: " + folder.getFullPathName().toStdString()
+                                 + "\nThe disk it is on is read-only (Read-only file system).\nopen: " + folder.getFullPathName().toStdString() + "\n");
 }

@@ -72,11 +72,27 @@ public:
         return ! record().existsAsFile();
     }
 
-    // No child of this process remains, running or unreaped.
+    // No child of this process remains, running or unreaped. Only looks:
+    // a child that ended is left for its launcher to reap (WNOWAIT), so a
+    // launcher that never reaps is still caught.
     static bool noChildrenLeft()
     {
-        int status = 0;
-        return ::waitpid (-1, &status, WNOHANG) == -1 && errno == ECHILD;
+        siginfo_t info {};
+        return ::waitid (P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+    }
+
+    // The launcher reaps its child once that has ended, which may be a little
+    // after the record appeared (the fake's own child wrote it, and a launch
+    // from the editor runs beside the test): waits for that, up to the limit.
+    static bool waitForNoChildrenLeft (int timeoutMs = 10000)
+    {
+        for (int waited = 0; ! noChildrenLeft(); waited += 10)
+        {
+            if (waited > timeoutMs)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return true;
     }
 
 private:
