@@ -1,9 +1,23 @@
 #include "core/processor/HostNews.h"
 
+#include <cstdlib>
 #include <thread>
 
+namespace
+{
+    // A test holds the message loop back this long where it is about to tell
+    // the host (VLK_TEST_HOLD_TELLING_MS): whatever the host reads after its
+    // call must not depend on that loop.
+    int testHoldMs()
+    {
+        const auto* text = std::getenv ("VLK_TEST_HOLD_TELLING_MS");
+        return text != nullptr ? juce::jlimit (0, 60000, std::atoi (text)) : 0;
+    }
+}
+
 HostNews::HostNews (Teller& t) :
-    teller (t)
+    teller (t),
+    holdBeforeTellingMs (testHoldMs())
 {
 }
 
@@ -166,6 +180,9 @@ void HostNews::deliver()
         stopTimer();
         return;
     }
+
+    if (holdBeforeTellingMs > 0 && (readAgain.load() || editsDue.load() || saveWaits.load()))
+        juce::Thread::sleep (holdBeforeTellingMs);
 
     const bool saveWaited = saveWaits.exchange (false);
 

@@ -129,6 +129,8 @@ private:
     void waitForAValueOnItsWay() const noexcept;
 
     Teller& teller;
+    // A test's hold of the loop where it is about to tell, read at construction.
+    const int holdBeforeTellingMs;
     // Host calls inside the plug-in now.
     std::atomic<int> callsInside { 0 };
     // The next process call is to tell the changed values.
