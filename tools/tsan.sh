@@ -18,7 +18,7 @@ build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_
 # other tests of these programs take about 25 minutes more under the
 # sanitizer, and when last run it reported nothing in them.
 if [ $# -eq 0 ]; then
-    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun|HostParameterSync|HeldBackTelling|HostNews'
+    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun|HostParameterSync|ValidatorProgramChange|HeldBackTelling|HostNews'
 fi
 
 say "Running under ThreadSanitizer: $*"
