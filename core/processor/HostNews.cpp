@@ -46,6 +46,11 @@ void HostNews::valuesChanged()
     forBlock.store (true);
 }
 
+void HostNews::vst3StateRestored() noexcept
+{
+    forBlock.store (true);
+}
+
 void HostNews::blockEnds() noexcept
 {
     if (! forBlock.load() || ! forBlock.exchange (false))

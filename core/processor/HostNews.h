@@ -9,10 +9,12 @@
     what the host reads once its call has returned never depends on how soon
     another thread runs:
 
-    - A VST3 host that does not take told values for the user's changes is
-      asked, inside its call and on its thread, to read every value again
-      (the wrapper first brings its controller in line with the processor):
-      its next read, right after the call, finds the new values.
+    - A VST3 host other than Ardour that picked a program is asked, inside
+      its call and on its thread, to read every value again (the wrapper
+      first brings its controller in line with the processor): its next
+      read, right after the call, finds the new values. After a restore the
+      host reads them by itself once the wrapper's controller has taken them
+      over in the host's next call.
     - The next process call tells the changed values with its output changes
       (the audio thread, waiting for no lock: a value it could not tell waits
       for the block after it). Ardour and LV2 hosts hear them so.
@@ -57,6 +59,11 @@ public:
     // The host's call that is running on this thread changed the values; at
     // its end, once the values are in place.
     void valuesChanged();
+
+    // A VST3 host's restore changed the values: the host follows it with the
+    // controller's restore, in which the wrapper takes the values over, and
+    // reads them after that. Only the block tells them.
+    void vst3StateRestored() noexcept;
 
     // Audio thread, at the end of every process call.
     void blockEnds() noexcept;

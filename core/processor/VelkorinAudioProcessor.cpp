@@ -445,10 +445,10 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // Hosts that only learn values from the plug-in's notifications (LV2)
     // would otherwise keep showing, and sending, the values from before.
-    // JUCE's VST3 wrapper passes no value on while the host's restore runs:
-    // its host hears of them as of a program change.
+    // JUCE's VST3 wrapper passes no value on while the host's restore runs;
+    // its controller takes them over in the host's next call.
     if (wrapperType == wrapperType_VST3)
-        hostNews.valuesChanged();
+        hostNews.vst3StateRestored();
     else
         notifyHostOfPendingValues();
 }

@@ -36,9 +36,9 @@
       callback lock; a busy lock leaves the change pending for the next block.
     - What a program change or a VST3 host's restore changed reaches the
       host on its own thread: a VST3 host other than Ardour is asked to read
-      every value again before its call returns; every host hears the values
-      with the next process call's output changes (HostNews keeps these
-      rules).
+      every value again before its program call returns; every host hears
+      the values with the next process call's output changes (HostNews keeps
+      these rules).
     - The audio thread tells the host only through locks it tries: a value it
       cannot tell at the end of a process call waits for the next one.
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
