@@ -48,7 +48,6 @@ namespace
         application->release();
         return result;
     }
-
 }
 
 juce::String VelkorinAudioProcessor::getProductName()

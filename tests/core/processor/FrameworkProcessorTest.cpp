@@ -483,7 +483,7 @@ namespace
     // changes, from the message thread edits) and the program change it turns
     // into a request that the host read every value again. Records, from
     // whichever thread tells it, the last value of one parameter and the
-    // thread it came from.
+    // thread it came from, and the thread of the last program change.
     struct HostWrapper : juce::AudioProcessorListener
     {
         explicit HostWrapper (int watchedIndex = 0) :
@@ -775,8 +775,8 @@ TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
 {
     // The block after a host's call changed values tells them to the host,
     // and again a value whose stale echo it dropped. Another thread inside a
-    // listener call of the same parameter (an editor's drag, the message
-    // loop telling a host whose listener does GUI work) holds JUCE's lock of
+    // listener call of the same parameter (an editor's drag, a host whose
+    // listener does GUI work) holds JUCE's lock of
     // that parameter's listeners: the block must not wait for it, and tells
     // the value with the next block once the lock is free.
     const auto programsGain = normalisedGain (3.0);
