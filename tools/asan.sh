@@ -24,13 +24,13 @@ left_out=(
     # It compares glibc's heap in use (mallinfo2) across editors, a heap the
     # sanitizer's allocator does not use.
     'HostedEditor\.OpensAndClosesRepeatedlyWithoutLeavingThreadsOrMemory'
-    # Ardour has no sanitizer runtime, so it cannot load a plug-in built
-    # with one: every test that loads the plug-in into Ardour (such as
-    # ArdourProgramPickUnmarked.VST3) is named Ardour..., and all go by that.
-    '^Ardour'
 )
 if [ $# -eq 0 ]; then
-    set -- -E "$(IFS='|'; echo "${left_out[*]}")"
+    # A program nobody here wrote (Ardour, GStreamer, lv2apply, ecasound)
+    # has no sanitizer runtime, so it cannot load a plug-in built with one:
+    # every test that loads the build into such a program carries the
+    # label other_program (tests/host/CMakeLists.txt), and all go by it.
+    set -- -E "$(IFS='|'; echo "${left_out[*]}")" -LE '^other_program$'
 fi
 
 say "Running under AddressSanitizer and UBSan: $*"

@@ -2,7 +2,8 @@
 # Builds the framework and product tests with ThreadSanitizer in a build folder
 # of their own and runs the concurrency tests (two instances with audio,
 # automation and state threads; the state manager's lock order; the built
-# LV2 saved while its blocks run). Arguments
+# LV2 saved while its blocks run; what a host reads after a program change
+# or a restore, with the plug-in's message loop held back or not). Arguments
 # replace the test selection and go to ctest, e.g. tools/tsan.sh -R Preset
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -17,7 +18,7 @@ build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_
 # other tests of these programs take about 25 minutes more under the
 # sanitizer, and when last run it reported nothing in them.
 if [ $# -eq 0 ]; then
-    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun'
+    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun|HostParameterSync|ValidatorProgramChange|HeldBackTelling|HostNews'
 fi
 
 say "Running under ThreadSanitizer: $*"

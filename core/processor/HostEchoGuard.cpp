@@ -44,18 +44,6 @@ void HostEchoGuard::noteTold (int index, float hostValue) noexcept
         slots[index].told.store (makeEntry (hostValue, blocksBegun.load()));
 }
 
-void HostEchoGuard::noteToldAsAnEdit (int index, float hostValue) noexcept
-{
-    if (index >= 0 && index < count)
-    {
-        const auto entry = makeEntry (hostValue, blocksBegun.load());
-        slots[index].told.store (entry);
-        slots[index].editTime.store (juce::Time::getMillisecondCounter());
-        // A read-modify-write, paired with the one in hostWrote (see there).
-        slots[index].edit.exchange (entry, std::memory_order_acq_rel);
-    }
-}
-
 std::uint32_t HostEchoGuard::blockBegins() noexcept
 {
     return blocksBegun.fetch_add (1) + 1;
@@ -72,7 +60,6 @@ void HostEchoGuard::beginReplace() noexcept
     {
         const auto told = slots[index].told.exchange (none);
         slots[index].stale.store (isPending (told) ? told : none);
-        slots[index].edit.store (none);
     }
 }
 
@@ -98,28 +85,4 @@ bool HostEchoGuard::isStaleEcho (int index, float hostValue) noexcept
     }
 
     return false;
-}
-
-void HostEchoGuard::hostWrote (int index, float hostValue) noexcept
-{
-    if (index < 0 || index >= count)
-        return;
-
-    // Either this sees the edit the loop notes, or the loop sees this write
-    // when it reads the value again after noting the edit. Both take the edit
-    // with a read-modify-write, which reads the newest entry: if this one
-    // comes first, its release hands the write to the loop's acquire; if the
-    // loop's comes first, this one reads its edit. (Said with the atomics'
-    // own orders rather than a fence, which ThreadSanitizer cannot check.)
-    auto& slot = slots[index];
-    auto edit = slot.edit.fetch_or (0, std::memory_order_acq_rel);
-
-    if (! isPending (edit) || valueOf (edit) == hostValue || ! slot.edit.compare_exchange_strong (edit, none))
-        return;
-
-    // Only a write that was on its way while the edit was told can have
-    // crossed it; a later one is the user's, who may well set the program's
-    // value again.
-    if (juce::Time::getMillisecondCounter() - slot.editTime.load() <= crossingMs)
-        slot.stale.store (edit);
 }

@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-/*  A value the plug-in tells a VST3 host outside the host's call that changed
-    it (the plug-in tells nothing from inside the host's calls) can come back
-    as a host write: the host takes such an edit as its
-    own, queues it and hands it to the plug-in with its next process call
+/*  A value the plug-in tells a VST3 host with a process call's output
+    changes, after the host's call that changed it, can come back as a host
+    write: the host takes it as its own, queues it and hands it to the plug-in with its next process call
     (JUCE's VST3 hosting also at its next parameter flush; Ardour only with
     audio). That is harmless while the plug-in still holds the value. A state
     restore in between replaces it, and the echo would then put the value
@@ -26,21 +25,13 @@
     echo's place). State calls end nothing: hosts save between a restore and
     their next block (Ardour does), and their queues still hold the echo.
 
-    An edit told from the plug-in's own thread can also cross a host write:
-    JUCE's VST3 hosting sets its own copy of a value before it hands its write
-    to the plug-in, and an edit taken in between replaces that copy, which
-    the host then hands back with its next block. So a host write of another
-    value than an edit told and not yet handed back turns that edit into a
-    stale echo too (hostWrote), if it came so soon after the edit that the
-    two may have crossed.
-
     A dropped echo has still set the host's control to the old value: the
     plug-in tells the host its own value again after the block.
 
     Host values are compared exactly: a float the host got from the plug-in
     comes back as the same float. Every operation is lock-free and
-    allocation-free; isStaleEcho, hostWrote, blockBegins and blockEnds may
-    run on the audio thread.
+    allocation-free; isStaleEcho, blockBegins and blockEnds may run on the
+    audio thread.
 */
 class HostEchoGuard
 {
@@ -50,8 +41,6 @@ public:
     // hostValue of parameter index was told to the host outside the host's
     // call that changed it (after it, or from another thread).
     void noteTold (int index, float hostValue) noexcept;
-    // The same, told as an edit from the message loop (see above).
-    void noteToldAsAnEdit (int index, float hostValue) noexcept;
 
     // The host's process calls (audio thread): the number blockBegins returns
     // goes to the matching blockEnds.
@@ -64,9 +53,9 @@ public:
     void beginReplace() noexcept;
 
     // currentHostValue (int index) -> float: the value as the host sees it
-    // now. An echo of a value the change kept is harmless. A
-    // value told meanwhile may have been read before the values changed
-    // (the loop telling an earlier change): it is stale too where it differs.
+    // now. An echo of a value the change kept is harmless. A value told
+    // meanwhile (a block on another thread) may have been read before the
+    // values changed: it is stale too where it differs.
     template <typename CurrentHostValue>
     void endReplace (CurrentHostValue&& currentHostValue) noexcept
     {
@@ -87,15 +76,8 @@ public:
     }
 
     // A host write: true when it is the stale echo of a value a restore or
-    // program change replaced or of an edit the host wrote over, which the
-    // caller drops.
+    // program change replaced, which the caller drops.
     bool isStaleEcho (int index, float hostValue) noexcept;
-
-    // A host write has taken effect: an edit of another value told before it
-    // and not yet handed back is a stale echo now. After the write, so that
-    // an edit whose value was read before the write is either noted by then
-    // or noted after it (and then told again once the write shows).
-    void hostWrote (int index, float hostValue) noexcept;
 
     // tell (int index) -> bool for every parameter whose echo was dropped
     // since the last call: the host took the echo for its own value and shows
@@ -127,17 +109,10 @@ private:
     // word so that the two are always read together.
     using Entry = std::uint64_t;
     static constexpr Entry none = ~Entry (0);
-    // How long after an edit a host write may still have crossed it: a write
-    // takes well under a millisecond, tens on a machine loaded far beyond
-    // its cores.
-    static constexpr juce::uint32 crossingMs = 1000;
-
     struct Slot
     {
         std::atomic<Entry> told { none };
         std::atomic<Entry> stale { none };
-        std::atomic<Entry> edit { none };
-        std::atomic<juce::uint32> editTime { 0 };
         std::atomic<bool> dropped { false };
     };
 

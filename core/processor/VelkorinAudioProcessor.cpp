@@ -48,10 +48,6 @@ namespace
         application->release();
         return result;
     }
-
-    // How often one value is told again when the host keeps writing over it
-    // while it is told; the host's own later writes win anyway.
-    constexpr int maxTellsOfOneEdit = 8;
 }
 
 juce::String VelkorinAudioProcessor::getProductName()
@@ -372,7 +368,6 @@ int VelkorinAudioProcessor::getCurrentProgram()
 
 void VelkorinAudioProcessor::setCurrentProgram (int index)
 {
-    const HostNews::Call call (hostNews, HostNews::CallKind::plain);
     bool selectable = false;
 
     {
@@ -406,9 +401,8 @@ void VelkorinAudioProcessor::setCurrentProgram (int index)
     }
 
     // Hosts call here from inside their own calls (the program parameter
-    // set, a state restore flushing it) and some hold a lock there that a
-    // call back would wait on for good (Ardour 7.3): the host hears of the
-    // change only once its call has returned.
+    // set, a state restore flushing it); HostNews knows which host may hear
+    // of the change from inside and which only once its call has returned.
     hostNews.valuesChanged();
 }
 
@@ -425,18 +419,12 @@ void VelkorinAudioProcessor::changeProgramName (int index, const juce::String& n
 //==============================================================================
 void VelkorinAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // A VST3 host may read its parameters as soon as the save returns, after
-    // handing its queued program write over at its start (JUCE's hosting
-    // does, and validators check it): news still untold is told first.
-    const HostNews::Call call (hostNews, wrapperType == wrapperType_VST3 ? HostNews::CallKind::vst3Save
-                                                                         : HostNews::CallKind::plain);
     nameInstanceFromHost();
     hostState.save (stateManager, getInstanceName(), destData);
 }
 
 void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const HostNews::Call call (hostNews, HostNews::CallKind::plain);
     // A host write that found the state busy and still waits came before
     // the restore: it goes in first, so the restore replaces it instead of
     // the next block undoing the restore with it.
@@ -465,11 +453,10 @@ void VelkorinAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // Hosts that only learn values from the plug-in's notifications (LV2)
     // would otherwise keep showing, and sending, the values from before.
-    // JUCE's VST3 wrapper passes nothing on while the host's restore runs
-    // (and a call back from inside it froze Ardour 7.3): its host hears of
-    // the values after the call, as of a program change.
+    // JUCE's VST3 wrapper passes no value on while the host's restore runs;
+    // its controller takes them over in the host's next call.
     if (wrapperType == wrapperType_VST3)
-        hostNews.valuesChanged();
+        hostNews.vst3StateRestored();
     else
         notifyHostOfPendingValues();
 }
@@ -747,61 +734,12 @@ bool VelkorinAudioProcessor::tellChangedValuesWithTheBlock() noexcept
 
 void VelkorinAudioProcessor::askHostToReadEveryValue()
 {
-    // JUCE's VST3 wrapper (patched) takes a program change told this way on
-    // the message thread as the sign to bring its controller's values in
-    // line with the processor's and to ask the host to read them again; the
-    // other formats' hosts have heard the values from the process calls.
+    // JUCE's VST3 wrapper (patched) takes a program change told this way,
+    // on the host's thread, as the sign to bring its controller's values in
+    // line with the processor's and to ask the host, on this thread, to read
+    // them again; the other formats' hosts hear the values from the process
+    // calls.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
-}
-
-void VelkorinAudioProcessor::tellEveryValueAsAnEdit()
-{
-    // Every value, whether or not a block has told it since: the host's
-    // edits are what JUCE's hosting reads.
-    const int count = getNumProductParameters();
-
-    for (int index = 0; index < count; ++index)
-    {
-        getParamManager().getParameter (index)->testAndClearChanged (ParameterChanges::PendingHost);
-        auto* adapter = getHostParameter (stateManager.getHostIndex (index));
-
-        // The host writes on a thread of its own, and a write can land
-        // between reading a value and telling it. JUCE's VST3 wrapper then
-        // sets the told value on the parameter again, and the host takes the
-        // edit for its newest value: the parameter drops the told value's
-        // way back (setValue), and the value it holds is told again.
-        for (int tells = 0; tells < maxTellsOfOneEdit; ++tells)
-        {
-            // Not while a host call is inside, and a call that comes now
-            // waits until the value read here has reached the host.
-            if (! hostNews.beginTellingOne())
-            {
-                hostNews.tellRestLater();
-                return;
-            }
-
-            const auto value = toHostValue (index, stateManager.getHostWritePosition (index));
-            hostEchoGuard.noteToldAsAnEdit (index, value);
-
-            if (adapter == nullptr)
-            {
-                hostNews.endTellingOne();
-                break;
-            }
-
-            const auto outer = editBeingTold;
-            const auto outerThread = editTellingThread.load();
-            editBeingTold = { index, value };
-            editTellingThread.store (juce::Thread::getCurrentThreadId());
-            adapter->sendValueChangedMessageToListeners (value);
-            editBeingTold = outer;
-            editTellingThread.store (outerThread);
-            hostNews.endTellingOne();
-
-            if (toHostValue (index, stateManager.getHostWritePosition (index)) == value)
-                break;
-        }
-    }
 }
 
 bool VelkorinAudioProcessor::audioRuns() const noexcept
@@ -809,11 +747,12 @@ bool VelkorinAudioProcessor::audioRuns() const noexcept
     return prepared.load();
 }
 
-bool VelkorinAudioProcessor::hostTakesEditsForUsersChanges() const noexcept
+bool VelkorinAudioProcessor::hostReadsAgainInsideItsCall() const noexcept
 {
-    // Ardour marks its preset as changed on every edit it hears, and reads
-    // the values a process call tells with its output changes.
-    return hostIsArdour.load();
+    // Ardour holds a lock of its own around its calls that a request from
+    // inside waits on for good (7.3 froze), and reads the values a process
+    // call tells with its output changes.
+    return wrapperType == wrapperType_VST3 && ! hostIsArdour.load();
 }
 
 void VelkorinAudioProcessor::beginParameterGesture (int index)
@@ -904,17 +843,10 @@ float VelkorinAudioProcessor::VelkorinAudioProcessorParameter::getValue() const
 
 void VelkorinAudioProcessor::VelkorinAudioProcessorParameter::setValue (float newValue)
 {
-    // An edit being told, handed back while the host has written over it.
-    // The thread is compared first: no other thread reads the edit.
-    if (owner.editTellingThread.load() == juce::Thread::getCurrentThreadId()
-        && owner.editBeingTold.index == parameterIndex && owner.editBeingTold.value == newValue)
-        return;
-
     if (owner.hostEchoGuard.isStaleEcho (parameterIndex, newValue))
         return;
 
     owner.stateManager.setParameterFromHost (parameterIndex, toPosition (newValue));
-    owner.hostEchoGuard.hostWrote (parameterIndex, newValue);
 
     if (! owner.hasRemoteEndpoint())
     {

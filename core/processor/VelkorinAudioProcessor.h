@@ -34,10 +34,11 @@
       whichever thread got it (audio, host or message thread).
     - Host writes, program changes and the editor's writes only ever try the
       callback lock; a busy lock leaves the change pending for the next block.
-    - Nothing reaches the host from inside a call the host makes: what a
-      program change or a VST3 host's restore changed is told after the call
-      returns, by the next process call's output changes and then by the
-      message loop (HostNews keeps these rules).
+    - What a program change or a VST3 host's restore changed reaches the
+      host on its own thread: a VST3 host other than Ardour is asked to read
+      every value again before its program call returns; every host hears
+      the values with the next process call's output changes (HostNews keeps
+      these rules).
     - The audio thread tells the host only through locks it tries: a value it
       cannot tell at the end of a process call waits for the next one.
     - prepareToPlay holds the callback lock while it re-prepares, so nobody
@@ -99,8 +100,8 @@ public:
     bool hasEditor() const override;
 
     // Programs are the StateManager's presets (factory slots, then user slots).
-    // setCurrentProgram tells the host the program's values only after it
-    // returns.
+    // setCurrentProgram tells the host the program's values as HostNews
+    // says.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -246,22 +247,9 @@ private:
     // The wrapper brings its values in line and has the host read them
     // (a VST3 restart request); nothing in the other formats.
     void askHostToReadEveryValue() override;
-    void tellEveryValueAsAnEdit() override;
-    // The value tellEveryValueAsAnEdit is telling, while it tells it, and
-    // the thread it tells it on (written and read by that thread only). Not
-    // thread-local: a plug-in's thread-local storage is allocated at a
-    // thread's first use of it, which could be the audio thread's.
-    struct EditBeingTold
-    {
-        int index = -1;
-        float value = 0.0f;
-    };
-    EditBeingTold editBeingTold;
-    std::atomic<juce::Thread::ThreadID> editTellingThread { nullptr };
     bool audioRuns() const noexcept override;
-    bool hostTakesEditsForUsersChanges() const noexcept override;
-    // The VST3 host is Ardour (or built from it), which marks its preset as
-    // changed on every value told as an edit.
+    bool hostReadsAgainInsideItsCall() const noexcept override;
+    // The VST3 host is Ardour (or built from it).
     std::atomic<bool> hostIsArdour { false };
 
     void sizeWorkBuffer (int numChannels, int numSamples);

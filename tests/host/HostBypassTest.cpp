@@ -22,34 +22,14 @@ namespace
     // Reported below 70 kHz; the bypassed output keeps it.
     constexpr int latency = 184;
 
-    // Counts what the plug-in tells the host about its parameters, and notes
-    // which values came as edits from the plug-in's own message thread (the
-    // host's own notices, as when it reads every value after a restore, come
-    // on the host's thread). JUCE's VST3 hosting passes those edits on from
-    // that thread: both are atomic.
+    // Counts what the plug-in tells the host about its parameters. JUCE's
+    // VST3 hosting passes values on from the audio thread too: atomic.
     struct NotificationCounter : juce::AudioProcessorParameter::Listener
     {
-        explicit NotificationCounter (int parameters) :
-            size (parameters), heard (std::make_unique<std::atomic<bool>[]> ((size_t) parameters)) {}
-
-        void parameterValueChanged (int index, float) override
-        {
-            ++count;
-            if (index >= 0 && index < size && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
-                heard[(size_t) index] = true;
-        }
-
+        void parameterValueChanged (int, float) override { ++count; }
         void parameterGestureChanged (int, bool) override {}
 
-        void forgetHeard()
-        {
-            for (int i = 0; i < size; ++i)
-                heard[(size_t) i] = false;
-        }
-
         std::atomic<int> count { 0 };
-        const int size;
-        std::unique_ptr<std::atomic<bool>[]> heard;
     };
 
     class HostBypass : public BuiltPluginFixture
@@ -67,7 +47,7 @@ namespace
             ASSERT_NE (bypass, nullptr);
             ASSERT_NE (threshold, nullptr);
             ASSERT_NE (plugin->getBypassParameter(), nullptr);
-            counter = std::make_unique<NotificationCounter> (plugin->getParameters().size());
+            counter = std::make_unique<NotificationCounter>();
             for (auto* p : plugin->getParameters())
                 p->addListener (counter.get());
             // -50 dB: a -1 dBFS sine is compressed by about 22 dB.
@@ -101,10 +81,8 @@ namespace
         // arrive and for the latency line to hold only audio of the new state.
         void settle() { play (4, 1); }
 
-        // A program's values reach JUCE's VST3 hosting from the plug-in's own
-        // message thread once the host's call has returned, which a loaded
-        // machine may run late: blocks and messages until the host reads the
-        // Bypass it should (ten seconds at most), then settles.
+        // Blocks and messages until the host reads the Bypass it should (ten
+        // seconds at most), then settles.
         void waitForHostToReadBypass (bool on)
         {
             const auto end = juce::Time::getMillisecondCounter() + 10000;
@@ -113,37 +91,6 @@ namespace
                 play (1, 1);
 
             settle();
-        }
-
-        // A restored state's or a program's values reach JUCE's VST3 hosting
-        // as edits from the plug-in's own message thread once the host's call
-        // has returned, which a loaded machine may run late: left alone, they
-        // could land in the judged blocks, or over a value the host sets next.
-        // Blocks and messages until the host has heard every value as an edit
-        // since forgetHeard (ten seconds at most; the program parameter is the
-        // host's own, which the plug-in never tells). An LV2 host hears
-        // nothing that way.
-        void waitForEveryValueTold()
-        {
-            if (GetParam() == Format::lv2)
-                return;
-
-            const auto& parameters = plugin->getParameters();
-            const auto unheard = [&]
-            {
-                juce::StringArray names;
-                for (int i = 0; i < parameters.size(); ++i)
-                    if (! counter->heard[(size_t) i] && parameters[i]->getName (64) != "Program")
-                        names.add (parameters[i]->getName (64));
-                return names;
-            };
-
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
-
-            while (! unheard().isEmpty() && juce::Time::getMillisecondCounter() < end)
-                play (1, 1);
-
-            EXPECT_TRUE (unheard().isEmpty()) << "never told: " << unheard().joinIntoString (", ");
         }
 
         int programNamed (const juce::String& name)
@@ -213,9 +160,7 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
               juce::MemoryBlock state;
               plugin->getStateInformation (state);
               set (*bypass, 0.0f);
-              counter->forgetHeard();
               plugin->setStateInformation (state.getData(), (int) state.getSize());
-              waitForEveryValueTold();
               settle();
           },
           true, true, true, true },
@@ -225,9 +170,7 @@ TEST_P (HostBypass, BypassesWhoeverSetsItAndTellsTheHostOnlyOfChanges)
               const int program = programNamed ("Mastering - Tight");
               ASSERT_GE (program, 0);
               set (*bypass, 1.0f);
-              counter->forgetHeard();
               plugin->setCurrentProgram (program);
-              waitForEveryValueTold();
               settle();
               // The program's threshold is -25 dB: lower, so it compresses as much as the others.
               set (*threshold, lowestThreshold);

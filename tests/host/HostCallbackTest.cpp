@@ -1,8 +1,10 @@
 // The built VST3 in a host of the test's own, made of the SDK's interfaces
-// with nothing of JUCE's hosting in between, whose component handler fails
+// with nothing of JUCE's hosting in between, whose component handler notes
 // every call that reaches it while the host is still inside one of its own
 // calls into the plug-in. Ardour 7.3 holds a lock there that such a call waits
-// on for good: picking a program or recalling a preset froze it.
+// on for good: picking a program or recalling a preset froze it. Any other
+// host is asked to read every value again from inside its program call, on
+// its own thread, and nothing else.
 
 #include "host/FactoryPrograms.h"
 #include "support/TempHome.h"
@@ -133,6 +135,25 @@ namespace
         std::mutex mutex;
         std::map<Vst::ParamID, double> view;
         juce::StringArray inside;
+    };
+
+    // The SDK's host application under a name of the test's choosing: the
+    // plug-in knows Ardour by the name it gives.
+    class NamedHostApplication : public Vst::HostApplication
+    {
+    public:
+        explicit NamedHostApplication (const char* n) :
+            name (n) {}
+
+        tresult PLUGIN_API getName (Vst::String128 out) override
+        {
+            juce::String (name).copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (out),
+                                             sizeof (Vst::String128));
+            return kResultTrue;
+        }
+
+    private:
+        const char* name;
     };
 
     struct HostCall
@@ -577,7 +598,7 @@ TEST (HostCallback, NoCallReachesTheHostWhileItsOwnCallRuns)
 
     static Module module; // never unloaded: the plug-in's threads live as long as the process
     ASSERT_NE (module.factory, nullptr) << "the built VST3 did not load";
-    Vst::HostApplication hostApp;
+    NamedHostApplication ardour ("Ardour"), otherHost ("My VST3 HostApplication");
     RunLoop loop;
     Frame frame (loop);
 
@@ -602,12 +623,27 @@ TEST (HostCallback, NoCallReachesTheHostWhileItsOwnCallRuns)
         { "state restore, after the editor was opened and closed", Call::componentState, true, 0 },
     };
 
+    struct Host
+    {
+        const char* name;
+        NamedHostApplication& application;
+        bool isArdour;
+    };
+    const Host hosts[] = { { "Ardour", ardour, true }, { "another host", otherHost, false } };
+
     for (const auto& row : rows)
+    for (const auto& host : hosts)
     {
         SCOPED_TRACE (row.name);
+        SCOPED_TRACE (host.name);
         StrictHandler handler;
-        Instance plugin (*module.factory, hostApp, handler);
+        Instance plugin (*module.factory, host.application, handler);
         ASSERT_TRUE (plugin.ready);
+        // The one call that may come inside: the request to read every value
+        // again, from inside a program call of a host other than Ardour.
+        const juce::String allowedInside = ! host.isArdour && row.call == Call::programParameter
+                                               ? "restartComponent inside setParamNormalized (program)"
+                                               : "";
 
         if (row.editorOpenedFirst)
         {
@@ -661,7 +697,7 @@ TEST (HostCallback, NoCallReachesTheHostWhileItsOwnCallRuns)
             plugin.controller->setComponentState (&saved); // JUCE's answers kNotImplemented
         }
 
-        EXPECT_EQ (handler.callsInside(), juce::String()) << "called back from inside the host's call";
+        EXPECT_EQ (handler.callsInside(), allowedInside) << "called back from inside the host's call";
 
         // After the call: what the host reads from the controller, then what
         // it hears with blocks and its loop, shows the new values.
@@ -681,6 +717,6 @@ TEST (HostCallback, NoCallReachesTheHostWhileItsOwnCallRuns)
             loop.turn (5);
         }
         EXPECT_EQ (differences(), juce::String());
-        EXPECT_EQ (handler.callsInside(), juce::String()) << "called back from inside the host's call";
+        EXPECT_EQ (handler.callsInside(), allowedInside) << "called back from inside the host's call";
     }
 }

@@ -1,7 +1,7 @@
 // A VST3 host's write right after it chose a program, through the built
-// plug-in in JUCE's hosting: the plug-in tells the host the program's values
-// later, from its own message thread (no editor is open), and that late news
-// must not undo the host's newer write.
+// plug-in in JUCE's hosting (no editor open, so the plug-in's message thread
+// is its own): nothing the plug-in tells of the program may undo the host's
+// newer write, in what renders or in what the host shows.
 
 #include "host/FactoryPrograms.h"
 #include "host/HostedPlugin.h"
@@ -9,10 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 using namespace vlk::test;
@@ -21,20 +18,6 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 256;
-
-    // Counts what the host hears of one parameter from threads other than
-    // its message thread: the plug-in's own message loop telling values.
-    struct EditsFromThePlugin : juce::AudioProcessorParameter::Listener
-    {
-        void parameterValueChanged (int, float) override
-        {
-            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-                ++heard;
-        }
-        void parameterGestureChanged (int, bool) override {}
-
-        std::atomic<int> heard { 0 };
-    };
 
     class HostWriteAfterProgram : public ::testing::Test
     {
@@ -47,21 +30,6 @@ namespace
                 if (p.getProgramName (i) == name)
                     return i;
             return -1;
-        }
-
-        // Waits, without running the host's message loop, until the plug-in
-        // has told the host every value: it tells them in table order, so the
-        // last parameter heard means all were. JUCE's hosting hands values
-        // told from another thread to the plug-in's controller again at its
-        // next flush (a timer of its loop, a state call), even after the host
-        // wrote on its own thread since: that flush would bring the told value
-        // back by itself, so this host makes none.
-        static bool waitForThePluginsEdits (const EditsFromThePlugin& last)
-        {
-            const auto end = juce::Time::getMillisecondCounter() + 10000;
-            while (last.heard.load() == 0 && juce::Time::getMillisecondCounter() < end)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            return last.heard.load() > 0;
         }
 
         static std::vector<float> render (juce::AudioPluginInstance& p)
@@ -103,33 +71,27 @@ namespace
     };
 }
 
-TEST_F (HostWriteAfterProgram, TheHostsWriteIsWhatRendersWhereverThePluginsNewsLands)
+TEST_F (HostWriteAfterProgram, TheHostsWriteIsWhatRendersAndWhatTheHostShows)
 {
     // The host chooses "Drum Bus - Smasher" (threshold -25 dB) and writes
     // -45 dB at once, on its message thread, as a DAW whose user acts fast
-    // does; the plug-in's message loop tells the program's values meanwhile,
-    // sooner or later. Each round is a new instance, so the two race afresh.
-    const auto lastId = juce::String (std::end (expectedParameters)[-1].id);
-    const auto lastName = juce::String (std::end (expectedParameters)[-1].name);
+    // does, while the plug-in's own message loop runs as it likes. Each round
+    // is a new instance.
 
-    // The reference: the host writes only once the plug-in's news has
-    // reached it and its state call has handed its queue over.
+    // The reference: the host writes only once its state call has handed
+    // its queue over.
     std::vector<float> reference;
     {
         auto p = loadBuiltPlugin (Format::vst3, rate, blockSize);
         ASSERT_NE (p, nullptr);
         const int smasher = programIndex (*p, "Drum Bus - Smasher");
         ASSERT_GE (smasher, 0);
-        EditsFromThePlugin last;
-        findParameter (*p, lastId, lastName)->addListener (&last);
         p->setCurrentProgram (smasher);
-        ASSERT_TRUE (waitForThePluginsEdits (last));
         juce::MemoryBlock flushed;
         p->getStateInformation (flushed);
         auto* threshold = findParameter (*p, "thresholdParam", "Threshold");
         threshold->setValueNotifyingHost (threshold->getValueForText ("-45.0"));
         reference = render (*p);
-        findParameter (*p, lastId, lastName)->removeListener (&last);
     }
 
     for (int round = 0; round < 12; ++round)
@@ -137,20 +99,14 @@ TEST_F (HostWriteAfterProgram, TheHostsWriteIsWhatRendersWhereverThePluginsNewsL
         SCOPED_TRACE (round);
         auto p = loadBuiltPlugin (Format::vst3, rate, blockSize);
         ASSERT_NE (p, nullptr);
-        EditsFromThePlugin last;
-        findParameter (*p, lastId, lastName)->addListener (&last);
         auto* threshold = findParameter (*p, "thresholdParam", "Threshold");
 
         p->setCurrentProgram (programIndex (*p, "Drum Bus - Smasher"));
         threshold->setValueNotifyingHost (threshold->getValueForText ("-45.0"));
-        ASSERT_TRUE (waitForThePluginsEdits (last));
 
         const auto output = render (*p);
         ASSERT_EQ (output.size(), reference.size());
-        // (What the host shows is not judged: where its write crossed the
-        // plug-in's edit, JUCE's hosting keeps the edit's value in its own
-        // copy, and a value the plug-in tells with a block never reaches it.)
         EXPECT_LT (differenceDb (output, reference), -60.0) << "the program's threshold came back";
-        findParameter (*p, lastId, lastName)->removeListener (&last);
+        EXPECT_EQ (threshold->getText (threshold->getValue(), 64), threshold->getText (threshold->getValueForText ("-45.0"), 64));
     }
 }

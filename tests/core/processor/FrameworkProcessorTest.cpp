@@ -483,7 +483,7 @@ namespace
     // changes, from the message thread edits) and the program change it turns
     // into a request that the host read every value again. Records, from
     // whichever thread tells it, the last value of one parameter and the
-    // thread it came from.
+    // thread it came from, and the thread of the last program change.
     struct HostWrapper : juce::AudioProcessorListener
     {
         explicit HostWrapper (int watchedIndex = 0) :
@@ -505,7 +505,12 @@ namespace
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
         {
             toldWhileInside = toldWhileInside || hostInside;
-            programChanges += details.programChanged ? 1 : 0;
+
+            if (details.programChanged)
+            {
+                programChangeThread = juce::Thread::getCurrentThreadId();
+                ++programChanges;
+            }
         }
 
         size_t numValues()
@@ -520,6 +525,7 @@ namespace
         std::atomic<float> lastValue { -1.0f };
         std::atomic<juce::Thread::ThreadID> lastThread { nullptr };
         std::atomic<int> programChanges { 0 };
+        std::atomic<juce::Thread::ThreadID> programChangeThread { nullptr };
         // Set by the test while it plays a host inside its call.
         std::atomic<bool> hostInside { false };
         std::atomic<bool> toldWhileInside { false };
@@ -567,15 +573,6 @@ namespace
     {
         TestProcessor probe;
         return (float) probe.param (gain).valueToNormalised (value);
-    }
-
-    // Runs the message loop until done() holds or ten seconds pass.
-    bool pumpUntil (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        return done();
     }
 }
 
@@ -697,309 +694,89 @@ namespace
     };
 }
 
-TEST_F (FrameworkProcessorTest, AProgramChangeFromAHostThreadIsToldOnceTheCallHasReturned)
+TEST_F (FrameworkProcessorTest, AProgramChangeReachesTheHostOnItsOwnThread)
 {
-    // Without an editor JUCE's message thread is its own. A program change
-    // and a state call right after it (as a validator makes them) on a host
-    // thread: nothing reaches the host inside them, and the next block tells
-    // the values with its output changes. A request from JUCE's own thread
-    // that the host read every value again would reach JUCE's VST3 hosting
-    // on a thread of its own, perhaps once the instance is gone: none is
-    // sent. The loop tells the values as edits instead, except to a host
-    // that takes edits for the user's changes (Ardour marks its preset).
-    // Where no message loop runs at all (JUCE's Linux client once its editor
-    // has been open and closed), the block alone tells.
+    // A program change and a state call right after it (as a validator
+    // makes them), on the message thread (an editor open) or on another
+    // host thread (JUCE's message thread its own). A VST3 host other than
+    // Ardour is asked to read every value again inside the call, on its own
+    // thread, so that it reads the program's values as soon as the call
+    // returns; none hears a value as an edit (hosts take those for the
+    // user's changes), and the next block tells the values with its output
+    // changes. Ardour holds a lock around its calls that a request from
+    // inside waits on for good: it is asked by its own loop after the call,
+    // where that loop is its thread, and never from JUCE's own thread.
     struct Case
     {
         const char* name;
-        const char* hostName; // the VST3 host's name, or none
-        bool loopRuns;
-        bool edits;
+        juce::AudioProcessor::WrapperType wrapper;
+        const char* hostName;
+        bool onTheMessageThread;
+        bool askedInside;
+        bool askedAfter;
     };
     const Case cases[] = {
-        { "a host that hears edits: the loop tells them", "JUCE Host", true, true },
-        { "Ardour: the block alone tells", "Ardour", true, false },
-        { "no message loop runs: the block alone tells", nullptr, false, false },
+        { "VST3, a host thread", juce::AudioProcessor::wrapperType_VST3, "JUCE Host", false, true, false },
+        { "VST3, the message thread", juce::AudioProcessor::wrapperType_VST3, "JUCE Host", true, true, false },
+        { "VST3 in Ardour, a host thread", juce::AudioProcessor::wrapperType_VST3, "Ardour", false, false, false },
+        { "VST3 in Ardour, the message thread", juce::AudioProcessor::wrapperType_VST3, "Ardour", true, false, true },
+        { "LV2, a host thread", juce::AudioProcessor::wrapperType_LV2, nullptr, false, false, false },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        const ScopedWrapperType type (c.wrapper);
         TestProcessor p;
-        prepare (p, 44100.0, 512);
         NamedVst3Host host (c.hostName != nullptr ? c.hostName : "");
         if (c.hostName != nullptr)
             p.setIHostApplication (&host);
+        // Not prepared: the loop waits for no block before it asks.
         HostWrapper wrapper (gain);
         p.addListener (&wrapper);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
 
+        std::atomic<juce::Thread::ThreadID> hostThread { nullptr };
+        std::atomic<int> askedBeforeTheCallReturned { -1 };
         const auto hostCalls = [&]
         {
-            wrapper.hostInside = true;
+            hostThread = juce::Thread::getCurrentThreadId();
             p.setCurrentProgram (3);
             juce::MemoryBlock state;
             p.getStateInformation (state);
-            wrapper.hostInside = false;
+            askedBeforeTheCallReturned = wrapper.programChanges.load();
         };
         const auto programsGain = (float) p.param (gain).valueToNormalised (3.0);
 
-        if (c.loopRuns)
-            onHostThread (hostCalls);
+        if (c.onTheMessageThread)
+            hostCalls();
         else
             std::thread (hostCalls).join();
 
-        if (c.edits)
-        {
-            EXPECT_TRUE (pumpUntil ([&]
-                                    { return wrapper.lastValue.load() == programsGain; }));
-            EXPECT_EQ (wrapper.lastThread.load(), juce::MessageManager::getInstance()->getCurrentMessageThread());
-        }
-        else
-        {
-            if (c.loopRuns)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-            EXPECT_EQ (wrapper.numValues(), 0u) << "told before a block";
+        EXPECT_EQ (askedBeforeTheCallReturned.load(), c.askedInside ? 1 : 0);
+        EXPECT_EQ (wrapper.numValues(), 0u) << "told before a block";
 
-            const auto audioThread = blockOnAudioThread (p);
-            EXPECT_EQ (wrapper.lastThread.load(), audioThread);
-            EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (wrapper.programChanges.load(), c.askedInside || c.askedAfter ? 1 : 0);
+        if (wrapper.programChanges > 0)
+        {
+            EXPECT_EQ (wrapper.programChangeThread.load(), hostThread.load());
         }
 
-        if (c.loopRuns)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        EXPECT_EQ (wrapper.programChanges.load(), 0) << "a restart request from JUCE's own thread";
-        EXPECT_FALSE (wrapper.toldWhileInside.load());
+        const auto audioThread = blockOnAudioThread (p);
+        EXPECT_EQ (wrapper.lastThread.load(), audioThread);
+        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), programsGain);
         p.removeListener (&wrapper);
     }
 }
 
-TEST_F (FrameworkProcessorTest, NewsForTheHostsThreadIsToldBeforeASaveOnceTheLoopHasMovedAway)
-{
-    // While an editor is open, JUCE's Linux client runs its loop on the
-    // host's thread, and a program change there waits to ask the host to
-    // read every value. Once the last editor has gone the loop is JUCE's own
-    // thread again: a VST3 host's save must not begin before the host has
-    // heard the program's values (as edits, all JUCE's hosting hears from
-    // that thread), or the host's controls show other values than the state
-    // it saved (a validator's state test right after its editor test).
-    const ScopedWrapperType vst3 (juce::AudioProcessor::wrapperType_VST3);
-    TestProcessor p;
-    HostWrapper wrapper (gain);
-    p.addListener (&wrapper);
-    prepare (p, 48000.0, 64);
-    auto* mm = juce::MessageManager::getInstance();
-    mm->runDispatchLoopUntil (20); // nothing left over from construction
-
-    p.setCurrentProgram (3);
-    ASSERT_EQ (wrapper.numValues(), 0u) << "told before a block or the call's end";
-
-    // The loop moves to a thread of its own, which runs once the host saves.
-    std::atomic<bool> moved { false }, stop { false };
-    juce::WaitableEvent go;
-    std::thread loop ([&]
-                      {
-        mm->setCurrentThreadAsMessageThread();
-        moved = true;
-        go.wait (20000);
-        while (! stop)
-            mm->runDispatchLoopUntil (5); });
-
-    while (! moved)
-        std::this_thread::yield();
-
-    go.signal();
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    EXPECT_FLOAT_EQ (wrapper.lastValue.load(), normalisedGain (3.0)) << "the save began before the host heard the program";
-
-    stop = true;
-    loop.join();
-    mm->setCurrentThreadAsMessageThread();
-    p.removeListener (&wrapper);
-}
-
-namespace
-{
-    // What JUCE's VST3 wrapper and hosting make of an edit the message loop
-    // tells: the wrapper's controller takes the value and sets it on the
-    // parameter again when the parameter holds another; the host takes the
-    // edit for its newest value (its own copy, which its next block hands to
-    // the plug-in) and hands it to the controller again when that holds
-    // another by then. The host writes on a thread of its own, its copy
-    // first and then through the controller, at the point `when` names of
-    // the watched parameter's first edit.
-    struct Vst3EditPath : juce::AudioProcessorListener
-    {
-        enum class When
-        {
-            beforeTheControllerTakesTheEdit,
-            beforeTheHostHearsTheEdit,
-            afterTheHostHeardTheEdit,
-            // Its copy before the edit, the rest once the edit has been told.
-            aroundTheEdit
-        };
-
-        Vst3EditPath (juce::AudioProcessorParameter& p, int index, When w, float hostsWrite) :
-            param (p), watched (index), when (w), hostsValue (hostsWrite) {}
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            // The wrapper passes nothing on while it sets a value itself, and
-            // the host's own writes come on its thread.
-            if (index != watched || passingOn || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
-                return;
-
-            const bool first = ! played.exchange (true);
-
-            if (first && when == When::beforeTheControllerTakesTheEdit)
-                hostWrites();
-
-            if (first && when == When::aroundTheEdit)
-                hostShows = hostsValue;
-
-            controllerTakes (value);
-
-            if (first && when == When::beforeTheHostHearsTheEdit)
-                hostWrites();
-
-            hostShows = value;
-
-            if (controllerValue.load() != value)
-                controllerTakes (value);
-
-            if (first && when == When::afterTheHostHeardTheEdit)
-                hostWrites();
-        }
-
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-        void controllerTakes (float value)
-        {
-            controllerValue = value;
-
-            if (param.getValue() != value)
-            {
-                passingOn = true;
-                param.setValueNotifyingHost (value);
-                passingOn = false;
-            }
-        }
-
-        // The message thread may be inside the parameter's listener call,
-        // which the write's own notice would wait for: the write alone is made.
-        void hostWrites()
-        {
-            std::thread ([this]
-                         {
-                hostShows = hostsValue;
-                passesItsWriteOn(); })
-                .join();
-        }
-
-        void passesItsWriteOn()
-        {
-            controllerValue = hostsValue;
-            if (param.getValue() != hostsValue)
-                param.setValue (hostsValue);
-        }
-
-        juce::AudioProcessorParameter& param;
-        const int watched;
-        const When when;
-        const float hostsValue;
-        bool passingOn = false;
-        std::atomic<bool> played { false };
-        std::atomic<float> controllerValue { -1.0f };
-        std::atomic<float> hostShows { -1.0f };
-    };
-}
-
-TEST_F (FrameworkProcessorTest, AHostWriteLandingWhileTheLoopTellsAProgramsValueWins)
-{
-    // Without an editor the loop tells a VST3 host's program change as edits,
-    // from JUCE's own thread, while the host goes on writing on its own: a
-    // write can land after the loop read the program's value and before the
-    // wrapper or the host took it. The host's write is the newer, and must
-    // be what the plug-in holds and the host shows, wherever it lands.
-    const auto programsGain = normalisedGain (3.0);
-    const auto hostsGain = normalisedGain (1.5);
-
-    using When = Vst3EditPath::When;
-    struct Case
-    {
-        const char* name;
-        When when;
-        // What the host shows in the end: the value a block of it tells with
-        // its output changes does not reach JUCE's hosting's own copy.
-        float hostShows;
-    };
-    const Case cases[] = {
-        { "before the wrapper's controller takes the edit", When::beforeTheControllerTakesTheEdit, hostsGain },
-        { "after it, before the host hears the edit", When::beforeTheHostHearsTheEdit, hostsGain },
-        { "after the host heard the edit", When::afterTheHostHeardTheEdit, hostsGain },
-        { "the host's copy before the edit, the plug-in's after it", When::aroundTheEdit, programsGain },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const ScopedWrapperType vst3 (juce::AudioProcessor::wrapperType_VST3);
-        TestProcessor p;
-        prepare (p, 48000.0, 64);
-        auto& hostGain = *p.getHostParameter (gain);
-        Vst3EditPath path (hostGain, gain, c.when, hostsGain);
-        HostWrapper told (gain);
-        p.addListener (&path);
-        p.addListener (&told);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
-
-        onHostThread ([&]
-                      { p.setCurrentProgram (3); });
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return path.played.load(); }));
-        ASSERT_NE (programsGain, hostsGain);
-
-        if (c.when == When::aroundTheEdit)
-            onHostThread ([&]
-                          { path.passesItsWriteOn(); });
-
-        // The host's next block, its copy handed over first.
-        std::thread ([&]
-                     {
-            hostGain.setValue (path.hostShows.load());
-            juce::AudioBuffer<float> buffer (2, 64);
-            buffer.clear();
-            juce::MidiBuffer midi;
-            p.processBlock (buffer, midi); })
-            .join();
-
-        EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), hostsGain);
-        EXPECT_FLOAT_EQ (path.hostShows.load(), c.hostShows);
-
-        // The block dropped the edit's echo: it tells the plug-in's value.
-        if (c.when == When::aroundTheEdit)
-        {
-            EXPECT_FLOAT_EQ (told.lastValue.load(), hostsGain);
-        }
-
-        // Once blocks have run, the host's write of the program's value is
-        // the user's own.
-        blockOnAudioThread (p, 64);
-        blockOnAudioThread (p, 64);
-        hostGain.setValue (programsGain);
-        EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), programsGain);
-        p.removeListener (&told);
-        p.removeListener (&path);
-    }
-}
 
 TEST_F (FrameworkProcessorTest, TheBlockAfterAChangeWaitsForNoListenerItTells)
 {
     // The block after a host's call changed values tells them to the host,
     // and again a value whose stale echo it dropped. Another thread inside a
-    // listener call of the same parameter (an editor's drag, the message
-    // loop telling a host whose listener does GUI work) holds JUCE's lock of
+    // listener call of the same parameter (an editor's drag, a host whose
+    // listener does GUI work) holds JUCE's lock of
     // that parameter's listeners: the block must not wait for it, and tells
     // the value with the next block once the lock is free.
     const auto programsGain = normalisedGain (3.0);
@@ -1238,11 +1015,11 @@ TEST_F (FrameworkProcessorTest, AValueToldBeforeTheNextProgramChangeCannotUndoIt
     struct Case
     {
         const char* name;
-        bool toldAsAnEdit; // by the message loop, else with a block
+        bool onAHostThread; // else on the message thread
     };
     const Case cases[] = {
-        { "told as an edit by the loop", true },
-        { "told with a block", false },
+        { "the first change on a host thread", true },
+        { "the first change on the message thread", false },
     };
 
     for (const auto& c : cases)
@@ -1256,19 +1033,14 @@ TEST_F (FrameworkProcessorTest, AValueToldBeforeTheNextProgramChangeCannotUndoIt
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
         auto& hostGain = *p.getHostParameter (gain);
 
-        if (c.toldAsAnEdit)
-        {
+        if (c.onAHostThread)
             onHostThread ([&]
                           { p.setCurrentProgram (3); });
-            ASSERT_TRUE (pumpUntil ([&]
-                                    { return wrapper.lastValue.load() == firstGain; }));
-        }
         else
-        {
             p.setCurrentProgram (3);
-            blockOnAudioThread (p, 64);
-            ASSERT_FLOAT_EQ (wrapper.lastValue.load(), firstGain);
-        }
+
+        blockOnAudioThread (p, 64);
+        ASSERT_FLOAT_EQ (wrapper.lastValue.load(), firstGain);
 
         onHostThread ([&]
                       { p.setCurrentProgram (1); });
@@ -1277,8 +1049,7 @@ TEST_F (FrameworkProcessorTest, AValueToldBeforeTheNextProgramChangeCannotUndoIt
 
         blockOnAudioThread (p, 64);
         EXPECT_FLOAT_EQ ((float) p.param (gain).getNormalisedValue(), secondGain);
-        EXPECT_TRUE (pumpUntil ([&]
-                                { return wrapper.lastValue.load() == secondGain; }));
+        EXPECT_FLOAT_EQ (wrapper.lastValue.load(), secondGain);
         p.removeListener (&wrapper);
     }
 }

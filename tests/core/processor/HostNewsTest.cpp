@@ -8,44 +8,30 @@
 
 namespace
 {
-    // Tells three values one at a time as the processor does. In its first
-    // pass, before the second value, a host call begins on the host's thread
-    // and stays inside until the test lets it return.
+    // Records when and on which thread the host is asked to read every value
+    // again, and what the blocks tell.
     struct Teller : HostNews::Teller
     {
-        bool tellChangedValuesWithTheBlock() noexcept override { return true; }
-        void askHostToReadEveryValue() override {}
-        bool audioRuns() const noexcept override { return false; }
-        bool hostTakesEditsForUsersChanges() const noexcept override { return false; }
-
-        void tellEveryValueAsAnEdit() override
+        bool tellChangedValuesWithTheBlock() noexcept override
         {
-            const bool first = passes++ == 0;
-
-            for (int value = 0; value < 3; ++value)
-            {
-                if (first && value == 1)
-                {
-                    callWanted = true;
-                    while (! hostInside)
-                        std::this_thread::yield();
-                }
-
-                if (! news->beginTellingOne())
-                {
-                    news->tellRestLater();
-                    return;
-                }
-
-                toldWhileInside = toldWhileInside || hostInside;
-                ++told;
-                news->endTellingOne();
-            }
+            ++blockTells;
+            return ! listenersBusy;
         }
 
-        HostNews* news = nullptr;
-        std::atomic<int> passes { 0 }, told { 0 };
-        std::atomic<bool> callWanted { false }, hostInside { false }, leave { false }, toldWhileInside { false };
+        void askHostToReadEveryValue() override
+        {
+            ++asked;
+            askedOn = juce::Thread::getCurrentThreadId();
+            askedInsideTheCall = askedInsideTheCall || hostInside;
+        }
+
+        bool audioRuns() const noexcept override { return running; }
+        bool hostReadsAgainInsideItsCall() const noexcept override { return insideTheCall; }
+
+        bool insideTheCall = false;
+        std::atomic<bool> running { false }, listenersBusy { false }, hostInside { false }, askedInsideTheCall { false };
+        std::atomic<int> asked { 0 }, blockTells { 0 };
+        std::atomic<juce::Thread::ThreadID> askedOn { nullptr };
     };
 
     bool pumpUntil (const std::function<bool()>& done)
@@ -55,43 +41,110 @@ namespace
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         return done();
     }
+
+    void runLoopBriefly() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
 }
 
-// From JUCE's own message thread the loop tells a host call's news as edits
-// while the host's thread goes on: a host call that begins meanwhile stops it
-// before the next value (one read during the call could be from before it),
-// and once that call has ended every value is told again.
-TEST (HostNews, TheLoopTellsNothingWhileAHostCallIsInsideAndEverythingAfterIt)
+// Who asks the host to read every value again, and when: a host that may be
+// asked from inside its call is asked there, on its own thread, wherever the
+// message loop runs; one that may not (Ardour) only by its own loop after the
+// call, and where its thread is not the message thread never (the request
+// would come from JUCE's thread). Every one hears the values from the block.
+TEST (HostNews, TheHostIsAskedOnItsOwnThreadInsideOrAfterItsCall)
 {
     juce::MessageManager::getInstance(); // the loop is this thread
-    Teller teller;
-    HostNews news (teller);
-    teller.news = &news;
 
-    std::thread host ([&]
-                      {
-                          {
-                              const HostNews::Call call (news, HostNews::CallKind::plain);
-                              news.valuesChanged();
-                          }
+    struct Case
+    {
+        const char* name;
+        bool insideTheCall;
+        bool onTheMessageThread;
+        bool askedInside;
+        bool askedByTheLoop;
+    };
+    const Case cases[] = {
+        { "inside, the host's thread the message thread", true, true, true, false },
+        { "inside, the host's thread another one", true, false, true, false },
+        { "after the call, the host's thread the message thread", false, true, false, true },
+        { "after the call, the host's thread another one: never", false, false, false, false },
+    };
 
-                          while (! teller.callWanted)
-                              std::this_thread::yield();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Teller teller;
+        teller.insideTheCall = c.insideTheCall;
+        HostNews news (teller);
+        juce::Thread::ThreadID hostThread = nullptr;
 
-                          const HostNews::Call call (news, HostNews::CallKind::plain);
-                          teller.hostInside = true;
-                          while (! teller.leave)
-                              std::this_thread::yield();
-                          teller.hostInside = false;
-                      });
+        const auto hostCall = [&]
+        {
+            hostThread = juce::Thread::getCurrentThreadId();
+            teller.hostInside = true;
+            news.valuesChanged();
+            teller.hostInside = false;
+        };
 
-    EXPECT_TRUE (pumpUntil ([&] { return teller.hostInside.load(); }));
-    EXPECT_EQ (teller.told.load(), 1);
+        if (c.onTheMessageThread)
+            hostCall();
+        else
+            std::thread (hostCall).join();
 
-    teller.leave = true;
-    host.join();
+        EXPECT_EQ (teller.asked.load(), c.askedInside ? 1 : 0);
+        EXPECT_EQ (teller.askedInsideTheCall.load(), c.askedInside);
 
-    EXPECT_TRUE (pumpUntil ([&] { return teller.told.load() == 4; })) << teller.told.load();
-    EXPECT_EQ (teller.passes.load(), 2);
-    EXPECT_FALSE (teller.toldWhileInside.load());
+        runLoopBriefly();
+        EXPECT_EQ (teller.asked.load(), c.askedInside || c.askedByTheLoop ? 1 : 0);
+
+        if (teller.asked > 0)
+        {
+            EXPECT_EQ (teller.askedOn.load(), hostThread);
+        }
+
+        news.blockEnds();
+        EXPECT_EQ (teller.blockTells.load(), 1);
+        news.blockEnds();
+        EXPECT_EQ (teller.blockTells.load(), 1) << "told twice";
+    }
+}
+
+// While audio runs, the loop asks a host that is asked after its call only
+// once a block has told the values (Ardour takes what a block tells anew for
+// the user's change), and still asks when blocks stop; a block that could
+// not tell every value tells again with the next one.
+TEST (HostNews, TheLoopAsksOnceABlockHasToldTheValues)
+{
+    juce::MessageManager::getInstance();
+
+    {
+        SCOPED_TRACE ("a block tells");
+        Teller teller;
+        teller.running = true;
+        HostNews news (teller);
+        news.valuesChanged();
+        runLoopBriefly();
+        EXPECT_EQ (teller.asked.load(), 0) << "asked before the block told";
+
+        teller.listenersBusy = true;
+        news.blockEnds();
+        teller.listenersBusy = false;
+        runLoopBriefly();
+        EXPECT_EQ (teller.asked.load(), 0) << "asked before every value was told";
+
+        news.blockEnds();
+        EXPECT_EQ (teller.blockTells.load(), 2);
+        EXPECT_TRUE (pumpUntil ([&] { return teller.asked.load() == 1; }));
+    }
+
+    {
+        SCOPED_TRACE ("audio stops");
+        Teller teller;
+        teller.running = true;
+        HostNews news (teller);
+        news.valuesChanged();
+        runLoopBriefly();
+        teller.running = false;
+        news.audioStopped();
+        EXPECT_TRUE (pumpUntil ([&] { return teller.asked.load() == 1; }));
+    }
 }
