@@ -1,16 +1,19 @@
 #pragma once
 
 #include "host/Lilv.h"
+#include "host/Lv2DirectHost.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace vlk::test
 {
     // The built LV2 bundle read through lilv, as a host reads it, in a
-    // temporary home: its control ports and factory presets.
+    // temporary home: its control ports and factory presets, and instances
+    // started as a host starts them.
     class Lv2BundleFixture : public ::testing::Test
     {
     protected:
@@ -22,6 +25,17 @@ namespace vlk::test
             ASSERT_TRUE (bundle.found());
             ports = bundle.controlPorts();
             presets = bundle.presets();
+        }
+
+        // A host starts every input control port at its default.
+        std::unique_ptr<Lv2DirectHost> instantiate (uint32_t portCount) const
+        {
+            auto host = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
+            if (host->instantiated())
+                for (const auto& p : ports)
+                    if (p.input)
+                        host->control (p.index) = p.defaultValue;
+            return host;
         }
 
         TempHome home;

@@ -188,16 +188,7 @@ namespace
     class Lv2ControlPorts : public Lv2BundleFixture
     {
     protected:
-        // A host starts every input control port at its default.
-        std::unique_ptr<Lv2DirectHost> instantiate()
-        {
-            auto host = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
-            if (host->instantiated())
-                for (const auto& p : ports)
-                    if (p.input)
-                        host->control (p.index) = p.defaultValue;
-            return host;
-        }
+        std::unique_ptr<Lv2DirectHost> instantiate() const { return Lv2BundleFixture::instantiate (portCount); }
 
         // A host that applies a preset by its port values only.
         void setPortValues (Lv2DirectHost& host, const Lv2Preset& preset) const

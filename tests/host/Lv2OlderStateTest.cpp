@@ -91,16 +91,7 @@ namespace
             return 0;
         }
 
-        // A host starts every input control port at its default.
-        std::unique_ptr<Lv2DirectHost> instantiate() const
-        {
-            auto host = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
-            if (host->instantiated())
-                for (const auto& p : ports)
-                    if (p.input)
-                        host->control (p.index) = p.defaultValue;
-            return host;
-        }
+        std::unique_ptr<Lv2DirectHost> instantiate() const { return Lv2BundleFixture::instantiate (portCount); }
 
         // A fresh instance whose ports hold an older state's values, changed as given.
         std::vector<float> renderAt (const OlderState& older, const std::map<juce::String, float>& changes) const
