@@ -7,6 +7,7 @@
 #include "host/Lilv.h"
 #include "host/Lv2DirectHost.h"
 #include "host/SpawnedProcess.h"
+#include "host/WavFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
@@ -24,6 +25,8 @@ namespace
 {
     constexpr double rate = 48000.0;
     constexpr const char* pluginUri = "https://velkorin.example/plugins/vlk-brisemont";
+    // Far beyond any render here: a wrongly written file is not read whole.
+    constexpr juce::int64 maxFileSamples = 10000000;
 
     // Compressing hard, so a setting that did not reach the plug-in shows.
     struct Setting
@@ -51,31 +54,6 @@ namespace
             b.setSample (0, i, step * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t));
             b.setSample (1, i, 0.6f * step * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * t));
         }
-        return b;
-    }
-
-    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& b)
-    {
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-        if (stream == nullptr)
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release();
-        return writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
-
-    std::optional<juce::AudioBuffer<float>> readWav (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->lengthInSamples > 10000000)
-            return std::nullopt;
-        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
         return b;
     }
 
@@ -118,7 +96,7 @@ TEST (Lv2CommandLineHosts, GStreamerLv2applyAndEcasoundRenderAsTheVst3Does)
 
     const auto input = folder.getChildFile ("in.wav");
     const auto signal = testSignal();
-    ASSERT_TRUE (writeWav (input, signal));
+    ASSERT_TRUE (writeWav (input, rate, signal));
 
     // The latency at this rate, as the LV2 reports it on its port.
     int latency = 0;
@@ -142,7 +120,7 @@ TEST (Lv2CommandLineHosts, GStreamerLv2applyAndEcasoundRenderAsTheVst3Does)
         const auto log = folder.getChildFile ("vst3.txt");
         ASSERT_EQ (run (command, log), 0) << log.loadFileAsString();
     }
-    const auto vst3 = readWav (reference);
+    const auto vst3 = readWav (reference, maxFileSamples);
     ASSERT_TRUE (vst3.has_value());
     ASSERT_EQ (vst3->getNumSamples(), signal.getNumSamples());
 
@@ -208,7 +186,7 @@ TEST (Lv2CommandLineHosts, GStreamerLv2applyAndEcasoundRenderAsTheVst3Does)
         ASSERT_TRUE (juce::File (host.command.front()).existsAsFile()) << host.command.front() << " is not installed";
         ASSERT_EQ (run (host.command, log), 0) << log.loadFileAsString();
 
-        const auto rendered = readWav (juce::File (host.output));
+        const auto rendered = readWav (juce::File (host.output), maxFileSamples);
         ASSERT_TRUE (rendered.has_value()) << "no output file";
         ASSERT_EQ (rendered->getNumChannels(), 2);
         ASSERT_GE (rendered->getNumSamples(), signal.getNumSamples());

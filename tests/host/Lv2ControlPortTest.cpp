@@ -6,9 +6,8 @@
 
 #include "host/FactoryPrograms.h"
 #include "host/HostedPlugin.h"
-#include "host/Lilv.h"
+#include "host/Lv2BundleFixture.h"
 #include "host/Lv2DirectHost.h"
-#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -186,29 +185,10 @@ namespace
         return 9;
     }
 
-    class Lv2ControlPorts : public ::testing::Test
+    class Lv2ControlPorts : public Lv2BundleFixture
     {
     protected:
-        void SetUp() override
-        {
-            ASSERT_TRUE (home.redirectsApplicationData());
-            ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
-            Lv2BundleView bundle (lilv);
-            ASSERT_TRUE (bundle.found());
-            ports = bundle.controlPorts();
-            presets = bundle.presets();
-        }
-
-        // A host starts every input control port at its default.
-        std::unique_ptr<Lv2DirectHost> instantiate()
-        {
-            auto host = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
-            if (host->instantiated())
-                for (const auto& p : ports)
-                    if (p.input)
-                        host->control (p.index) = p.defaultValue;
-            return host;
-        }
+        std::unique_ptr<Lv2DirectHost> instantiate() const { return Lv2BundleFixture::instantiate (portCount); }
 
         // A host that applies a preset by its port values only.
         void setPortValues (Lv2DirectHost& host, const Lv2Preset& preset) const
@@ -225,11 +205,6 @@ namespace
                     return &p;
             return nullptr;
         }
-
-        TempHome home;
-        Lilv lilv;
-        std::vector<Lv2ControlPort> ports;
-        std::vector<Lv2Preset> presets;
     };
 } // namespace
 

@@ -9,10 +9,9 @@
 // word that they do). Each must play its values after every save and reopen,
 // and the host's first change of a control must be heard at once.
 
-#include "host/Lilv.h"
+#include "host/Lv2BundleFixture.h"
 #include "host/Lv2DirectHost.h"
 #include "host/Lv2StateFolder.h"
-#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -68,17 +67,13 @@ namespace
         return rmsDb (d, from) - rmsDb (reference, from);
     }
 
-    class Lv2OlderStates : public ::testing::Test
+    class Lv2OlderStates : public Lv2BundleFixture
     {
     protected:
         void SetUp() override
         {
-            ASSERT_TRUE (home.redirectsApplicationData());
-            ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
-            Lv2BundleView bundle (lilv);
-            ASSERT_TRUE (bundle.found());
-            ports = bundle.controlPorts();
-            for (const auto& preset : bundle.presets())
+            ASSERT_NO_FATAL_FAILURE (Lv2BundleFixture::SetUp());
+            for (const auto& preset : presets)
                 if (preset.label == "Drum Bus - Smasher")
                     saved = preset.portValues;
             ASSERT_FALSE (saved.empty()) << "no factory preset \"Drum Bus - Smasher\"";
@@ -96,16 +91,7 @@ namespace
             return 0;
         }
 
-        // A host starts every input control port at its default.
-        std::unique_ptr<Lv2DirectHost> instantiate() const
-        {
-            auto host = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
-            if (host->instantiated())
-                for (const auto& p : ports)
-                    if (p.input)
-                        host->control (p.index) = p.defaultValue;
-            return host;
-        }
+        std::unique_ptr<Lv2DirectHost> instantiate() const { return Lv2BundleFixture::instantiate (portCount); }
 
         // A fresh instance whose ports hold an older state's values, changed as given.
         std::vector<float> renderAt (const OlderState& older, const std::map<juce::String, float>& changes) const
@@ -136,9 +122,6 @@ namespace
             return reopened;
         }
 
-        TempHome home;
-        Lilv lilv;
-        std::vector<Lv2ControlPort> ports;
         std::map<juce::String, float> saved;
         // Long enough for two instances' different pasts to die out.
         const std::vector<float> signal = sine (96000);

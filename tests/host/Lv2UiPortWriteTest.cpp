@@ -71,6 +71,100 @@ namespace
                 return false;
         return true;
     }
+
+    // The window a host gives the UI as its parent.
+    struct ParentWindow
+    {
+        Display* display = nullptr;
+        Window window = 0;
+
+        void open()
+        {
+            display = XOpenDisplay (nullptr);
+            ASSERT_NE (display, nullptr);
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+            UiTestWindow::settleManager();
+        }
+
+        // Where the window's top left corner is on the screen, for clicks.
+        juce::Point<int> screenOrigin() const
+        {
+            Window child = 0;
+            int x = 0, y = 0;
+            XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+            return { x, y };
+        }
+
+        void close()
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    };
+
+    // The plug-in's UI opened as a host of LV2's C interface opens it. Kept in
+    // one place, and not moved once opened: the UI may keep the map feature.
+    struct HostedUi
+    {
+        const LV2UI_Descriptor* ui = nullptr;
+        LV2UI_Handle handle = nullptr;
+        const LV2UI_Idle_Interface* idle = nullptr;
+        LV2_URID_Map map {};
+        LV2UI_Widget widget = nullptr;
+
+        void findDescriptor (Lv2DirectHost& host)
+        {
+            using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
+            auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host.getFunction ("lv2ui_descriptor"));
+            ASSERT_NE (uiEntry, nullptr);
+            ui = uiEntry (0);
+            ASSERT_NE (ui, nullptr);
+        }
+
+        void instantiate (Lv2DirectHost& host, Window parent, LV2UI_Write_Function write, LV2UI_Controller controller)
+        {
+            map = { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
+            const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
+            const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+            const LV2_Feature mapFeature { LV2_URID__map, &map };
+            const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+            const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
+            const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
+            handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, controller,
+                                      &widget, features);
+            ASSERT_NE (handle, nullptr);
+        }
+
+        void findIdle()
+        {
+            idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+            ASSERT_NE (idle, nullptr);
+        }
+
+        // The host's UI thread.
+        void idleFor (int calls) const
+        {
+            for (int i = 0; i < calls; ++i)
+            {
+                idle->idle (handle);
+                juce::Thread::sleep (2);
+            }
+        }
+
+        bool idleUntil (const std::function<bool()>& done) const
+        {
+            const auto end = juce::Time::getMillisecondCounter() + 20000;
+            while (! done() && juce::Time::getMillisecondCounter() < end)
+                idleFor (1);
+            return done();
+        }
+
+        void tellPort (uint32_t port, const float& value) const { ui->port_event (handle, port, sizeof (float), 0, &value); }
+
+        void cleanup() const { ui->cleanup (handle); }
+    };
 } // namespace
 
 TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwnChangeWins)
@@ -97,27 +191,11 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     // Low enough that the signal below is compressed whenever it is not bypassed.
     ports.values[thresholdPort] = host.control (thresholdPort) = -40.0f;
 
-    using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
-    auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host.getFunction ("lv2ui_descriptor"));
-    ASSERT_NE (uiEntry, nullptr);
-    const auto* ui = uiEntry (0);
-    ASSERT_NE (ui, nullptr);
+    HostedUi ui;
+    ASSERT_NO_FATAL_FAILURE (ui.findDescriptor (host));
+    ParentWindow parent;
+    ASSERT_NO_FATAL_FAILURE (parent.open());
 
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
-    UiTestWindow::settleManager();
-
-    LV2_URID_Map map { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
-    const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
-    const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-    const LV2_Feature mapFeature { LV2_URID__map, &map };
-    const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
-
-    LV2UI_Widget widget = nullptr;
     const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
     {
         auto& p = *static_cast<HostPorts*> (controller);
@@ -131,33 +209,11 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
                 p.values[port] = value;
         }
     };
-    const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
-    auto* handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, &ports,
-                                    &widget, features);
-    ASSERT_NE (handle, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
-    ASSERT_NE (idle, nullptr);
+    ASSERT_NO_FATAL_FAILURE (ui.instantiate (host, parent.window, write, &ports));
+    ASSERT_NO_FATAL_FAILURE (ui.findIdle());
 
-    // The host's UI thread, and no block at all until the save.
-    const auto idleFor = [&] (int calls)
-    {
-        for (int i = 0; i < calls; ++i)
-        {
-            idle->idle (handle);
-            juce::Thread::sleep (2);
-        }
-    };
-    const auto idleUntil = [&] (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            idleFor (1);
-        return done();
-    };
-    const auto tellUi = [&] (uint32_t port)
-    {
-        ui->port_event (handle, port, sizeof (float), 0, &ports.values[port]);
-    };
+    // No block at all until the save.
+    const auto tellUi = [&] (uint32_t port) { ui.tellPort (port, ports.values[port]); };
 
     // The host tells the UI what every port holds, as hosts do on opening it:
     // nothing of that is news to write back.
@@ -165,11 +221,8 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
         if (p.input)
             tellUi (p.index);
 
-    Window child = 0;
-    int x = 0, y = 0;
-    XTranslateCoordinates (display, parent, DefaultRootWindow (display), 0, 0, &x, &y, &child);
-    const auto button = bypassButtonBounds + juce::Point<int> (x, y);
-    ASSERT_TRUE (X11Probe::waitForStillPicture (button, [&] { idleFor (10); }))
+    const auto button = bypassButtonBounds + parent.screenOrigin();
+    ASSERT_TRUE (X11Probe::waitForStillPicture (button, [&] { ui.idleFor (10); }))
         << "the editor did not show its BYPASS button";
     EXPECT_TRUE (ports.writesFromUi.empty()) << "the UI wrote values the host's ports held already";
 
@@ -181,11 +234,11 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
         SCOPED_TRACE (expected);
         ports.writesFromUi.clear();
         X11Probe::click (button.getCentre());
-        EXPECT_TRUE (idleUntil ([&]
-                                {
-                                    const auto& w = ports.writesFromUi;
-                                    return std::find (w.begin(), w.end(), std::make_pair (bypassPort, expected)) != w.end();
-                                }))
+        EXPECT_TRUE (ui.idleUntil ([&]
+                                   {
+                                       const auto& w = ports.writesFromUi;
+                                       return std::find (w.begin(), w.end(), std::make_pair (bypassPort, expected)) != w.end();
+                                   }))
             << "the UI did not write the click's value; the host's port holds " << ports.values[bypassPort];
         EXPECT_EQ (ports.values[bypassPort], expected);
         X11Probe::movePointer ({ 5, 5 });
@@ -215,7 +268,7 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     ports.writesFromUi.clear();
     ports.values[bypassPort] = 0.0f;
     tellUi (bypassPort);
-    idleFor (40);
+    ui.idleFor (40);
     EXPECT_EQ (ports.values[bypassPort], 0.0f);
     for (const auto& [port, value] : ports.writesFromUi)
         EXPECT_NE (port, bypassPort) << "the UI wrote " << value << " over the host's change";
@@ -246,10 +299,10 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
         X11Probe::movePointer ({ 5, 5 });
         for (int told = 1; told <= refusal.drops; ++told)
         {
-            ASSERT_TRUE (idleUntil ([&] { return countWrites (refusal.clicked) == told; })) << "the UI did not write the click's value";
+            ASSERT_TRUE (ui.idleUntil ([&] { return countWrites (refusal.clicked) == told; })) << "the UI did not write the click's value";
             tellUi (bypassPort);
         }
-        idleFor (40);
+        ui.idleFor (40);
         EXPECT_EQ (ports.values[bypassPort], refusal.plays);
         EXPECT_EQ (countWrites (refusal.clicked), 2) << "the UI wrote the change too often or too seldom";
         host.control (bypassPort) = ports.values[bypassPort];
@@ -258,9 +311,8 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     }
     ports.dropsLeft = 0;
 
-    ui->cleanup (handle);
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
+    ui.cleanup();
+    parent.close();
 }
 
 // A state saved by an earlier build, reopened by a host whose ports stand at
@@ -323,12 +375,8 @@ TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTh
         return h;
     };
 
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
-    UiTestWindow::settleManager();
+    ParentWindow parent;
+    ASSERT_NO_FATAL_FAILURE (parent.open());
 
     for (const auto* folder : { "properties-build", "first-ports-build" })
     {
@@ -364,38 +412,23 @@ TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTh
             if (p.input)
                 ports.values[p.index] = host->control (p.index);
 
-        using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
-        auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host->getFunction ("lv2ui_descriptor"));
-        ASSERT_NE (uiEntry, nullptr);
-        const auto* ui = uiEntry (0);
-        ASSERT_NE (ui, nullptr);
+        HostedUi ui;
+        ASSERT_NO_FATAL_FAILURE (ui.findDescriptor (*host));
 
-        LV2_URID_Map map { host.get(), [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
-        const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host->getHandle() };
-        const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-        const LV2_Feature mapFeature { LV2_URID__map, &map };
-        const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-        const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
-
-        LV2UI_Widget widget = nullptr;
         const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
         {
             auto& p = *static_cast<Ports*> (controller);
             if (protocol == 0 && size == sizeof (float) && ! p.settingUp)
                 p.values[port] = *static_cast<const float*> (buffer);
         };
-        const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
-        auto* handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, &ports,
-                                        &widget, features);
-        ASSERT_NE (handle, nullptr);
+        ASSERT_NO_FATAL_FAILURE (ui.instantiate (*host, parent.window, write, &ports));
         ports.settingUp = false;
-        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
-        ASSERT_NE (idle, nullptr);
+        ASSERT_NO_FATAL_FAILURE (ui.findIdle());
 
         // The host tells the new UI what every port holds.
         for (const auto& p : controlPorts)
             if (p.input)
-                ui->port_event (handle, p.index, sizeof (float), 0, &ports.values[p.index]);
+                ui.tellPort (p.index, ports.values[p.index]);
 
         const auto portsHoldTheSavedValues = [&]
         {
@@ -404,12 +437,7 @@ TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTh
                     return false;
             return true;
         };
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-        while (! portsHoldTheSavedValues() && juce::Time::getMillisecondCounter() < end)
-        {
-            idle->idle (handle);
-            juce::Thread::sleep (2);
-        }
+        ui.idleUntil (portsHoldTheSavedValues);
         for (const auto& [port, value] : values)
             EXPECT_EQ (ports.values[port], value) << "port " << port << " was not told the value the state holds";
 
@@ -420,7 +448,7 @@ TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTh
         EXPECT_LT (differenceDb (render (*host), expected), -60.0) << "the editor's opening changed what plays";
 
         const auto state = host->saveState();
-        ui->cleanup (handle);
+        ui.cleanup();
         auto reopened = instantiate();
         ASSERT_TRUE (reopened->restoreState (state));
         for (const auto& [port, value] : ports.values)
@@ -428,8 +456,7 @@ TEST (Lv2UiPortWrite, AnOlderStateKeepsItsValuesAsTheEditorOpensAndTellsThemToTh
         EXPECT_LT (differenceDb (render (*reopened), expected), -60.0) << "the reopened session lost the values";
     }
 
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
+    parent.close();
 }
 
 // A new instance starts where the host's controls stand, at the factory
@@ -466,77 +493,40 @@ TEST (Lv2UiPortWrite, TheDefaultEntryGivesTheSavedDefaultInANewInstance)
     const auto signal = sine (512);
     host.render (signal, 256);
 
-    using UiDescriptorFunction = const LV2UI_Descriptor* (*) (uint32_t);
-    auto* uiEntry = reinterpret_cast<UiDescriptorFunction> (host.getFunction ("lv2ui_descriptor"));
-    ASSERT_NE (uiEntry, nullptr);
-    const auto* ui = uiEntry (0);
-    ASSERT_NE (ui, nullptr);
+    HostedUi ui;
+    ASSERT_NO_FATAL_FAILURE (ui.findDescriptor (host));
+    ParentWindow parent;
+    ASSERT_NO_FATAL_FAILURE (parent.open());
 
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
-    UiTestWindow::settleManager();
-
-    LV2_URID_Map map { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
-    const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
-    const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
-    const LV2_Feature mapFeature { LV2_URID__map, &map };
-    const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-    const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
-
-    LV2UI_Widget widget = nullptr;
     const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
     {
         if (protocol == 0 && size == sizeof (float))
             static_cast<HostPorts*> (controller)->values[port] = *static_cast<const float*> (buffer);
     };
-    const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
-    auto* handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, &ports,
-                                    &widget, features);
-    ASSERT_NE (handle, nullptr);
-    const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
-    ASSERT_NE (idle, nullptr);
+    ASSERT_NO_FATAL_FAILURE (ui.instantiate (host, parent.window, write, &ports));
+    ASSERT_NO_FATAL_FAILURE (ui.findIdle());
     for (const auto& p : controlPorts)
         if (p.input)
-            ui->port_event (handle, p.index, sizeof (float), 0, &ports.values[p.index]);
+            ui.tellPort (p.index, ports.values[p.index]);
 
-    const auto idleFor = [&] (int calls)
-    {
-        for (int i = 0; i < calls; ++i)
-        {
-            idle->idle (handle);
-            juce::Thread::sleep (2);
-        }
-    };
-    const auto idleUntil = [&] (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 20000;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            idleFor (1);
-        return done();
-    };
 
     // The preset box, 66 to 280 pixels in along the editor's tool bar.
-    Window child = 0;
-    int x = 0, y = 0;
-    XTranslateCoordinates (display, parent, DefaultRootWindow (display), 0, 0, &x, &y, &child);
-    const juce::Rectangle<int> box { x + 66, y + 3, 214, 22 };
-    ASSERT_TRUE (X11Probe::waitForStillPicture (box, [&] { idleFor (10); })) << "the editor did not show its preset box";
+    const auto origin = parent.screenOrigin();
+    const juce::Rectangle<int> box { origin.x + 66, origin.y + 3, 214, 22 };
+    ASSERT_TRUE (X11Probe::waitForStillPicture (box, [&] { ui.idleFor (10); })) << "the editor did not show its preset box";
     EXPECT_EQ (ports.values[thresholdPort], 0.0f) << "a new instance does not start at the host's controls";
 
     // The box's menu, a window of the process's own taller than any tooltip.
     const auto windowsBefore = X11Probe::windowsOfProcess ((long) ::getpid());
     X11Probe::click ({ box.getX() + 54, box.getCentreY() });
-    ASSERT_TRUE (idleUntil ([&]
-                            {
-                                for (const auto w : X11Probe::windowsOfProcess ((long) ::getpid()))
-                                    if (std::find (windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end())
-                                        if (const auto placement = X11Probe::placementOf (w); placement.viewable && placement.screenBounds.getHeight() > 150)
-                                            return true;
-                                return false;
-                            }))
+    ASSERT_TRUE (ui.idleUntil ([&]
+                               {
+                                   for (const auto w : X11Probe::windowsOfProcess ((long) ::getpid()))
+                                       if (std::find (windowsBefore.begin(), windowsBefore.end(), w) == windowsBefore.end())
+                                           if (const auto placement = X11Probe::placementOf (w); placement.viewable && placement.screenBounds.getHeight() > 150)
+                                               return true;
+                                   return false;
+                               }))
         << "the preset box's menu did not open";
 
     // Off the menu, the pointer selects no entry: the first Down selects the
@@ -544,12 +534,11 @@ TEST (Lv2UiPortWrite, TheDefaultEntryGivesTheSavedDefaultInANewInstance)
     X11Probe::movePointer ({ 5, 5 });
     juce::ChildProcess keys;
     ASSERT_TRUE (keys.start (juce::StringArray { "xdotool", "key", "--delay", "100", "Down", "Return" }));
-    idleUntil ([&] { return ! keys.isRunning(); });
+    ui.idleUntil ([&] { return ! keys.isRunning(); });
 
-    EXPECT_TRUE (idleUntil ([&] { return ports.values[thresholdPort] == -10.0f && ports.values[20] == 4.0f; }))
+    EXPECT_TRUE (ui.idleUntil ([&] { return ports.values[thresholdPort] == -10.0f && ports.values[20] == 4.0f; }))
         << "the host's ports hold Threshold " << ports.values[thresholdPort] << " dB, Out Gain " << ports.values[20] << " dB";
 
-    ui->cleanup (handle);
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
+    ui.cleanup();
+    parent.close();
 }

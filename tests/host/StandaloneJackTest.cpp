@@ -7,6 +7,7 @@
 #include "host/JackLoopClient.h"
 #include "host/JackServer.h"
 #include "host/SpawnedProcess.h"
+#include "host/WavFiles.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 #include "support/UiTestWindow.h"
@@ -104,33 +105,6 @@ namespace
         return b;
     }
 
-    // 32-bit float, so the file holds exactly the samples played.
-    bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& b)
-    {
-        file.deleteFile();
-        std::unique_ptr<juce::OutputStream> stream (file.createOutputStream().release());
-        if (stream == nullptr)
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release();
-        return writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-    }
-
-    std::optional<juce::AudioBuffer<float>> readWav (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return std::nullopt;
-        juce::AudioBuffer<float> b ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-        return b;
-    }
-
     // The host tool's output, once it ended well; nullopt otherwise.
     std::optional<juce::String> runHostTool (const std::vector<std::string>& arguments, const juce::File& output)
     {
@@ -207,7 +181,7 @@ TEST (StandaloneJack, PlaysThroughItsPortsAsTheVst3Renders)
 
     const auto signal = testSignal (sampleRate * 2);
     const auto input = home.getFolder().getChildFile ("in.wav");
-    ASSERT_TRUE (writeWav (input, signal));
+    ASSERT_TRUE (writeWav (input, sampleRate, signal));
 
     struct Case
     {

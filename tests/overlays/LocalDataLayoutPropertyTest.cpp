@@ -248,21 +248,6 @@ namespace
         return {};
     }
 
-    std::map<std::string, std::string> entriesOf (const juce::File& package)
-    {
-        std::map<std::string, std::string> entries;
-        juce::ZipFile zip (package);
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-        {
-            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-            juce::MemoryBlock m;
-            if (in != nullptr)
-                in->readIntoMemoryBlock (m);
-            entries[zip.getEntry (i)->filename.toStdString()] = std::string ((const char*) m.getData(), m.getSize());
-        }
-        return entries;
-    }
-
     // The part of a home picture under a folder (relative to home), renamed
     // relative to that folder.
     Tree under (const Tree& tree, const std::string& prefix)
@@ -364,7 +349,7 @@ TEST (LocalDataLayouts, ExportAndImportChangeNothingOutsideTheDataFolderAndItsBa
         }
 
         const auto forbidden = forbiddenFolders (l);
-        auto entries = entriesOf (exported);
+        auto entries = entriesOf<std::string> (exported);
         for (const auto& [name, content] : entries)
         {
             EXPECT_EQ (wrongEntry (name, l, forbidden), "");

@@ -11,9 +11,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 #include <dirent.h>
@@ -130,6 +132,28 @@ namespace LocalDataTest
         if (bytes.empty()) // replaceWithData deletes the file instead
             return (! f.exists() || f.deleteFile()) && f.create().wasOk();
         return f.replaceWithData (bytes.data(), bytes.size());
+    }
+
+    // Every entry of a zip by name, with its content. Name is std::string or
+    // juce::String, whichever the test compares the names with.
+    template <typename Name>
+    std::map<Name, std::string> entriesOf (const juce::File& package)
+    {
+        std::map<Name, std::string> entries;
+        juce::ZipFile zip (package);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+            juce::MemoryBlock m;
+            if (in != nullptr)
+                in->readIntoMemoryBlock (m);
+            const auto& name = zip.getEntry (i)->filename;
+            if constexpr (std::is_same_v<Name, std::string>)
+                entries[name.toStdString()] = std::string ((const char*) m.getData(), m.getSize());
+            else
+                entries[name] = std::string ((const char*) m.getData(), m.getSize());
+        }
+        return entries;
     }
 
     //==============================================================================

@@ -556,22 +556,6 @@ TEST_F (LocalDataPageWithZenity, ExportStartsOnTheDesktopWithNoNameAndSavesAZip)
 //==============================================================================
 namespace
 {
-    // Every entry of a zip by name, with its content.
-    std::map<juce::String, std::string> entriesOf (const juce::File& package)
-    {
-        std::map<juce::String, std::string> entries;
-        juce::ZipFile zip (package);
-        for (int i = 0; i < zip.getNumEntries(); ++i)
-        {
-            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-            juce::MemoryBlock m;
-            if (in != nullptr)
-                in->readIntoMemoryBlock (m);
-            entries[zip.getEntry (i)->filename] = std::string ((const char*) m.getData(), m.getSize());
-        }
-        return entries;
-    }
-
     std::string contentOf (const juce::File& f)
     {
         juce::MemoryBlock m;
@@ -661,7 +645,7 @@ TEST_F (LocalDataPageWithZenity, ExportAndImportThroughLinksKeepTheLinks)
         waitForOutcome ("Local data export complete");
         answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
 
-        const auto entries = entriesOf (package);
+        const auto entries = entriesOf<juce::String> (package);
         EXPECT_EQ (entries.size(), 3u);
         EXPECT_EQ (entries.count ("global.conf"), 1u);
         EXPECT_EQ (entries.count ("presets/mine.conf"), 1u);
@@ -1065,7 +1049,7 @@ TEST_F (LocalDataPage, ExportNeverTakesTheBackupThroughAShortcutAndImportKeepsTh
     choose (package, "Save");
     answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
 
-    for (const auto& [name, content] : entriesOf (package))
+    for (const auto& [name, content] : entriesOf<juce::String> (package))
     {
         EXPECT_FALSE (name.startsWith ("old")) << name;
         EXPECT_FALSE (name.endsWith (".lock")) << name;
