@@ -3,8 +3,10 @@
 # of their own and runs the concurrency tests (two instances with audio,
 # automation and state threads; the state manager's lock order; the built
 # LV2 saved while its blocks run; what a host reads after a program change
-# or a restore, with the plug-in's message loop held back or not). Arguments
-# replace the test selection and go to ctest, e.g. tools/tsan.sh -R Preset
+# or a restore, with the plug-in's message loop held back or not; the calls
+# that reach a host of the suite's own, with an editor opened on its thread)
+# under Xvfb and a window manager, as tools/test.sh does. Arguments replace
+# the test selection and go to ctest, e.g. tools/tsan.sh -R Preset
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 BUILD_DIR="${VLK_TSAN_BUILD_DIR:-$REPO_ROOT/build-tsan}"
@@ -12,17 +14,25 @@ BUILD_DIR="${VLK_TSAN_BUILD_DIR:-$REPO_ROOT/build-tsan}"
 install_dependencies
 configure -DVLK_THREAD_SANITIZER=ON -DVLK_BUILD_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_tests vlk_product_tests \
-    VLKBrisemont_LV2 vlk_host_tests
+    VLKBrisemont_LV2 vlk_host_tests vlk_host_window_tests
 
 # By default only the tests written to race threads against each other: the
 # other tests of these programs take about 25 minutes more under the
 # sanitizer, and when last run it reported nothing in them.
 if [ $# -eq 0 ]; then
-    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun|HostParameterSync|ValidatorProgramChange|HeldBackTelling|HostNews'
+    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun|HostParameterSync|ValidatorProgramChange|HeldBackTelling|HostNews|FrameworkProcessorTest|HostCallback\.'
 fi
 
 say "Running under ThreadSanitizer: $*"
 # A report makes the test's process exit non-zero, so ctest fails it.
 HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
 TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(jobs)" "$@"
+xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    j=$1
+    shift
+    ctest --test-dir "$0" --output-on-failure -j"$j" "$@"
+    rc=$?
+    kill $wm 2>/dev/null
+    exit $rc' "$BUILD_DIR" "$(jobs)" "$@"
