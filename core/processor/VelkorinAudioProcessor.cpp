@@ -190,6 +190,7 @@ void VelkorinAudioProcessor::prepareToPlay (double sampleRate, int maximumExpect
                     juce::jmax (1, maximumExpectedSamplesPerBlock));
 
     roundRobinCounter = 0;
+    blockRanSincePrepare.store (false);
     prepared.store (true);
 }
 
@@ -270,6 +271,7 @@ void VelkorinAudioProcessor::hostBlockEnds (std::uint32_t number) noexcept
         return adapter == nullptr || adapter->trySendValueChangedMessageToListeners (adapter->getValue()); });
 
     hostEchoGuard.blockEnds (number);
+    blockRanSincePrepare.store (true);
 }
 
 void VelkorinAudioProcessor::processFloatAsDouble (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, bool bypassed)
@@ -556,6 +558,15 @@ void VelkorinAudioProcessor::deliverMetaParameters()
 
 bool VelkorinAudioProcessor::isAudioRunning() const noexcept
 {
+    // Until the first block after preparation there is no block to spread
+    // changes over, and what a restore or program change set there must play
+    // whole from the first frame, as it does before preparation. An LV2 host
+    // restores a session or a preset there: the LV2 client prepares when the
+    // host instantiates, before the restore (JUCE's LV2 hosting makes a new
+    // instance and restores into it in every prepareToPlay).
+    if (! blockRanSincePrepare.load())
+        return false;
+
     // REAPER knows better than the preparation state: it stops audio without
     // releasing the plug-in.
     if (const auto* reaper = playHeadWrapper.getReaperExtensions())

@@ -208,6 +208,8 @@ public:
     std::atomic<double> preparedSampleRate { 44100.0 };
     // True between the end of prepareToPlay and the next releaseResources.
     std::atomic<bool> prepared { false };
+    // A process call has ended since the last prepareToPlay.
+    std::atomic<bool> blockRanSincePrepare { false };
     // Whether an editor was open at the last prepareToPlay; the editor tests
     // and clears it.
     std::atomic<bool> preparedWithEditor { false };
@@ -234,7 +236,8 @@ private:
     // when it was set. True when delivered.
     bool deliverParameter (int index);
     void deliverMetaParameters();
-    // Audio is running as far as the dispatch limit is concerned.
+    // Audio is running as far as the dispatch limit is concerned: prepared
+    // (or REAPER says so) and a block has run since the preparation.
     bool isAudioRunning() const noexcept;
     float toHostValue (int index, float position) const;
     // Tells the host every value whose PendingHost bit is set, clearing it.

@@ -177,7 +177,11 @@ TEST (HostTool, RendersTheProgramItWasGivenInBothFormats)
 {
     // JUCE's LV2 hosting lists the bundle's presets in an order of its own
     // that changes from run to run: a program number must still reach the
-    // plug-in as that program, as it does through the VST3.
+    // plug-in as that program, as it does through the VST3. It also makes a
+    // new instance in prepareToPlay and restores the program into it before
+    // the first block; at short block lengths, where the plug-in hands only
+    // a few changed values per block to its signal path while audio runs,
+    // the program must still play whole from the first frame.
     TempHome home;
     ASSERT_TRUE (home.redirectsApplicationData());
     const auto input = home.getFolder().getChildFile ("in.wav");
@@ -189,16 +193,19 @@ TEST (HostTool, RendersTheProgramItWasGivenInBothFormats)
     {
         std::string program;
         int factory;
+        int block; // 0: the tool's own
     };
     std::vector<Case> cases;
-    for (int n = 0; n < (int) programs.size(); ++n)
-        cases.push_back ({ std::to_string (n), n });
-    cases.push_back ({ programs[6].name.toStdString(), 6 });
-    cases.push_back ({ programs[9].name.toStdString(), 9 });
+    for (const int block : { 0, 64 })
+        for (int n = 0; n < (int) programs.size(); ++n)
+            cases.push_back ({ std::to_string (n), n, block });
+    cases.push_back ({ programs[6].name.toStdString(), 6, 0 });
+    cases.push_back ({ programs[6].name.toStdString(), 6, 128 });
+    cases.push_back ({ programs[9].name.toStdString(), 9, 0 });
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.program);
+        SCOPED_TRACE (c.program + (c.block > 0 ? ", blocks of " + std::to_string (c.block) : std::string()));
         const auto name = programs[(size_t) c.factory].name;
         std::unique_ptr<juce::AudioBuffer<float>> rendered[2];
 
@@ -206,13 +213,13 @@ TEST (HostTool, RendersTheProgramItWasGivenInBothFormats)
         {
             SCOPED_TRACE (formatName (format));
             const auto output = home.getFolder().getChildFile (juce::String ("out-") + formatName (format) + ".wav");
+            std::vector<std::string> arguments { "render", format == Format::vst3 ? VLK_BUILT_VST3 : VLK_BUILT_LV2,
+                                                 input.getFullPathName().toStdString(), output.getFullPathName().toStdString(),
+                                                 "--program", c.program };
+            if (c.block > 0)
+                arguments.insert (arguments.end(), { "--block", std::to_string (c.block) });
             juce::String printed;
-            ASSERT_EQ (runHostTool ({ "render", format == Format::vst3 ? VLK_BUILT_VST3 : VLK_BUILT_LV2,
-                                      input.getFullPathName().toStdString(), output.getFullPathName().toStdString(),
-                                      "--program", c.program },
-                                    home.getFolder().getChildFile ("render.txt"), printed),
-                       0)
-                << printed;
+            ASSERT_EQ (runHostTool (arguments, home.getFolder().getChildFile ("render.txt"), printed), 0) << printed;
             EXPECT_TRUE (juce::StringArray::fromLines (printed).contains ("program: " + name)) << printed;
             rendered[format == Format::vst3 ? 0 : 1] = readWav (output);
             ASSERT_NE (rendered[format == Format::vst3 ? 0 : 1], nullptr);

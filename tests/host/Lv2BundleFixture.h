@@ -28,9 +28,12 @@ namespace vlk::test
         }
 
         // A host starts every input control port at its default.
-        std::unique_ptr<Lv2DirectHost> instantiate (uint32_t portCount) const
+        std::unique_ptr<Lv2DirectHost> instantiate (uint32_t portCount,
+                                                    int64_t maxBlockLength = Lv2DirectHost::Setup {}.maxBlockLength) const
         {
-            auto host = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
+            Lv2DirectHost::Setup setup;
+            setup.maxBlockLength = maxBlockLength;
+            auto host = std::make_unique<Lv2DirectHost> (setup, portCount);
             if (host->instantiated())
                 for (const auto& p : ports)
                     if (p.input)

@@ -121,19 +121,20 @@ namespace
 
     // The same signal through the built VST3 in JUCE's hosting: the plug-in's
     // own reading of a value or a program, against which the ports are judged.
-    std::vector<float> renderVst3 (const std::function<void (juce::AudioPluginInstance&)>& set, const std::vector<float>& signal)
+    std::vector<float> renderVst3 (const std::function<void (juce::AudioPluginInstance&)>& set, const std::vector<float>& signal,
+                                   int blockLength = block)
     {
-        auto plugin = loadBuiltPlugin (Format::vst3, rate, block);
+        auto plugin = loadBuiltPlugin (Format::vst3, rate, blockLength);
         if (plugin == nullptr)
             return {};
         set (*plugin);
-        plugin->prepareToPlay (rate, block);
-        juce::AudioBuffer<float> buffer (2, block);
+        plugin->prepareToPlay (rate, blockLength);
+        juce::AudioBuffer<float> buffer (2, blockLength);
         juce::MidiBuffer midi;
         std::vector<float> out;
-        for (size_t offset = 0; offset < signal.size(); offset += (size_t) block)
+        for (size_t offset = 0; offset < signal.size(); offset += (size_t) blockLength)
         {
-            const auto frames = (int) std::min ((size_t) block, signal.size() - offset);
+            const auto frames = (int) std::min ((size_t) blockLength, signal.size() - offset);
             buffer.setSize (2, frames, false, false, true);
             for (int ch = 0; ch < 2; ++ch)
                 buffer.copyFrom (ch, 0, signal.data() + offset, frames);
@@ -188,7 +189,10 @@ namespace
     class Lv2ControlPorts : public Lv2BundleFixture
     {
     protected:
-        std::unique_ptr<Lv2DirectHost> instantiate() const { return Lv2BundleFixture::instantiate (portCount); }
+        std::unique_ptr<Lv2DirectHost> instantiate (int64_t maxBlockLength = Lv2DirectHost::Setup {}.maxBlockLength) const
+        {
+            return Lv2BundleFixture::instantiate (portCount, maxBlockLength);
+        }
 
         // A host that applies a preset by its port values only.
         void setPortValues (Lv2DirectHost& host, const Lv2Preset& preset) const
@@ -423,31 +427,53 @@ TEST_F (Lv2ControlPorts, ThresholdSetOnlyThroughItsPortCompressesAsThePluginsOwn
     }
 }
 
-TEST_F (Lv2ControlPorts, AFactoryPresetAppliedOnlyThroughItsPortValuesIsTheProgram)
+TEST_F (Lv2ControlPorts, AFactoryPresetAppliedBeforeTheFirstBlockIsTheProgramAtAnyBlockLength)
 {
     const auto signal = sine (48000, 0.7f);
 
-    for (const auto* name : { "Drum Bus - Smasher", "Mastering - Warm", "Vocal Bus - Tight" })
+    // While audio runs the plug-in hands a few changed values per block to
+    // its signal path (one per 32 frames of the host's longest block); a
+    // preset applied before the first block must play whole from its first
+    // frame, at any block length, as the VST3 plays a program chosen before
+    // it. Audacity applies a preset by its port values alone; lilv (jalv,
+    // Ardour) restores the preset's state, which names the program, and then
+    // sets its port values.
+    struct Length
     {
-        SCOPED_TRACE (name);
-        int programIndex = -1;
-        for (int i = 0; i < (int) std::size (factoryNames); ++i)
-            if (juce::String (factoryNames[i]) == name)
-                programIndex = i;
-        ASSERT_GE (programIndex, 0);
+        int64_t instanceMaximum;
+        int block;
+    };
+    const Length lengths[] = { { 512, block }, { 64, 64 }, { 128, 128 } };
 
-        const auto* preset = findPreset (name);
-        ASSERT_NE (preset, nullptr);
+    for (const auto* name : { "Drum Bus - Smasher", "Mastering - Warm", "Vocal Bus - Tight" })
+        for (const bool asLilv : { false, true })
+            for (const auto length : lengths)
+            {
+                SCOPED_TRACE (juce::String (name) + (asLilv ? ", state and port values" : ", port values only") + ", blocks of "
+                              + juce::String (length.block) + " in an instance for " + juce::String (length.instanceMaximum));
+                int programIndex = -1;
+                for (int i = 0; i < (int) std::size (factoryNames); ++i)
+                    if (juce::String (factoryNames[i]) == name)
+                        programIndex = i;
+                ASSERT_GE (programIndex, 0);
 
-        auto host = instantiate();
-        ASSERT_TRUE (host->instantiated());
-        setPortValues (*host, *preset);
-        const auto lv2 = host->render (signal, block);
+                const auto* preset = findPreset (name);
+                ASSERT_NE (preset, nullptr);
 
-        const auto vst3 = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (programIndex); }, signal);
-        ASSERT_EQ (vst3.size(), lv2.size());
-        EXPECT_LT (differenceDb (lv2, vst3), -60.0);
-    }
+                auto host = instantiate (length.instanceMaximum);
+                ASSERT_TRUE (host->instantiated());
+                if (asLilv)
+                {
+                    ASSERT_TRUE (host->restoreProgram (programIndex));
+                }
+                setPortValues (*host, *preset);
+                const auto lv2 = host->render (signal, length.block);
+
+                const auto vst3 = renderVst3 ([&] (juce::AudioPluginInstance& p) { p.setCurrentProgram (programIndex); }, signal,
+                                              length.block);
+                ASSERT_EQ (vst3.size(), lv2.size());
+                EXPECT_LT (differenceDb (lv2, vst3), -60.0);
+            }
 }
 
 // The host's control ports own the values. Hosts apply a preset or a state

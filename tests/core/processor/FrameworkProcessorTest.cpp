@@ -1226,10 +1226,16 @@ TEST_F (FrameworkProcessorTest, ReaperHostConnectsOnceAndDrivesNamesTransportAnd
         ASSERT_NE (xml->getChildByName ("param"), nullptr);
         EXPECT_EQ (xml->getChildByName ("param")->getStringAttribute ("instance"), "VLK Brisemont \"Drums\" (1)");
 
-        // REAPER tells whether audio runs: a prepared processor with audio
-        // stopped dispatches everything at once, with audio running only one
-        // parameter per 32 samples.
+        // REAPER tells whether audio runs: a prepared processor that has run
+        // a block dispatches everything at once with audio stopped, only one
+        // parameter per 32 samples with audio running.
         prepare (p, 44100.0, 64);
+        {
+            juce::AudioBuffer<float> block (2, 64);
+            block.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (block, midi);
+        }
 
         const auto dispatchAll = [&p]
         {

@@ -75,22 +75,36 @@ namespace
 
 TEST_F (ParameterDispatchTest, PerBlockLimitDependsOnBlockSizeAndWhetherAudioRuns)
 {
+    enum class Then
+    {
+        nothing,
+        released,
+        preparedAgain
+    };
+
     struct Case
     {
         const char* name;
         int blockSize; // 0: never prepared
-        bool released;
+        bool blockRun; // a block ran after the preparation
+        Then then;
         std::vector<std::vector<int>> dispatches;
     };
 
-    // Parameter 20 is the Meta one: always first, never counted.
+    // Parameter 20 is the Meta one: always first, never counted. Until the
+    // first block after a preparation (where LV2 hosts restore sessions and
+    // presets) everything goes at once too: there is no block yet to spread
+    // it over, and the restore must play whole from the first frame.
+    const auto everything = concat ({ meta }, range (0, 19));
     const std::vector<Case> cases {
-        { "512 samples: 16 per block", 512, false, { concat ({ meta }, range (0, 15)), range (16, 19), {} } },
-        { "100 samples: 3 per block", 100, false, { { meta, 0, 1, 2 }, { 3, 4, 5 } } },
-        { "32 samples: 1 per block", 32, false, { { meta, 0 }, { 1 } } },
-        { "16 samples: everything at once", 16, false, { concat ({ meta }, range (0, 19)), {} } },
-        { "never prepared: everything at once", 0, false, { concat ({ meta }, range (0, 19)), {} } },
-        { "released: everything at once", 512, true, { concat ({ meta }, range (0, 19)), {} } },
+        { "512 samples: 16 per block", 512, true, Then::nothing, { concat ({ meta }, range (0, 15)), range (16, 19), {} } },
+        { "100 samples: 3 per block", 100, true, Then::nothing, { { meta, 0, 1, 2 }, { 3, 4, 5 } } },
+        { "32 samples: 1 per block", 32, true, Then::nothing, { { meta, 0 }, { 1 } } },
+        { "16 samples: everything at once", 16, true, Then::nothing, { everything, {} } },
+        { "never prepared: everything at once", 0, false, Then::nothing, { everything, {} } },
+        { "prepared, no block yet: everything at once", 64, false, Then::nothing, { everything, {} } },
+        { "released: everything at once", 512, true, Then::released, { everything, {} } },
+        { "prepared again, no block since: everything at once", 64, true, Then::preparedAgain, { everything, {} } },
     };
 
     for (const auto& c : cases)
@@ -101,8 +115,19 @@ TEST_F (ParameterDispatchTest, PerBlockLimitDependsOnBlockSizeAndWhetherAudioRun
         if (c.blockSize > 0)
             prepare (p, 44100.0, c.blockSize);
 
-        if (c.released)
+        if (c.blockRun)
+        {
+            juce::AudioBuffer<float> buffer (2, c.blockSize);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+        }
+
+        if (c.then != Then::nothing)
             p.releaseResources();
+
+        if (c.then == Then::preparedAgain)
+            prepare (p, 44100.0, c.blockSize);
 
         p.drainPending();
         p.markAllPending();
@@ -185,11 +210,12 @@ TEST_F (ParameterDispatchTest, ALimitedChangeStillGoesOutWithinAFewBlocks)
 {
     TestProcessor p;
     prepare (p, 44100.0, 64); // 2 per block at the start, plus 2 round-robin checks
-    p.drainPending();
-    p.markAllPending();
-
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
+    buffer.clear();
+    p.processBlock (buffer, midi); // audio runs from here on
+    p.drainPending();
+    p.markAllPending();
     const auto anyPending = [&p]
     {
         for (int i = 0; i < numParameters; ++i)
