@@ -37,15 +37,6 @@ say "Running under AddressSanitizer and UBSan: $*"
 # A report ends the test's process with an error, so ctest fails it. Leak
 # checking stays off: JUCE's singletons and the X library keep memory to the
 # end on purpose.
-HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
 ASAN_OPTIONS="detect_leaks=0 abort_on_error=0 ${ASAN_OPTIONS:-}" \
 UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 ${UBSAN_OPTIONS:-}" \
-xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    j=$1
-    shift
-    ctest --test-dir "$0" --output-on-failure -j"$j" "$@"
-    rc=$?
-    kill $wm 2>/dev/null
-    exit $rc' "$BUILD_DIR" "$(jobs)" "$@"
+    ctest_with_display "$@"

@@ -75,6 +75,22 @@ configure() {
 # VLK_JOBS caps the parallel jobs (shared machines).
 jobs() { echo "${VLK_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
+# Runs ctest in $BUILD_DIR with the build's throwaway HOME, under Xvfb and a
+# window manager: real windows (menus, dialogs, tooltips) need both. The
+# arguments go to ctest; its status is the function's.
+ctest_with_display() {
+    HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
+    xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
+        openbox >/dev/null 2>&1 &
+        wm=$!
+        j=$1
+        shift
+        ctest --test-dir "$0" --output-on-failure -j"$j" "$@"
+        rc=$?
+        kill $wm 2>/dev/null
+        exit $rc' "$BUILD_DIR" "$(jobs)" "$@"
+}
+
 # Builds the given targets. The LV2 build step loads the plug-in to write its
 # manifest, and constructing the processor writes settings files, so the build
 # runs with a throwaway HOME (ccache keeps its own cache folder).

@@ -25,14 +25,5 @@ fi
 
 say "Running under ThreadSanitizer: $*"
 # A report makes the test's process exit non-zero, so ctest fails it.
-HOME="$VLK_BUILD_HOME" XDG_CONFIG_HOME="$VLK_BUILD_HOME/.config" \
 TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
-    openbox >/dev/null 2>&1 &
-    wm=$!
-    j=$1
-    shift
-    ctest --test-dir "$0" --output-on-failure -j"$j" "$@"
-    rc=$?
-    kill $wm 2>/dev/null
-    exit $rc' "$BUILD_DIR" "$(jobs)" "$@"
+    ctest_with_display "$@"
