@@ -177,6 +177,30 @@ namespace
     }
 
     // The editor's settings dialog, opened with the gear and turned to its
+    // The box titled so shows above the dialog, and stays above it when the
+    // user clicks the dialog beside the box: the window manager raises the
+    // window clicked, above a box merely kept on top.
+    void expectBoxStaysAboveTheDialogWhenItIsClicked (const juce::String& title, juce::Component& dialogWindow)
+    {
+        juce::Component::SafePointer<juce::AlertWindow> box (waitForWindow<juce::AlertWindow> (title));
+        ASSERT_NE (box, nullptr) << title;
+        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                              { return box != nullptr && X11Probe::isStackedAbove (*box, dialogWindow); },
+                                              5000));
+
+        const auto dialogArea = dialogWindow.getScreenBounds();
+        const auto boxArea = box->getScreenBounds();
+        const auto spot = boxArea.getX() - dialogArea.getX() > 20 ? juce::Point<int> (dialogArea.getX() + 10, dialogArea.getCentreY())
+                                                                  : juce::Point<int> (dialogArea.getRight() - 10, dialogArea.getCentreY());
+        ASSERT_FALSE (boxArea.contains (spot)) << boxArea.toString() << " in " << dialogArea.toString();
+        X11Probe::click (spot);
+        UiTestWindow::pump (60);
+        ASSERT_TRUE (X11Probe::syncWithManager());
+
+        ASSERT_NE (box, nullptr);
+        EXPECT_TRUE (X11Probe::isStackedAbove (*box, dialogWindow));
+    }
+
     // Local Data page as a person does; null when no dialog opened.
     SettingsOverlay* openLocalDataPage (SettingsTest::EditorHost& host)
     {
@@ -780,25 +804,9 @@ TEST_F (LocalDataPage, AMessageBoxStaysAboveItsDialogWhenTheDialogIsClicked)
     // A box the page shows: the one about missing local data.
     ASSERT_TRUE (juce::File (getDataFolderFile ("global.conf")).deleteFile());
     host.clickInDialog (d->exportButton);
-    juce::Component::SafePointer<juce::AlertWindow> box (waitForWindow<juce::AlertWindow> ("Can't find local data"));
-    ASSERT_NE (box, nullptr);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
-                                          { return box != nullptr && X11Probe::isStackedAbove (*box, dialogWindow); },
-                                          5000));
-
-    // A click on the dialog beside the box: the window manager raises the
-    // window clicked, above a box merely kept on top.
-    const auto dialogArea = dialogWindow.getScreenBounds();
-    const auto boxArea = box->getScreenBounds();
-    const auto spot = boxArea.getX() - dialogArea.getX() > 20 ? juce::Point<int> (dialogArea.getX() + 10, dialogArea.getCentreY())
-                                                              : juce::Point<int> (dialogArea.getRight() - 10, dialogArea.getCentreY());
-    ASSERT_FALSE (boxArea.contains (spot)) << boxArea.toString() << " in " << dialogArea.toString();
-    X11Probe::click (spot);
-    UiTestWindow::pump (60);
-    ASSERT_TRUE (X11Probe::syncWithManager());
-
-    ASSERT_NE (box, nullptr);
-    EXPECT_TRUE (X11Probe::isStackedAbove (*box, dialogWindow));
+    expectBoxStaysAboveTheDialogWhenItIsClicked ("Can't find local data", dialogWindow);
+    if (HasFatalFailure())
+        return;
     answerBox ("Can't find local data", "Error: Invalid local data structure.", "Ok");
 }
 
@@ -1129,23 +1137,8 @@ TEST_F (LocalDataPage, TheDeleteResultStaysAboveTheDialogWhenTheDialogIsClicked)
     answerBox ("Deletion of local data", "Do you really want to proceed?", "Yes");
     answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Yes, totally!");
 
-    juce::Component::SafePointer<juce::AlertWindow> box (waitForWindow<juce::AlertWindow> ("Local data deleted"));
-    ASSERT_NE (box, nullptr);
-    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
-                                          { return box != nullptr && X11Probe::isStackedAbove (*box, dialogWindow); },
-                                          5000));
-
-    // A click on the dialog beside the box.
-    const auto dialogArea = dialogWindow.getScreenBounds();
-    const auto boxArea = box->getScreenBounds();
-    const auto spot = boxArea.getX() - dialogArea.getX() > 20 ? juce::Point<int> (dialogArea.getX() + 10, dialogArea.getCentreY())
-                                                              : juce::Point<int> (dialogArea.getRight() - 10, dialogArea.getCentreY());
-    ASSERT_FALSE (boxArea.contains (spot)) << boxArea.toString() << " in " << dialogArea.toString();
-    X11Probe::click (spot);
-    UiTestWindow::pump (60);
-    ASSERT_TRUE (X11Probe::syncWithManager());
-
-    ASSERT_NE (box, nullptr);
-    EXPECT_TRUE (X11Probe::isStackedAbove (*box, dialogWindow));
+    expectBoxStaysAboveTheDialogWhenItIsClicked ("Local data deleted", dialogWindow);
+    if (HasFatalFailure())
+        return;
     answerBox ("Local data deleted", "Local data has been deleted.", "Ok");
 }
