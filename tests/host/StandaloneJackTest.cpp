@@ -205,6 +205,33 @@ namespace
 
     // The title the manager shows on the program's main window.
     juce::String titleOf (const SpawnedProcess& program) { return X11Probe::titleOfWindow (mainWindowOf (program)); }
+
+    // A server name of the test's own, set where the Standalone (and libjack
+    // in the test) reads it; libjack never starts a server itself.
+    struct ServerName
+    {
+        const juce::String name = JackServer::uniqueName();
+        const ScopedEnvironment defaultServer { "JACK_DEFAULT_SERVER", name };
+        const ScopedEnvironment noAutostart { "JACK_NO_START_SERVER", "1" };
+    };
+
+    // The Standalone started, shown, and on the JACK server with its ports
+    // connected (it connects them once it has opened its device).
+    testing::AssertionResult startsOnJack (SpawnedProcess& standalone, const JackLoopClient& jack, const juce::File& log)
+    {
+        if (! standalone.started())
+            return testing::AssertionFailure() << "the Standalone did not start";
+        if (! waitUntilShown (standalone))
+            return testing::AssertionFailure() << "the Standalone did not show:\n"
+                                               << log.loadFileAsString();
+        if (! UiTestWindow::pumpUntil ([&]
+                                       { return jack.portsAreConnected (standalonePorts()) || ! standalone.isRunning(); },
+                                       12000)
+            || ! standalone.isRunning())
+            return testing::AssertionFailure() << "the Standalone is not on JACK:\n"
+                                               << log.loadFileAsString();
+        return testing::AssertionSuccess();
+    }
 }
 
 // The recording through the Standalone's ports equals the VST3's render of the
@@ -430,24 +457,16 @@ TEST (StandaloneJack, TellsJackTheLatencyOfItsPorts)
         const int pluginLatency = pluginLatencyAt (home, rate);
         ASSERT_GT (pluginLatency, 0);
 
-        const auto serverName = JackServer::uniqueName();
-        const ScopedEnvironment defaultServer ("JACK_DEFAULT_SERVER", serverName);
-        const ScopedEnvironment noAutostart ("JACK_NO_START_SERVER", "1");
-        JackServer server (serverName, home.getFolder().getChildFile ("jackd.log"), rate, period);
-        if (const auto why = server.waitUntilUp (60000); why.isNotEmpty())
+        const ServerName server;
+        JackServer jackd (server.name, home.getFolder().getChildFile ("jackd.log"), rate, period);
+        if (const auto why = jackd.waitUntilUp (60000); why.isNotEmpty())
             GTEST_SKIP() << "no JACK server: " << why;
-        JackLoopClient jack (serverName);
+        JackLoopClient jack (server.name);
         ASSERT_TRUE (jack.isOpen());
 
         const auto log = home.getFolder().getChildFile ("standalone.log");
         SpawnedProcess standalone ({ VLK_BUILT_STANDALONE }, log.getFullPathName().toStdString());
-        ASSERT_TRUE (standalone.started());
-        ASSERT_TRUE (waitUntilShown (standalone)) << log.loadFileAsString();
-        ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
-                                              { return jack.portsAreConnected (standalonePorts()) || ! standalone.isRunning(); },
-                                              12000)
-                     && standalone.isRunning())
-            << log.loadFileAsString();
+        ASSERT_TRUE (startsOnJack (standalone, jack, log));
 
         EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
                                               { return latencyMismatch (jack, pluginLatency).isEmpty(); },
@@ -490,18 +509,16 @@ TEST (StandaloneJack, JoinsItsServerAgainWhenItComesBack)
         const int latencyAfter = pluginLatencyAt (home, c.rateAfter);
         ASSERT_GT (latencyAfter, 0);
 
-        const auto serverName = JackServer::uniqueName();
-        const ScopedEnvironment defaultServer ("JACK_DEFAULT_SERVER", serverName);
-        const ScopedEnvironment noAutostart ("JACK_NO_START_SERVER", "1");
+        const ServerName serverName;
         std::unique_ptr<JackServer> server;
         std::unique_ptr<JackLoopClient> jack;
         const auto startServer = [&] (int rate)
         {
             jack = nullptr;
-            server = std::make_unique<JackServer> (serverName, home.getFolder().getChildFile ("jackd.log"), rate, period);
+            server = std::make_unique<JackServer> (serverName.name, home.getFolder().getChildFile ("jackd.log"), rate, period);
             const auto why = server->waitUntilUp (60000);
             if (why.isEmpty())
-                jack = std::make_unique<JackLoopClient> (serverName);
+                jack = std::make_unique<JackLoopClient> (serverName.name);
             return why;
         };
 
@@ -518,11 +535,7 @@ TEST (StandaloneJack, JoinsItsServerAgainWhenItComesBack)
         if (c.serverEndedBy != 0)
         {
             ASSERT_TRUE (jack != nullptr && jack->isOpen());
-            ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
-                                                  { return jack->portsAreConnected (standalonePorts()) || ! standalone.isRunning(); },
-                                                  12000)
-                         && standalone.isRunning())
-                << log.loadFileAsString();
+            ASSERT_TRUE (startsOnJack (standalone, *jack, log));
             jack = nullptr;
             ASSERT_TRUE (server->end (c.serverEndedBy, 30000)) << "jackd did not end";
         }
@@ -531,7 +544,7 @@ TEST (StandaloneJack, JoinsItsServerAgainWhenItComesBack)
         const auto saysServerIsGone = [&]
         {
             const auto title = titleOf (standalone);
-            return title.contains (serverName) && title.contains ("not running");
+            return title.contains (serverName.name) && title.contains ("not running");
         };
         EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
                                               { return saysServerIsGone() || ! standalone.isRunning(); },
@@ -606,30 +619,17 @@ TEST (StandaloneJack, QuitsOnASignalAsItsCloseButtonQuitsIt)
         ASSERT_TRUE (writeJackSettings (home, stateAtProgram (programs.front(), 0, false)));
         ASSERT_FALSE (bypassed (home));
 
-        const auto serverName = JackServer::uniqueName();
-        const ScopedEnvironment defaultServer ("JACK_DEFAULT_SERVER", serverName);
-        const ScopedEnvironment noAutostart ("JACK_NO_START_SERVER", "1");
-        JackServer server (serverName, home.getFolder().getChildFile ("jackd.log"), sampleRate, period);
-        if (const auto why = server.waitUntilUp (60000); why.isNotEmpty())
+        const ServerName server;
+        JackServer jackd (server.name, home.getFolder().getChildFile ("jackd.log"), sampleRate, period);
+        if (const auto why = jackd.waitUntilUp (60000); why.isNotEmpty())
             GTEST_SKIP() << "no JACK server: " << why;
-        JackLoopClient jack (serverName);
+        JackLoopClient jack (server.name);
         ASSERT_TRUE (jack.isOpen());
 
         const auto log = home.getFolder().getChildFile ("standalone.log");
-        const auto start = [&] (SpawnedProcess& standalone)
-        {
-            ASSERT_TRUE (standalone.started());
-            ASSERT_TRUE (waitUntilShown (standalone)) << log.loadFileAsString();
-            ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
-                                                  { return jack.portsAreConnected (standalonePorts()) || ! standalone.isRunning(); },
-                                                  12000)
-                         && standalone.isRunning())
-                << log.loadFileAsString();
-        };
-
         {
             SpawnedProcess standalone ({ VLK_BUILT_STANDALONE }, log.getFullPathName().toStdString());
-            ASSERT_NO_FATAL_FAILURE (start (standalone));
+            ASSERT_TRUE (startsOnJack (standalone, jack, log));
 
             // BYPASS clicked as a person clicks it; the button lights.
             const auto window = X11Probe::placementOf (mainWindowOf (standalone)).screenBounds;
@@ -659,7 +659,7 @@ TEST (StandaloneJack, QuitsOnASignalAsItsCloseButtonQuitsIt)
 
         // Started again, it holds them: closed at once, it writes them again.
         SpawnedProcess again ({ VLK_BUILT_STANDALONE }, log.getFullPathName().toStdString());
-        ASSERT_NO_FATAL_FAILURE (start (again));
+        ASSERT_TRUE (startsOnJack (again, jack, log));
         EXPECT_EQ (close (again), 0) << log.loadFileAsString();
         EXPECT_TRUE (bypassed (home)) << settingsFile (home).loadFileAsString();
     }
@@ -733,14 +733,12 @@ TEST (StandaloneJack, NeverTakesTheMonitorOfItsOutputAsItsInput)
     ASSERT_TRUE (home.redirectsApplicationData());
     ASSERT_TRUE (writeJackSettings (home));
 
-    const auto serverName = JackServer::uniqueName();
-    const ScopedEnvironment defaultServer ("JACK_DEFAULT_SERVER", serverName);
-    const ScopedEnvironment noAutostart ("JACK_NO_START_SERVER", "1");
-    JackServer server (serverName, home.getFolder().getChildFile ("jackd.log"), sampleRate, period,
-                       { "--capture", "0", "--playback", "0" });
-    if (const auto why = server.waitUntilUp (60000); why.isNotEmpty())
+    const ServerName server;
+    JackServer jackd (server.name, home.getFolder().getChildFile ("jackd.log"), sampleRate, period,
+                      { "--capture", "0", "--playback", "0" });
+    if (const auto why = jackd.waitUntilUp (60000); why.isNotEmpty())
         GTEST_SKIP() << "no JACK server: " << why;
-    MonitoredSink sink (serverName);
+    MonitoredSink sink (server.name);
     ASSERT_TRUE (sink.isOpen());
 
     const auto log = home.getFolder().getChildFile ("standalone.log");
