@@ -635,7 +635,9 @@ TEST (StandaloneJack, QuitsOnASignalAsItsCloseButtonQuitsIt)
             const auto window = X11Probe::placementOf (mainWindowOf (standalone)).screenBounds;
             const auto button = window.getBottomRight() - juce::Point<int> (1, 1) + bypassFromPanelEnd;
             const auto area = juce::Rectangle<int> (20, 20).withCentre (button);
-            ASSERT_TRUE (X11Probe::waitForStillPicture (area, [] { UiTestWindow::pump (50); }, 12000));
+            // The whole panel drawn and holding still (its opening curtain
+            // gone), so that a change of the button comes from the click.
+            ASSERT_TRUE (X11Probe::waitForStillPicture (window, [] { UiTestWindow::pump (300); }, 30000));
             const auto unlit = X11Probe::screenshot (area);
             X11Probe::click (button);
             EXPECT_TRUE (UiTestWindow::pumpUntil ([&]
