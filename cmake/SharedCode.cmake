@@ -30,6 +30,8 @@ file(GLOB_RECURSE VLK_SHARED_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/overlays/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp
     ${PROJECT_SOURCE_DIR}/product/*.cpp)
+# The Standalone's application is the Standalone's alone.
+list(FILTER VLK_SHARED_SOURCES EXCLUDE REGEX "/product/standalone/")
 
 target_sources(VLKBrisemont PRIVATE ${VLK_SHARED_SOURCES})
 set_source_files_properties(${VLK_SHARED_SOURCES} PROPERTIES COMPILE_OPTIONS "${VLK_WARNINGS};-Werror")
@@ -78,3 +80,11 @@ add_library(vlk_shared INTERFACE)
 target_link_libraries(vlk_shared INTERFACE VLKBrisemont)
 target_include_directories(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,INCLUDE_DIRECTORIES>)
 target_compile_definitions(vlk_shared INTERFACE $<TARGET_PROPERTY:VLKBrisemont,COMPILE_DEFINITIONS>)
+
+# The Standalone runs an application of our own around JUCE's Standalone window
+# (product/standalone/): it checks for a display, quits on signals as its
+# window does, and keeps to its JACK server.
+file(GLOB VLK_STANDALONE_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/product/standalone/*.cpp)
+target_sources(VLKBrisemont_Standalone PRIVATE ${VLK_STANDALONE_SOURCES})
+set_source_files_properties(${VLK_STANDALONE_SOURCES} PROPERTIES COMPILE_OPTIONS "${VLK_WARNINGS};-Werror")
+target_compile_definitions(VLKBrisemont_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)

@@ -15,7 +15,7 @@ VLK_PACKAGES=(
     locales
     faketime
     gstreamer1.0-tools gstreamer1.0-plugins-bad lilv-utils ecasound
-    libjack-jackd2-dev jackd2
+    libjack-jackd2-dev jackd2 pipewire-jack
 )
 
 say() { printf '==> %s\n' "$*"; }

@@ -65,6 +65,17 @@ bool JackLoopClient::portsAreConnected (const juce::StringArray& portNames) cons
     return true;
 }
 
+std::optional<JackLoopClient::LatencyRange> JackLoopClient::latencyOf (const juce::String& portName, bool capture) const
+{
+    auto* port = client != nullptr ? jack_port_by_name (client, portName.toRawUTF8()) : nullptr;
+    if (port == nullptr)
+        return std::nullopt;
+
+    jack_latency_range_t range {};
+    jack_port_get_latency_range (port, capture ? JackCaptureLatency : JackPlaybackLatency, &range);
+    return LatencyRange { range.min, range.max };
+}
+
 bool JackLoopClient::portsAreGone (const juce::StringArray& portNames) const
 {
     if (client == nullptr)

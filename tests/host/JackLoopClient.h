@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <optional>
 
 struct _jack_client;
 struct _jack_port;
@@ -26,6 +27,16 @@ public:
     // True when every named port ("client:port") exists and is connected to
     // at least one other port, as a client's are once it has opened its device.
     bool portsAreConnected (const juce::StringArray& portNames) const;
+
+    // The port's latency range for the direction (JackCaptureLatency: since
+    // the sound entered the graph; JackPlaybackLatency: until it leaves it),
+    // as JACK has it for any client; nullopt without such a port.
+    struct LatencyRange
+    {
+        unsigned int min = 0, max = 0;
+        bool operator== (const LatencyRange& o) const { return min == o.min && max == o.max; }
+    };
+    std::optional<LatencyRange> latencyOf (const juce::String& portName, bool capture) const;
 
     // True when none of the named ports exists (any more).
     bool portsAreGone (const juce::StringArray& portNames) const;

@@ -31,7 +31,8 @@ juce::String JackServer::uniqueName()
     return "vlk-test-" + juce::String (::getpid()) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
 }
 
-JackServer::JackServer (const juce::String& serverName, const juce::File& logFile, int sampleRate, int periodFrames) :
+JackServer::JackServer (const juce::String& serverName, const juce::File& logFile, int sampleRate, int periodFrames,
+                        const std::vector<std::string>& driverArguments) :
     name (serverName),
     log (logFile)
 {
@@ -45,11 +46,11 @@ JackServer::JackServer (const juce::String& serverName, const juce::File& logFil
 
     // No real-time scheduling: a user without the rights to it can run the
     // test too, and the synchronous graph does not need it to stay whole.
-    process = std::make_unique<SpawnedProcess> (
-        std::vector<std::string> { jackd.getFullPathName().toStdString(), "--no-realtime", "--sync",
-                                   "--name", name.toStdString(), "-d", "dummy", "--rate", std::to_string (sampleRate),
-                                   "--period", std::to_string (periodFrames) },
-        log.getFullPathName().toStdString());
+    std::vector<std::string> arguments { jackd.getFullPathName().toStdString(), "--no-realtime", "--sync",
+                                         "--name", name.toStdString(), "-d", "dummy", "--rate", std::to_string (sampleRate),
+                                         "--period", std::to_string (periodFrames) };
+    arguments.insert (arguments.end(), driverArguments.begin(), driverArguments.end());
+    process = std::make_unique<SpawnedProcess> (arguments, log.getFullPathName().toStdString());
 
     if (! process->started())
         startFailure = "jackd could not be started";
@@ -61,6 +62,15 @@ JackServer::~JackServer()
     // kills it should it hang.
     if (process != nullptr)
         process->terminate (10000);
+}
+
+bool JackServer::end (int signalNumber, int timeoutMs)
+{
+    if (process == nullptr)
+        return false;
+
+    process->signal (signalNumber);
+    return process->waitForExit (timeoutMs) != -1;
 }
 
 juce::String JackServer::waitUntilUp (int timeoutMs)

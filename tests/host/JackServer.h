@@ -5,6 +5,8 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // A JACK server of the test's own: jackd on its dummy back end (no sound card
 // needed) as a process of its own, under a name no other server on the
@@ -20,7 +22,10 @@ public:
     // A server name no other test run on the machine uses.
     static juce::String uniqueName();
 
-    JackServer (const juce::String& serverName, const juce::File& logFile, int sampleRate, int periodFrames);
+    // driverArguments go to the dummy back end after rate and period (its
+    // ports: "--capture", "0" leaves the server without "system" inputs).
+    JackServer (const juce::String& serverName, const juce::File& logFile, int sampleRate, int periodFrames,
+                const std::vector<std::string>& driverArguments = {});
     ~JackServer();
 
     const juce::String& getName() const noexcept { return name; }
@@ -28,6 +33,10 @@ public:
     // Empty once the server accepts clients; otherwise why it cannot be used
     // (jackd missing, ended, or not answering within the time).
     juce::String waitUntilUp (int timeoutMs);
+
+    // Ends the server by the signal (SIGKILL leaves its files behind, as a
+    // crash does) and waits until it has ended; false if it had not in time.
+    bool end (int signalNumber, int timeoutMs);
 
 private:
     juce::String name;

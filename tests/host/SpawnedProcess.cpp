@@ -65,6 +65,12 @@ int SpawnedProcess::waitForExit (int timeoutMs)
     return WIFEXITED (status) ? WEXITSTATUS (status) : -2;
 }
 
+void SpawnedProcess::signal (int signalNumber)
+{
+    if (isRunning())
+        ::kill (pid, signalNumber);
+}
+
 int SpawnedProcess::terminate (int timeoutMs)
 {
     if (isRunning())

@@ -28,6 +28,9 @@ public:
     // waitForExit.
     int terminate (int timeoutMs);
 
+    // Sends the signal to the process, if it still runs.
+    void signal (int signalNumber);
+
 private:
     pid_t pid = -1;
     bool reaped = false;

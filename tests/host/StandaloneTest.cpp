@@ -251,3 +251,61 @@ TEST (Standalone, TheTitleBarShowsTheWholeTitleWithMinimiseAndClose)
     EXPECT_EQ (program.waitForExit (60000), 0) << "close did not end the program:\n"
                                                 << log.loadFileAsString();
 }
+
+// Started where no X display can be reached (an SSH session without X
+// forwarding, a service), the Standalone says why in one line and ends with a
+// failure status, before it writes anything into the home folder (JUCE's
+// Standalone crashed making its window).
+TEST (Standalone, WithoutADisplaySaysWhyAndWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> environment; // for env(1), before the program
+    };
+    const Case cases[] = {
+        { "DISPLAY not set", { "-u", "DISPLAY" } },
+        // No X server listens on display 4711 (its socket would be X4711).
+        { "DISPLAY naming no server", { "DISPLAY=:4711" } },
+    };
+
+    // Every file and folder below the folder, with its size and time.
+    const auto snapshot = [] (const juce::File& folder)
+    {
+        juce::StringArray entries;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            entries.add (entry.getFile().getRelativePathFrom (folder) + " " + juce::String (entry.getFileSize()) + " "
+                         + juce::String (entry.getModificationTime().toMilliseconds()));
+        entries.sort (false);
+        return entries.joinIntoString ("\n");
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempHome home;
+        ASSERT_TRUE (home.redirectsApplicationData());
+        // A home the Standalone already used: its data folder and settings.
+        ASSERT_TRUE (storeScale (home, "1.25"));
+        ASSERT_TRUE (home.getFolder().getChildFile (".config").getChildFile ("VLK Brisemont.settings").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES/>\n"));
+        const auto before = snapshot (home.getFolder());
+
+        const juce::TemporaryFile log ("standalone.log");
+        std::vector<std::string> arguments { "/usr/bin/env" };
+        arguments.insert (arguments.end(), c.environment.begin(), c.environment.end());
+        arguments.push_back (VLK_BUILT_STANDALONE);
+        SpawnedProcess program (arguments, log.getFile().getFullPathName().toStdString());
+        ASSERT_TRUE (program.started());
+
+        const auto status = program.waitForExit (60000);
+        const auto output = log.getFile().loadFileAsString();
+        EXPECT_GT (status, 0) << "ended with " << status << " (-1: still running, -2: by a signal):\n"
+                              << output;
+
+        const auto lines = juce::StringArray::fromLines (output.trimEnd());
+        EXPECT_EQ (lines.size(), 1) << output;
+        EXPECT_TRUE (lines[0].contains ("DISPLAY") && lines[0].containsIgnoreCase ("X display")) << output;
+
+        EXPECT_EQ (snapshot (home.getFolder()), before);
+    }
+}

@@ -124,17 +124,22 @@ namespace
 
     juce::String titleOf (Display* display, Window w)
     {
-        const Atom netName = XInternAtom (display, "_NET_WM_NAME", True);
         const Atom utf8 = XInternAtom (display, "UTF8_STRING", True);
 
-        if (netName != 0 && utf8 != 0)
+        // JUCE writes its titles as UTF-8 into WM_NAME, which XFetchName
+        // (Latin-1 only) does not hand back.
+        for (const auto* property : { "_NET_WM_NAME", "WM_NAME" })
         {
+            const Atom name = XInternAtom (display, property, True);
+            if (name == 0 || utf8 == 0)
+                continue;
+
             Atom type = 0;
             int format = 0;
             unsigned long items = 0, remaining = 0;
             unsigned char* data = nullptr;
 
-            if (XGetWindowProperty (display, w, netName, 0, 1024, False, utf8, &type, &format, &items, &remaining, &data) == Success
+            if (XGetWindowProperty (display, w, name, 0, 1024, False, utf8, &type, &format, &items, &remaining, &data) == Success
                 && data != nullptr)
             {
                 const auto text = juce::String::fromUTF8 ((const char*) data, (int) items);
@@ -189,6 +194,12 @@ std::vector<X11Probe::WindowId> X11Probe::windowsTitled (const juce::String& tit
                 found.push_back (w); });
 
     return found;
+}
+
+juce::String X11Probe::titleOfWindow (WindowId window)
+{
+    Connection x;
+    return x.display != nullptr && window != 0 ? titleOf (x.display, window) : juce::String();
 }
 
 std::vector<X11Probe::WindowId> X11Probe::windowsOfProcess (long pid)

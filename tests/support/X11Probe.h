@@ -29,6 +29,8 @@ namespace X11Probe
     // Every window the process has marked as its own (_NET_WM_PID), at any
     // depth: a program's windows whatever toolkit drew them.
     std::vector<WindowId> windowsOfProcess (long pid);
+    // The window's title as the manager shows it (_NET_WM_NAME, else WM_NAME).
+    juce::String titleOfWindow (WindowId window);
     bool hasInputFocus (WindowId window);
     // Compares the two windows' top-level ancestors (the manager's frames)
     // in the root window's stacking order.
