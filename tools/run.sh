@@ -20,7 +20,6 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/VLK Brisemont.vst3" "$HOME/.lv2/VLK Brisemont.lv2"
 cp -R "$VST3_BUNDLE" "$HOME/.vst3/"
 cp -R "$LV2_BUNDLE" "$HOME/.lv2/"
-echo "Standalone: $ARTEFACTS/Standalone/VLK Brisemont"
 
 DEMO_DIR="$BUILD_DIR/demo"
 mkdir -p "$DEMO_DIR"
@@ -29,4 +28,8 @@ PRESET="${VLK_DEMO_PROGRAM:-6}"
 say "Rendering a demo through the installed VST3 (factory preset $PRESET)"
 "$HOST" demo-signal "$DEMO_DIR/demo-input.wav"
 "$HOST" render "$HOME/.vst3/VLK Brisemont.vst3" "$DEMO_DIR/demo-input.wav" "$DEMO_DIR/demo-output.wav" --program "$PRESET"
-echo "Listen: $DEMO_DIR/demo-input.wav (before) and $DEMO_DIR/demo-output.wav (after)"
+# The paths are printed quoted for a shell (the Standalone's holds a space), so
+# each pastes as it is.
+quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+echo "Listen: $(quoted "$DEMO_DIR/demo-input.wav") (before) and $(quoted "$DEMO_DIR/demo-output.wav") (after)"
+echo "Start the Standalone: $(quoted "$ARTEFACTS/Standalone/VLK Brisemont")"
