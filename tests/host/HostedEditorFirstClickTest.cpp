@@ -23,16 +23,6 @@ namespace
     // the 28-pixel toolbar.
     const juce::Rectangle<int> bypassButtonBounds { 656, 28 + 214, 56, 49 };
 
-    // Mean brightness, 0 to 1: about 0.48 lit, 0.24 off.
-    float brightness (const juce::Image& a)
-    {
-        double sum = 0.0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                sum += a.getPixelAt (x, y).getPerceivedBrightness();
-        return a.isValid() ? (float) (sum / (a.getWidth() * a.getHeight())) : 0.0f;
-    }
-
     // A window of another program as far as the editor can tell: a plain
     // window of the test's own JUCE, which takes the focus from the host's.
     struct OtherWindow : juce::Component
@@ -73,13 +63,14 @@ TEST_P (HostedEditorFirstClick, TheFirstClickAfterOpeningOrRefocusingActs)
     ASSERT_TRUE (X11Probe::waitForStillPicture (panel, []
                                                 { UiTestWindow::pump (100); }));
 
-    // The pointer leaves after every click, so no picture holds the hover look.
+    // The pointer leaves after every click, so no picture holds the hover
+    // look. The lit button's mean brightness is about 0.48, 0.24 off.
     const juce::Point<int> away { 5, 5 };
     const auto lit = [&] (bool on)
     {
         X11Probe::movePointer (away);
         return wait ([&]
-                     { return (brightness (X11Probe::screenshot (button)) > 0.36f) == on; });
+                     { return (Pictures::meanBrightness (X11Probe::screenshot (button)) > 0.36f) == on; });
     };
     ASSERT_TRUE (lit (false));
 
