@@ -64,7 +64,7 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit) :
     // not ours (a Standalone's title bar, its menus and its settings dialog),
     // and stays JUCE's own but for the typeface.
     setLookAndFeel (&lookAndFeelOverlay);
-    DialogLook::lend (&lookAndFeelOverlay);
+    DialogLook::lend (&lookAndFeelOverlay, this);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeelDefault);
     tooltipWindow.setLookAndFeel (&lookAndFeelToolbar);
     tooltipWindow.setOpaque (false);
@@ -177,7 +177,7 @@ VelkorinEditor::~VelkorinEditor()
     if (ownsDefaultLook)
         juce::LookAndFeel::setDefaultLookAndFeel (heir != nullptr ? &heir->lookAndFeelDefault : nullptr);
     if (lendsDialogLook)
-        DialogLook::lend (heir != nullptr ? &heir->lookAndFeelOverlay : nullptr);
+        DialogLook::lend (heir != nullptr ? &heir->lookAndFeelOverlay : nullptr, heir);
 
     // The look is a member: it goes before the component that holds it.
     setLookAndFeel (nullptr);
@@ -294,11 +294,10 @@ void VelkorinEditor::resized()
     const float s = scale;
     auto r = [s] (float k)
     { return roundScaled (k, s); };
-    const int w = getWidth();
-    const int h = getHeight();
+    const int w = getToolbarWidth();
     const int y = r (3);
 
-    curtain.setBounds (0, 0, w, h);
+    curtain.setBounds (getLocalBounds());
 
     editionButton.setBounds (w - r (1) - r (3) - r (24), y, r (24), r (22));
     settingsButton.setBounds (editionButton.getX() - (r (24) + r (1)), y, r (24), r (22));
@@ -337,6 +336,11 @@ void VelkorinEditor::mouseDown (const juce::MouseEvent& e)
 
     juce::PopupMenu menu;
     showContextMenu (e, menu);
+}
+
+int VelkorinEditor::getToolbarWidth() const
+{
+    return juce::jmin (getWidth(), roundScaled ((float) baseWidth, scale));
 }
 
 int VelkorinEditor::getControlParameterIndex (juce::Component& component)

@@ -213,6 +213,19 @@ public:
     // The scale reaches the hosted overlays (end of setScale).
     virtual void applyScaleToOverlays();
 
+    // The factor a host draws the editor at on top of the user's scale
+    // (VST3's content scale factor, LV2's ui:scaleFactor), which JUCE's
+    // wrappers hand on as the editor's transform; 1 where none is given.
+    // The windows the editor opens take it as their desktop scale.
+    float getHostScale() const;
+    // The wrappers' call: the editor's transform, then the open windows follow.
+    void setScaleFactor (float newScale) override;
+
+    // How wide the toolbar is laid out: the panel's width at the scale, or
+    // the editor's where a host made it narrower. A host that makes the
+    // window wider than the editor asked leaves the layout as it is.
+    int getToolbarWidth() const;
+
     //==============================================================================
     // Overlay hosting: at most one dialog window (owning the overlay it shows),
     // one banner over the toolbar and one help layer, each owned here.

@@ -108,9 +108,11 @@ void VelkorinEditor::showContextMenu (const juce::MouseEvent& e, juce::PopupMenu
 
     const auto at = e.getMouseDownScreenPosition();
 
+    // Opened at the pointer, but on the editor: JUCE takes the menu's scale
+    // from its target component, the factor a host scales the editor by.
     // The callback holds the editor weakly: a menu that closes after the
     // editor is gone delivers to nobody.
-    contextMenu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 }),
+    contextMenu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ at.x, at.y, 0, 0 }),
                                juce::ModalCallbackFunction::forComponent (menuCallback, static_cast<juce::Component*> (this)));
 }
 

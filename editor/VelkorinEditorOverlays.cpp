@@ -30,6 +30,7 @@ void VelkorinEditor::showDialog (WindowOverlay* overlay)
     // its own, which would otherwise take JUCE's default look.
     window->setLookAndFeel (&lookAndFeelOverlay);
     window->setScale (scale);
+    window->setHostScale (getHostScale());
 
     overlay->setScale (scale);
 
@@ -62,7 +63,7 @@ void VelkorinEditor::showDialog (WindowOverlay* overlay)
 void VelkorinEditor::showBanner (juce::Colour colour, const juce::String& text, const juce::String& action, int timeoutMs)
 {
     auto fresh = std::make_unique<InfoBanner> (colour, text, action, timeoutMs);
-    fresh->setBounds (0, 0, getWidth(), toolbarHeight);
+    fresh->setBounds (0, 0, getToolbarWidth(), toolbarHeight);
 
     // Deleting the old banner drops whatever it had queued: it sends nothing.
     removeBanner();
@@ -142,7 +143,7 @@ void VelkorinEditor::layOutOverlays()
     }
 
     if (banner != nullptr)
-        banner->setBounds (0, 0, getWidth(), toolbarHeight);
+        banner->setBounds (0, 0, getToolbarWidth(), toolbarHeight);
 }
 
 //==============================================================================
@@ -208,5 +209,17 @@ void VelkorinEditor::applyScaleToOverlays()
         dialog->setScale (scale);
         if (dialogOverlay != nullptr)
             dialogOverlay->setScale (scale);
+        dialog->setHostScale (getHostScale());
     }
+}
+
+float VelkorinEditor::getHostScale() const
+{
+    return juce::Component::getApproximateScaleFactorForComponent (this);
+}
+
+void VelkorinEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    applyScaleToOverlays();
 }

@@ -8,6 +8,17 @@ namespace
         static juce::WeakReference<juce::LookAndFeel> look;
         return look;
     }
+
+    juce::Component::SafePointer<juce::Component>& lendingComponent()
+    {
+        static juce::Component::SafePointer<juce::Component> component;
+        return component;
+    }
+}
+
+juce::Component* DialogLook::getLender()
+{
+    return lent().get() != nullptr ? lendingComponent().getComponent() : nullptr;
 }
 
 juce::LookAndFeel& DialogLook::get()
@@ -18,10 +29,11 @@ juce::LookAndFeel& DialogLook::get()
     return juce::LookAndFeel::getDefaultLookAndFeel();
 }
 
-void DialogLook::lend (juce::LookAndFeel* look)
+void DialogLook::lend (juce::LookAndFeel* look, juce::Component* lender)
 {
     auto* previous = lent().get();
     lent() = look;
+    lendingComponent() = look != nullptr ? lender : nullptr;
 
     if (previous == nullptr || previous == look)
         return;

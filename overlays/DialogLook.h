@@ -19,7 +19,12 @@ namespace DialogLook
 
     // The look lent from now on; nullptr for none. Desktop windows still in
     // the look lent before (a message box whose editor has closed) take it.
-    void lend (juce::LookAndFeel* look);
+    // The lender is the component that lends it (the editor): a box that
+    // belongs to no component of its own takes its place and host factor.
+    void lend (juce::LookAndFeel* look, juce::Component* lender = nullptr);
+
+    // The component that lent the look now; nullptr for none.
+    juce::Component* getLender();
 
     // Whether this look is the one lent now.
     bool isLent (const juce::LookAndFeel& look);

@@ -122,7 +122,7 @@ void DynamicHelpOverlay::hideTip()
 
 void DynamicHelpOverlay::placeTipWindow()
 {
-    tip.setBounds (tip.windowBoundsOnScreen());
+    tip.placeWindow();
 }
 
 void DynamicHelpOverlay::timerCallback()

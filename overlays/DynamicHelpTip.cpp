@@ -142,7 +142,8 @@ juce::Rectangle<int> DynamicHelpTip::updatePosition()
     bubble = placeFor (side, w, h);
     const auto moved = toScreen (bubble);
     const auto fitted = moved.constrainedWithin (area);
-    pointerOffset = fitted.getPosition() - moved.getPosition();
+    // The shift on the screen, in the owner's units.
+    pointerOffset = ((fitted.getPosition() - moved.getPosition()).toFloat() / hostScale).roundToInt();
     return bubble + pointerOffset;
 }
 
@@ -150,6 +151,35 @@ juce::Rectangle<int> DynamicHelpTip::windowBoundsOnScreen()
 {
     const auto bubble = updatePosition().expanded (windowMargin());
     return toScreen (bubble.withSize (juce::jmax (0, bubble.getWidth()), juce::jmax (0, bubble.getHeight())));
+}
+
+void DynamicHelpTip::placeWindow()
+{
+    const float factor = owner != nullptr ? juce::Component::getApproximateScaleFactorForComponent (owner) : 1.0f;
+    const bool rescaled = factor > 0.0f && factor != hostScale;
+
+    if (rescaled)
+        hostScale = factor;
+
+    const auto bubble = updatePosition().expanded (windowMargin());
+    const auto onScreen = toScreen (bubble);
+
+    // The window's own units are the owner's: its size is the bubble's, its
+    // place the screen's divided by the factor.
+    setBounds (juce::Rectangle<int> (juce::roundToInt ((float) onScreen.getX() / hostScale),
+                                     juce::roundToInt ((float) onScreen.getY() / hostScale),
+                                     juce::jmax (0, bubble.getWidth()), juce::jmax (0, bubble.getHeight())));
+
+    // Bounds that did not change in the window's own units do not reach the
+    // window system by themselves.
+    if (rescaled)
+        if (auto* peer = getPeer())
+            peer->updateBounds();
+}
+
+float DynamicHelpTip::getDesktopScaleFactor() const
+{
+    return hostScale * juce::Desktop::getInstance().getGlobalScaleFactor();
 }
 
 void DynamicHelpTip::paint (juce::Graphics& g)

@@ -30,6 +30,11 @@ public:
     // margin on every side.
     juce::Rectangle<int> windowBoundsOnScreen();
 
+    // Puts the window there, drawn at the factor the host draws the owner
+    // at (its text with its frame).
+    void placeWindow();
+    float getDesktopScaleFactor() const override;
+
     // Scale of the bubble and the description font; repaints.
     void setScale (float newScale);
 
@@ -50,6 +55,8 @@ public:
     int maxWidth = 300;
     juce::Component* owner = nullptr;
     float scale = 1.0f;
+    // The owner's factor on the screen beyond the UI scale (a host's).
+    float hostScale = 1.0f;
 
 private:
     int chooseAutomaticSide() const;

@@ -15,12 +15,17 @@ namespace MessageBoxAbove
         auto& lf = DialogLook::get();
         const int buttons = options.getNumButtons();
 
+        // JUCE draws a box at the host factor of the component it belongs
+        // to and centres it there; one that belongs to none goes with the
+        // editor that lends the look, on that editor's screen.
+        auto* placedBy = owner != nullptr ? owner.getComponent() : DialogLook::getLender();
+
         // No icon: the look draws none, but JUCE would still move the title
         // and the text aside to the top left, out of the title band's middle.
         std::unique_ptr<juce::AlertWindow> box (lf.createAlertWindow (options.getTitle(), options.getMessage(),
                                                                       buttons == 1 ? juce::String (okButtonText) : options.getButtonText (0),
                                                                       options.getButtonText (1), options.getButtonText (2),
-                                                                      juce::MessageBoxIconType::NoIcon, buttons, owner.getComponent()));
+                                                                      juce::MessageBoxIconType::NoIcon, buttons, placedBy));
 
         if (box == nullptr)
             return nullptr;

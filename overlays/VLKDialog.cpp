@@ -45,6 +45,55 @@ void VLKDialog::setScale (float newScale)
     resized();
 }
 
+void VLKDialog::setHostScale (float factor)
+{
+    if (! (factor > 0.0f) || factor == hostScale)
+        return;
+
+    const auto centre = boundsOnScreen().getCentre();
+    hostScale = factor;
+
+    if (! isOnDesktop())
+        return;
+
+    // The same place on the screen, now at the new factor's size.
+    if (placement.isEmpty())
+        setBounds (fromScreen (boundsOnScreen().withCentre (centre)));
+    else
+        placeOnScreen (boundsOnScreen().withCentre (wantedCentre));
+
+    // Bounds that did not change in the window's own coordinates do not
+    // reach the window system by themselves.
+    if (auto* peer = getPeer())
+        peer->updateBounds();
+
+    repaint();
+}
+
+float VLKDialog::getDesktopScaleFactor() const
+{
+    return hostScale * juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+juce::Rectangle<int> VLKDialog::boundsOnScreen() const
+{
+    if (hostScale == 1.0f)
+        return getBounds();
+
+    return { juce::roundToInt ((float) getX() * hostScale), juce::roundToInt ((float) getY() * hostScale),
+             juce::roundToInt ((float) getWidth() * hostScale), juce::roundToInt ((float) getHeight() * hostScale) };
+}
+
+juce::Rectangle<int> VLKDialog::fromScreen (juce::Rectangle<int> area) const
+{
+    if (hostScale == 1.0f)
+        return area;
+
+    // The window's own size stays what its content asks; only the place is converted.
+    return getBounds().withPosition (juce::roundToInt ((float) area.getX() / hostScale),
+                                     juce::roundToInt ((float) area.getY() / hostScale));
+}
+
 int VLKDialog::getDesktopWindowStyleFlags() const
 {
     return juce::DocumentWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowAppearsOnTaskbar;
@@ -58,7 +107,7 @@ void VLKDialog::centreOn (juce::Component& anchorComponent)
 
     correctionsLeft = 20;
     wantedCentre = anchorArea.getCentre();
-    placeOnScreen (getBounds().withCentre (wantedCentre));
+    placeOnScreen (boundsOnScreen().withCentre (wantedCentre));
 
     anchorWatch.startTimer (anchorWatchMs);
 }
@@ -75,8 +124,8 @@ void VLKDialog::placeOnScreen (juce::Rectangle<int> area)
     if (display != nullptr)
         area = movedInto (area, display->userArea);
 
-    placement = area;
-    setBounds (area);
+    placement = fromScreen (area);
+    setBounds (placement);
 }
 
 juce::Rectangle<int> VLKDialog::currentScreenBounds (juce::Component& component)
@@ -111,7 +160,7 @@ void VLKDialog::followAnchor()
     // held it: moved back from the edge, it sits there again.
     wantedCentre += now - anchorPosition;
     anchorPosition = now;
-    placeOnScreen (getBounds().withCentre (wantedCentre));
+    placeOnScreen (boundsOnScreen().withCentre (wantedCentre));
 }
 
 void VLKDialog::childBoundsChanged (juce::Component* child)
@@ -122,7 +171,7 @@ void VLKDialog::childBoundsChanged (juce::Component* child)
     if (placement.isEmpty() || (getWidth() == before.getWidth() && getHeight() == before.getHeight()))
         return;
 
-    placeOnScreen (getBounds().withCentre (wantedCentre));
+    placeOnScreen (boundsOnScreen().withCentre (wantedCentre));
 }
 
 void VLKDialog::moved()
@@ -137,7 +186,7 @@ void VLKDialog::moved()
     if (isMouseButtonDown (true))
     {
         placement = getBounds();
-        wantedCentre = placement.getCentre();
+        wantedCentre = boundsOnScreen().getCentre();
         return;
     }
 
@@ -156,7 +205,7 @@ void VLKDialog::keepPlacement()
     if (correctionsLeft <= 0)
     {
         placement = getBounds();
-        wantedCentre = placement.getCentre();
+        wantedCentre = boundsOnScreen().getCentre();
         return;
     }
 

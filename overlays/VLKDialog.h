@@ -33,6 +33,13 @@ public:
     // overlay's size.
     void setScale (float newScale);
 
+    // The factor the host draws the editor at (1 where it gives none): the
+    // window is drawn at it too, as JUCE draws its own menus and message
+    // boxes at the factor of the component they belong to. Its bounds are
+    // in screen coordinates divided by the factor.
+    void setHostScale (float factor);
+    float getDesktopScaleFactor() const override;
+
     int getDesktopWindowStyleFlags() const override;
 
     // Centres the window on a component (the editor) and keeps it on the
@@ -73,10 +80,16 @@ private:
     void followAnchor();
     // Where the component is on the screen now, as the X server has it.
     static juce::Rectangle<int> currentScreenBounds (juce::Component& component);
+    // The window's bounds in screen coordinates, and a screen area in the
+    // window's own.
+    juce::Rectangle<int> boundsOnScreen() const;
+    juce::Rectangle<int> fromScreen (juce::Rectangle<int> area) const;
 
-    // Where the window belongs; empty until centreOn.
+    float hostScale = 1.0f;
+
+    // Where the window belongs, in its own coordinates; empty until centreOn.
     juce::Rectangle<int> placement;
-    // Where its centre would be without the display's edges: placement is
+    // Where on the screen its centre would be without the display's edges: placement is
     // the window centred there, moved onto the display. A point, not an
     // area, so that growing and shrinking again ends where it began.
     juce::Point<int> wantedCentre;

@@ -32,22 +32,6 @@ namespace
     // home): below the 28-pixel toolbar.
     const juce::Rectangle<int> bypassButtonBounds { 656, 28 + 214, 56, 49 };
 
-    // Mean brightness, 0 to 1. The lit button is filled with a bright blue
-    // (about 0.48 here against 0.24 off); a focus or hover look moves it far
-    // less.
-    float brightness (const juce::Image& a)
-    {
-        if (! a.isValid())
-            return 0.0f;
-
-        double sum = 0.0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                sum += a.getPixelAt (x, y).getPerceivedBrightness();
-
-        return (float) (sum / (a.getWidth() * a.getHeight()));
-    }
-
     // The five level controls Alt+click on BYPASS sets back to unity.
     const char* const levelControls[][2] = {
         { "thresholdParam", "Threshold" },
@@ -188,7 +172,10 @@ TEST (HostedLv2Editor, TheBypassButtonBypassesAndShowsWhatTheAudioDoes)
 
         const auto shows = [&]
         {
-            const bool lit = brightness (picture()) > brightness (off) + 0.12f;
+            // The lit button is filled with a bright blue (a mean
+            // brightness of about 0.48 here against 0.24 off); a focus or
+            // hover look moves it far less.
+            const bool lit = Pictures::meanBrightness (picture()) > Pictures::meanBrightness (off) + 0.12f;
             return (bypass->getValue() >= 0.5f) == step.bypassReadsOn && lit == step.buttonLit;
         };
         EXPECT_TRUE (playUntil ([&]

@@ -200,3 +200,37 @@ TEST_F (MessageBoxLook, EveryBoxHasTheOverlayLookAndOneWordForOk)
         UiTestWindow::pump (50);
     }
 }
+
+// A host that draws the editor at twice its size (its factor handed on as
+// JUCE's wrappers do, through setScaleFactor): a box that belongs to no
+// component of its own (the legacy flag's, told from the settings dialog)
+// is drawn at that factor too, as the dialog it came from is.
+TEST_F (MessageBoxLook, ABoxOfNoComponentTakesTheHostFactorOfTheEditor)
+{
+    openEditor ("1.0");
+    editor->setScaleFactor (2.0f);
+
+    editor->showSettingsDialog();
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([this]
+                                          { return editor->dialog != nullptr && editor->dialog->isShowing(); },
+                                          5000));
+    EXPECT_FLOAT_EQ (editor->dialog->getDesktopScaleFactor(), 2.0f);
+
+    auto* d = dynamic_cast<SettingsOverlay*> (editor->dialogOverlay);
+    ASSERT_NE (d, nullptr);
+    d->legacyPluginIdToggle.triggerClick();
+
+    auto* box = boxTitled ("Flag updated");
+    ASSERT_NE (box, nullptr) << "open: " << takeAlerts().joinIntoString (", ");
+    EXPECT_FLOAT_EQ (static_cast<juce::Component&> (*box).getDesktopScaleFactor(), 2.0f);
+
+    // The window the X server shows: twice the box's own size.
+    UiTestWindow shown (*box, UiTestWindow::Existing {});
+    const auto placed = X11Probe::placementOf (*box).screenBounds;
+    EXPECT_EQ (placed.getWidth(), 2 * box->getWidth()) << placed.toString() << " for a box of " << box->getBounds().toString();
+    EXPECT_EQ (placed.getHeight(), 2 * box->getHeight()) << placed.toString() << " for a box of " << box->getBounds().toString();
+
+    box->exitModalState (0);
+    editor->dialogCloseButtonPressed (editor->dialog.get());
+    UiTestWindow::pump (50);
+}

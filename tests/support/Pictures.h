@@ -26,6 +26,22 @@ namespace Pictures
         return true;
     }
 
+    // Mean perceived brightness, 0 to 1 (0 for no picture).
+    inline float meanBrightness (const juce::Image& a)
+    {
+        if (! a.isValid())
+            return 0.0f;
+
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+        double sum = 0.0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                sum += pa.getPixelColour (x, y).getPerceivedBrightness();
+
+        return (float) (sum / (a.getWidth() * a.getHeight()));
+    }
+
     inline bool isOneColour (const juce::Image& a)
     {
         if (! a.isValid())
