@@ -148,6 +148,10 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit) :
 
 VelkorinEditor::~VelkorinEditor()
 {
+    // A host closing the window in the middle of a drag must not keep its
+    // lane in touch.
+    closeOpenGestures();
+
     // A fetch still waiting for a silent server is cancelled, not waited out.
     updateFetcher.stopFetch();
 
