@@ -131,6 +131,8 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     int getControlParameterIndex (juce::Component&) override;
+    void focusGained (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     //==============================================================================
     // The per-tick work; the product's override calls this one last.
@@ -448,6 +450,10 @@ private:
     bool closeHostGesture (int index);
     // The editor goes: no gesture it began stays open in the host.
     void closeOpenGestures();
+
+    // After the host's window handed the keyboard focus back to a part of
+    // the editor, a value box that is open takes it.
+    void keepKeysInOpenValueBox (FocusChangeType cause);
 
     // Settings command: the data folder check runs (its boxes, an owner
     // change) before the dialog opens; it goes with the editor.
