@@ -303,3 +303,22 @@ TEST_F (HostedVst3Editor, AValueTypedIntoAValueBoxArrivesWhateverWasClickedBefor
         EXPECT_EQ (GestureFaults::of (heard), juce::String()) << "the host heard " << describe (heard);
     }
 }
+
+// A turn of the wheel is one gesture that ends when the wheel pauses; a host
+// that closes the editor meanwhile must still hear its end, or its lane would
+// stay in touch.
+TEST_F (HostedVst3Editor, AWheelRunStillOpenWhenTheEditorClosesIsEnded)
+{
+    const int index = indexOf ("thresholdParam", "Threshold");
+    ASSERT_GE (index, 0);
+
+    log.clear();
+    notch (thresholdKnob, true);
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&]
+                                          { return log.of (index).contains ("value"); }));
+    window.reset();
+    UiTestWindow::pump (50);
+
+    const auto heard = log.of (index);
+    EXPECT_EQ (GestureFaults::of (heard), juce::String()) << "the host heard " << describe (heard);
+}
