@@ -148,6 +148,10 @@ VelkorinEditor::VelkorinEditor (VelkorinAudioProcessor& processorToEdit) :
 
 VelkorinEditor::~VelkorinEditor()
 {
+    // A host closing the window in the middle of a drag must not keep its
+    // lane in touch.
+    closeOpenGestures();
+
     // A fetch still waiting for a silent server is cancelled, not waited out.
     updateFetcher.stopFetch();
 
@@ -341,6 +345,48 @@ void VelkorinEditor::mouseDown (const juce::MouseEvent& e)
 int VelkorinEditor::getToolbarWidth() const
 {
     return juce::jmin (getWidth(), roundScaled ((float) baseWidth, scale));
+}
+
+void VelkorinEditor::focusGained (FocusChangeType cause)
+{
+    keepKeysInOpenValueBox (cause);
+}
+
+void VelkorinEditor::focusOfChildComponentChanged (FocusChangeType cause)
+{
+    keepKeysInOpenValueBox (cause);
+}
+
+void VelkorinEditor::keepKeysInOpenValueBox (FocusChangeType cause)
+{
+    // Inside a host's window every click takes the X focus away from the
+    // editor's window and gives it back, and JUCE then hands it to the part
+    // that held it before: after a click on the background, the editor
+    // itself (it takes the focus for the copy and paste keys), not the value
+    // box that click opened, and the box would ignore every key. A click or
+    // Tab moves the focus on purpose and is left alone.
+    if (cause != focusChangedDirectly)
+        return;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || ! (focused == this || isParentOf (focused)))
+        return;
+
+    for (auto* knob : registeredSliders)
+    {
+        for (auto* child : knob->getChildren())
+        {
+            auto* valueBox = dynamic_cast<juce::Label*> (child);
+            auto* typing = valueBox != nullptr ? valueBox->getCurrentTextEditor() : nullptr;
+
+            if (typing != nullptr && typing->isShowing() && typing != focused && ! typing->isParentOf (focused))
+            {
+                typing->grabKeyboardFocus();
+                return;
+            }
+        }
+    }
 }
 
 int VelkorinEditor::getControlParameterIndex (juce::Component& component)

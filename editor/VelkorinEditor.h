@@ -23,8 +23,10 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class BetterSlider;
 class DynamicHelpOverlay;
@@ -129,6 +131,8 @@ public:
     void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     int getControlParameterIndex (juce::Component&) override;
+    void focusGained (FocusChangeType) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     //==============================================================================
     // The per-tick work; the product's override calls this one last.
@@ -144,6 +148,28 @@ public:
     // records (and drops when nothing changed) lies inside the host's gesture.
     void beginEditGesture (std::initializer_list<int> parameterIndices);
     void endEditGesture (std::initializer_list<int> parameterIndices);
+
+    // One change a person makes at once outside a drag (a click on a switch,
+    // a choice, a reset): while it lives, the host's gesture is open on each
+    // of the parameters, so the host hears begin, the values, end. Where the
+    // editor already holds a gesture open on one (a drag), the values go
+    // inside that one and nothing is begun twice.
+    class ChangeGesture
+    {
+    public:
+        ChangeGesture (VelkorinEditor& editorToEdit, std::vector<int> parameterIndices);
+        ~ChangeGesture();
+
+    private:
+        VelkorinEditor& editor;
+        const std::vector<int> indices;
+
+        JUCE_DECLARE_NON_COPYABLE (ChangeGesture)
+    };
+
+    // A control's new value: inside the gesture open on its parameter, or
+    // told as a gesture of its own.
+    void editParameter (int index, float normalised);
 
     // Moves every registered knob whose parameter changed outside the editor
     // (PendingEditor) to the parameter's position, without notification, and
@@ -426,6 +452,21 @@ private:
     // LV2 instance), so that picking "Default" brings the Default the user saved.
     void showCurrentPreset (int current, bool valuesFromHost, const juce::String& name);
     void rebindChangedKnobs();
+
+    // The host's gestures the editor holds open, by parameter index, with how
+    // many edits are inside each (every value of a drag comes through
+    // editParameter inside the drag's gesture): the host hears the first
+    // begin and the last end only.
+    std::map<int, int> openGestures;
+    // True when the host's gesture was begun or ended by this call.
+    bool openHostGesture (int index);
+    bool closeHostGesture (int index);
+    // The editor goes: no gesture it began stays open in the host.
+    void closeOpenGestures();
+
+    // After the host's window handed the keyboard focus back to a part of
+    // the editor, a value box that is open takes it.
+    void keepKeysInOpenValueBox (FocusChangeType cause);
 
     // Settings command: the data folder check runs (its boxes, an owner
     // change) before the dialog opens; it goes with the editor.

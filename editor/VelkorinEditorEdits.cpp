@@ -17,7 +17,7 @@ namespace
 void VelkorinEditor::sliderValueChanged (juce::Slider* slider)
 {
     if (auto* knob = boundKnob (slider))
-        velkorinProcessor.setParameterFromEditor (knob->parameterIndex, (float) knob->getValue());
+        editParameter (knob->parameterIndex, (float) knob->getValue());
 }
 
 void VelkorinEditor::sliderDragStarted (juce::Slider* slider)
@@ -34,20 +34,77 @@ void VelkorinEditor::sliderDragEnded (juce::Slider* slider)
 
 void VelkorinEditor::beginEditGesture (std::initializer_list<int> parameterIndices)
 {
-    for (const int index : parameterIndices)
-        velkorinProcessor.beginParameterGesture (index);
+    std::vector<int> begun;
 
     for (const int index : parameterIndices)
+        if (openHostGesture (index))
+            begun.push_back (index);
+
+    for (const int index : begun)
         stateManager->beginParameterChange (index);
 }
 
 void VelkorinEditor::endEditGesture (std::initializer_list<int> parameterIndices)
 {
     for (const int index : parameterIndices)
-        stateManager->endParameterChange (index);
+        if (const auto open = openGestures.find (index); open != openGestures.end() && open->second == 1)
+            stateManager->endParameterChange (index);
 
     for (const int index : parameterIndices)
+        closeHostGesture (index);
+}
+
+bool VelkorinEditor::openHostGesture (int index)
+{
+    if (openGestures[index]++ > 0)
+        return false;
+
+    velkorinProcessor.beginParameterGesture (index);
+    return true;
+}
+
+bool VelkorinEditor::closeHostGesture (int index)
+{
+    const auto open = openGestures.find (index);
+
+    if (open == openGestures.end() || --open->second > 0)
+        return false;
+
+    openGestures.erase (open);
+    velkorinProcessor.endParameterGesture (index);
+    return true;
+}
+
+void VelkorinEditor::closeOpenGestures()
+{
+    for (const auto& [index, depth] : openGestures)
+    {
+        juce::ignoreUnused (depth);
+        stateManager->endParameterChange (index);
         velkorinProcessor.endParameterGesture (index);
+    }
+
+    openGestures.clear();
+}
+
+VelkorinEditor::ChangeGesture::ChangeGesture (VelkorinEditor& editorToEdit, std::vector<int> parameterIndices) :
+    editor (editorToEdit),
+    indices (std::move (parameterIndices))
+{
+    for (const int index : indices)
+        editor.openHostGesture (index);
+}
+
+VelkorinEditor::ChangeGesture::~ChangeGesture()
+{
+    for (const int index : indices)
+        editor.closeHostGesture (index);
+}
+
+void VelkorinEditor::editParameter (int index, float normalised)
+{
+    const ChangeGesture gesture (*this, { index });
+    velkorinProcessor.setParameterFromEditor (index, normalised);
 }
 
 //==============================================================================

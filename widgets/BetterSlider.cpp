@@ -8,6 +8,10 @@ namespace
 {
     constexpr int ctrlOrRightButton = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier;
 
+    // A pause of the wheel this long ends its run: longer than the gaps
+    // between the notches of one turn of the wheel.
+    constexpr int wheelPauseMs = 400;
+
     bool isInverted (const Parameter& p) { return (p.getFlags() & ParameterFlags::Inverted) != 0; }
 }
 
@@ -25,12 +29,20 @@ BetterSlider::BetterSlider (const juce::String& componentName) :
     updateText();
 }
 
-BetterSlider::~BetterSlider() = default;
+BetterSlider::~BetterSlider()
+{
+    endWheelRun();
+}
 
 //==============================================================================
 // Replacing the stock hover handlers keeps a hover from showing popups.
 void BetterSlider::mouseEnter (const juce::MouseEvent&) {}
-void BetterSlider::mouseExit (const juce::MouseEvent&) {}
+
+void BetterSlider::mouseExit (const juce::MouseEvent&)
+{
+    endWheelRun();
+}
+
 void BetterSlider::visibilityChanged() {}
 void BetterSlider::paint (juce::Graphics&) {}
 
@@ -46,6 +58,7 @@ void BetterSlider::paintOverChildren (juce::Graphics& g)
 
 void BetterSlider::mouseDown (const juce::MouseEvent& e)
 {
+    endWheelRun();
     mouseHeld = true;
     lastModifiers = e.mods.getRawFlags();
     juce::Slider::mouseDown (e);
@@ -224,12 +237,28 @@ void BetterSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     const double target = juce::jlimit (getMinimum(), getMaximum(),
                                         byTicks ? tickWheelTarget (w) : stepWheelTarget (e, w));
 
-    // One gesture per wheel event. The stock mouse-down would also take a drag
-    // step at the pointer (a rotary or bar knob jumps to it), so only its
-    // gesture and its closing of an open text entry are kept.
-    hideTextBox (true);
-    const ScopedDragNotification gesture (*this);
+    // One gesture per run of wheel events. The stock mouse-down would also
+    // take a drag step at the pointer (a rotary or bar knob jumps to it), so
+    // only its gesture and its closing of an open text entry are kept.
+    if (wheelRun == nullptr)
+    {
+        hideTextBox (true);
+        wheelRun = std::make_unique<ScopedDragNotification> (*this);
+    }
+
+    startTimer (wheelPauseMs);
     setValue (snapValue (target, juce::Slider::notDragging), juce::sendNotificationSync);
+}
+
+void BetterSlider::endWheelRun()
+{
+    stopTimer();
+    wheelRun.reset();
+}
+
+void BetterSlider::timerCallback()
+{
+    endWheelRun();
 }
 
 //==============================================================================

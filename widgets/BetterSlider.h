@@ -5,12 +5,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 // A knob bound to one parameter. Its value is the parameter's slider position
 // (0 to 1); the parameter alone decides value law, texts, tick marks and the
 // double-click value. Adds snapping to the tick marks while a button is held
-// and its own wheel stepping; every wheel event is one complete gesture.
+// and its own wheel stepping; a run of wheel events is one gesture, ended
+// when the wheel pauses, the pointer leaves, a button is pressed or the knob
+// goes.
 class BetterSlider : public juce::Slider,
-                     public ParamManagerComponent
+                     public ParamManagerComponent,
+                     private juce::Timer
 {
 public:
     explicit BetterSlider (const juce::String& componentName);
@@ -53,6 +58,12 @@ private:
 
     juce::Time lastWheelTime;
     const juce::Component* lastWheelSource = nullptr;
+
+    // The gesture of the wheel run going on: a host in Touch holds the knob
+    // where the wheel puts it only while the gesture is open.
+    std::unique_ptr<ScopedDragNotification> wheelRun;
+    void endWheelRun();
+    void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BetterSlider)
 };

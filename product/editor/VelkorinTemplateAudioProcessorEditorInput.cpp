@@ -62,7 +62,7 @@ void VelkorinTemplateAudioProcessorEditor::switchDryMixMode()
 {
     auto& mode = parameter (Table::dryMixMode);
     const int next = mode.getIntValue() != 0 ? 0 : 1;
-    productProcessor.setParameterFromEditor (Table::dryMixMode, positionOf (Table::dryMixMode, next));
+    editParameter (Table::dryMixMode, positionOf (Table::dryMixMode, next));
     repaint();
 }
 
@@ -74,7 +74,7 @@ void VelkorinTemplateAudioProcessorEditor::buttonClicked (juce::Button* button)
     if (button == &bypassButton)
         onBypassClicked();
     else if (button == &deltaButton)
-        productProcessor.setParameterFromEditor (Table::delta, deltaButton.getToggleState() ? 1.0f : 0.0f);
+        editParameter (Table::delta, deltaButton.getToggleState() ? 1.0f : 0.0f);
     else if (button == &qualityButton)
         showQualityMenu();
 }
@@ -83,20 +83,22 @@ void VelkorinTemplateAudioProcessorEditor::onBypassClicked()
 {
     if (! juce::ModifierKeys::currentModifiers.isAltDown())
     {
-        productProcessor.setParameterFromEditor (Table::bypass, bypassButton.getToggleState() ? 1.0f : 0.0f);
+        editParameter (Table::bypass, bypassButton.getToggleState() ? 1.0f : 0.0f);
         return;
     }
 
     // Alt-click: the audio path back to unity; the bypass itself stays.
     auto& manager = productProcessor.getParamManager();
+    std::vector<int> levels;
 
     for (int i = 0; i < manager.getCount(); ++i)
-    {
-        auto& p = parameter (i);
+        if ((parameter (i).getFlags() & ParameterFlags::ResetWithBypass) != 0)
+            levels.push_back (i);
 
-        if ((p.getFlags() & ParameterFlags::ResetWithBypass) != 0)
-            stateManager->setParameter (i, p.valueToNormalised (p.getDefaultValue()));
-    }
+    const ChangeGesture gesture (*this, levels);
+
+    for (const int i : levels)
+        stateManager->setParameter (i, positionOf (i, parameter (i).getDefaultValue()));
 
     bypassButton.setToggleState (! bypassButton.getToggleState(), juce::dontSendNotification);
 
@@ -132,7 +134,7 @@ void VelkorinTemplateAudioProcessorEditor::qualityMenuCallback (int result, Velk
 
     if (result < quality.getMaximumInt() + 2)
     {
-        editor->productProcessor.setParameterFromEditor (Table::quality, quality.valueToNormalised (result - 1));
+        editor->editParameter (Table::quality, quality.valueToNormalised (result - 1));
         return;
     }
 
@@ -141,13 +143,16 @@ void VelkorinTemplateAudioProcessorEditor::qualityMenuCallback (int result, Velk
 
     const int q = quality.getIntValue();
 
-    // Every live instance, including those without an open editor.
+    // Every live instance, including those without an open editor; each
+    // host hears the change as one it can record.
     InstanceRegistry::getProcessRegistry().forEachMember ([q] (InstanceRegistry::Member& member)
                                                           {
         if (auto* processor = dynamic_cast<VelkorinAudioProcessor*> (&member))
         {
             auto* p = processor->getParamManager().getParameter (Table::quality);
+            processor->beginParameterGesture (Table::quality);
             processor->setParameterFromEditor (Table::quality, (p != nullptr ? *p : Parameter::invalid).valueToNormalised (q));
+            processor->endParameterGesture (Table::quality);
         } });
 }
 
@@ -165,11 +170,11 @@ void VelkorinTemplateAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
     }
     else if (box == &modeBox)
     {
-        productProcessor.setParameterFromEditor (Table::mode, positionOf (Table::mode, modeBox.getSelectedItemIndex()));
+        editParameter (Table::mode, positionOf (Table::mode, modeBox.getSelectedItemIndex()));
     }
     else if (box == &slopeBox)
     {
-        productProcessor.setParameterFromEditor (Table::keyHPSlope, positionOf (Table::keyHPSlope, slopeBox.getSelectedItemIndex()));
+        editParameter (Table::keyHPSlope, positionOf (Table::keyHPSlope, slopeBox.getSelectedItemIndex()));
     }
 }
 
@@ -179,6 +184,7 @@ void VelkorinTemplateAudioProcessorEditor::actionListenerCallback (const juce::S
 
     if (message == "ReductionMeterDisplay_change")
     {
+        const ChangeGesture gesture (*this, { Table::grDispScale, Table::grDispMode });
         productProcessor.setParameterFromEditor (Table::grDispScale, positionOf (Table::grDispScale, meterDisplay.rangeIndex));
         productProcessor.setParameterFromEditor (Table::grDispMode, positionOf (Table::grDispMode, meterDisplay.mode));
 
@@ -196,12 +202,12 @@ void VelkorinTemplateAudioProcessorEditor::xySliderValueChanged (XYSlider* slide
 {
     if (slider == &lowRelaxDisplay)
     {
-        productProcessor.setParameterFromEditor (Table::keyHPFrequency, (float) lowRelaxDisplay.valueX);
-        productProcessor.setParameterFromEditor (Table::keyHPSlope, (float) lowRelaxDisplay.valueY);
+        editParameter (Table::keyHPFrequency, (float) lowRelaxDisplay.valueX);
+        editParameter (Table::keyHPSlope, (float) lowRelaxDisplay.valueY);
     }
     else if (slider == &stereoDisplay)
     {
-        productProcessor.setParameterFromEditor (Table::keyStereoDiff, (float) stereoDisplay.valueY);
+        editParameter (Table::keyStereoDiff, (float) stereoDisplay.valueY);
     }
 }
 

@@ -4,6 +4,7 @@
 
 // After JUCE: Xlib's macros (None, Bool, Status) clash with its headers.
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -485,6 +486,44 @@ void X11Probe::rightClick (juce::Point<int> screenPosition)
     XSync (x.display, False);
     XTestFakeButtonEvent (x.display, 3, True, CurrentTime);
     XTestFakeButtonEvent (x.display, 3, False, CurrentTime);
+    XSync (x.display, False);
+}
+
+void X11Probe::button (int number, bool down)
+{
+    Connection x;
+    int event = 0, error = 0, major = 0, minor = 0;
+
+    if (x.display == nullptr || ! XTestQueryExtension (x.display, &event, &error, &major, &minor))
+        return;
+
+    XTestFakeButtonEvent (x.display, (unsigned int) number, down ? True : False, CurrentTime);
+    XSync (x.display, False);
+}
+
+void X11Probe::key (const char* symbolName, bool withCtrl)
+{
+    Connection x;
+    int event = 0, error = 0, major = 0, minor = 0;
+
+    if (x.display == nullptr || ! XTestQueryExtension (x.display, &event, &error, &major, &minor))
+        return;
+
+    const auto code = XKeysymToKeycode (x.display, XStringToKeysym (symbolName));
+    const auto ctrl = XKeysymToKeycode (x.display, XK_Control_L);
+
+    if (code == 0)
+        return;
+
+    if (withCtrl)
+        XTestFakeKeyEvent (x.display, ctrl, True, CurrentTime);
+
+    XTestFakeKeyEvent (x.display, code, True, CurrentTime);
+    XTestFakeKeyEvent (x.display, code, False, CurrentTime);
+
+    if (withCtrl)
+        XTestFakeKeyEvent (x.display, ctrl, False, CurrentTime);
+
     XSync (x.display, False);
 }
 

@@ -72,6 +72,14 @@ namespace X11Probe
     void click (juce::Point<int> screenPosition, bool withAlt = false);
     // A right-button click the same way.
     void rightClick (juce::Point<int> screenPosition);
+    // A mouse button pressed or released wherever the pointer is (XTest), as
+    // a hand holds it for a drag; buttons 4 and 5 are the wheel's notches up
+    // and down (press and release make one notch).
+    void button (int number, bool down);
+    // A key pressed and released, named as X names its symbol ("minus", "2",
+    // "Return"), with Ctrl held when asked (XTest): it reaches whichever
+    // window holds the X server's keyboard focus.
+    void key (const char* symbolName, bool withCtrl = false);
     juce::Point<int> pointerPosition();
     // What the screen shows in an area, as the X server composes it: every
     // window where the manager put it, stacked as it stacked them.

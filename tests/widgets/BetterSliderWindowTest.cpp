@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace KnobTestSupport;
 
 namespace
@@ -41,7 +43,12 @@ namespace
                 knob.addAndMakeVisible (knob.ruler);
         }
 
-        ~KnobPanel() override { knob.setLookAndFeel (nullptr); }
+        ~KnobPanel() override
+        {
+            // A knob that goes in the middle of a wheel run ends its gesture.
+            knob.removeListener (&heard);
+            knob.setLookAndFeel (nullptr);
+        }
 
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
 
@@ -56,6 +63,14 @@ namespace
 
 #define REQUIRE_DISPLAY() \
     if (! UiTestWindow::displayAvailable()) GTEST_SKIP() << "no display"
+
+    // The gesture of a run of wheel notches ends a moment after the last one,
+    // when the wheel has paused.
+    void waitForWheelRunEnd (const KnobPanel& panel)
+    {
+        UiTestWindow::pumpUntil ([&panel]
+                                 { return panel.heard.text().endsWith ("end"); });
+    }
 }
 
 TEST (BetterSliderWindow, OneWheelNotchIsOneStepWhereverThePointerIs)
@@ -95,6 +110,7 @@ TEST (BetterSliderWindow, OneWheelNotchIsOneStepWhereverThePointerIs)
         const auto at = c.where == 0 ? panel.face() : (c.where == 1 ? panel.box() : panel.corner());
 
         window.notch (at, +1);
+        waitForWheelRunEnd (panel);
 
         EXPECT_NEAR (panel.knob.getValue(), c.expected, 1e-9);
         EXPECT_EQ (panel.heard.text(), "start, value 0.5500, end");
@@ -165,10 +181,64 @@ TEST (BetterSliderWindow, WheelStepsByFractionStepOrTick)
         UiTestWindow window (panel);
 
         window.wheel (panel.face(), c.delta, c.smooth, c.reversed, c.mods);
+        waitForWheelRunEnd (panel);
 
         EXPECT_NEAR (panel.knob.getValue(), c.expected, 1e-6);
         EXPECT_EQ (panel.heard.text(), c.events);
     }
+}
+
+// A host in Touch holds a knob where the person puts it only while the
+// gesture is open: a turn of the wheel is one gesture, not one per notch, and
+// it ends when the wheel pauses, the pointer leaves, a button goes down or
+// the knob goes, never left open.
+TEST (BetterSliderWindow, ARunOfWheelNotchesIsOneGestureEndedByPauseLeaveClickOrClose)
+{
+    REQUIRE_DISPLAY();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (UiTestWindow&, KnobPanel&)> thenEnd;
+        const char* events;
+    };
+    const std::vector<Case> cases {
+        { "the wheel pauses", [] (UiTestWindow&, KnobPanel& panel)
+          { waitForWheelRunEnd (panel); },
+          "start, value 0.5500, value 0.6000, value 0.6500, end" },
+        { "the pointer leaves", [] (UiTestWindow& window, KnobPanel& panel)
+          { window.move ({ panel.getWidth() - 2, panel.getHeight() - 2 }); },
+          "start, value 0.5500, value 0.6000, value 0.6500, end" },
+        { "a press on the knob", [] (UiTestWindow& window, KnobPanel& panel)
+          { window.press (panel.face()); window.release (panel.face()); },
+          "start, value 0.5500, value 0.6000, value 0.6500, end, start, end" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KnobPanel panel (juce::Slider::RotaryVerticalDrag);
+        panel.knob.setValue (0.5, juce::dontSendNotification);
+        UiTestWindow window (panel);
+
+        for (int i = 0; i < 3; ++i)
+            window.notch (panel.face(), +1);
+        c.thenEnd (window, panel);
+
+        EXPECT_EQ (panel.heard.text(), c.events);
+    }
+
+    SCOPED_TRACE ("the knob goes");
+    auto panel = std::make_unique<KnobPanel> (juce::Slider::RotaryVerticalDrag);
+    GestureRecorder outlives;
+    panel->knob.addListener (&outlives);
+    panel->knob.setValue (0.5, juce::dontSendNotification);
+    {
+        UiTestWindow window (*panel);
+        window.notch (panel->face(), +1);
+    }
+    panel.reset();
+    EXPECT_EQ (outlives.text(), "start, value 0.5500, end");
 }
 
 TEST (BetterSliderWindow, DisabledKnobIgnoresWheelAndDrag)

@@ -4,6 +4,7 @@
 
 #include "product/editor/EditorTestSupport.h"
 
+#include "support/GestureFaults.h"
 #include "widgets/MenuProbe.h"
 #include "product/editor/ProductPanelLayout.h"
 
@@ -522,5 +523,105 @@ TEST_F (ProductEditorDimmingTest, ControlsWithoutEffectAreDimmed)
 
         for (auto* label : e.labels)
             EXPECT_EQ (transparencyOf (*label), transparencyOf (*label->owner)) << label->getText();
+    }
+}
+
+// A host records a person's change in Touch or Latch only between the
+// gesture's begin and end: every kind of change on the panel must come so,
+// each value inside one gesture and none begun twice.
+TEST_F (ProductEditorInputTest, EveryKindOfChangeReachesTheHostInsideGestures)
+{
+    auto& e = show();
+    const auto alt = Mods (Mods::altModifier | Mods::leftButtonModifier);
+    const auto pickFromMenu = [this] (const juce::Component& opener, const char* item)
+    {
+        window->click (centreOf (opener));
+        ASSERT_TRUE (UiTestWindow::pumpUntil (menuprobe::menuIsOpen));
+        ASSERT_TRUE (menuprobe::clickItem (item));
+        UiTestWindow::pumpUntil ([]
+                                 { return ! menuprobe::menuIsOpen(); });
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<int> changed; // the parameters whose values the host must hear
+        std::function<void()> before, act;
+    };
+    const std::vector<Case> cases {
+        { "click on BYPASS", { Table::bypass }, [] {}, [&]
+          { window->click (centreOf (e.bypassButton)); } },
+        { "click on DELTA", { Table::delta }, [] {}, [&]
+          { window->click (centreOf (e.deltaButton)); } },
+        { "Alt+click on BYPASS", { Table::threshold, Table::outGain }, [&]
+          { setValue (Table::threshold, -20.0); setValue (Table::outGain, -3.0); },
+          [&]
+          { window->click (centreOf (e.bypassButton), alt); } },
+        { "a pick in the mode box's list", { Table::mode }, [&]
+          { setValue (Table::mode, 1); },
+          [&]
+          { pickFromMenu (e.modeBox, "Sum"); } },
+        { "a pick in the quality menu", { Table::quality }, [&]
+          { setValue (Table::quality, 0); },
+          [&]
+          { pickFromMenu (e.qualityButton, "Precise"); } },
+        { "a wheel notch on the slope box", { Table::keyHPSlope }, [&]
+          { setValue (Table::keyHPSlope, 1); },
+          [&]
+          { window->notch (centreOf (e.slopeBox), -1); } },
+        { "a drag on the slope box", { Table::keyHPSlope }, [&]
+          { setValue (Table::keyHPSlope, 1); },
+          [&]
+          {
+              const auto from = centreOf (e.slopeBox);
+              window->drag (from, from + juce::Point<int> (0, 52));
+          } },
+        { "a click on the meter", { Table::grDispScale }, [&]
+          { setValue (Table::grDispScale, 0); },
+          [&]
+          { window->click (meterLowerHalf (e)); } },
+        { "a double-click on the dry-mix caption", { Table::dryMixMode }, [] {}, [&]
+          { window->doubleClick ({ 680, 50 }); } },
+        { "Alt+click on the key filter's display", { Table::keyHPFrequency }, [&]
+          { setValue (Table::keyHPFrequency, 300.0); },
+          [&]
+          { window->click (centreOf (e.lowRelaxDisplay), alt); } },
+        { "a double-click on the stereo display", { Table::keyStereoDiff }, [&]
+          { setValue (Table::keyStereoDiff, param (Table::keyStereoDiff).getMaximum()); },
+          [&]
+          { window->doubleClick (centreOf (e.stereoDisplay)); } },
+        { "a double-click on THRESHOLD", { Table::threshold }, [&]
+          { setValue (Table::threshold, -20.0); },
+          [&]
+          { window->doubleClick (e.thresholdKnob.getBounds().getCentre().withY (e.thresholdKnob.getY() + 30)); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.before();
+        ticks (1);
+        window->letDoubleClickTimeLapse();
+        host.events.clear();
+
+        c.act();
+        // Lists and the meter report through the message loop.
+        UiTestWindow::pumpUntil ([&]
+                                 {
+            for (const int index : c.changed)
+                if (! host.heardValue (processor->getStateManager().getHostIndex (index)))
+                    return false;
+            return true; });
+        UiTestWindow::pump (50);
+
+        for (const int index : c.changed)
+        {
+            const int hostIndex = processor->getStateManager().getHostIndex (index);
+            juce::StringArray heard;
+            for (const auto& event : host.events)
+                if (event.index == hostIndex)
+                    heard.add (event.kind == HostRecorder::Event::value ? "value" : event.kind == HostRecorder::Event::begin ? "begin" : "end");
+            EXPECT_EQ (GestureFaults::of (heard), juce::String()) << param (index).getName() << " heard [" << heard.joinIntoString (" ") << "]";
+        }
     }
 }

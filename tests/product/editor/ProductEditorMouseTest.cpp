@@ -181,6 +181,9 @@ TEST_F (ProductEditorWindow, KnobDragsAndWheelNotchesAreHostGesturesAroundOneUnd
         const float positionBefore = processor->getParamManager().getParameter (c.knob)->getNormalisedValue();
 
         c.gesture (knobCentre (c.knob));
+        // A wheel run's gesture ends once the wheel has paused.
+        UiTestWindow::pumpUntil ([&]
+                                 { return host.shape().endsWithChar ('e'); });
 
         ASSERT_FALSE (host.events.empty());
         EXPECT_EQ (host.shape(), "bve");
