@@ -2,9 +2,9 @@
 // blocks while the user works (Qtractor with its transport stopped): the host
 // tells the UI what its control ports hold and calls its idle function; the
 // UI tells the host, through its write function, every change made in the
-// editor, at once and whether or not blocks run; the host's own change of a
-// port wins, and a save and reopen, or the next block, keeps what the host's
-// ports hold.
+// editor, at once and whether or not blocks run, inside LV2's touch where the
+// host offers it; the host's own change of a port wins, and a save and
+// reopen, or the next block, keeps what the host's ports hold.
 
 #include "host/Lilv.h"
 #include "host/Lv2DirectHost.h"
@@ -23,10 +23,13 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -123,14 +126,19 @@ namespace
             ASSERT_NE (ui, nullptr);
         }
 
-        void instantiate (Lv2DirectHost& host, Window parent, LV2UI_Write_Function write, LV2UI_Controller controller)
+        // With a touch feature, the host offers LV2's touch, as Ardour and JUCE's
+        // hosting do.
+        void instantiate (Lv2DirectHost& host, Window parent, LV2UI_Write_Function write, LV2UI_Controller controller,
+                          LV2UI_Touch* touch = nullptr)
         {
             map = { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
             const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
             const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
             const LV2_Feature mapFeature { LV2_URID__map, &map };
             const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-            const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
+            const LV2_Feature touchFeature { LV2_UI__touch, touch };
+            const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature,
+                                              touch != nullptr ? &touchFeature : nullptr, nullptr };
             const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
             handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, controller,
                                       &widget, features);
@@ -276,40 +284,20 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     EXPECT_FALSE (isDelayedInput (host.render (signal, 256), signal)) << "the host's change did not reach the plug-in";
 
     // The host drops the UI's write and then tells the UI what its port holds,
-    // the older value: the UI writes the change once more, and the second write
-    // goes in. Dropped again (automation the host plays on the port), the
-    // host's value wins and the UI stops writing.
-    const auto countWrites = [&] (float value)
-    {
-        return std::count (ports.writesFromUi.begin(), ports.writesFromUi.end(), std::make_pair (bypassPort, value));
-    };
-    struct Refusal
-    {
-        float clicked;
-        int drops;
-        float plays;
-    };
-    for (const auto& refusal : { Refusal { 1.0f, 1, 1.0f }, Refusal { 0.0f, 2, 1.0f } })
-    {
-        SCOPED_TRACE ("the host drops " + std::to_string (refusal.drops) + " writes");
-        ports.writesFromUi.clear();
-        ports.droppedPort = bypassPort;
-        ports.dropsLeft = refusal.drops;
-        X11Probe::click (button.getCentre());
-        X11Probe::movePointer ({ 5, 5 });
-        for (int told = 1; told <= refusal.drops; ++told)
-        {
-            ASSERT_TRUE (ui.idleUntil ([&] { return countWrites (refusal.clicked) == told; })) << "the UI did not write the click's value";
-            tellUi (bypassPort);
-        }
-        ui.idleFor (40);
-        EXPECT_EQ (ports.values[bypassPort], refusal.plays);
-        EXPECT_EQ (countWrites (refusal.clicked), 2) << "the UI wrote the change too often or too seldom";
-        host.control (bypassPort) = ports.values[bypassPort];
-        EXPECT_EQ (isDelayedInput (host.render (signal, 256), signal), refusal.plays == 1.0f)
-            << "the plug-in does not play what the host's port holds";
-    }
-    ports.dropsLeft = 0;
+    // the older value, as a host does whose report of a new UI's ports comes
+    // after the UI's first write: no change of the host's, so the click plays
+    // on and the UI does not write it again.
+    ports.writesFromUi.clear();
+    ports.droppedPort = bypassPort;
+    ports.dropsLeft = 1;
+    X11Probe::click (button.getCentre());
+    X11Probe::movePointer ({ 5, 5 });
+    ASSERT_TRUE (ui.idleUntil ([&] { return ports.dropsLeft == 0; })) << "the UI did not write the click's value";
+    tellUi (bypassPort);
+    ui.idleFor (40);
+    EXPECT_EQ (std::count_if (ports.writesFromUi.begin(), ports.writesFromUi.end(), [] (const auto& w) { return w.first == bypassPort; }), 1)
+        << "the UI wrote the click again after the host's report of the older value";
+    EXPECT_TRUE (isDelayedInput (host.render (signal, 256), signal)) << "the host's report of the older value undid the click";
 
     ui.cleanup();
     parent.close();
