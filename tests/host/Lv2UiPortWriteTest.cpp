@@ -530,3 +530,138 @@ TEST (Lv2UiPortWrite, TheDefaultEntryGivesTheSavedDefaultInANewInstance)
     ui.cleanup();
     parent.close();
 }
+
+// A person's changes in the editor reach a host that offers LV2's touch
+// (Ardour, JUCE's hosting) between a touch's begin and its end, in the
+// order the host needs to record them as its automation modes say: a drag
+// (begin, the values, end) and a turn of the mouse wheel, a whole gesture
+// that begins, changes and ends within one of the host's idle calls.
+TEST (Lv2UiPortWrite, EveryChangeInTheEditorReachesTheHostInsideATouch)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    Lilv lilv;
+    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
+    Lv2BundleView bundle (lilv);
+    ASSERT_TRUE (bundle.found());
+    Lv2DirectHost host ({}, portCount);
+    ASSERT_TRUE (host.instantiated());
+
+    // What the host hears from the UI, in order.
+    struct Call
+    {
+        enum Kind { begin, write, end } kind;
+        uint32_t port;
+        float value;
+    };
+    struct Heard
+    {
+        std::vector<Call> calls;
+    } heard;
+
+    LV2UI_Touch touch { &heard, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
+    {
+        static_cast<Heard*> (h)->calls.push_back ({ grabbed ? Call::begin : Call::end, port, 0.0f });
+    } };
+    const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        if (protocol == 0 && size == sizeof (float))
+            static_cast<Heard*> (controller)->calls.push_back ({ Call::write, port, *static_cast<const float*> (buffer) });
+    };
+
+    HostedUi ui;
+    ASSERT_NO_FATAL_FAILURE (ui.findDescriptor (host));
+    ParentWindow parent;
+    ASSERT_NO_FATAL_FAILURE (parent.open());
+    ASSERT_NO_FATAL_FAILURE (ui.instantiate (host, parent.window, write, &heard, &touch));
+    ASSERT_NO_FATAL_FAILURE (ui.findIdle());
+    float thresholdHeld = 0.0f;
+    for (const auto& p : bundle.controlPorts())
+    {
+        if (p.input)
+            ui.tellPort (p.index, p.defaultValue);
+        if (p.index == thresholdPort)
+            thresholdHeld = p.defaultValue;
+    }
+
+    // Threshold's knob, at scale 1.0 in the panel below the 28-pixel toolbar.
+    const auto knob = juce::Rectangle<int> { 146, 28 + 33, 70, 70 } + parent.screenOrigin();
+    ASSERT_TRUE (X11Probe::waitForStillPicture (knob, [&] { ui.idleFor (10); })) << "the editor did not show Threshold's knob";
+    ASSERT_TRUE (heard.calls.empty()) << "the UI told the host something before any change";
+
+    // The host's calls for Threshold's port, told apart from the others'.
+    const auto thresholdCalls = [&]
+    {
+        std::vector<Call> calls;
+        for (const auto& call : heard.calls)
+            if (call.port == thresholdPort)
+                calls.push_back (call);
+        return calls;
+    };
+    // Begin, at least one value, end; nothing outside. The last value is what
+    // the port must hold: what the plug-in now plays.
+    const auto describe = [] (const std::vector<Call>& calls)
+    {
+        juce::String text;
+        for (const auto& call : calls)
+            text << (call.kind == Call::begin ? "begin " : call.kind == Call::end ? "end " : "write " + juce::String (call.value) + " ");
+        return text;
+    };
+    const auto isOneTouch = [] (const std::vector<Call>& calls)
+    {
+        return calls.size() >= 3 && calls.front().kind == Call::begin && calls.back().kind == Call::end
+            && std::all_of (calls.begin() + 1, calls.end() - 1, [] (const Call& c) { return c.kind == Call::write; });
+    };
+
+    struct Gesture
+    {
+        const char* name;
+        juce::StringArray xdotool;
+    };
+    const auto centre = knob.getCentre();
+    const auto at = [] (juce::Point<int> p) { return juce::StringArray { "mousemove", juce::String (p.x), juce::String (p.y) }; };
+    std::vector<Gesture> gestures;
+    {
+        juce::StringArray drag { "xdotool" };
+        drag.addArray (at (centre));
+        drag.addArray ({ "mousedown", "1" });
+        for (int step = 1; step <= 8; ++step)
+        {
+            drag.addArray ({ "sleep", "0.05" });
+            drag.addArray (at (centre - juce::Point<int> { 0, 5 * step }));
+        }
+        drag.addArray ({ "sleep", "0.05", "mouseup", "1" });
+        gestures.push_back ({ "a drag", drag });
+
+        juce::StringArray wheel { "xdotool" };
+        wheel.addArray (at (centre));
+        wheel.addArray ({ "click", "4" });
+        gestures.push_back ({ "a turn of the wheel", wheel });
+    }
+
+    for (const auto& gesture : gestures)
+    {
+        SCOPED_TRACE (gesture.name);
+        heard.calls.clear();
+        juce::ChildProcess person;
+        ASSERT_TRUE (person.start (gesture.xdotool));
+        ui.idleUntil ([&] { return ! person.isRunning(); });
+        EXPECT_TRUE (ui.idleUntil ([&] { return ! thresholdCalls().empty() && thresholdCalls().back().kind == Call::end; }))
+            << "the host heard " << describe (thresholdCalls());
+
+        const auto calls = thresholdCalls();
+        EXPECT_TRUE (isOneTouch (calls)) << "the host heard " << describe (calls);
+        ASSERT_FALSE (calls.size() < 3);
+        EXPECT_NE (calls[calls.size() - 2].value, thresholdHeld) << "the knob did not move";
+        thresholdHeld = calls[calls.size() - 2].value;
+        for (const auto& call : heard.calls)
+            EXPECT_EQ (call.port, thresholdPort) << "the UI told another port: " << describe ({ call });
+        X11Probe::movePointer ({ 5, 5 });
+    }
+
+    ui.cleanup();
+    parent.close();
+}
