@@ -665,3 +665,160 @@ TEST (Lv2UiPortWrite, EveryChangeInTheEditorReachesTheHostInsideATouch)
     ui.cleanup();
     parent.close();
 }
+
+// The host's three threads at once, as a host that plays while its UI is
+// open: blocks on the audio thread, the UI's idle calls and the host's
+// reports of its ports (port_event) on the UI thread, and older states
+// restored on a third thread while the UI reports and writes (its writes of
+// the state's values reach the ports through a queue the audio thread reads,
+// as jalv's do). tools/tsan.sh runs this under ThreadSanitizer, which reports
+// any access the threads share without an order. Afterwards the instance
+// plays what its ports hold, as a fresh one restored the same way does.
+TEST (Lv2PortRace, BlocksAndTheHostsReportsRaceThroughOlderStatesAndUiWrites)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+
+    TempHome home;
+    ASSERT_TRUE (home.redirectsApplicationData());
+    Lilv lilv;
+    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
+    Lv2BundleView bundle (lilv);
+    ASSERT_TRUE (bundle.found());
+    const auto controlPorts = bundle.controlPorts();
+    constexpr uint32_t outGainPort = 20;
+    const auto olderState = olderStateFile ("properties-build");
+    ASSERT_TRUE (olderState.existsAsFile()) << "the fixture is missing";
+
+    const auto instantiate = [&]
+    {
+        auto h = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
+        for (const auto& p : controlPorts)
+            if (p.input)
+                h->control (p.index) = p.defaultValue;
+        return h;
+    };
+    auto host = instantiate();
+    ASSERT_TRUE (host->instantiated());
+
+    // Port values on their way to the audio thread, from the UI and the host.
+    struct Queue
+    {
+        std::mutex lock;
+        std::vector<std::pair<uint32_t, float>> values;
+
+        void push (uint32_t port, float value)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            values.emplace_back (port, value);
+        }
+
+        void applyTo (Lv2DirectHost& h)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            for (const auto& [port, value] : values)
+                h.control (port) = value;
+            values.clear();
+        }
+    } queue;
+
+    ParentWindow parent;
+    ASSERT_NO_FATAL_FAILURE (parent.open());
+    std::atomic<bool> uiOpen { false }, uiDone { false }, uiEnded { false };
+    std::atomic<int> reports { 0 };
+    const auto uiThreadRuns = [&] { return ! uiEnded.load(); };
+
+    std::thread uiThread ([&]
+    {
+        HostedUi ui;
+        // However it ends, the main thread stops waiting for it.
+        struct Ended
+        {
+            std::atomic<bool>& flag;
+            ~Ended() { flag.store (true); }
+        } ended { uiEnded };
+        ui.findDescriptor (*host);
+        const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            if (protocol == 0 && size == sizeof (float))
+                static_cast<Queue*> (controller)->push (port, *static_cast<const float*> (buffer));
+        };
+        ui.instantiate (*host, parent.window, write, &queue);
+        ui.findIdle();
+        uiOpen.store (true);
+
+        if (ui.handle == nullptr || ui.idle == nullptr)
+            return;
+
+        // Threshold's default, the state's value and others; Out Gain likewise.
+        const float thresholds[] = { -30.0f, -35.0f, -22.0f, -30.0f, -12.0f };
+        const float outGains[] = { 0.0f, 4.0f, -3.0f, 0.0f, 2.0f };
+        for (int i = 0; ! uiDone.load(); ++i)
+        {
+            const auto threshold = thresholds[i % 5], outGain = outGains[(i / 2) % 5];
+            queue.push (thresholdPort, threshold);
+            queue.push (outGainPort, outGain);
+            ui.tellPort (thresholdPort, threshold);
+            ui.tellPort (outGainPort, outGain);
+            ui.idleFor (1);
+            reports.fetch_add (1);
+        }
+
+        ui.cleanup();
+    });
+
+    while (! uiOpen.load() && uiThreadRuns())
+        std::this_thread::yield();
+
+    // Restored while the UI thread already reports, then played a while: three times.
+
+    const auto signal = sine (256);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto reportsBefore = reports.load();
+        std::atomic<bool> playing { true };
+        EXPECT_TRUE (restoreStateFolder (lilv, *host, controlPorts, olderState));
+
+        std::thread audio ([&]
+        {
+            while (playing.load())
+            {
+                queue.applyTo (*host);
+                host->run (signal.data(), signal.data(), (uint32_t) signal.size());
+            }
+        });
+
+        while (reports.load() < reportsBefore + 100 && uiThreadRuns())
+            std::this_thread::yield();
+        playing.store (false);
+        audio.join();
+    }
+
+    uiDone.store (true);
+    uiThread.join();
+
+    // The host's last changes, to values the race never used: the instance
+    // plays what its ports hold, the state's values where they stand at their
+    // defaults, as a fresh instance given the same restore and ports does.
+    queue.applyTo (*host);
+    host->control (thresholdPort) = -41.0f;
+    host->control (outGainPort) = -7.0f;
+    auto fresh = instantiate();
+    ASSERT_TRUE (restoreStateFolder (lilv, *fresh, controlPorts, olderState));
+    for (const auto& p : controlPorts)
+        if (p.input)
+            fresh->control (p.index) = host->control (p.index);
+    const auto longSignal = sine (48000);
+    const auto raced = host->render (longSignal, 256), expected = fresh->render (longSignal, 256);
+    double difference = 0.0, reference = 0.0;
+    for (size_t i = 24000; i < raced.size(); ++i)
+    {
+        difference += ((double) raced[i] - expected[i]) * ((double) raced[i] - expected[i]);
+        reference += (double) expected[i] * expected[i];
+    }
+    EXPECT_LT (10.0 * std::log10 ((difference + 1.0e-30) / (reference + 1.0e-30)), -60.0)
+        << "the instance does not play what its ports hold";
+
+    parent.close();
+}
