@@ -7,6 +7,7 @@
 // reopen, or the next block, keeps what the host's ports hold.
 
 #include "host/Lilv.h"
+#include "host/Lv2BundleFixture.h"
 #include "host/Lv2DirectHost.h"
 #include "host/Lv2StateFolder.h"
 #include "support/Pictures.h"
@@ -531,23 +532,34 @@ TEST (Lv2UiPortWrite, TheDefaultEntryGivesTheSavedDefaultInANewInstance)
     parent.close();
 }
 
+namespace
+{
+    // The built bundle as lilv reads it, in a temporary home, for tests that
+    // open the UI in a window.
+    class Lv2UiFixture : public Lv2BundleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! UiTestWindow::displayAvailable())
+                GTEST_SKIP() << "no display";
+            ASSERT_NO_FATAL_FAILURE (Lv2BundleFixture::SetUp());
+        }
+    };
+
+    class Lv2UiTouch : public Lv2UiFixture {};
+    class Lv2PortRace : public Lv2UiFixture {};
+} // namespace
+
 // A person's changes in the editor reach a host that offers LV2's touch
 // (Ardour, JUCE's hosting) between a touch's begin and its end, in the
 // order the host needs to record them as its automation modes say: a drag
 // (begin, the values, end) and a turn of the mouse wheel, a whole gesture
 // that begins, changes and ends within one of the host's idle calls.
-TEST (Lv2UiPortWrite, EveryChangeInTheEditorReachesTheHostInsideATouch)
+TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
 {
-    if (! UiTestWindow::displayAvailable())
-        GTEST_SKIP() << "no display";
-
-    TempHome home;
-    ASSERT_TRUE (home.redirectsApplicationData());
-    Lilv lilv;
-    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
-    Lv2BundleView bundle (lilv);
-    ASSERT_TRUE (bundle.found());
-    Lv2DirectHost host ({}, portCount);
+    auto instance = instantiate (portCount);
+    auto& host = *instance;
     ASSERT_TRUE (host.instantiated());
 
     // What the host hears from the UI, in order.
@@ -579,7 +591,7 @@ TEST (Lv2UiPortWrite, EveryChangeInTheEditorReachesTheHostInsideATouch)
     ASSERT_NO_FATAL_FAILURE (ui.instantiate (host, parent.window, write, &heard, &touch));
     ASSERT_NO_FATAL_FAILURE (ui.findIdle());
     float thresholdHeld = 0.0f;
-    for (const auto& p : bundle.controlPorts())
+    for (const auto& p : ports)
     {
         if (p.input)
             ui.tellPort (p.index, p.defaultValue);
@@ -674,31 +686,13 @@ TEST (Lv2UiPortWrite, EveryChangeInTheEditorReachesTheHostInsideATouch)
 // as jalv's do). tools/tsan.sh runs this under ThreadSanitizer, which reports
 // any access the threads share without an order. Afterwards the instance
 // plays what its ports hold, as a fresh one restored the same way does.
-TEST (Lv2PortRace, BlocksAndTheHostsReportsRaceThroughOlderStatesAndUiWrites)
+TEST_F (Lv2PortRace, BlocksAndTheHostsReportsRaceThroughOlderStatesAndUiWrites)
 {
-    if (! UiTestWindow::displayAvailable())
-        GTEST_SKIP() << "no display";
-
-    TempHome home;
-    ASSERT_TRUE (home.redirectsApplicationData());
-    Lilv lilv;
-    ASSERT_TRUE (lilv.ok) << "lilv (liblilv-0.so.0, installed with Ardour) did not load";
-    Lv2BundleView bundle (lilv);
-    ASSERT_TRUE (bundle.found());
-    const auto controlPorts = bundle.controlPorts();
     constexpr uint32_t outGainPort = 20;
     const auto olderState = olderStateFile ("properties-build");
     ASSERT_TRUE (olderState.existsAsFile()) << "the fixture is missing";
 
-    const auto instantiate = [&]
-    {
-        auto h = std::make_unique<Lv2DirectHost> (Lv2DirectHost::Setup {}, portCount);
-        for (const auto& p : controlPorts)
-            if (p.input)
-                h->control (p.index) = p.defaultValue;
-        return h;
-    };
-    auto host = instantiate();
+    auto host = instantiate (portCount);
     ASSERT_TRUE (host->instantiated());
 
     // Port values on their way to the audio thread, from the UI and the host.
@@ -778,7 +772,7 @@ TEST (Lv2PortRace, BlocksAndTheHostsReportsRaceThroughOlderStatesAndUiWrites)
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto reportsBefore = reports.load();
         std::atomic<bool> playing { true };
-        EXPECT_TRUE (restoreStateFolder (lilv, *host, controlPorts, olderState));
+        EXPECT_TRUE (restoreStateFolder (lilv, *host, ports, olderState));
 
         std::thread audio ([&]
         {
@@ -804,9 +798,9 @@ TEST (Lv2PortRace, BlocksAndTheHostsReportsRaceThroughOlderStatesAndUiWrites)
     queue.applyTo (*host);
     host->control (thresholdPort) = -41.0f;
     host->control (outGainPort) = -7.0f;
-    auto fresh = instantiate();
-    ASSERT_TRUE (restoreStateFolder (lilv, *fresh, controlPorts, olderState));
-    for (const auto& p : controlPorts)
+    auto fresh = instantiate (portCount);
+    ASSERT_TRUE (restoreStateFolder (lilv, *fresh, ports, olderState));
+    for (const auto& p : ports)
         if (p.input)
             fresh->control (p.index) = host->control (p.index);
     const auto longSignal = sine (48000);
