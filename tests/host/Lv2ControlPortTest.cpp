@@ -358,8 +358,8 @@ TEST_F (Lv2ControlPorts, EveryFactoryPresetCarriesItsProgramAsPortValues)
 
 // A port's value a host may send that the parameter holds otherwise: a range's
 // end as the bundle writes it (a float just outside the parameter's own end),
-// and a switch, which lv2:toggled makes on for any value above 0. Each plays
-// exactly what the value it stands for plays.
+// and a switch (the host's "Enabled" too), which lv2:toggled makes on for any
+// value above 0. Each plays exactly what the value it stands for plays.
 TEST_F (Lv2ControlPorts, RangeEndsAndSwitchValuesPlayWhatTheyStandFor)
 {
     const auto signal = sine (24000, 0.7f);
@@ -378,6 +378,9 @@ TEST_F (Lv2ControlPorts, RangeEndsAndSwitchValuesPlayWhatTheyStandFor)
         { "bypassParam", -0.5f, 0.0f },
         { "deltaParam", 0.4f, 1.0f },
         { "deltaParam", 0.0f, 0.0f },
+        // The host's own bypass switch reads its values as every other switch.
+        { "enabled", 0.4f, 1.0f },
+        { "enabled", 0.0f, 0.0f },
     };
     for (const auto& c : cases)
     {

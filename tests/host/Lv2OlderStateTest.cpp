@@ -7,7 +7,8 @@
 // properties (the ports hold no values at all) and the first build whose
 // values were control ports (they hold every value, but the state carries no
 // word that they do). Each must play its values after every save and reopen,
-// and the host's first change of a control must be heard at once.
+// and the host's first change of a control must be heard at once, also one
+// made before the first block.
 
 #include "host/Lv2BundleFixture.h"
 #include "host/Lv2DirectHost.h"
@@ -150,49 +151,64 @@ TEST_F (Lv2OlderStates, PlayTheirValuesThroughEverySaveAndReopen)
     }
 }
 
-// Only a change counts as the host's: its first one, to any control, is heard
-// at once, also where the host's port held the state's value all along.
-TEST_F (Lv2OlderStates, TheHostsFirstChangeAfterTheReopenIsHeard)
+// Every change of the host's is heard at once, whether it comes before the
+// first block after the restore (a host that sets its ports, or plays a flat
+// automation lane, before its first run) or later, also where the host's
+// port held the state's value all along.
+TEST_F (Lv2OlderStates, TheHostsChangesAfterTheReopenAreHeard)
 {
     struct Change
     {
         const char* symbol;
         float value;
     };
-    const Change changes[] = { { "outGainParam", -16.0f }, { "bypassParam", 1.0f }, { "thresholdParam", -30.0f } };
+    // -30 dB is Threshold's default: a port of the properties build holds it
+    // while the state's value plays, and so does one whose host set it there
+    // before the first block, which tells the two apart no more (see the
+    // patches' README). The first ports build's ports held the state's values:
+    // once a block has found them, nothing waits and that change is heard too.
+    const Change changes[] = { { "outGainParam", -16.0f }, { "bypassParam", 1.0f }, { "thresholdParam", -25.0f },
+                               { "thresholdParam", -30.0f } };
+    const auto toThePortsDefault = [] (const Change& c) { return c.value == -30.0f; };
 
     for (const auto& older : olderStates)
     {
-        for (const auto& change : changes)
+        for (const auto beforeTheFirstBlock : { true, false })
         {
-            SCOPED_TRACE (juce::String (older.build) + ", " + change.symbol + " to " + juce::String (change.value));
-            const auto expected = renderAt (older, { { change.symbol, change.value } });
+            for (const auto& change : changes)
+            {
+                if (toThePortsDefault (change) && (beforeTheFirstBlock || juce::String (older.folder) != "first-ports-build"))
+                    continue;
 
-            auto host = instantiate();
-            ASSERT_TRUE (restoreFolder (*host, older.folder)) << "the fixture is missing";
-            host->render (signal, block);
-            host->control (indexOf (change.symbol)) = change.value;
-            EXPECT_LT (differenceDb (host->render (signal, block), expected, settled), -60.0) << "the host's change was not heard";
+                SCOPED_TRACE (juce::String (older.build) + ", " + change.symbol + " to " + juce::String (change.value)
+                              + (beforeTheFirstBlock ? " before the first block" : " after a block"));
+                const auto expected = renderAt (older, { { change.symbol, change.value } });
 
-            // Also after a save and reopen by this build.
-            host = saveAndReopen (*host);
-            ASSERT_NE (host, nullptr);
-            EXPECT_LT (differenceDb (host->render (signal, block), expected, settled), -60.0) << "the reopened session lost the change";
+                auto host = instantiate();
+                ASSERT_TRUE (restoreFolder (*host, older.folder)) << "the fixture is missing";
+                if (! beforeTheFirstBlock)
+                    host->render (signal, block);
+                host->control (indexOf (change.symbol)) = change.value;
+                EXPECT_LT (differenceDb (host->render (signal, block), expected, settled), -60.0) << "the host's change was not heard";
+
+                // Also after a save and reopen by this build.
+                host = saveAndReopen (*host);
+                ASSERT_NE (host, nullptr);
+                EXPECT_LT (differenceDb (host->render (signal, block), expected, settled), -60.0) << "the reopened session lost the change";
+            }
         }
     }
 }
 
-// A save by this build while the host's ports do not hold every value, right
-// after a change of the host's that no block has read: the reopened session
-// plays that change, and keeps the state's values where the ports never held
-// them (Threshold's port at -45 dB when the first block ran: what it held, no
-// change).
+// A save by this build right after a change of the host's that no block has
+// read: the reopened session plays that change and the state's values where
+// the ports never held them.
 TEST_F (Lv2OlderStates, AChangeTheHostMakesWhileNoBlockRunsIsKeptByTheSave)
 {
     for (const auto& older : olderStates)
     {
         SCOPED_TRACE (older.build);
-        const auto expected = renderAt (older, { { "outGainParam", -16.0f } });
+        const auto expected = renderAt (older, { { "thresholdParam", -45.0f }, { "outGainParam", -16.0f } });
         auto host = instantiate();
         ASSERT_TRUE (restoreFolder (*host, older.folder)) << "the fixture is missing";
         host->control (indexOf ("thresholdParam")) = -45.0f;
@@ -203,4 +219,3 @@ TEST_F (Lv2OlderStates, AChangeTheHostMakesWhileNoBlockRunsIsKeptByTheSave)
         EXPECT_LT (differenceDb (reopened->render (signal, block), expected, settled), -60.0);
     }
 }
-

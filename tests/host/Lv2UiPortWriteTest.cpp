@@ -2,11 +2,12 @@
 // blocks while the user works (Qtractor with its transport stopped): the host
 // tells the UI what its control ports hold and calls its idle function; the
 // UI tells the host, through its write function, every change made in the
-// editor, at once and whether or not blocks run; the host's own change of a
-// port wins, and a save and reopen, or the next block, keeps what the host's
-// ports hold.
+// editor, at once and whether or not blocks run, inside LV2's touch where the
+// host offers it; the host's own change of a port wins, and a save and
+// reopen, or the next block, keeps what the host's ports hold.
 
 #include "host/Lilv.h"
+#include "host/Lv2BundleFixture.h"
 #include "host/Lv2DirectHost.h"
 #include "host/Lv2StateFolder.h"
 #include "support/Pictures.h"
@@ -23,10 +24,13 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -123,14 +127,19 @@ namespace
             ASSERT_NE (ui, nullptr);
         }
 
-        void instantiate (Lv2DirectHost& host, Window parent, LV2UI_Write_Function write, LV2UI_Controller controller)
+        // With a touch feature, the host offers LV2's touch, as Ardour and JUCE's
+        // hosting do.
+        void instantiate (Lv2DirectHost& host, Window parent, LV2UI_Write_Function write, LV2UI_Controller controller,
+                          LV2UI_Touch* touch = nullptr)
         {
             map = { &host, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Lv2DirectHost*> (h)->map (uri); } };
             const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, host.getHandle() };
             const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
             const LV2_Feature mapFeature { LV2_URID__map, &map };
             const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
-            const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature, nullptr };
+            const LV2_Feature touchFeature { LV2_UI__touch, touch };
+            const LV2_Feature* features[] = { &instanceAccess, &parentFeature, &mapFeature, &idleFeature,
+                                              touch != nullptr ? &touchFeature : nullptr, nullptr };
             const auto bundlePath = juce::File (VLK_BUILT_LV2).getFullPathName() + "/";
             handle = ui->instantiate (ui, "https://velkorin.example/plugins/vlk-brisemont", bundlePath.toRawUTF8(), write, controller,
                                       &widget, features);
@@ -276,40 +285,20 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     EXPECT_FALSE (isDelayedInput (host.render (signal, 256), signal)) << "the host's change did not reach the plug-in";
 
     // The host drops the UI's write and then tells the UI what its port holds,
-    // the older value: the UI writes the change once more, and the second write
-    // goes in. Dropped again (automation the host plays on the port), the
-    // host's value wins and the UI stops writing.
-    const auto countWrites = [&] (float value)
-    {
-        return std::count (ports.writesFromUi.begin(), ports.writesFromUi.end(), std::make_pair (bypassPort, value));
-    };
-    struct Refusal
-    {
-        float clicked;
-        int drops;
-        float plays;
-    };
-    for (const auto& refusal : { Refusal { 1.0f, 1, 1.0f }, Refusal { 0.0f, 2, 1.0f } })
-    {
-        SCOPED_TRACE ("the host drops " + std::to_string (refusal.drops) + " writes");
-        ports.writesFromUi.clear();
-        ports.droppedPort = bypassPort;
-        ports.dropsLeft = refusal.drops;
-        X11Probe::click (button.getCentre());
-        X11Probe::movePointer ({ 5, 5 });
-        for (int told = 1; told <= refusal.drops; ++told)
-        {
-            ASSERT_TRUE (ui.idleUntil ([&] { return countWrites (refusal.clicked) == told; })) << "the UI did not write the click's value";
-            tellUi (bypassPort);
-        }
-        ui.idleFor (40);
-        EXPECT_EQ (ports.values[bypassPort], refusal.plays);
-        EXPECT_EQ (countWrites (refusal.clicked), 2) << "the UI wrote the change too often or too seldom";
-        host.control (bypassPort) = ports.values[bypassPort];
-        EXPECT_EQ (isDelayedInput (host.render (signal, 256), signal), refusal.plays == 1.0f)
-            << "the plug-in does not play what the host's port holds";
-    }
-    ports.dropsLeft = 0;
+    // the older value, as a host does whose report of a new UI's ports comes
+    // after the UI's first write: no change of the host's, so the click plays
+    // on and the UI does not write it again.
+    ports.writesFromUi.clear();
+    ports.droppedPort = bypassPort;
+    ports.dropsLeft = 1;
+    X11Probe::click (button.getCentre());
+    X11Probe::movePointer ({ 5, 5 });
+    ASSERT_TRUE (ui.idleUntil ([&] { return ports.dropsLeft == 0; })) << "the UI did not write the click's value";
+    tellUi (bypassPort);
+    ui.idleFor (40);
+    EXPECT_EQ (std::count_if (ports.writesFromUi.begin(), ports.writesFromUi.end(), [] (const auto& w) { return w.first == bypassPort; }), 1)
+        << "the UI wrote the click again after the host's report of the older value";
+    EXPECT_TRUE (isDelayedInput (host.render (signal, 256), signal)) << "the host's report of the older value undid the click";
 
     ui.cleanup();
     parent.close();
@@ -540,5 +529,290 @@ TEST (Lv2UiPortWrite, TheDefaultEntryGivesTheSavedDefaultInANewInstance)
         << "the host's ports hold Threshold " << ports.values[thresholdPort] << " dB, Out Gain " << ports.values[20] << " dB";
 
     ui.cleanup();
+    parent.close();
+}
+
+namespace
+{
+    // The built bundle as lilv reads it, in a temporary home, for tests that
+    // open the UI in a window.
+    class Lv2UiFixture : public Lv2BundleFixture
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! UiTestWindow::displayAvailable())
+                GTEST_SKIP() << "no display";
+            ASSERT_NO_FATAL_FAILURE (Lv2BundleFixture::SetUp());
+        }
+    };
+
+    class Lv2UiTouch : public Lv2UiFixture {};
+    class Lv2PortRace : public Lv2UiFixture {};
+} // namespace
+
+// A person's changes in the editor reach a host that offers LV2's touch
+// (Ardour, JUCE's hosting) between a touch's begin and its end, in the
+// order the host needs to record them as its automation modes say: a drag
+// (begin, the values, end) and a turn of the mouse wheel, a whole gesture
+// that begins, changes and ends within one of the host's idle calls.
+TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
+{
+    auto instance = instantiate (portCount);
+    auto& host = *instance;
+    ASSERT_TRUE (host.instantiated());
+
+    // What the host hears from the UI, in order.
+    struct Call
+    {
+        enum Kind { begin, write, end } kind;
+        uint32_t port;
+        float value;
+    };
+    struct Heard
+    {
+        std::vector<Call> calls;
+    } heard;
+
+    LV2UI_Touch touch { &heard, [] (LV2UI_Feature_Handle h, uint32_t port, bool grabbed)
+    {
+        static_cast<Heard*> (h)->calls.push_back ({ grabbed ? Call::begin : Call::end, port, 0.0f });
+    } };
+    const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+    {
+        if (protocol == 0 && size == sizeof (float))
+            static_cast<Heard*> (controller)->calls.push_back ({ Call::write, port, *static_cast<const float*> (buffer) });
+    };
+
+    HostedUi ui;
+    ASSERT_NO_FATAL_FAILURE (ui.findDescriptor (host));
+    ParentWindow parent;
+    ASSERT_NO_FATAL_FAILURE (parent.open());
+    ASSERT_NO_FATAL_FAILURE (ui.instantiate (host, parent.window, write, &heard, &touch));
+    ASSERT_NO_FATAL_FAILURE (ui.findIdle());
+    float thresholdHeld = 0.0f;
+    for (const auto& p : ports)
+    {
+        if (p.input)
+            ui.tellPort (p.index, p.defaultValue);
+        if (p.index == thresholdPort)
+            thresholdHeld = p.defaultValue;
+    }
+
+    // Threshold's knob, at scale 1.0 in the panel below the 28-pixel toolbar.
+    const auto knob = juce::Rectangle<int> { 146, 28 + 33, 70, 70 } + parent.screenOrigin();
+    ASSERT_TRUE (X11Probe::waitForStillPicture (knob, [&] { ui.idleFor (10); })) << "the editor did not show Threshold's knob";
+    ASSERT_TRUE (heard.calls.empty()) << "the UI told the host something before any change";
+
+    // The host's calls for Threshold's port, told apart from the others'.
+    const auto thresholdCalls = [&]
+    {
+        std::vector<Call> calls;
+        for (const auto& call : heard.calls)
+            if (call.port == thresholdPort)
+                calls.push_back (call);
+        return calls;
+    };
+    // Begin, at least one value, end; nothing outside. The last value is what
+    // the port must hold: what the plug-in now plays.
+    const auto describe = [] (const std::vector<Call>& calls)
+    {
+        juce::String text;
+        for (const auto& call : calls)
+            text << (call.kind == Call::begin ? "begin " : call.kind == Call::end ? "end " : "write " + juce::String (call.value) + " ");
+        return text;
+    };
+    const auto isOneTouch = [] (const std::vector<Call>& calls)
+    {
+        return calls.size() >= 3 && calls.front().kind == Call::begin && calls.back().kind == Call::end
+            && std::all_of (calls.begin() + 1, calls.end() - 1, [] (const Call& c) { return c.kind == Call::write; });
+    };
+
+    struct Gesture
+    {
+        const char* name;
+        juce::StringArray xdotool;
+    };
+    const auto centre = knob.getCentre();
+    const auto at = [] (juce::Point<int> p) { return juce::StringArray { "mousemove", juce::String (p.x), juce::String (p.y) }; };
+    std::vector<Gesture> gestures;
+    {
+        juce::StringArray drag { "xdotool" };
+        drag.addArray (at (centre));
+        drag.addArray ({ "mousedown", "1" });
+        for (int step = 1; step <= 8; ++step)
+        {
+            drag.addArray ({ "sleep", "0.05" });
+            drag.addArray (at (centre - juce::Point<int> { 0, 5 * step }));
+        }
+        drag.addArray ({ "sleep", "0.05", "mouseup", "1" });
+        gestures.push_back ({ "a drag", drag });
+
+        juce::StringArray wheel { "xdotool" };
+        wheel.addArray (at (centre));
+        wheel.addArray ({ "click", "4" });
+        gestures.push_back ({ "a turn of the wheel", wheel });
+    }
+
+    for (const auto& gesture : gestures)
+    {
+        SCOPED_TRACE (gesture.name);
+        heard.calls.clear();
+        juce::ChildProcess person;
+        ASSERT_TRUE (person.start (gesture.xdotool));
+        ui.idleUntil ([&] { return ! person.isRunning(); });
+        EXPECT_TRUE (ui.idleUntil ([&] { return ! thresholdCalls().empty() && thresholdCalls().back().kind == Call::end; }))
+            << "the host heard " << describe (thresholdCalls());
+
+        const auto calls = thresholdCalls();
+        EXPECT_TRUE (isOneTouch (calls)) << "the host heard " << describe (calls);
+        ASSERT_FALSE (calls.size() < 3);
+        EXPECT_NE (calls[calls.size() - 2].value, thresholdHeld) << "the knob did not move";
+        thresholdHeld = calls[calls.size() - 2].value;
+        for (const auto& call : heard.calls)
+            EXPECT_EQ (call.port, thresholdPort) << "the UI told another port: " << describe ({ call });
+        X11Probe::movePointer ({ 5, 5 });
+    }
+
+    ui.cleanup();
+    parent.close();
+}
+
+// The host's three threads at once, as a host that plays while its UI is
+// open: blocks on the audio thread, the UI's idle calls and the host's
+// reports of its ports (port_event) on the UI thread, and older states
+// restored on a third thread while the UI reports and writes (its writes of
+// the state's values reach the ports through a queue the audio thread reads,
+// as jalv's do). tools/tsan.sh runs this under ThreadSanitizer, which reports
+// any access the threads share without an order. Afterwards the instance
+// plays what its ports hold, as a fresh one restored the same way does.
+TEST_F (Lv2PortRace, BlocksAndTheHostsReportsRaceThroughOlderStatesAndUiWrites)
+{
+    constexpr uint32_t outGainPort = 20;
+    const auto olderState = olderStateFile ("properties-build");
+    ASSERT_TRUE (olderState.existsAsFile()) << "the fixture is missing";
+
+    auto host = instantiate (portCount);
+    ASSERT_TRUE (host->instantiated());
+
+    // Port values on their way to the audio thread, from the UI and the host.
+    struct Queue
+    {
+        std::mutex lock;
+        std::vector<std::pair<uint32_t, float>> values;
+
+        void push (uint32_t port, float value)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            values.emplace_back (port, value);
+        }
+
+        void applyTo (Lv2DirectHost& h)
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            for (const auto& [port, value] : values)
+                h.control (port) = value;
+            values.clear();
+        }
+    } queue;
+
+    ParentWindow parent;
+    ASSERT_NO_FATAL_FAILURE (parent.open());
+    std::atomic<bool> uiOpen { false }, uiDone { false }, uiEnded { false };
+    std::atomic<int> reports { 0 };
+    const auto uiThreadRuns = [&] { return ! uiEnded.load(); };
+
+    std::thread uiThread ([&]
+    {
+        HostedUi ui;
+        // However it ends, the main thread stops waiting for it.
+        struct Ended
+        {
+            std::atomic<bool>& flag;
+            ~Ended() { flag.store (true); }
+        } ended { uiEnded };
+        ui.findDescriptor (*host);
+        const auto write = [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer)
+        {
+            if (protocol == 0 && size == sizeof (float))
+                static_cast<Queue*> (controller)->push (port, *static_cast<const float*> (buffer));
+        };
+        ui.instantiate (*host, parent.window, write, &queue);
+        ui.findIdle();
+        uiOpen.store (true);
+
+        if (ui.handle == nullptr || ui.idle == nullptr)
+            return;
+
+        // Threshold's default, the state's value and others; Out Gain likewise.
+        const float thresholds[] = { -30.0f, -35.0f, -22.0f, -30.0f, -12.0f };
+        const float outGains[] = { 0.0f, 4.0f, -3.0f, 0.0f, 2.0f };
+        for (int i = 0; ! uiDone.load(); ++i)
+        {
+            const auto threshold = thresholds[i % 5], outGain = outGains[(i / 2) % 5];
+            queue.push (thresholdPort, threshold);
+            queue.push (outGainPort, outGain);
+            ui.tellPort (thresholdPort, threshold);
+            ui.tellPort (outGainPort, outGain);
+            ui.idleFor (1);
+            reports.fetch_add (1);
+        }
+
+        ui.cleanup();
+    });
+
+    while (! uiOpen.load() && uiThreadRuns())
+        std::this_thread::yield();
+
+    // Restored while the UI thread already reports, then played a while: three times.
+
+    const auto signal = sine (256);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        const auto reportsBefore = reports.load();
+        std::atomic<bool> playing { true };
+        EXPECT_TRUE (restoreStateFolder (lilv, *host, ports, olderState));
+
+        std::thread audio ([&]
+        {
+            while (playing.load())
+            {
+                queue.applyTo (*host);
+                host->run (signal.data(), signal.data(), (uint32_t) signal.size());
+            }
+        });
+
+        while (reports.load() < reportsBefore + 100 && uiThreadRuns())
+            std::this_thread::yield();
+        playing.store (false);
+        audio.join();
+    }
+
+    uiDone.store (true);
+    uiThread.join();
+
+    // The host's last changes, to values the race never used: the instance
+    // plays what its ports hold, the state's values where they stand at their
+    // defaults, as a fresh instance given the same restore and ports does.
+    queue.applyTo (*host);
+    host->control (thresholdPort) = -41.0f;
+    host->control (outGainPort) = -7.0f;
+    auto fresh = instantiate (portCount);
+    ASSERT_TRUE (restoreStateFolder (lilv, *fresh, ports, olderState));
+    for (const auto& p : ports)
+        if (p.input)
+            fresh->control (p.index) = host->control (p.index);
+    const auto longSignal = sine (48000);
+    const auto raced = host->render (longSignal, 256), expected = fresh->render (longSignal, 256);
+    double difference = 0.0, reference = 0.0;
+    for (size_t i = 24000; i < raced.size(); ++i)
+    {
+        difference += ((double) raced[i] - expected[i]) * ((double) raced[i] - expected[i]);
+        reference += (double) expected[i] * expected[i];
+    }
+    EXPECT_LT (10.0 * std::log10 ((difference + 1.0e-30) / (reference + 1.0e-30)), -60.0)
+        << "the instance does not play what its ports hold";
+
     parent.close();
 }
