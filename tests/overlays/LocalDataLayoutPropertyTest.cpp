@@ -1,7 +1,7 @@
 #include "LocalDataTestSupport.h"
 
 #include "core/parameters/DataFolder.h"
-#include "overlays/LocalDataPackage.h"
+#include "localdata/LocalDataPackage.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "overlays/LocalDataPackage.h"
+#include "localdata/LocalDataPackage.h"
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFile.h"
@@ -6,7 +6,7 @@
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "core/text/AsciiCase.h"
-#include "overlays/LocalDataFiles.h"
+#include "localdata/LocalDataFiles.h"
 
 #include <climits>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "overlays/LocalDataFiles.h"
+#include "localdata/LocalDataFiles.h"
 
 #include "core/parameters/UniqueNumber.h"
 
