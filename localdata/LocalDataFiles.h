@@ -11,7 +11,9 @@
 // to, but never to the folder itself, a folder above it, its backup or
 // leftovers; a backup copies links as links (copyAsIs); what is removed is
 // never followed: a delete takes the link, never what it leads to. A folder
-// a walk is already in is not entered again.
+// a walk is already in is not entered again, and no walk enters another file
+// system (a disk or a bind mount mounted inside the data folder, or a linked
+// folder on one), as rm and tar do with --one-file-system.
 namespace LocalDataFiles
 {
     enum class Kind
@@ -33,15 +35,26 @@ namespace LocalDataFiles
     // The link itself made again at target (what it leads to unchanged).
     bool copyLink (const juce::File& link, const juce::File& target, juce::String& why);
 
-    // Every regular file under folder (hidden ones too), named by its path
-    // under folder; links to files and folders are followed, broken ones left
-    // out.
+    struct Found
+    {
+        juce::Array<juce::File> files;
+        // Folders left out: another file system is mounted there, or they
+        // lie on one (see findFiles).
+        juce::StringArray otherFileSystems;
+        // More than atMost files were found: the walk stopped there.
+        bool cut = false;
+    };
+
+    // Every regular file under folder (hidden ones too) but those leaveOut
+    // names, named by its path under folder; links to files and folders are
+    // followed, broken ones left out.
     // Never through a link to the folder itself, a folder above it (as its
     // path spells them and where they resolve, compared by device and inode),
-    // nor into its backup or leftovers beside it (its name and a dot, or a
-    // dot, its name and a dot); a real folder the walk is already in is not
-    // entered again. Stops once more than atMost files are found.
-    juce::Array<juce::File> findFiles (const juce::File& folder, int atMost = 0x7fffffff);
+    // nor into its backup or leftovers beside it (see besideKind); a real
+    // folder the walk is already in is not entered again, nor one on another
+    // file system than folder's (as tar --one-file-system). Stops once more
+    // than atMost files (not left out) are found.
+    Found findFiles (const juce::File& folder, const std::function<bool (const juce::File&)>& leaveOut, int atMost);
 
     // Copies the entries of the real folder source into the new, empty
     // folder target as they are: links stay links (the same destination),
@@ -49,7 +62,7 @@ namespace LocalDataFiles
     // names) says to copy the regular file they lead to. Every file and
     // folder is synced, target gets source's permissions, and its parent is
     // synced. False, with failedPath and why, at the first failure (target
-    // then holds part of the copy).
+    // then holds part of the copy), a folder on another file system included.
     bool copyAsIs (const juce::File& source, const juce::File& target,
                    const std::function<bool (const juce::String&)>& contentFor, juce::String& failedPath, juce::String& why);
 
@@ -69,48 +82,87 @@ namespace LocalDataFiles
     bool leadsInto (const juce::File& f, const juce::Array<juce::File>& folders);
 
     // Whether f, where its links lead, lies in the backup or a leftover
-    // beside folder (see findFiles).
+    // beside folder (see besideKind).
     bool leadsBeside (const juce::File& f, const juce::File& folder);
 
     // The links under folder (at any depth, not inside linked folders), as
     // paths relative to folder with "/" between the names.
     juce::StringArray findLinks (const juce::File& folder);
 
-    // Copies the tree of source into target, merging: same-named files are
-    // replaced (never written through a link), other files in target stay.
-    // Nothing is copied when a place in target does not fit (a file or link
-    // where a folder goes, or the reverse).
-    // Links in source are followed: target gets the files and folders they
-    // lead to, so a copy keeps what the data was even when the link's target
-    // changes later; a link that leads nowhere is copied as a link. Regular
-    // files keep their times and permissions. False, with failedPath and
-    // why set, at the first entry that could not be copied (or that is
-    // neither file, folder nor link).
-    bool copyTree (const juce::File& source, const juce::File& target, juce::String& failedPath, juce::String& why);
-
-    // Removes f and, for a real folder, everything in it; a link is removed,
-    // never followed. True when nothing of f is left; otherwise firstLeft is
-    // the first entry that stayed and why says what stopped it. Every link
-    // removed is added to linksRemoved, when given, as "path -> destination".
-    bool removeTree (const juce::File& f, juce::String& firstLeft, juce::String& why,
-                     juce::StringArray* linksRemoved = nullptr);
+    // Removes f and, for a real folder, everything in it (or, with
+    // contentOnly, everything in it but itself); a link is removed, never
+    // followed, and a folder on another file system than f's (a mount) is
+    // left as it is, with all it holds (as rm --one-file-system). True when
+    // nothing of f is left; otherwise firstLeft is the first entry that stayed
+    // and why says what stopped it. Every link removed is added to
+    // linksRemoved, when given, as "path -> destination", and every mount left
+    // to mountsLeft.
+    bool removeTree (const juce::File& f, juce::String& firstLeft, juce::String& why, juce::StringArray* linksRemoved = nullptr,
+                     juce::StringArray* mountsLeft = nullptr, bool contentOnly = false);
     bool removeTree (const juce::File& f, juce::String& firstLeft);
 
-    // A copy of source (a file, or a folder's tree as copyTree makes it)
-    // under a new hidden name beside target, synced to disk, with target's
-    // permissions, ready to be renamed over target. A nonexistent File, with
-    // why set, when it could not be made (nothing is left then).
+    // Whether another file system is mounted at f (where its links lead).
+    bool isMountRoot (const juce::File& f);
+
+    // The folders under folder (no link followed) where another file system
+    // is mounted, as full paths; none of them is entered.
+    juce::StringArray findMounts (const juce::File& folder);
+
+    // rename(2) alone; why is what strerror says when it fails.
+    bool rename (const juce::File& from, const juce::File& to, juce::String& why);
+
+    // A copy of the regular file source under a new hidden name beside
+    // target, synced to disk, with target's permissions, ready to be renamed
+    // over target. A nonexistent File, with why set, when it could not be
+    // made (nothing is left then).
     juce::File copyBeside (const juce::File& source, const juce::File& target, juce::String& why);
 
     // What strerror says of errno now.
     juce::String lastError();
 
     // Adds the owner's write permission (and search, on folders) to f and,
-    // with recursive, to everything in it; links are skipped, group and other
-    // bits kept.
-    void addOwnerWrite (const juce::File& f, bool recursive);
+    // with recursive, to everything in it on its file system; links are
+    // skipped, group and other bits kept. False when a permission could not
+    // be read or changed (the others are still changed).
+    bool addOwnerWrite (const juce::File& f, bool recursive);
 
     // A new folder, mode 0700, named prefix + a random suffix, in parent.
     // Returns a nonexistent File when it could not be made.
     juce::File createPrivateFolder (const juce::File& parent, const juce::String& prefix);
+
+    // What an import makes beside the data folder, by the exact names it
+    // gives them (folderName, then a dot and): "old" its backup; "import-"
+    // and six letters or digits the folder a package is unpacked into;
+    // "replaced-" and a hexadecimal number the data replaced; "old.new-" and
+    // six letters or digits a backup being made; "old.replaced-" or
+    // "old.dropped-" and a number an older backup on its way out. Any other
+    // name is none of these, whatever it starts with.
+    enum class Beside
+    {
+        none,
+        backup,
+        staging,
+        replaced,
+        newBackup,
+        olderBackup
+    };
+
+    Beside besideKind (const juce::String& folderName, const juce::String& sibling);
+
+    // An exclusive flock(2) on a folder, held while the object lives (and
+    // released when the process ends, however it ends), so that another
+    // process tells a folder an import works on from one an interrupted
+    // import left. held() is false when another holds it or the folder could
+    // not be opened.
+    class FolderLock
+    {
+    public:
+        explicit FolderLock (const juce::File& folder);
+        ~FolderLock();
+        bool held() const noexcept { return fd >= 0; }
+
+    private:
+        int fd = -1;
+        JUCE_DECLARE_NON_COPYABLE (FolderLock)
+    };
 }

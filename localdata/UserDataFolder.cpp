@@ -21,9 +21,11 @@ bool UserDataFolder::tryToWrite (const juce::File& folder)
 {
     const auto path = folder.getFullPathName();
 
+    // A permission that could not be restored is not told here: the probe
+    // below finds out whether the folder can be written all the same.
     if (LocalDataFiles::kindOf (folder) == LocalDataFiles::Kind::folder
         && ::access (path.toRawUTF8(), W_OK | X_OK) != 0)
-        LocalDataFiles::addOwnerWrite (folder, true);
+        (void) LocalDataFiles::addOwnerWrite (folder, true);
 
     if (LocalDataFiles::kindOf (folder) == LocalDataFiles::Kind::missing)
         folder.createDirectory();
