@@ -16,7 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sys/mount.h>
+#include <thread>
 
 // The Local Data page and the data folder check as a user meets them: real
 // windows, real clicks on the boxes' and the chooser's buttons, typed paths.
@@ -1384,4 +1386,116 @@ TEST_F (LocalDataPage, AMountInsideTheDataFolderIsLeftAsItIsAndEachBoxSaysSo)
     EXPECT_FALSE (said.contains ("could not be replaced")) << said;
     answerBox ("Import failed", "", "Ok", "import into a mount point");
     EXPECT_EQ (treeOf (data), mountedBefore);
+}
+
+//==============================================================================
+namespace
+{
+    // An editor of the product in a process of its own, as another host's
+    // instance: what its preset box lists as selectable, line by line as it
+    // changes (see the settings writer's "editor-presets").
+    class EditorInAnotherProcess
+    {
+    public:
+        explicit EditorInAnotherProcess (const juce::File& folder) :
+            stop (folder.getChildFile ("stop"))
+        {
+            stop.deleteFile();
+            started = process.start (juce::StringArray { VLK_SETTINGS_WRITER, "editor-presets", stop.getFullPathName() });
+            if (started)
+                reader = std::thread ([this]
+                                      {
+                    // A byte at a time: a larger read waits until it is full.
+                    for (char c; process.readProcessOutput (&c, 1) == 1;)
+                    {
+                        const std::lock_guard<std::mutex> guard (lock);
+                        output += c;
+                    } });
+        }
+
+        ~EditorInAnotherProcess()
+        {
+            stop.create();
+            if (started && ! process.waitForProcessToFinish (10000))
+                process.kill();
+            if (reader.joinable())
+                reader.join();
+        }
+
+        juce::String everything()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return juce::String::fromUTF8 (output.c_str());
+        }
+
+        // The last list it printed; "?" before the first.
+        juce::String lastList()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            const auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 (output.c_str()));
+            for (int i = lines.size(); --i >= 0;)
+                if (lines[i].startsWith ("presets "))
+                    return lines[i].fromFirstOccurrenceOf ("presets ", false, false);
+            return "?";
+        }
+
+        juce::File stop;
+        juce::ChildProcess process;
+        bool started = false;
+        std::thread reader;
+        std::mutex lock;
+        std::string output;
+    };
+
+    // The user presets a preset box lists as selectable, "|" between.
+    juce::String selectableUserPresets (VelkorinEditor& editor, int factoryCount)
+    {
+        juce::StringArray listed;
+        auto& box = editor.presetBox;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemId (i) > factoryCount && box.isItemEnabled (box.getItemId (i)))
+                listed.add (box.getItemText (i));
+        return listed.joinIntoString ("|");
+    }
+}
+
+TEST_F (LocalDataPage, AnImportsPresetsAreListedAtOnceInEveryOpenEditor)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+    processor = makeProcessor();
+    SettingsTest::EditorHost host (*processor);
+    const int factory = processor->getParamManager().factoryPresetCount;
+    ASSERT_EQ (selectableUserPresets (*host.editor, factory), "");
+
+    EditorInAnotherProcess other (home->getFolder().getChildFile ("other process"));
+    ASSERT_TRUE (other.started);
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return other.lastList() == ""; }, 20000)) << other.everything();
+
+    // Five user presets, as another machine exported them.
+    juce::String presets;
+    juce::StringArray names;
+    for (int i = 0; i < 5; ++i)
+    {
+        names.add ("Imported " + juce::String (i + 1));
+        presets << "<preset _No_=\"" << (1000 + i) << "\" _Name_=\"" << names[i] << "\" thresholdParam=\"-" << (10 + i) << ".0\"/>\r\n";
+    }
+    const auto package = home->getFolder().getChildFile ("presets.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin/>\r\n" },
+                                                 { "VLK Brisemont.conf", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets>\r\n"
+                                                                          + presets + "</presets>\r\n</Velkorin>\r\n")
+                                                                             .toStdString() } })));
+
+    auto* d = openLocalDataPage (host);
+    ASSERT_NE (d, nullptr);
+    host.clickInDialog (d->importButton);
+    choose (package, "Open");
+    answerBox ("Local data import complete", "The local data package has been imported.", "Ok");
+
+    // This editor at its next ticks; the other process's within its
+    // once-a-second look at the data folder.
+    const auto expected = names.joinIntoString ("|");
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return selectableUserPresets (*host.editor, factory) == expected; }, 2000))
+        << selectableUserPresets (*host.editor, factory);
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return other.lastList() == expected; }, 5000)) << other.everything();
 }
