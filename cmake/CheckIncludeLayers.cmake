@@ -14,7 +14,7 @@ get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
 # itself. A subfolder not listed belongs to its parent (product/editor).
 set(core_all core/text core/parameters core/state core/processor)
 set(layer_names
-    dsp resources lookandfeel ${core_all} platform widgets overlays editor product)
+    dsp resources lookandfeel ${core_all} platform localdata widgets overlays editor product)
 set(allowed_dsp "")
 set(allowed_resources "")
 set(allowed_lookandfeel resources)
@@ -23,10 +23,11 @@ set(allowed_core/parameters core/text resources)
 set(allowed_core/state core/text core/parameters resources)
 set(allowed_core/processor core/text core/parameters core/state resources)
 set(allowed_platform "")
+set(allowed_localdata ${core_all})
 set(allowed_widgets resources lookandfeel ${core_all})
-set(allowed_overlays resources lookandfeel ${core_all} platform widgets)
-set(allowed_editor dsp resources lookandfeel ${core_all} platform widgets overlays)
-set(allowed_product dsp resources lookandfeel ${core_all} platform widgets overlays editor)
+set(allowed_overlays resources lookandfeel ${core_all} platform localdata widgets)
+set(allowed_editor dsp resources lookandfeel ${core_all} platform localdata widgets overlays)
+set(allowed_product dsp resources lookandfeel ${core_all} platform localdata widgets overlays editor)
 
 # The listed folder a relative path lies in (the longest match), or "".
 function(vlk_layer_of path out)

@@ -26,6 +26,7 @@ file(GLOB_RECURSE VLK_SHARED_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/lookandfeel/*.cpp
     ${PROJECT_SOURCE_DIR}/core/*.cpp
     ${PROJECT_SOURCE_DIR}/platform/*.cpp
+    ${PROJECT_SOURCE_DIR}/localdata/*.cpp
     ${PROJECT_SOURCE_DIR}/widgets/*.cpp
     ${PROJECT_SOURCE_DIR}/overlays/*.cpp
     ${PROJECT_SOURCE_DIR}/editor/*.cpp

@@ -442,6 +442,10 @@ private:
     void followSettingsGeneration();
     void dispatchPendingChanges();
     void checkGlobalSettingsFile();
+    // A data folder replaced since this instance last looked (a local-data
+    // import, here or in another process): its settings and presets read
+    // again at once.
+    void followReplacedDataFolder();
     void followSliderSettings();
     void updateToolbarStates();
     void updatePresetBoxState();

@@ -60,6 +60,10 @@ void VelkorinEditor::followSettingsGeneration()
 
     stateManager->settingsGenerationSeen = generation;
 
+    // An import in this process raises the generation: its files are read
+    // at this tick, not at the next once-a-second look.
+    followReplacedDataFolder();
+
     // A scale chosen in another instance reaches this editor here; it is
     // that instance's change, stored already, so this one writes nothing.
     juce::String text;
@@ -95,6 +99,7 @@ void VelkorinEditor::checkGlobalSettingsFile()
         return;
 
     global.lastCheckMs = now;
+    followReplacedDataFolder();
     const auto modified = GlobalParamList::getFileModificationMs (global.filePath);
 
     if (modified != global.lastModifiedMs)
@@ -102,6 +107,18 @@ void VelkorinEditor::checkGlobalSettingsFile()
         global.loadFromFile (global.fileName);
         global.lastModifiedMs = modified;
     }
+}
+
+void VelkorinEditor::followReplacedDataFolder()
+{
+    if (! stateManager->followReplacedDataFolder())
+        return;
+
+    // "global.conf" too, whatever modification time the package gave it.
+    auto& global = velkorinProcessor.getGlobalParams();
+    global.loadFromFile (global.fileName);
+    global.lastModifiedMs = GlobalParamList::getFileModificationMs (global.filePath);
+    sliderSettingsPending = true;
 }
 
 void VelkorinEditor::followSliderSettings()

@@ -4,9 +4,9 @@
 
 #include "core/parameters/DataFolder.h"
 #include "platform/UrlLauncher.h"
-#include "overlays/LocalDataPackage.h"
+#include "localdata/LocalDataPackage.h"
 #include "overlays/MessageBoxAbove.h"
-#include "overlays/UserAccount.h"
+#include "localdata/UserAccount.h"
 
 // The Local Data page's procedures. Choosers and boxes are asynchronous; each
 // callback checks that the dialog still exists.

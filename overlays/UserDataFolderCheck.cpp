@@ -1,9 +1,8 @@
 #include "overlays/UserDataFolderCheck.h"
 
 #include "platform/UrlLauncher.h"
-#include "overlays/LocalDataFiles.h"
+#include "localdata/UserDataFolder.h"
 #include "overlays/MessageBoxAbove.h"
-#include "overlays/UserAccount.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,19 +12,10 @@
 
 namespace
 {
-    juce::File findProgram (std::initializer_list<const char*> paths)
-    {
-        for (auto* path : paths)
-            if (juce::File (path).existsAsFile())
-                return juce::File (path);
-
-        return juce::File ("/usr/bin").getChildFile (juce::File (*paths.begin()).getFileName());
-    }
-
     const char* const boxTitle = "VLK Brisemont";
 }
 
-juce::File UserDataFolderCheck::pkexecProgram = findProgram ({ "/usr/bin/pkexec", "/bin/pkexec" });
+juce::File UserDataFolderCheck::pkexecProgram = UserDataFolder::findProgram ({ "/usr/bin/pkexec", "/bin/pkexec" });
 
 UserDataFolderCheck::UserDataFolderCheck (const juce::File& folderToCheck, std::function<void()> finished) :
     folder (folderToCheck), onFinished (std::move (finished))
@@ -49,71 +39,15 @@ UserDataFolderCheck::~UserDataFolderCheck()
 }
 
 //==============================================================================
-bool UserDataFolderCheck::tryToWrite (const juce::File& folder)
-{
-    const auto path = folder.getFullPathName();
-
-    if (LocalDataFiles::kindOf (folder) == LocalDataFiles::Kind::folder
-        && ::access (path.toRawUTF8(), W_OK | X_OK) != 0)
-        LocalDataFiles::addOwnerWrite (folder, true);
-
-    if (LocalDataFiles::kindOf (folder) == LocalDataFiles::Kind::missing)
-        folder.createDirectory();
-
-    // A new file of our own: an old probe left behind says nothing about
-    // whether the folder can be written now.
-    std::string probe = (path + "/.write-test-XXXXXX").toStdString();
-    const int fd = ::mkstemp (probe.data());
-
-    // errno stays what mkstemp said, for the caller's box.
-    if (fd < 0)
-        return false;
-
-    ::close (fd);
-    ::unlink (probe.c_str());
-    return true;
-}
-
-UserDataFolderCheck::Ownership UserDataFolderCheck::readOwnership (const juce::File& folder)
-{
-    Ownership result;
-    struct stat info
-    {
-    };
-
-    if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0
-        || ! UserAccount::loginNameOf (info.st_uid, result.ownerName)
-        || ! UserAccount::loginNameOf (::getuid(), result.currentName))
-        return result;
-
-    result.foreign = result.ownerName.toStdString() != result.currentName.toStdString();
-    return result;
-}
-
-juce::StringArray UserDataFolderCheck::ownerChangeCommand (const juce::File& pkexec, const juce::String& login, const juce::File& folder)
-{
-    const auto chown = findProgram ({ "/usr/bin/chown", "/bin/chown" });
-    return { pkexec.getFullPathName(), chown.getFullPathName(), "-h", "--", login, folder.getFullPathName() };
-}
-
-juce::File UserDataFolderCheck::folderToShow (const juce::File& folder)
-{
-    auto f = folder;
-    while (! f.isDirectory() && f.getParentDirectory() != f)
-        f = f.getParentDirectory();
-    return f;
-}
-
-//==============================================================================
 void UserDataFolderCheck::start()
 {
-    if (tryToWrite (folder))
+    if (UserDataFolder::tryToWrite (folder))
     {
         finish();
         return;
     }
 
-    const auto ownership = readOwnership (folder);
+    const auto ownership = UserDataFolder::readOwnership (folder);
 
     if (ownership.foreign)
         offerOwnerChange (ownership);
@@ -121,7 +55,7 @@ void UserDataFolderCheck::start()
         secondAttempt();
 }
 
-void UserDataFolderCheck::offerOwnerChange (const Ownership& ownership)
+void UserDataFolderCheck::offerOwnerChange (const UserDataFolder::Ownership& ownership)
 {
     const auto owners = "Warning: The config directory is currently owned by '" + ownership.ownerName
                         + "'. To function properly, the owner should be '" + ownership.currentName + "'. ";
@@ -135,12 +69,12 @@ void UserDataFolderCheck::offerOwnerChange (const Ownership& ownership)
         return;
     }
 
-    const auto command = ownerChangeCommand (pkexecProgram, ownership.currentName, folder);
+    const auto command = UserDataFolder::ownerChangeCommand (pkexecProgram, ownership.currentName, folder);
 
     showBox (juce::MessageBoxIconType::WarningIcon, owners + "Press '" + juce::String (MessageBoxAbove::okButtonText) + "' to fix it.", [this, command]
              { runOwnerChange (command, [this]
                                {
-            const auto after = readOwnership (folder);
+            const auto after = UserDataFolder::readOwnership (folder);
 
             if (after.ownerName.isNotEmpty() && ! after.foreign)
                 showBox (juce::MessageBoxIconType::InfoIcon, "The ownership of the config directory has been corrected.",
@@ -151,7 +85,7 @@ void UserDataFolderCheck::offerOwnerChange (const Ownership& ownership)
 
 void UserDataFolderCheck::secondAttempt()
 {
-    if (tryToWrite (folder))
+    if (UserDataFolder::tryToWrite (folder))
     {
         finish();
         return;
@@ -169,7 +103,7 @@ void UserDataFolderCheck::secondAttempt()
              "Can't get write access to config directory: " + folder.getFullPathName() + "\n" + why,
              [this]
              {
-                 openFolder (folderToShow (folder));
+                 openFolder (UserDataFolder::folderToShow (folder));
                  finish();
              });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "localdata/UserDataFolder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,8 +10,8 @@
 /*  Makes sure the maker's data folder can be written before the settings
     dialog opens, since every setting and preset lives there.
 
-    It restores a lost owner write permission silently; for a folder owned by
-    another login user it offers to give the folder back to the current user
+    It restores a lost owner write permission silently (the file steps are
+    UserDataFolder's); for a folder owned by another login user it offers to give the folder back to the current user
     through pkexec (chown of the folder itself, the login name and path passed
     as separate arguments, no shell); what stays unwritable is reported and
     the folder (or its nearest existing parent) opened in the file manager.
@@ -27,31 +29,6 @@ public:
 
     void start();
 
-    //==============================================================================
-    // The steps without windows.
-
-    // Restores the owner's write permission on the folder and everything in
-    // it where it is missing, then creates a new probe file in the folder
-    // (creating the folder when missing) and removes it. True when the probe
-    // could be created; when not, errno says why the probe failed.
-    static bool tryToWrite (const juce::File& folder);
-
-    struct Ownership
-    {
-        bool foreign = false; // owned by another login user
-        juce::String ownerName, currentName;
-    };
-
-    // Who owns the folder itself (a link is not followed), compared with the
-    // current user by login name.
-    static Ownership readOwnership (const juce::File& folder);
-
-    // The owner change: pkexec, chown -h -- login folder.
-    static juce::StringArray ownerChangeCommand (const juce::File& pkexec, const juce::String& login, const juce::File& folder);
-
-    // The folder when it exists, else its nearest existing parent.
-    static juce::File folderToShow (const juce::File& folder);
-
     // Where pkexec is; a nonexistent file when it is not installed. Tests put
     // a recorder here.
     static juce::File pkexecProgram;
@@ -63,7 +40,7 @@ protected:
     virtual void openFolder (const juce::File&);
 
 private:
-    void offerOwnerChange (const Ownership&);
+    void offerOwnerChange (const UserDataFolder::Ownership&);
     void secondAttempt();
     void finish();
     void timerCallback() override;

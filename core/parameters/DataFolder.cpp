@@ -34,6 +34,16 @@ juce::String getDataFolderFile (const juce::String& fileName)
     return folder + "/" + fileName;
 }
 
+std::pair<juce::uint64, juce::uint64> getDataFolderIdentity()
+{
+    struct stat info
+    {
+    };
+    if (::stat (getDataFolderFile ({}).toRawUTF8(), &info) != 0)
+        return {};
+    return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
+}
+
 const juce::XmlElement::TextFormat& getSettingsFileFormat()
 {
     return settingsFileFormat;

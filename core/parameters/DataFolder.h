@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
 
 // The path of a file in the maker's data folder: the user's application-data
 // folder, then "Velkorin", then fileName; the folder alone for an empty name.
@@ -10,6 +11,11 @@
 // application-data folder from $HOME/.config (or an XDG_CONFIG_HOME entry in
 // $HOME/.config/user-dirs.dirs) on every call; nothing is cached.
 juce::String getDataFolderFile (const juce::String& fileName);
+
+// The data folder's device and inode, where a link to it leads; zeros while
+// it is missing. A local-data import puts a new folder in its place and a
+// deletion removes it, so every process can tell its files were replaced.
+std::pair<juce::uint64, juce::uint64> getDataFolderIdentity();
 
 // The text format of every settings file: default XML declaration (UTF-8),
 // line wrap 255, "\r\n" line ends. Built once at load and reused.

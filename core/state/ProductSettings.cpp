@@ -17,6 +17,7 @@ juce::CriticalSection ProductSettings::settingsCacheLock;
 std::shared_ptr<const juce::XmlElement> ProductSettings::settingsCache;
 bool ProductSettings::settingsCacheIsStandIn = false;
 std::atomic<int> ProductSettings::settingsGeneration { 0 };
+std::atomic<int> ProductSettings::filesReplacedGeneration { 0 };
 
 ProductSettings::ProductSettings (const juce::String& fileName, ParamList& params) :
     productFileName (fileName),
@@ -393,7 +394,13 @@ void ProductSettings::settingsFilesReplaced()
 {
     const juce::ScopedLock cacheScope (settingsCacheLock);
     settingsCache.reset();
+    filesReplacedGeneration.fetch_add (1);
     settingsGeneration.fetch_add (1);
+}
+
+int ProductSettings::getFilesReplacedGeneration() noexcept
+{
+    return filesReplacedGeneration.load();
 }
 
 //==============================================================================

@@ -87,6 +87,8 @@ public:
     // with a new settings generation: open editors read their settings from
     // the new files at their next tick.
     static void settingsFilesReplaced();
+    // Raised by every settingsFilesReplaced.
+    static int getFilesReplacedGeneration() noexcept;
 
     const juce::String productFileName;
     // Recomputed by every reload.
@@ -129,6 +131,7 @@ private:
     // The cache stands for a missing file.
     static bool settingsCacheIsStandIn;
     static std::atomic<int> settingsGeneration;
+    static std::atomic<int> filesReplacedGeneration;
 
     JUCE_DECLARE_NON_COPYABLE (ProductSettings)
 };

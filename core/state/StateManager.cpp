@@ -1,5 +1,6 @@
 #include "core/state/StateManager.h"
 
+#include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/UniqueNumber.h"
 #include "core/state/ProductFile.h"
@@ -67,6 +68,8 @@ StateManager::StateManager (ParamManager* manager, const juce::String& fileName,
 
     // Other instances may be saving presets right now: every save replaces
     // the file whole, so the read sees one version or the other.
+    dataFolderSeen = getDataFolderIdentity();
+    filesReplacedSeen = ProductSettings::getFilesReplacedGeneration();
     const auto document = readProductFile();
 
     if (document == nullptr || ! AsciiCase::equalsIgnoreCase (document->getTagName(), ProductFile::rootTag))

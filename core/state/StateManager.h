@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -186,6 +187,12 @@ public:
     // The undo history stays.
     void resetToInitialState();
 
+    // When the data folder was replaced since this instance last looked (a
+    // local-data import, here or in another process, or a deletion): reads
+    // the product file's settings and user presets again, as a new instance
+    // would; the current preset and what plays stay. True when it did.
+    bool followReplacedDataFolder();
+
     // Fills a clipboard element: one attribute per saved parameter and the
     // current extra attributes, no "logical" child. The current values are
     // not synced into the current slot first.
@@ -353,6 +360,11 @@ private:
     // Reads the user presets of a product-file document into the slots, as
     // the constructor does.
     void readUserPresetsFrom (const std::shared_ptr<const juce::XmlElement>& document);
+
+    // The data folder this instance read its presets from (see
+    // followReplacedDataFolder); message thread.
+    std::pair<juce::uint64, juce::uint64> dataFolderSeen;
+    int filesReplacedSeen = 0;
 
     std::unique_ptr<ParamManager> paramManager;
     juce::CriticalSection mutex;

@@ -3,6 +3,7 @@
 
 #include "core/state/StateManager.h"
 
+#include "core/parameters/DataFolder.h"
 #include "core/parameters/NumberText.h"
 #include "core/state/ProductFile.h"
 #include "core/text/AsciiCase.h"
@@ -240,6 +241,44 @@ void StateManager::resetToInitialState()
     }
 
     updateFlags();
+}
+
+bool StateManager::followReplacedDataFolder()
+{
+    // Another process's import shows as a new folder in the old one's
+    // place; one of this process's is counted. A folder made where none was
+    // (the first save of a new home) replaces nothing.
+    const auto now = getDataFolderIdentity();
+    const auto replacedHere = ProductSettings::getFilesReplacedGeneration();
+    const bool replaced = (now != dataFolderSeen && dataFolderSeen != decltype (now) {}) || replacedHere != filesReplacedSeen;
+    dataFolderSeen = now;
+    filesReplacedSeen = replacedHere;
+    if (! replaced)
+        return false;
+
+    settings.reloadSettingsIfChanged();
+
+    // Read before the mutex: a changed file takes a while to parse.
+    const auto document = readProductFile();
+    const juce::ScopedLock scope (mutex);
+    auto& pm = *paramManager;
+
+    // Every other slot as a new instance starts it, then what the file holds.
+    for (size_t i = 0; i < pm.presets.size() && i < pm.initialPresets.size(); ++i)
+        if ((int) i != pm.currentPreset)
+            pm.presets[i] = pm.initialPresets[i];
+
+    readUserPresetsFrom (document);
+    pm.presetChanged.store (true);
+    pm.presetListChanged.store (true);
+
+    // The host default follows the "Default" slot, as at the start.
+    if (pm.getPresetCount() > 0)
+        for (int i = 0; i < pm.getCount(); ++i)
+            pm.getParameter (i)->setDefaultValue (pm.presets[0].getStoredValue (i));
+
+    updateFlags();
+    return true;
 }
 
 void StateManager::readUserPresetsFrom (const std::shared_ptr<const juce::XmlElement>& document)

@@ -33,6 +33,10 @@
 // closed, then, once the go file is there, opened again, as a host that
 // keeps the instance does; prints "opened <width>x<height>" for each, then
 // waits for the saves and prints the notices.
+// "editor-presets <stop file>": the product's editor in a window of its own,
+// as another host's instance shows it; prints "presets <names>" (the user
+// presets its preset box lists as selectable, "|" between) at the start and
+// each time that list changes, until the stop file is there.
 // "set <element> <attribute> <value>": a setting saved as the editor does;
 // prints "pid <its process id>", "asked", then waits for the save and prints the notices.
 // "churn <element> <attribute> <process> <rounds> <preset name>": the
@@ -55,6 +59,7 @@
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "core/state/StateManager.h"
+#include "editor/VelkorinEditor.h"
 #include "product/ProductParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -236,6 +241,43 @@ namespace
         return 0;
     }
 
+    int editorPresets (const juce::File& stop)
+    {
+        const juce::ScopedJuceInitialiser_GUI gui;
+        ProductFile::createFolder();
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+        auto* framework = dynamic_cast<VelkorinEditor*> (editor.get());
+        auto* velkorin = dynamic_cast<VelkorinAudioProcessor*> (processor.get());
+        if (framework == nullptr || velkorin == nullptr)
+            return 1;
+
+        editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        editor->setTopLeftPosition (600, 300);
+        editor->setVisible (true);
+
+        const int factory = velkorin->getParamManager().factoryPresetCount;
+        juce::String shown ("?");
+
+        while (! stop.exists())
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+            juce::StringArray listed;
+            auto& box = framework->presetBox;
+            for (int i = 0; i < box.getNumItems(); ++i)
+                if (box.getItemId (i) > factory && box.isItemEnabled (box.getItemId (i)))
+                    listed.add (box.getItemText (i));
+
+            if (listed.joinIntoString ("|") != shown)
+            {
+                shown = listed.joinIntoString ("|");
+                say ("presets " + shown);
+            }
+        }
+        return 0;
+    }
+
     int createAndExit (const juce::String& name)
     {
         auto sm = makeStateManager();
@@ -399,6 +441,9 @@ int main (int argc, char** argv)
 
     if (argc == 3 && mode == "editor-twice")
         return editorTwice (juce::File (argv[2]));
+
+    if (argc == 3 && mode == "editor-presets")
+        return editorPresets (juce::File (argv[2]));
 
     if (argc == 3 && mode == "create-and-exit")
         return createAndExit (argv[2]);

@@ -1,7 +1,7 @@
 #include "LocalDataTestSupport.h"
 
 #include "core/parameters/DataFolder.h"
-#include "overlays/LocalDataPackage.h"
+#include "localdata/LocalDataPackage.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
 
@@ -38,10 +38,11 @@ namespace
         return std::string ((const char*) m.getData(), m.getSize());
     }
 
+    // The product's own settings files: the only links an import writes
+    // through, by name.
     bool isSettingsName (const std::string& relative)
     {
-        return relative.find ('/') == std::string::npos && ! relative.empty() && relative[0] != '.' && relative.size() > 5
-               && relative.compare (relative.size() - 5, 5, ".conf") == 0;
+        return relative == "global.conf" || relative == "VLK Brisemont.conf";
     }
 
     bool isRuntimeName (const std::string& relative)
@@ -158,7 +159,7 @@ namespace
                 live.getChildFile ("presets"), live.getChildFile ("presets/a.conf"), backup.getChildFile ("global.conf"),
                 otherDisk, at ("nowhere"), leftover.getChildFile ("left.txt"), at ("outside.txt"),
             };
-            const char* names[] = { "up", "l1", "l2", "presets/l3", "sub/l4", "sub/deep/l5" };
+            const char* names[] = { "up", "l1", "l2", "presets/l3", "sub/l4", "sub/deep/l5", "other.conf" };
             const int count = random.nextInt (5);
             for (int i = 0; i < count; ++i)
                 link (targets[random.nextInt ((int) std::size (targets))], names[random.nextInt ((int) std::size (names))]);
@@ -332,12 +333,20 @@ TEST (LocalDataLayouts, ExportAndImportChangeNothingOutsideTheDataFolderAndItsBa
                           return s;
                       }());
 
-        // Export, through the product's own code.
+        // Export, through the product's own code. The only change it makes
+        // is to remove what an interrupted import left, where the data
+        // folder and its backup are both there; what stays is told.
         const auto exported = packages.getChildFile ("exported " + juce::String (seed) + ".zip");
         const auto beforeExport = treeOf (root);
+        const bool leftoverGoes = l.leftover.isDirectory() && l.backup.isDirectory();
+        auto expectedAfterExport = beforeExport;
+        if (leftoverGoes)
+            for (const auto& [path, node] : under (beforeExport, l.leftover.getRelativePathFrom (root).toStdString()))
+                expectedAfterExport.erase (l.leftover.getRelativePathFrom (root).toStdString() + (path == "." ? "" : "/" + path));
         const auto exportOutcome = LocalDataPackage::exportPackage (l.data, exported);
-        ASSERT_EQ (treeOf (root), beforeExport) << "the export changed the home folder:\n"
-                                                << differences (beforeExport, treeOf (root));
+        ASSERT_EQ (treeOf (root), expectedAfterExport) << "the export changed the home folder:\n"
+                                                       << differences (expectedAfterExport, treeOf (root));
+        EXPECT_EQ (exportOutcome.message.contains (l.leftover.getFullPathName()), l.leftover.isDirectory()) << exportOutcome.message;
         if (! exportOutcome.succeeded)
         {
             // Only where global.conf leads where no package may take from:

@@ -1,7 +1,7 @@
 #include "LocalDataTestSupport.h"
 
 #include "core/parameters/DataFolder.h"
-#include "overlays/LocalDataPackage.h"
+#include "localdata/LocalDataPackage.h"
 #include "support/FullDisk.h"
 #include "support/ScopedCLocale.h"
 #include "support/TempHome.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -727,4 +728,104 @@ TEST_F (LocalDataPackageTest, LinksToAFolderAboveOrToTheBackupAreNeverWrittenThr
     EXPECT_EQ (readAll (data.getChildFile ("global.conf")), "first");
     EXPECT_EQ (readAll (backup.getChildFile ("global.conf")), "before the import");
     EXPECT_EQ (config.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 3) << "the folder, its backup and the other";
+}
+
+namespace
+{
+    // Another process that holds a folder locked, as an import running
+    // there holds what it makes, until release() or its end.
+    class LockingProcess
+    {
+    public:
+        explicit LockingProcess (const juce::File& folder)
+        {
+            int ready[2], release[2];
+            if (::pipe (ready) != 0 || ::pipe (release) != 0)
+                return;
+
+            pid = ::fork();
+            if (pid == 0)
+            {
+                ::close (ready[0]);
+                ::close (release[1]);
+                const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                const char said = fd >= 0 && ::flock (fd, LOCK_EX) == 0 ? 'y' : 'n';
+                (void) ! ::write (ready[1], &said, 1);
+                char ignored;
+                (void) ! ::read (release[0], &ignored, 1);
+                ::_exit (0);
+            }
+
+            ::close (ready[1]);
+            ::close (release[0]);
+            releaseEnd = release[1];
+            char said = 'n';
+            locked = ::read (ready[0], &said, 1) == 1 && said == 'y';
+            ::close (ready[0]);
+        }
+
+        ~LockingProcess() { release(); }
+
+        void release()
+        {
+            if (pid <= 0)
+                return;
+            ::close (releaseEnd);
+            int status = 0;
+            ::waitpid (pid, &status, 0);
+            pid = -1;
+        }
+
+        pid_t pid = -1;
+        int releaseEnd = -1;
+        bool locked = false;
+    };
+}
+
+// What an import that was killed left beside the data folder goes at the
+// next export or import, but not while another process works on it, nor
+// what may hold the only copy of the data; what stays is named. A user's
+// own folder with a name like theirs is none of them: it is exported
+// through its link and never removed.
+TEST_F (LocalDataPackageTest, LeftoversOfAnInterruptedImportGoUnlessAProcessHoldsThemOrTheyMayBeTheOnlyCopy)
+{
+    write (data, "global.conf", "g");
+    write (backup, "global.conf", "older");
+    const auto config = data.getParentDirectory();
+    const auto staging = config.getChildFile ("Velkorin.import-Ab3xZ9");
+    const auto replaced = config.getChildFile ("Velkorin.replaced-1f2e");
+    const auto newBackup = config.getChildFile ("Velkorin.old.new-Qw7Er2");
+    const auto archive = config.getChildFile ("Velkorin.archive");
+    for (const auto& f : { staging, replaced, newBackup, archive })
+        write (f, "a.txt", "left");
+    ASSERT_TRUE (archive.createSymbolicLink (data.getChildFile ("archive"), false));
+    const auto package = inHome ("package.zip");
+
+    // An import of another process still works on the unpacked folder.
+    LockingProcess other (staging);
+    ASSERT_TRUE (other.locked);
+    auto outcome = LocalDataPackage::exportPackage (data, package);
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_TRUE (staging.isDirectory());
+    EXPECT_TRUE (outcome.message.contains (staging.getFullPathName())) << outcome.message;
+    EXPECT_FALSE (replaced.exists());
+    EXPECT_FALSE (newBackup.exists());
+    EXPECT_EQ (readAll (archive.getChildFile ("a.txt")), "left");
+    EXPECT_EQ (entriesOf<juce::String> (package).count ("archive/a.txt"), 1u);
+
+    // Once that process has ended, the next import takes it away.
+    other.release();
+    outcome = LocalDataPackage::importPackage (package, data);
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_FALSE (staging.exists());
+    EXPECT_FALSE (outcome.message.contains (staging.getFullPathName())) << outcome.message;
+    EXPECT_TRUE (archive.isDirectory());
+
+    // Without a backup, the data an import replaced may be the only copy.
+    ASSERT_TRUE (backup.deleteRecursively());
+    write (replaced, "a.txt", "maybe the only copy");
+    outcome = LocalDataPackage::exportPackage (data, package);
+    ASSERT_TRUE (outcome.succeeded) << outcome.message;
+    EXPECT_EQ (readAll (replaced.getChildFile ("a.txt")), "maybe the only copy");
+    EXPECT_TRUE (outcome.message.contains (replaced.getFullPathName())) << outcome.message;
 }

@@ -5,8 +5,8 @@
 #include "core/parameters/DataFolder.h"
 #include "platform/FakeXdgOpen.h"
 #include "overlays/AlertTestSupport.h"
-#include "overlays/LocalDataPackage.h"
-#include "overlays/UserAccount.h"
+#include "localdata/LocalDataPackage.h"
+#include "localdata/UserAccount.h"
 #include "overlays/UserDataFolderCheck.h"
 #include "support/FullDisk.h"
 #include "support/X11Probe.h"
@@ -16,6 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <sys/mount.h>
+#include <thread>
 
 // The Local Data page and the data folder check as a user meets them: real
 // windows, real clicks on the boxes' and the chooser's buttons, typed paths.
@@ -1141,4 +1144,358 @@ TEST_F (LocalDataPage, TheDeleteResultStaysAboveTheDialogWhenTheDialogIsClicked)
     if (HasFatalFailure())
         return;
     answerBox ("Local data deleted", "Local data has been deleted.", "Ok");
+}
+
+//==============================================================================
+// Data folders as some users have them: full of presets beside the files the
+// running product keeps there, with links a dotfiles manager made, with a
+// folder of another disk mounted inside; each through the page's buttons,
+// the chooser and the boxes.
+namespace
+{
+    // A folder bind-mounted on another, as a user mounts ~/Documents inside
+    // the data folder; undone however the test ends. mounted says whether it
+    // worked and why whether not (mounting needs root and a kernel that lets
+    // this process mount).
+    class BindMount
+    {
+    public:
+        BindMount (const juce::File& source, const juce::File& at) :
+            mountPoint (at)
+        {
+            at.createDirectory();
+            if (::mount (source.getFullPathName().toRawUTF8(), at.getFullPathName().toRawUTF8(), nullptr, MS_BIND, nullptr) == 0)
+                mounted = true;
+            else
+                why = std::strerror (errno);
+        }
+
+        ~BindMount()
+        {
+            if (mounted)
+                ::umount2 (mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
+        }
+
+        juce::File mountPoint;
+        bool mounted = false;
+        juce::String why;
+    };
+
+    // The settings and lock files the running product keeps beside its
+    // settings, which no package holds.
+    void addRuntimeFiles (const juce::File& data)
+    {
+        for (const auto* name : { ".global.conf.lock", ".global.conf.moments", ".VLK Brisemont.conf.lock", ".VLK Brisemont.conf.moments" })
+            EXPECT_TRUE (writeBytes (data.getChildFile (name), "<runtime/>"));
+    }
+}
+
+TEST_F (LocalDataPage, TenThousandFilesBesideTheRuntimeFilesExportWholeAndImportAndExportAgain)
+{
+    open();
+    const auto data = juce::File (getDataFolderFile ({}));
+    const auto package = home->getFolder().getChildFile ("many.zip");
+    clickPage (SettingsOverlay::localData);
+
+    struct Case
+    {
+        const char* name;
+        int files; // global.conf included
+        bool complete;
+    };
+    for (const auto& c : { Case { "as many files as a package may hold", LocalDataPackage::maxEntries, true },
+                           Case { "one more", LocalDataPackage::maxEntries + 1, false } })
+    {
+        SCOPED_TRACE (c.name);
+        data.deleteRecursively();
+        package.deleteFile();
+        // The presets in a sub-folder, which a walk may reach before global.conf.
+        ASSERT_TRUE (writeBytes (data.getChildFile ("global.conf"), "<global/>"));
+        for (int i = 1; i < c.files; ++i)
+            ASSERT_TRUE (writeBytes (data.getChildFile ("presets/p" + juce::String (i).paddedLeft ('0', 5) + ".txt"), std::to_string (i)));
+        addRuntimeFiles (data);
+
+        click (dialog->exportButton);
+        choose (package, "Save");
+
+        if (! c.complete)
+        {
+            answerBox ("Export failed", "the local data holds more than 10000 files, the most a package may hold", "Ok");
+            EXPECT_FALSE (package.exists());
+            continue;
+        }
+
+        answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+        auto entries = entriesOf<juce::String> (package);
+        EXPECT_EQ ((int) entries.size(), c.files);
+        EXPECT_EQ (entries.count ("global.conf"), 1u);
+        for (int i = 1; i < c.files; ++i)
+        {
+            const auto name = "presets/p" + juce::String (i).paddedLeft ('0', 5) + ".txt";
+            ASSERT_EQ (entries.count (name), 1u) << name;
+            EXPECT_EQ (entries.at (name), std::to_string (i));
+        }
+
+        // What the import takes, the export takes again.
+        click (dialog->importButton);
+        choose (package, "Open");
+        answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
+        addRuntimeFiles (data);
+        const auto again = home->getFolder().getChildFile ("again.zip");
+        click (dialog->exportButton);
+        choose (again, "Save");
+        answerBox ("Local data export complete", "The local data package has been exported.", "Ok");
+        EXPECT_EQ (entriesOf<juce::String> (again), entries);
+    }
+}
+
+// Only the product's own settings files are written through their links, as
+// its saves write; any other link, named *.conf or not, chained or not, is
+// replaced by the package's file and kept as a link in the backup.
+TEST_F (LocalDataPage, AnImportWritesThroughTheProductsOwnSettingsLinksAndNoOther)
+{
+    open();
+    const auto data = fillDataFolder();
+    const auto dotfiles = home->getFolder().getChildFile ("dotfiles");
+    ASSERT_TRUE (writeBytes (dotfiles.getChildFile ("shell.rc"), "the shell's"));
+    ASSERT_TRUE (writeBytes (dotfiles.getChildFile ("c2.conf"), "the end of a chain"));
+    ASSERT_TRUE (writeBytes (dotfiles.getChildFile ("notes.txt"), "notes"));
+    ASSERT_TRUE (writeBytes (dotfiles.getChildFile ("presets.conf"), "<presets mine=\"1\"/>"));
+    ASSERT_TRUE (dotfiles.getChildFile ("c2.conf").createSymbolicLink (dotfiles.getChildFile ("c1"), false));
+
+    struct Link
+    {
+        const char* name;
+        const char* leadsTo; // under dotfiles
+        bool writtenThrough;
+    };
+    const Link links[] = {
+        { "evil.conf", "shell.rc", false },
+        { "chain.conf", "c1", false },
+        { "notes.txt", "notes.txt", false },
+        { "VLK Brisemont.conf", "presets.conf", true },
+    };
+    std::vector<RawEntry> entries { { "global.conf", "<global imported=\"1\"/>" } };
+    for (const auto& l : links)
+    {
+        ASSERT_TRUE (data.getChildFile (l.name).deleteFile());
+        ASSERT_TRUE (dotfiles.getChildFile (l.leadsTo).createSymbolicLink (data.getChildFile (l.name), false));
+        entries.push_back ({ l.name, std::string ("the package's ") + l.name });
+    }
+    const auto package = home->getFolder().getChildFile ("package.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip (entries)));
+    const auto dotfilesBefore = treeOf (dotfiles);
+
+    clickPage (SettingsOverlay::localData);
+    click (dialog->importButton);
+    choose (package, "Open");
+    answerBox ("Local data import complete", LocalDataPackage::backupFolderFor (data).getFullPathName(), "Ok");
+
+    const auto backup = LocalDataPackage::backupFolderFor (data);
+    auto dotfilesExpected = dotfilesBefore;
+    for (const auto& l : links)
+    {
+        SCOPED_TRACE (l.name);
+        EXPECT_EQ (contentOf (data.getChildFile (l.name)), std::string ("the package's ") + l.name);
+        EXPECT_EQ (data.getChildFile (l.name).isSymbolicLink(), l.writtenThrough);
+        if (l.writtenThrough)
+        {
+            dotfilesExpected[l.leadsTo].content = std::string ("the package's ") + l.name;
+            EXPECT_EQ (contentOf (backup.getChildFile (l.name)), "<presets mine=\"1\"/>");
+        }
+        else
+        {
+            EXPECT_TRUE (backup.getChildFile (l.name).isSymbolicLink());
+            EXPECT_EQ (backup.getChildFile (l.name).getLinkedTarget(), dotfiles.getChildFile (l.leadsTo));
+        }
+    }
+    // Modification times aside (a file written through gets the package's).
+    auto dotfilesAfter = treeOf (dotfiles);
+    for (auto* tree : { &dotfilesExpected, &dotfilesAfter })
+        for (auto& [path, node] : *tree)
+            node.mtime = 0;
+    EXPECT_EQ (dotfilesAfter, dotfilesExpected) << describe (dotfilesAfter);
+}
+
+// A folder of another file system mounted inside the data folder is never
+// entered: an export leaves it out and says so, an import stops before it
+// changes anything, a deletion leaves it as it is; each box says what
+// happened to it. A data folder that is itself a mount point cannot be
+// replaced: the import says so plainly.
+TEST_F (LocalDataPage, AMountInsideTheDataFolderIsLeftAsItIsAndEachBoxSaysSo)
+{
+    open();
+    const auto data = fillDataFolder();
+    const auto documents = home->getFolder().getChildFile ("Documents");
+    ASSERT_TRUE (writeBytes (documents.getChildFile ("letter.txt"), "dear"));
+    ASSERT_TRUE (writeBytes (documents.getChildFile ("taxes/2026.txt"), "numbers"));
+    const auto documentsBefore = treeOf (documents);
+
+    const auto docs = data.getChildFile ("docs");
+    BindMount mount (documents, docs);
+    if (! mount.mounted)
+        GTEST_SKIP() << "no folder could be bind-mounted (" << mount.why << "); this needs root and a kernel that lets it mount";
+
+    clickPage (SettingsOverlay::localData);
+
+    // Export: everything but the mount.
+    const auto package = home->getFolder().getChildFile ("package.zip");
+    click (dialog->exportButton);
+    choose (package, "Save");
+    answerBox ("Local data export complete", "Left out, as another file system is mounted there", "Ok", "export beside a mount");
+    for (const auto& [name, content] : entriesOf<juce::String> (package))
+        EXPECT_FALSE (name.startsWith ("docs/")) << name;
+    EXPECT_EQ (entriesOf<juce::String> (package).count ("presets/mine.conf"), 1u);
+
+    // Import: refused before anything changes.
+    const auto dataBefore = treeWithout (data, { "docs" });
+    click (dialog->importButton);
+    choose (package, "Open");
+    answerBox ("Import failed", "Another file system is mounted inside the local data folder, at " + docs.getFullPathName(), "Ok",
+               "import beside a mount");
+    EXPECT_EQ (treeWithout (data, { "docs" }), dataBefore);
+    EXPECT_EQ (treeOf (documents), documentsBefore);
+    EXPECT_FALSE (LocalDataPackage::backupFolderFor (data).exists());
+
+    // Delete: all but the mount and the folder it lies in.
+    click (dialog->deleteLocalDataButton);
+    answerBox ("Deletion of local data", "Do you really want to proceed?", "Yes");
+    answerBox ("Confirm deletion of local data", "You are absolutely sure?", "Yes, totally!");
+    answerBox ("Local data not fully deleted", "the mount was left as it is, with everything on it", "Ok", "delete beside a mount");
+    EXPECT_EQ (treeOf (documents), documentsBefore);
+    EXPECT_EQ (treeOf (docs), documentsBefore);
+    EXPECT_FALSE (data.getChildFile ("global.conf").exists());
+    EXPECT_FALSE (data.getChildFile ("presets").exists());
+
+    // The data folder itself a mount point: the import says why it cannot, once.
+    ASSERT_EQ (::umount2 (docs.getFullPathName().toRawUTF8(), MNT_DETACH), 0);
+    mount.mounted = false;
+    data.deleteRecursively();
+    ASSERT_TRUE (writeBytes (documents.getChildFile ("global.conf"), "<global/>"));
+    BindMount whole (documents, data);
+    ASSERT_TRUE (whole.mounted) << whole.why;
+    const auto mountedBefore = treeOf (data);
+
+    click (dialog->importButton);
+    choose (package, "Open");
+    auto* box = waitForWindow<juce::AlertWindow> ("Import failed");
+    ASSERT_NE (box, nullptr);
+    const auto said = alertText (*box);
+    EXPECT_TRUE (said.contains ("is where a file system is mounted")) << said;
+    EXPECT_TRUE (said.contains ("make " + data.getFullPathName() + " a link to that folder")) << said;
+    EXPECT_FALSE (said.contains ("could not be replaced")) << said;
+    answerBox ("Import failed", "", "Ok", "import into a mount point");
+    EXPECT_EQ (treeOf (data), mountedBefore);
+}
+
+//==============================================================================
+namespace
+{
+    // An editor of the product in a process of its own, as another host's
+    // instance: what its preset box lists as selectable, line by line as it
+    // changes (see the settings writer's "editor-presets").
+    class EditorInAnotherProcess
+    {
+    public:
+        explicit EditorInAnotherProcess (const juce::File& folder) :
+            stop (folder.getChildFile ("stop"))
+        {
+            stop.deleteFile();
+            started = process.start (juce::StringArray { VLK_SETTINGS_WRITER, "editor-presets", stop.getFullPathName() });
+            if (started)
+                reader = std::thread ([this]
+                                      {
+                    // A byte at a time: a larger read waits until it is full.
+                    for (char c; process.readProcessOutput (&c, 1) == 1;)
+                    {
+                        const std::lock_guard<std::mutex> guard (lock);
+                        output += c;
+                    } });
+        }
+
+        ~EditorInAnotherProcess()
+        {
+            stop.create();
+            if (started && ! process.waitForProcessToFinish (10000))
+                process.kill();
+            if (reader.joinable())
+                reader.join();
+        }
+
+        juce::String everything()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return juce::String::fromUTF8 (output.c_str());
+        }
+
+        // The last list it printed; "?" before the first.
+        juce::String lastList()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            const auto lines = juce::StringArray::fromLines (juce::String::fromUTF8 (output.c_str()));
+            for (int i = lines.size(); --i >= 0;)
+                if (lines[i].startsWith ("presets "))
+                    return lines[i].fromFirstOccurrenceOf ("presets ", false, false);
+            return "?";
+        }
+
+        juce::File stop;
+        juce::ChildProcess process;
+        bool started = false;
+        std::thread reader;
+        std::mutex lock;
+        std::string output;
+    };
+
+    // The user presets a preset box lists as selectable, "|" between.
+    juce::String selectableUserPresets (VelkorinEditor& editor, int factoryCount)
+    {
+        juce::StringArray listed;
+        auto& box = editor.presetBox;
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemId (i) > factoryCount && box.isItemEnabled (box.getItemId (i)))
+                listed.add (box.getItemText (i));
+        return listed.joinIntoString ("|");
+    }
+}
+
+TEST_F (LocalDataPage, AnImportsPresetsAreListedAtOnceInEveryOpenEditor)
+{
+    if (! UiTestWindow::displayAvailable())
+        GTEST_SKIP() << "no display";
+    processor = makeProcessor();
+    SettingsTest::EditorHost host (*processor);
+    const int factory = processor->getParamManager().factoryPresetCount;
+    ASSERT_EQ (selectableUserPresets (*host.editor, factory), "");
+
+    EditorInAnotherProcess other (home->getFolder().getChildFile ("other process"));
+    ASSERT_TRUE (other.started);
+    ASSERT_TRUE (UiTestWindow::pumpUntil ([&] { return other.lastList() == ""; }, 20000)) << other.everything();
+
+    // Five user presets, as another machine exported them.
+    juce::String presets;
+    juce::StringArray names;
+    for (int i = 0; i < 5; ++i)
+    {
+        names.add ("Imported " + juce::String (i + 1));
+        presets << "<preset _No_=\"" << (1000 + i) << "\" _Name_=\"" << names[i] << "\" thresholdParam=\"-" << (10 + i) << ".0\"/>\r\n";
+    }
+    const auto package = home->getFolder().getChildFile ("presets.zip");
+    ASSERT_TRUE (writeBytes (package, makeZip ({ { "global.conf", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin/>\r\n" },
+                                                 { "VLK Brisemont.conf", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Velkorin>\r\n<presets>\r\n"
+                                                                          + presets + "</presets>\r\n</Velkorin>\r\n")
+                                                                             .toStdString() } })));
+
+    auto* d = openLocalDataPage (host);
+    ASSERT_NE (d, nullptr);
+    host.clickInDialog (d->importButton);
+    choose (package, "Open");
+    answerBox ("Local data import complete", "The local data package has been imported.", "Ok");
+
+    // This editor at its next ticks; the other process's within its
+    // once-a-second look at the data folder.
+    const auto expected = names.joinIntoString ("|");
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return selectableUserPresets (*host.editor, factory) == expected; }, 2000))
+        << selectableUserPresets (*host.editor, factory);
+    EXPECT_TRUE (UiTestWindow::pumpUntil ([&] { return other.lastList() == expected; }, 5000)) << other.everything();
 }

@@ -5,7 +5,7 @@
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFile.h"
-#include "overlays/LocalDataPackage.h"
+#include "localdata/LocalDataPackage.h"
 #include "overlays/LocalDataTestSupport.h"
 
 #include <cmath>

@@ -1,12 +1,13 @@
-#include "overlays/LocalDataPackage.h"
+#include "localdata/LocalDataPackage.h"
 
 #include "core/parameters/DataFolder.h"
 #include "core/parameters/SettingsFile.h"
 #include "core/parameters/UniqueNumber.h"
+#include "core/processor/VelkorinAudioProcessor.h"
 #include "core/state/ProductFile.h"
 #include "core/state/ProductSettings.h"
 #include "core/text/AsciiCase.h"
-#include "overlays/LocalDataFiles.h"
+#include "localdata/LocalDataFiles.h"
 
 #include <climits>
 #include <cstring>
@@ -265,13 +266,13 @@ namespace
 
     juce::String unchangedNote() { return "\n\nYour local data was not changed."; }
 
-    // A settings file's name at the top of the folder: what the product's
-    // own saves write, through a link when the name is one ("global.conf",
-    // "VLK Brisemont.conf" and the other products' files).
+    // The product's own settings files, by the names its saves write
+    // ("global.conf" and "VLK Brisemont.conf", at the top of the folder),
+    // through a link where the name is one. No other name: a link named
+    // "evil.conf" leads wherever its maker chose.
     bool isSettingsFileName (const juce::String& relative)
     {
-        return ! relative.containsChar ('/') && ! relative.startsWithChar ('.') && relative.endsWith (".conf")
-               && relative.length() > 5;
+        return relative == "global.conf" || relative == VelkorinAudioProcessor::getProductName() + ".conf";
     }
 
     // A settings file of the imported data that goes through a link of the
@@ -353,9 +354,23 @@ namespace
             removeQuietly (t.prepared);
     }
 
+    // What could not be synced to the disk, told rather than passed over: the
+    // change is made, but a power loss soon after could undo part of it.
+    struct SyncNotes
+    {
+        juce::String text;
+
+        void sync (const juce::File& folder)
+        {
+            if (! LocalDataFiles::syncFolder (folder))
+                text << "\n\n" << folder.getFullPathName() << " could not be synced to the disk (" << LocalDataFiles::lastError()
+                     << "): a power loss soon could undo part of this change.";
+        }
+    };
+
     // Puts the prepared content where the links lead, each synced with the
     // folder it lands in; says what could not be.
-    juce::String placeThroughLinks (const std::vector<ThroughLink>& through)
+    juce::String placeThroughLinks (const std::vector<ThroughLink>& through, SyncNotes& syncs)
     {
         juce::String problems;
 
@@ -363,14 +378,14 @@ namespace
         {
             juce::String why;
 
-            if (! replaceByRename (t.prepared, t.destination, why))
+            if (! LocalDataFiles::rename (t.prepared, t.destination, why))
             {
                 removeQuietly (t.prepared);
                 problems << "\n\n\"" << t.relative << "\" could not be written to " << t.destination.getFullPathName()
-                         << ", where its link leads: " << why << ". It still holds the previous data.";
+                         << ", where its link leads (" << why << "). It still holds the previous data.";
                 continue;
             }
-            LocalDataFiles::syncFolder (t.destination.getParentDirectory());
+            syncs.sync (t.destination.getParentDirectory());
         }
 
         return problems;
@@ -381,36 +396,42 @@ namespace
     // The new backup put in the older one's place: in one step where the
     // file system can swap two names, else by two renames. undo() puts the
     // older backup back; older() is where it is meanwhile (none when there
-    // was none).
+    // was none). Both backups are locked meanwhile, so that another process
+    // takes neither for a leftover.
     struct BackupSwap
     {
         juce::File backup, made;
+        SyncNotes* syncs = nullptr;
         bool hadOlder = false, exchanged = false, renamedAside = false, done = false;
         juce::File aside;
+        std::unique_ptr<LocalDataFiles::FolderLock> madeLock, olderLock;
 
         bool run (juce::String& why)
         {
+            if (hadOlder)
+                olderLock = std::make_unique<LocalDataFiles::FolderLock> (backup);
+
             if (hadOlder && LocalDataFiles::exchange (made, backup))
                 exchanged = true;
             else if (hadOlder)
             {
                 aside = backup.getSiblingFile (backup.getFileName() + ".replaced-" + uniqueSuffix());
-                if (! replaceByRename (backup, aside, why))
+                if (! LocalDataFiles::rename (backup, aside, why))
                     return false;
                 renamedAside = true;
-                if (! replaceByRename (made, backup, why))
+                if (! LocalDataFiles::rename (made, backup, why))
                 {
                     juce::String ignored;
-                    if (replaceByRename (aside, backup, ignored))
+                    if (LocalDataFiles::rename (aside, backup, ignored))
                         renamedAside = false;
                     return false;
                 }
             }
-            else if (! replaceByRename (made, backup, why))
+            else if (! LocalDataFiles::rename (made, backup, why))
                 return false;
 
             done = true;
-            LocalDataFiles::syncFolder (backup.getParentDirectory());
+            syncs->sync (backup.getParentDirectory());
             return true;
         }
 
@@ -432,13 +453,13 @@ namespace
             else
             {
                 const auto dropped = backup.getSiblingFile (backup.getFileName() + ".dropped-" + uniqueSuffix());
-                if (! replaceByRename (backup, dropped, ignored))
+                if (! LocalDataFiles::rename (backup, dropped, ignored))
                     return false;
                 removeQuietly (dropped);
-                if (hadOlder && ! replaceByRename (aside, backup, ignored))
+                if (hadOlder && ! LocalDataFiles::rename (aside, backup, ignored))
                     return false;
             }
-            LocalDataFiles::syncFolder (backup.getParentDirectory());
+            syncs->sync (backup.getParentDirectory());
             done = false;
             return true;
         }
@@ -456,14 +477,20 @@ namespace
         struct stat previousInfo
         {
         };
-        ::lstat (live.getFullPathName().toRawUTF8(), &previousInfo);
 
         if (previous != Kind::missing && previous != Kind::folder)
             return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " is not a folder; move it away or delete it."
                                                 + unchangedNote());
 
+        // Its permissions go to the new folder: never a guess.
+        if (previous == Kind::folder && ::lstat (live.getFullPathName().toRawUTF8(), &previousInfo) != 0)
+            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be read ("
+                                                + LocalDataFiles::lastError() + ")." + unchangedNote());
+
+        SyncNotes syncs;
         BackupSwap swap;
         swap.backup = backup;
+        swap.syncs = &syncs;
 
         if (previous == Kind::folder)
         {
@@ -479,7 +506,9 @@ namespace
             // A whole new copy beside the older backup, synced, before
             // anything is replaced: never a merge into the older one.
             swap.made = LocalDataFiles::createPrivateFolder (backup.getParentDirectory(), backup.getFileName() + ".new-");
-            if (! swap.made.isDirectory())
+            if (swap.made.isDirectory())
+                swap.madeLock = std::make_unique<LocalDataFiles::FolderLock> (swap.made);
+            if (! swap.made.isDirectory() || ! swap.madeLock->held())
                 return fail (importFailedTitle, "The previous local data could not be backed up: no folder could be made in "
                                                     + backup.getParentDirectory().getFullPathName() + " (" + LocalDataFiles::lastError()
                                                     + ")." + unchangedNote());
@@ -526,14 +555,16 @@ namespace
         {
             const bool restored = swap.undo();
             dropAll();
-            return fail (importFailedTitle, "The backup " + backup.getFullPathName() + " could not be replaced: " + why + "."
+            return fail (importFailedTitle, "The backup " + backup.getFullPathName() + " could not be replaced (" + why + ")."
                                                 + (restored ? unchangedNote()
                                                             : "\n\nYour local data was not changed; the older backup is in "
                                                                   + swap.older().getFullPathName() + "."));
         }
 
         // Renames only: juce::File's moves fall back to deleting and copying.
+        // The replaced data stays locked while it waits to be removed.
         const auto aside = live.getSiblingFile (live.getFileName() + ".replaced-" + uniqueSuffix());
+        const LocalDataFiles::FolderLock liveLock (live);
         const auto undoBackup = [&]
         {
             const bool restored = swap.undo();
@@ -543,29 +574,34 @@ namespace
                                   + " now holds a copy of it; the older backup is in " + swap.older().getFullPathName() + ".";
         };
 
-        if (previous != Kind::missing && ! replaceByRename (live, aside, why))
-            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why + "." + undoBackup());
+        if (previous != Kind::missing && ! LocalDataFiles::rename (live, aside, why))
+            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be moved aside (" + why + ")." + undoBackup());
 
-        if (! replaceByRename (staging, live, why))
+        if (! LocalDataFiles::rename (staging, live, why))
         {
             juce::String ignored;
-            if (previous != Kind::missing && ! replaceByRename (aside, live, ignored))
+            if (previous != Kind::missing && ! LocalDataFiles::rename (aside, live, ignored))
             {
                 dropPrepared (through);
-                return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why
-                                                    + ". The previous local data is in " + aside.getFullPathName() + " and in the backup "
-                                                    + backup.getFullPathName() + ".");
+                return fail (importFailedTitle, "The unpacked package could not take the place of the local data folder " + live.getFullPathName()
+                                                    + " (" + why + "). The previous local data is in " + aside.getFullPathName()
+                                                    + " and in the backup " + backup.getFullPathName() + ".");
             }
-            return fail (importFailedTitle, "The local data folder " + live.getFullPathName() + " could not be replaced: " + why + "." + undoBackup());
+            return fail (importFailedTitle, "The unpacked package could not take the place of the local data folder " + live.getFullPathName()
+                                                + " (" + why + ")." + undoBackup());
         }
 
         // The unpacking folder was private; the new data folder gets the
         // permissions the old one had.
-        ::chmod (live.getFullPathName().toRawUTF8(), previous == Kind::folder ? (previousInfo.st_mode & 07777) : 0755);
-        LocalDataFiles::syncFolder (live);
-        LocalDataFiles::syncFolder (live.getParentDirectory());
+        const auto mode = previous == Kind::folder ? (previousInfo.st_mode & 07777) : 0755;
+        juce::String permissions;
+        if (::chmod (live.getFullPathName().toRawUTF8(), mode) != 0)
+            permissions << "\n\nThe local data folder kept the permissions of a private folder (rwx------): "
+                        << juce::String::formatted ("%03o", (unsigned) mode) << " could not be set (" << LocalDataFiles::lastError() << ").";
+        syncs.sync (live);
+        syncs.sync (live.getParentDirectory());
 
-        const auto problems = placeThroughLinks (through);
+        const auto problems = placeThroughLinks (through, syncs);
         juce::String leftover, left;
 
         // Everything new is on disk now: the old data may go.
@@ -579,7 +615,43 @@ namespace
 
         return { problems.isEmpty(), problems.isEmpty() ? "Local data import complete" : "Local data import incomplete",
                  "The local data package has been imported."
-                     "\n\nThe previous local data was kept in:\n" + backup.getFullPathName() + problems + leftover };
+                     "\n\nThe previous local data was kept in:\n" + backup.getFullPathName() + problems + permissions + syncs.text + leftover };
+    }
+
+    // What imports that did not finish (killed, or the machine went down)
+    // left beside the data folder (see LocalDataFiles::besideKind), removed
+    // where no process holds it: an import locks every folder it makes while
+    // it works. The folder a package was unpacked into holds nothing else;
+    // the others (data an import replaced, a backup being made or on its way
+    // out) go only while the data folder and its backup are both there, as
+    // one of them may be the only copy. What stays is told.
+    juce::String clearLeftovers (const juce::File& dataFolder, const juce::File& live)
+    {
+        const auto backup = LocalDataPackage::backupFolderFor (dataFolder);
+        const bool bothThere = LocalDataFiles::kindOf (live) == Kind::folder && LocalDataFiles::kindOf (backup) == Kind::folder;
+        juce::StringArray seen, kept;
+
+        for (const auto& place : { live, dataFolder })
+            for (const auto& f : place.getParentDirectory().findChildFiles (juce::File::findDirectories, false, place.getFileName() + ".*",
+                                                                           juce::File::FollowSymlinks::no))
+            {
+                const auto kind = LocalDataFiles::besideKind (place.getFileName(), f.getFileName());
+                if (kind == LocalDataFiles::Beside::none || kind == LocalDataFiles::Beside::backup || seen.contains (f.getFullPathName())
+                    || LocalDataFiles::kindOf (f) != Kind::folder)
+                    continue;
+                seen.add (f.getFullPathName());
+
+                const LocalDataFiles::FolderLock lock (f);
+                juce::String left;
+                if (! lock.held() || ! (kind == LocalDataFiles::Beside::staging || bothThere) || ! LocalDataFiles::removeTree (f, left))
+                    kept.add (f.getFullPathName());
+            }
+
+        if (kept.isEmpty())
+            return {};
+        return "\n\nLeft beside the local data by an import that did not finish, and kept (another import works on it, it could not be "
+               "removed, or the data folder or its backup is missing, which it may hold a copy of):\n"
+               + kept.joinIntoString ("\n");
     }
 
     // Opens its file on the first read, so that an export of many files keeps
@@ -750,25 +822,58 @@ LocalDataPackage::Outcome LocalDataPackage::importPackage (const juce::File& pac
         return fail ("Import failed", "The local data folder " + dataFolder.getFullPathName() + " is a link that leads nowhere ("
                                           + why + ")." + unchangedNote());
 
+    const auto leftovers = clearLeftovers (dataFolder, live);
+    const auto withLeftovers = [&leftovers] (Outcome o)
+    {
+        o.message << leftovers;
+        return o;
+    };
+
+    // The unpacked package takes the data folder's place by a rename, and
+    // no rename moves a mount: the mount stays as it is, nothing is changed.
+    if (LocalDataFiles::kindOf (live) == Kind::folder && LocalDataFiles::isMountRoot (live))
+        return withLeftovers (fail ("Import failed", "The local data folder " + live.getFullPathName()
+                                                         + " is where a file system is mounted, and an import puts the unpacked package "
+                                                           "in the folder's place, which a mount point cannot give up. To import, keep "
+                                                           "the data in a folder inside the mounted file system and make "
+                                                         + dataFolder.getFullPathName() + " a link to that folder." + unchangedNote()));
+
+    if (const auto mounts = LocalDataFiles::findMounts (live); ! mounts.isEmpty())
+        return withLeftovers (fail ("Import failed", "Another file system is mounted inside the local data folder, at "
+                                                         + mounts.joinIntoString (", ")
+                                                         + ". An import replaces the whole folder, which would take the mount out of "
+                                                           "its place, so the import stopped and left the mount as it is, with "
+                                                           "everything on it. Unmount it, or move it out of the data folder, and import "
+                                                           "again."
+                                                         + unchangedNote()));
+
     const auto parent = live.getParentDirectory();
     parent.createDirectory();
     const auto staging = LocalDataFiles::createPrivateFolder (parent, live.getFileName() + ".import-");
+    // Locked at once: another process's import takes it for a leftover
+    // only once this one has ended.
+    const auto stagingLock = staging.isDirectory() ? std::make_unique<LocalDataFiles::FolderLock> (staging) : nullptr;
 
-    if (! staging.isDirectory())
-        return fail ("Import failed", "No folder for unpacking the package could be created in " + parent.getFullPathName() + " ("
-                                          + LocalDataFiles::lastError() + ")." + unchangedNote());
+    if (stagingLock == nullptr || ! stagingLock->held())
+    {
+        const auto error = LocalDataFiles::lastError();
+        if (staging.isDirectory())
+            removeQuietly (staging);
+        return withLeftovers (fail ("Import failed", "No folder for unpacking the package could be created in " + parent.getFullPathName()
+                                                         + " (" + error + ")." + unchangedNote()));
+    }
 
     Unpacker unpacker { zip, staging };
     if (auto refusal = unpacker.unpackAll())
     {
         removeQuietly (staging);
-        return *refusal;
+        return withLeftovers (*refusal);
     }
 
     if (LocalDataFiles::kindOf (staging.getChildFile ("global.conf")) != Kind::file)
     {
         removeQuietly (staging);
-        return fail (invalidTitle, invalidMessage);
+        return withLeftovers (fail (invalidTitle, invalidMessage));
     }
 
     Outcome outcome;
@@ -779,7 +884,7 @@ LocalDataPackage::Outcome LocalDataPackage::importPackage (const juce::File& pac
     }
 
     removeQuietly (staging);
-    return outcome;
+    return withLeftovers (outcome);
 }
 
 LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dataFolder, const juce::File& target)
@@ -787,21 +892,25 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
     if (! hasLocalData (dataFolder))
         return fail ("Can't find local data", "Error: Invalid local data structure.");
 
+    juce::String why;
+    const auto live = LocalDataFiles::resolved (dataFolder, why);
+    const auto leftovers = live != juce::File() ? clearLeftovers (dataFolder, live) : juce::String();
+
     // Asked before anything is written: what the failure message promises.
     const bool olderFile = LocalDataFiles::kindOf (target) != Kind::missing;
 
     juce::ZipFile::Builder builder;
     juce::StringArray names;
     std::vector<std::shared_ptr<ReadRecord>> sources;
+    LocalDataFiles::Found found;
     {
         // A consistent picture: no settings or preset write of this process
-        // lands in the middle of the listing.
+        // lands in the middle of the listing. The runtime files are left out
+        // as the walk goes, so the limit counts what is packed.
         const DataFolderLocks locks;
-        for (const auto& f : LocalDataFiles::findFiles (dataFolder, maxEntries))
+        found = LocalDataFiles::findFiles (dataFolder, isRuntimeFile, maxEntries);
+        for (const auto& f : found.files)
         {
-            if (isRuntimeFile (f))
-                continue;
-
             sources.push_back (std::make_shared<ReadRecord>());
             const auto name = f.getRelativePathFrom (dataFolder).replaceCharacter ('\\', '/');
             builder.addEntry (new LazyFileStream (f, sources.back()), 0, name, timeForZipWriter (f.getLastModificationTime()));
@@ -810,14 +919,15 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
     }
 
     // What the import would refuse is never called a complete package: a
-    // backup that cannot be restored.
+    // backup that cannot be restored. The count first: a listing cut short
+    // says nothing of what it did not reach.
     const auto beyondLimits = [&] (bool asRead) -> juce::String
     {
+        if (found.cut || names.size() > maxEntries)
+            return "the local data holds more than " + juce::String (maxEntries) + " files, the most a package may hold";
         if (! names.contains ("global.conf"))
             return "\"global.conf\" is no file that can be packed (a folder, or a link to the backup or nowhere), and an import "
                    "needs it";
-        if (names.size() > maxEntries)
-            return "the local data holds more than " + juce::String (maxEntries) + " files, the most a package may hold";
 
         juce::int64 total = 0;
         for (size_t i = 0; i < sources.size(); ++i)
@@ -832,17 +942,18 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
         return {};
     };
 
+    const auto kept = [&] { return juce::String (olderFile ? "An older file of that name was kept." : "No file of that name was made."); };
+
     const auto tooLarge = [&] (const juce::String& limit)
     {
         return fail ("Export failed", "No local data package was written to " + target.getFullPathName() + ": " + limit
-                                          + "; an import would refuse such a package. "
-                                          + (olderFile ? "An older file of that name was kept." : "No file of that name was made."));
+                                          + "; an import would refuse such a package. " + kept() + leftovers);
     };
 
     if (const auto limit = beyondLimits (false); limit.isNotEmpty())
         return tooLarge (limit);
 
-    juce::String why, limitMet;
+    juce::String limitMet;
     const auto unreadable = [&]
     {
         for (const auto& source : sources)
@@ -856,6 +967,7 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
 
     // "Complete" only for a package that was read back whole from where it
     // was written.
+    why.clear();
     const bool written = writeFileAtomically (
         target, [&builder] (juce::OutputStream& out)
         { return builder.writeToStream (out, nullptr); },
@@ -873,9 +985,15 @@ LocalDataPackage::Outcome LocalDataPackage::exportPackage (const juce::File& dat
 
     if (! written)
         return fail ("Export failed", "The local data package could not be written to " + target.getFullPathName() + ": " + why + ". "
-                                          + (olderFile ? "An older file of that name was kept." : "No file of that name was made."));
+                                          + kept() + leftovers);
 
-    return { true, "Local data export complete", "The local data package has been exported." };
+    juce::String message ("The local data package has been exported.");
+    if (! found.otherFileSystems.isEmpty())
+        message << "\n\nLeft out, as another file system is mounted there or it lies on one (an export never enters another "
+                   "file system):\n"
+                << found.otherFileSystems.joinIntoString ("\n");
+
+    return { true, "Local data export complete", message + leftovers };
 }
 
 LocalDataPackage::Outcome LocalDataPackage::deleteLocalData (const juce::File& dataFolder)
@@ -887,10 +1005,22 @@ LocalDataPackage::Outcome LocalDataPackage::deleteLocalData (const juce::File& d
         return fail ("Nothing to delete", "There was no local data to delete.");
 
     // Links are removed, never followed: what they lead to may be anywhere.
+    // A file system mounted inside is left as it is (rm --one-file-system);
+    // a data folder that is a mount point is emptied and stays.
+    const bool mountPoint = kind == Kind::folder && LocalDataFiles::isMountRoot (dataFolder);
     juce::String left, why;
-    juce::StringArray links;
-    const bool removed = LocalDataFiles::removeTree (dataFolder, left, why, &links);
+    juce::StringArray links, mounts;
+    const bool removed = LocalDataFiles::removeTree (dataFolder, left, why, &links, &mounts, mountPoint);
     ProductSettings::destroySettingsCache();
+
+    if (! mounts.isEmpty())
+        return fail ("Local data not fully deleted", "Another file system is mounted inside the local data folder, at "
+                                                         + mounts.joinIntoString (", ")
+                                                         + ". A deletion never enters another file system, so the mount was left as it "
+                                                           "is, with everything on it, and so were the folders it lies in."
+                                                         + (mounts.contains (left) ? juce::String (" The rest of the local data has been deleted.")
+                                                                                   : "\n\nSome other local data could not be deleted either. It remains in "
+                                                                                         + left + " (" + why + ")."));
 
     if (! removed)
         return fail ("Local data not fully deleted", "Some local data could not be deleted. It remains in " + left + " (" + why + ").");
@@ -898,10 +1028,11 @@ LocalDataPackage::Outcome LocalDataPackage::deleteLocalData (const juce::File& d
     if (kind == Kind::link)
         return { true, "Local data link removed", "The local data folder " + dataFolder.getFullPathName() + " was a link to " + links[0].fromFirstOccurrenceOf (" -> ", false, false) + ". The link was removed; the data where it leads was not deleted." };
 
+    juce::String message ("Local data has been deleted.");
+    if (mountPoint)
+        message << "\n\nThe folder " << dataFolder.getFullPathName() << " itself stays, empty: a file system is mounted there.";
     if (! links.isEmpty())
-        return { true, "Local data deleted", "Local data has been deleted.\n\nThese were links; they were removed, and the files "
-                                             "and folders they lead to were kept:\n"
-                                                 + links.joinIntoString ("\n") };
+        message << "\n\nThese were links; they were removed, and the files and folders they lead to were kept:\n" << links.joinIntoString ("\n");
 
-    return { true, "Local data deleted", "Local data has been deleted." };
+    return { true, "Local data deleted", message };
 }

@@ -1,4 +1,4 @@
-#include "overlays/UserAccount.h"
+#include "localdata/UserAccount.h"
 
 #include <pwd.h>
 #include <unistd.h>

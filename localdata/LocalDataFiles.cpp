@@ -1,4 +1,4 @@
-#include "overlays/LocalDataFiles.h"
+#include "localdata/LocalDataFiles.h"
 
 #include "core/parameters/UniqueNumber.h"
 
@@ -11,7 +11,9 @@
 #include <functional>
 #include <stdio.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -57,6 +59,48 @@ namespace
 
     std::string errorText() { return std::strerror (errno); }
 
+    // Where a path lies among the mounted file systems: its device and, where
+    // the kernel says, its mount (a bind mount of a folder of the same disk
+    // has that disk's device but a mount of its own).
+    struct Place
+    {
+        dev_t device = 0;
+        uint64_t mount = 0;
+        bool mountKnown = false, mountRoot = false;
+    };
+
+    bool placeOf (const std::string& path, bool follow, Place& place)
+    {
+        struct statx x
+        {
+        };
+        if (::statx (AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_MNT_ID, &x) != 0)
+            return false;
+
+        place.device = makedev (x.stx_dev_major, x.stx_dev_minor);
+        place.mountKnown = (x.stx_mask & STATX_MNT_ID) != 0;
+        place.mount = x.stx_mnt_id;
+        place.mountRoot = (x.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (x.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        return true;
+    }
+
+    // Whether a folder the walk from start reached lies on another file
+    // system (another mount): no walk enters one, as rm and tar do with
+    // --one-file-system. One whose place is unknown counts as one.
+    bool onAnotherFileSystem (const std::string& path, bool follow, const Place& start)
+    {
+        Place place;
+        if (! placeOf (path, follow, place))
+            return true;
+        if (place.device != start.device)
+            return true;
+        if (place.mountKnown && start.mountKnown)
+            return place.mount != start.mount;
+        return place.mountRoot;
+    }
+
+    const char* const anotherFileSystem = "another file system is mounted there";
+
     // Folders entered on the way down, by device and inode: a link back up
     // to one of them is not followed again.
     using Ancestors = std::vector<std::pair<dev_t, ino_t>>;
@@ -93,10 +137,10 @@ namespace
     }
 
     // The folders beside path (in the folder its path names and in the one
-    // it resolves to) whose names are its own name and a dot, or a dot, its
-    // name and a dot, then anything: its backup ("Velkorin.old") and what an
-    // import leaves or makes on the way ("Velkorin.import-...",
-    // "Velkorin.replaced-...", "Velkorin.old.new-...").
+    // it resolves to) that an import makes there, by their exact names: its
+    // backup ("Velkorin.old") and what an import leaves or makes on the way
+    // ("Velkorin.import-...", "Velkorin.replaced-...", "Velkorin.old.new-...").
+    // A user's own "Velkorin.archive" is none of them.
     Ancestors foldersBeside (const std::string& path)
     {
         Ancestors beside;
@@ -109,11 +153,11 @@ namespace
                 continue;
 
             const auto parent = cut == 0 ? std::string ("/") : folder.substr (0, cut);
-            const auto name = folder.substr (cut + 1);
+            const auto name = juce::String::fromUTF8 (folder.substr (cut + 1).c_str());
 
             for (const auto& sibling : listNames (parent))
             {
-                if (sibling.rfind (name + ".", 0) != 0 && sibling.rfind ("." + name + ".", 0) != 0)
+                if (LocalDataFiles::besideKind (name, juce::String::fromUTF8 (sibling.c_str())) == LocalDataFiles::Beside::none)
                     continue;
 
                 struct stat info
@@ -280,142 +324,21 @@ namespace
         struct stat info
         {
         };
-        if (::lstat (source.c_str(), &info) == 0)
-        {
-            const struct timespec times[2] = { info.st_atim, info.st_mtim };
-            ::utimensat (AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW);
-        }
-
-        if (::rename (temporary.c_str(), target.c_str()) != 0)
+        if (::lstat (source.c_str(), &info) != 0)
         {
             why = errorText();
             ::unlink (temporary.c_str());
             return false;
         }
-        return true;
-    }
+        const struct timespec times[2] = { info.st_atim, info.st_mtim };
 
-    bool copyEntry (const std::string& source, const std::string& target, std::string& failed, std::string& why,
-                    Ancestors& ancestors)
-    {
-        struct stat info
+        if (::utimensat (AT_FDCWD, temporary.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0
+            || ::rename (temporary.c_str(), target.c_str()) != 0)
         {
-        };
-        if (! statForReading (source, ancestors, info))
-        {
-            failed = source;
             why = errorText();
+            ::unlink (temporary.c_str());
             return false;
         }
-
-        if (S_ISLNK (info.st_mode))
-        {
-            if (! copyLink (source, target, why))
-                failed = source;
-            return failed.empty();
-        }
-
-        if (S_ISREG (info.st_mode))
-        {
-            if (! copyRegularFile (source, target, why))
-                failed = source;
-            return failed.empty();
-        }
-
-        if (! S_ISDIR (info.st_mode))
-        {
-            failed = source;
-            why = "neither a file, a folder nor a link";
-            return false;
-        }
-
-        if (! mayEnter (info, ancestors))
-            return true;
-
-        struct stat existing
-        {
-        };
-        if (::lstat (target.c_str(), &existing) != 0)
-        {
-            if (::mkdir (target.c_str(), (info.st_mode & 07777) | S_IRWXU) != 0)
-            {
-                failed = target;
-                why = errorText();
-                return false;
-            }
-        }
-        else if (! S_ISDIR (existing.st_mode))
-        {
-            // Neither written through a link nor replacing a file.
-            failed = target;
-            why = S_ISLNK (existing.st_mode) ? "it is a link, where a folder belongs" : "it is a file, where a folder belongs";
-            return false;
-        }
-
-        // The copy itself counts too: a link to it is never copied into it.
-        struct stat made
-        {
-        };
-        const bool madeKnown = ::stat (target.c_str(), &made) == 0;
-        ancestors.emplace_back (info.st_dev, info.st_ino);
-        if (madeKnown)
-            ancestors.emplace_back (made.st_dev, made.st_ino);
-
-        for (const auto& name : listNames (source))
-            if (! copyEntry (source + "/" + name, target + "/" + name, failed, why, ancestors))
-                return false;
-
-        if (madeKnown)
-            ancestors.pop_back();
-        ancestors.pop_back();
-
-        return true;
-    }
-
-    // Whether copyEntry would find every target place usable: a real folder
-    // (or nothing) where a folder goes, no folder where a file or link goes.
-    // Checked first, so that a copy refused for the target's state leaves
-    // the target as it was.
-    bool canCopyEntry (const std::string& source, const std::string& target, std::string& failed, std::string& why,
-                       Ancestors& ancestors)
-    {
-        struct stat info
-        {
-        }, existing {};
-        if (! statForReading (source, ancestors, info))
-        {
-            failed = source;
-            why = errorText();
-            return false;
-        }
-
-        if (! (S_ISREG (info.st_mode) || S_ISLNK (info.st_mode) || S_ISDIR (info.st_mode)))
-        {
-            failed = source;
-            why = "neither a file, a folder nor a link";
-            return false;
-        }
-
-        if (::lstat (target.c_str(), &existing) != 0)
-            return true;
-
-        if (S_ISDIR (info.st_mode) != S_ISDIR (existing.st_mode))
-        {
-            failed = target;
-            why = S_ISDIR (info.st_mode) ? (S_ISLNK (existing.st_mode) ? "it is a link, where a folder belongs" : "it is a file, where a folder belongs")
-                                         : "it is a folder, where a file belongs";
-            return false;
-        }
-
-        if (S_ISDIR (info.st_mode) && mayEnter (info, ancestors))
-        {
-            ancestors.emplace_back (info.st_dev, info.st_ino);
-            for (const auto& name : listNames (source))
-                if (! canCopyEntry (source + "/" + name, target + "/" + name, failed, why, ancestors))
-                    return false;
-            ancestors.pop_back();
-        }
-
         return true;
     }
 
@@ -426,18 +349,32 @@ namespace
         return length > 0 ? std::string (buffer.data(), (size_t) length) : std::string();
     }
 
+    // Removes what is under a path, following no link and never entering
+    // another file system (rm --one-file-system): a folder where one is
+    // mounted is left as it is, with all it holds.
     struct Removal
     {
         std::string firstLeft, why;
         juce::StringArray* links = nullptr;
+        juce::StringArray* mounts = nullptr;
+        Place start;
+        bool startKnown = false;
 
-        void left (const std::string& path)
+        void left (const std::string& path, const std::string& reason)
         {
             if (firstLeft.empty())
             {
                 firstLeft = path;
-                why = errorText();
+                why = reason;
             }
+        }
+
+        void left (const std::string& path) { left (path, errorText()); }
+
+        void begin (const std::string& path)
+        {
+            // A link is removed, not followed: its own place counts.
+            startKnown = placeOf (path, false, start);
         }
 
         void remove (const std::string& path)
@@ -454,8 +391,15 @@ namespace
 
             if (S_ISDIR (info.st_mode))
             {
-                for (const auto& name : listNames (path))
-                    remove (path + "/" + name);
+                if (! startKnown || onAnotherFileSystem (path, false, start))
+                {
+                    left (path, anotherFileSystem);
+                    if (mounts != nullptr)
+                        mounts->add (juce::String::fromUTF8 (path.c_str()));
+                    return;
+                }
+
+                removeContent (path);
 
                 if (::rmdir (path.c_str()) != 0)
                     left (path);
@@ -470,33 +414,62 @@ namespace
                     links->add (juce::String::fromUTF8 (path.c_str()) + " -> " + juce::String::fromUTF8 (destination.c_str()));
             }
         }
+
+        void removeContent (const std::string& folder)
+        {
+            for (const auto& name : listNames (folder))
+                remove (folder + "/" + name);
+        }
     };
 
-    void collectFiles (const std::string& folder, juce::Array<juce::File>& found, Ancestors& ancestors, int atMost)
+    // Every regular file under a folder but those leaveOut names, links
+    // followed (see findFiles); stops once more than atMost are found.
+    struct FileWalk
     {
-        for (const auto& name : listNames (folder))
+        const std::function<bool (const juce::File&)>* leaveOut = nullptr;
+        int atMost = 0;
+        Place start;
+        Ancestors ancestors;
+        LocalDataFiles::Found found;
+
+        void collect (const std::string& folder)
         {
-            if (found.size() > atMost)
-                return;
-
-            const auto path = folder + "/" + name;
-            struct stat info
+            for (const auto& name : listNames (folder))
             {
-            };
+                if (found.files.size() > atMost)
+                {
+                    found.cut = true;
+                    return;
+                }
 
-            if (! statForReading (path, ancestors, info))
-                continue;
+                const auto path = folder + "/" + name;
+                struct stat info
+                {
+                };
 
-            if (S_ISREG (info.st_mode))
-                found.add (juce::File (juce::String::fromUTF8 (path.c_str())));
-            else if (mayEnter (info, ancestors))
-            {
-                ancestors.emplace_back (info.st_dev, info.st_ino);
-                collectFiles (path, found, ancestors, atMost);
-                ancestors.pop_back();
+                if (! statForReading (path, ancestors, info))
+                    continue;
+
+                if (S_ISREG (info.st_mode))
+                {
+                    const juce::File f (juce::String::fromUTF8 (path.c_str()));
+                    if (! (*leaveOut) (f))
+                        found.files.add (f);
+                }
+                else if (mayEnter (info, ancestors))
+                {
+                    if (onAnotherFileSystem (path, true, start))
+                    {
+                        found.otherFileSystems.add (juce::String::fromUTF8 (path.c_str()));
+                        continue;
+                    }
+                    ancestors.emplace_back (info.st_dev, info.st_ino);
+                    collect (path);
+                    ancestors.pop_back();
+                }
             }
         }
-    }
+    };
 
     bool syncPath (const std::string& path, bool folder)
     {
@@ -511,6 +484,7 @@ namespace
     struct AsIsCopy
     {
         const std::function<bool (const juce::String&)>* contentFor = nullptr;
+        Place start;
         std::string failed, why;
 
         bool fail (const std::string& path)
@@ -544,6 +518,12 @@ namespace
             if (! S_ISDIR (info.st_mode))
             {
                 why = "neither a file, a folder nor a link";
+                return fail (source);
+            }
+
+            if (onAnotherFileSystem (source, false, start))
+            {
+                why = anotherFileSystem;
                 return fail (source);
             }
 
@@ -590,7 +570,7 @@ namespace
         }
     };
 
-    void collectLinks (const std::string& folder, const std::string& relative, juce::StringArray& found)
+    void collectLinks (const std::string& folder, const std::string& relative, const Place& start, juce::StringArray& found)
     {
         for (const auto& name : listNames (folder))
         {
@@ -605,28 +585,41 @@ namespace
 
             if (S_ISLNK (info.st_mode))
                 found.add (juce::String::fromUTF8 (inner.c_str()));
-            else if (S_ISDIR (info.st_mode))
-                collectLinks (path, inner, found);
+            else if (S_ISDIR (info.st_mode) && ! onAnotherFileSystem (path, false, start))
+                collectLinks (path, inner, start, found);
         }
     }
 
-    void addWrite (const std::string& path, bool recursive)
+    // False when a permission could not be changed (or read); the rest is
+    // still done.
+    bool addWrite (const std::string& path, bool recursive, const Place& start)
     {
         struct stat info
         {
         };
-        if (::lstat (path.c_str(), &info) != 0 || S_ISLNK (info.st_mode))
-            return;
+        if (::lstat (path.c_str(), &info) != 0)
+            return false;
+        if (S_ISLNK (info.st_mode))
+            return true;
 
         const bool folder = S_ISDIR (info.st_mode);
         const mode_t wanted = (info.st_mode & 07777) | S_IWUSR | (folder ? S_IXUSR : 0);
-
-        if (wanted != (info.st_mode & 07777))
-            ::chmod (path.c_str(), wanted);
+        bool ok = wanted == (info.st_mode & 07777) || ::chmod (path.c_str(), wanted) == 0;
 
         if (folder && recursive)
             for (const auto& name : listNames (path))
-                addWrite (path + "/" + name, true);
+            {
+                const auto inner = path + "/" + name;
+                struct stat innerInfo
+                {
+                };
+                // Another file system mounted inside is not ours to change.
+                if (::lstat (inner.c_str(), &innerInfo) == 0 && S_ISDIR (innerInfo.st_mode) && onAnotherFileSystem (inner, false, start))
+                    continue;
+                ok = addWrite (inner, true, start) && ok;
+            }
+
+        return ok;
     }
 }
 
@@ -670,24 +663,27 @@ bool LocalDataFiles::copyLink (const juce::File& link, const juce::File& target,
     return ok;
 }
 
-juce::Array<juce::File> LocalDataFiles::findFiles (const juce::File& folder, int atMost)
+LocalDataFiles::Found LocalDataFiles::findFiles (const juce::File& folder, const std::function<bool (const juce::File&)>& leaveOut,
+                                                 int atMost)
 {
-    juce::Array<juce::File> found;
+    FileWalk walk;
+    walk.leaveOut = &leaveOut;
+    walk.atMost = atMost;
+    walk.ancestors = foldersAbove (pathOf (folder));
+    const auto beside = foldersBeside (pathOf (folder));
+
     struct stat info
     {
     };
-    auto ancestors = foldersAbove (pathOf (folder));
-    const auto beside = foldersBeside (pathOf (folder));
-
-    if (::stat (pathOf (folder).c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+    if (::stat (pathOf (folder).c_str(), &info) == 0 && S_ISDIR (info.st_mode) && placeOf (pathOf (folder), true, walk.start))
     {
         // The folder itself, as spelled and as resolved (one inode).
-        ancestors.emplace_back (info.st_dev, info.st_ino);
+        walk.ancestors.emplace_back (info.st_dev, info.st_ino);
         besideWalk = &beside;
-        collectFiles (pathOf (folder), found, ancestors, atMost);
+        walk.collect (pathOf (folder));
         besideWalk = nullptr;
     }
-    return found;
+    return walk.found;
 }
 
 bool LocalDataFiles::copyAsIs (const juce::File& source, const juce::File& target,
@@ -696,10 +692,10 @@ bool LocalDataFiles::copyAsIs (const juce::File& source, const juce::File& targe
 {
     AsIsCopy copy;
     copy.contentFor = &contentFor;
-    bool ok = true;
+    bool ok = placeOf (pathOf (source), false, copy.start) || copy.fail (pathOf (source));
 
     for (const auto& name : listNames (pathOf (source)))
-        if (! (ok = copy.copy (pathOf (source) + "/" + name, pathOf (target) + "/" + name, name)))
+        if (! ok || ! (ok = copy.copy (pathOf (source) + "/" + name, pathOf (target) + "/" + name, name)))
             break;
 
     struct stat info
@@ -755,27 +751,56 @@ bool LocalDataFiles::leadsBeside (const juce::File& f, const juce::File& folder)
 juce::StringArray LocalDataFiles::findLinks (const juce::File& folder)
 {
     juce::StringArray found;
-    if (kindOf (folder) == Kind::folder)
-        collectLinks (pathOf (folder), {}, found);
+    Place start;
+    if (kindOf (folder) == Kind::folder && placeOf (pathOf (folder), false, start))
+        collectLinks (pathOf (folder), {}, start, found);
     return found;
 }
 
-bool LocalDataFiles::copyTree (const juce::File& source, const juce::File& target, juce::String& failedPath, juce::String& why)
+bool LocalDataFiles::isMountRoot (const juce::File& f)
 {
-    std::string failed, reason;
-    auto checked = foldersAbove (pathOf (source)), copied = checked;
-    const bool ok = canCopyEntry (pathOf (source), pathOf (target), failed, reason, checked)
-                    && copyEntry (pathOf (source), pathOf (target), failed, reason, copied);
-    failedPath = juce::String::fromUTF8 (failed.c_str());
-    why = juce::String::fromUTF8 (reason.c_str());
-    return ok;
+    Place parent;
+    return placeOf (pathOf (f.getParentDirectory()), true, parent) && onAnotherFileSystem (pathOf (f), true, parent);
 }
 
-bool LocalDataFiles::removeTree (const juce::File& f, juce::String& firstLeft, juce::String& why, juce::StringArray* linksRemoved)
+juce::StringArray LocalDataFiles::findMounts (const juce::File& folder)
+{
+    juce::StringArray found;
+    Place start;
+    if (! placeOf (pathOf (folder), true, start))
+        return found;
+
+    const std::function<void (const std::string&)> walk = [&] (const std::string& at)
+    {
+        for (const auto& name : listNames (at))
+        {
+            const auto path = at + "/" + name;
+            struct stat info
+            {
+            };
+            if (::lstat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
+                continue;
+            if (onAnotherFileSystem (path, false, start))
+                found.add (juce::String::fromUTF8 (path.c_str()));
+            else
+                walk (path);
+        }
+    };
+    walk (pathOf (folder));
+    return found;
+}
+
+bool LocalDataFiles::removeTree (const juce::File& f, juce::String& firstLeft, juce::String& why, juce::StringArray* linksRemoved,
+                                 juce::StringArray* mountsLeft, bool contentOnly)
 {
     Removal removal;
     removal.links = linksRemoved;
-    removal.remove (pathOf (f));
+    removal.mounts = mountsLeft;
+    removal.begin (pathOf (f));
+    if (contentOnly)
+        removal.removeContent (pathOf (f));
+    else
+        removal.remove (pathOf (f));
     firstLeft = juce::String::fromUTF8 (removal.firstLeft.c_str());
     why = juce::String::fromUTF8 (removal.why.c_str());
     return removal.firstLeft.empty();
@@ -785,6 +810,14 @@ bool LocalDataFiles::removeTree (const juce::File& f, juce::String& firstLeft)
 {
     juce::String why;
     return removeTree (f, firstLeft, why);
+}
+
+bool LocalDataFiles::rename (const juce::File& from, const juce::File& to, juce::String& why)
+{
+    if (::rename (pathOf (from).c_str(), pathOf (to).c_str()) == 0)
+        return true;
+    why = lastError();
+    return false;
 }
 
 juce::File LocalDataFiles::copyBeside (const juce::File& source, const juce::File& target, juce::String& why)
@@ -798,31 +831,8 @@ juce::File LocalDataFiles::copyBeside (const juce::File& source, const juce::Fil
         return {};
     }
 
-    const bool folder = kindOf (resolved (source, why)) == Kind::folder;
     std::string temporary = pathOf (target.getSiblingFile ("." + target.getFileName() + ".import-")) + "XXXXXX";
-    std::string failed, reason;
-
-    if (folder)
-    {
-        auto checked = foldersAbove (pathOf (source)), copied = checked;
-        if (::mkdtemp (temporary.data()) == nullptr)
-        {
-            why = lastError();
-            return {};
-        }
-
-        if (! canCopyEntry (pathOf (source), temporary, failed, reason, checked)
-            || ! copyEntry (pathOf (source), temporary, failed, reason, copied)
-            || ::chmod (temporary.c_str(), wanted.st_mode & 07777) != 0)
-        {
-            why = reason.empty() ? lastError() : juce::String::fromUTF8 (reason.c_str());
-            juce::String ignored;
-            removeTree (juce::File (juce::String::fromUTF8 (temporary.c_str())), ignored);
-            return {};
-        }
-        // Every file of it was synced as it was copied.
-        return juce::File (juce::String::fromUTF8 (temporary.c_str()));
-    }
+    std::string reason;
 
     const int out = ::mkstemp (temporary.data());
     if (out < 0)
@@ -853,9 +863,10 @@ juce::File LocalDataFiles::copyBeside (const juce::File& source, const juce::Fil
     return juce::File (juce::String::fromUTF8 (temporary.c_str()));
 }
 
-void LocalDataFiles::addOwnerWrite (const juce::File& f, bool recursive)
+bool LocalDataFiles::addOwnerWrite (const juce::File& f, bool recursive)
 {
-    addWrite (pathOf (f), recursive);
+    Place start;
+    return placeOf (pathOf (f), false, start) && addWrite (pathOf (f), recursive, start);
 }
 
 juce::File LocalDataFiles::createPrivateFolder (const juce::File& parent, const juce::String& prefix)
@@ -866,4 +877,64 @@ juce::File LocalDataFiles::createPrivateFolder (const juce::File& parent, const 
         return {};
 
     return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+}
+
+namespace
+{
+    // The tail mkdtemp(3) gives: six letters and digits.
+    bool isTemporaryTail (const juce::String& tail)
+    {
+        return tail.length() == 6 && tail.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    }
+
+    // The tail of a unique number in hexadecimal.
+    bool isHexTail (const juce::String& tail)
+    {
+        return tail.isNotEmpty() && tail.length() <= 16 && tail.containsOnly ("0123456789abcdef");
+    }
+}
+
+LocalDataFiles::Beside LocalDataFiles::besideKind (const juce::String& folderName, const juce::String& sibling)
+{
+    if (folderName.isEmpty() || ! sibling.startsWith (folderName + "."))
+        return Beside::none;
+
+    const auto rest = sibling.substring (folderName.length() + 1);
+    const auto tailAfter = [&rest] (const char* prefix, bool temporary)
+    {
+        const juce::String p (prefix);
+        if (! rest.startsWith (p))
+            return false;
+        const auto tail = rest.substring (p.length());
+        return temporary ? isTemporaryTail (tail) : isHexTail (tail);
+    };
+
+    if (rest == "old")
+        return Beside::backup;
+    if (tailAfter ("import-", true))
+        return Beside::staging;
+    if (tailAfter ("replaced-", false))
+        return Beside::replaced;
+    if (tailAfter ("old.new-", true))
+        return Beside::newBackup;
+    if (tailAfter ("old.replaced-", false) || tailAfter ("old.dropped-", false))
+        return Beside::olderBackup;
+    return Beside::none;
+}
+
+LocalDataFiles::FolderLock::FolderLock (const juce::File& folder) :
+    fd (::open (pathOf (folder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+{
+    if (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+}
+
+LocalDataFiles::FolderLock::~FolderLock()
+{
+    // Closing the last descriptor releases the lock.
+    if (fd >= 0)
+        ::close (fd);
 }

@@ -43,13 +43,18 @@ namespace LocalDataPackage
     // the data folder (links stay links, but for links to settings files,
     // whose content it keeps), synced, then swapped in for the older one:
     // never a merge. A linked data folder keeps leading to the imported data;
-    // inside it only a link to a settings file ("global.conf", a product's
-    // ".conf") is written through, as the product's saves write, where it
-    // leads outside the folder, its backup and leftovers; every other link,
+    // inside it only a link named as one of this product's settings files
+    // ("global.conf", "VLK Brisemont.conf") is written through, as its saves
+    // write, where it leads outside the folder, its backup and leftovers;
+    // every other link, whatever its name,
     // to folders too, is replaced by the package's entry (as GNU tar and
     // rsync do). Nothing else outside the data folder and its backup changes.
     // Any refusal or failure before the folder is replaced leaves dataFolder
     // and the older backup as they were, removes what was made, and says why.
+    // A data folder that is a mount point, or holds one, is refused as it is
+    // (a rename cannot move a mount). Leftovers of imports that did not
+    // finish are removed first where that is safe, else named (both here and
+    // in exportPackage).
     Outcome importPackage (const juce::File& package, const juce::File& dataFolder);
 
     // The package file for a name chosen to export to: one typed without
@@ -62,10 +67,13 @@ namespace LocalDataPackage
     // file that replaces target only once it is written, synced and read
     // back whole; otherwise target stays as it was and the outcome says why.
     // Data beyond what an import accepts (a file over 16 MiB, 64 MiB in all,
-    // more than 10,000 files) is refused with the limit named.
+    // more than 10,000 files, counted without the runtime files) is refused
+    // with the limit named. Folders on another file system are left out and
+    // named.
     Outcome exportPackage (const juce::File& dataFolder, const juce::File& target);
 
-    // Removes dataFolder and everything in it, following no link; the
-    // outcome names the links removed and where they lead.
+    // Removes dataFolder and everything in it, following no link and leaving
+    // a file system mounted inside as it is; the outcome names the links
+    // removed and where they lead, and the mounts left.
     Outcome deleteLocalData (const juce::File& dataFolder);
 }
