@@ -268,7 +268,9 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     ports.writesFromUi.clear();
     ports.values[bypassPort] = 0.0f;
     tellUi (bypassPort);
-    ui.idleFor (40);
+    // One idle call of the host's handles all the UI's loop holds and then
+    // writes whatever the UI has to write.
+    ui.idleFor (1);
     EXPECT_EQ (ports.values[bypassPort], 0.0f);
     for (const auto& [port, value] : ports.writesFromUi)
         EXPECT_NE (port, bypassPort) << "the UI wrote " << value << " over the host's change";
@@ -302,7 +304,10 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
             ASSERT_TRUE (ui.idleUntil ([&] { return countWrites (refusal.clicked) == told; })) << "the UI did not write the click's value";
             tellUi (bypassPort);
         }
-        ui.idleFor (40);
+        // The write once more (if the host dropped only one), then the UI's
+        // next idle call after it, where it would write again.
+        ASSERT_TRUE (ui.idleUntil ([&] { return countWrites (refusal.clicked) >= 2; }));
+        ui.idleFor (1);
         EXPECT_EQ (ports.values[bypassPort], refusal.plays);
         EXPECT_EQ (countWrites (refusal.clicked), 2) << "the UI wrote the change too often or too seldom";
         host.control (bypassPort) = ports.values[bypassPort];
