@@ -1,7 +1,8 @@
 # One library compiles JUCE's modules and all of our JUCE-based code once; the
 # plug-in formats, the unit tests, the benchmarks and the image generator link
-# it. The host tool and the tests that load the built plug-in link the modules'
-# hosting build instead (tools/host).
+# it. The host tool and the tests that load the built plug-in link a hosting
+# build of juce_audio_processors instead, with this library's objects of the
+# other modules (tools/host).
 
 
 juce_add_plugin(VLKBrisemont
