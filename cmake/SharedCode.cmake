@@ -1,7 +1,8 @@
 # One library compiles JUCE's modules and all of our JUCE-based code once; the
 # plug-in formats, the unit tests, the benchmarks and the image generator link
-# it. The host tool and the tests that load the built plug-in link the modules'
-# hosting build instead (tools/host).
+# it. The host tool and the tests that load the built plug-in link a hosting
+# build of juce_audio_processors instead, with this library's objects of the
+# other modules (tools/host).
 
 
 juce_add_plugin(VLKBrisemont
@@ -35,7 +36,36 @@ file(GLOB_RECURSE VLK_SHARED_SOURCES CONFIGURE_DEPENDS
 list(FILTER VLK_SHARED_SOURCES EXCLUDE REGEX "/product/standalone/")
 
 target_sources(VLKBrisemont PRIVATE ${VLK_SHARED_SOURCES})
-set_source_files_properties(${VLK_SHARED_SOURCES} PROPERTIES COMPILE_OPTIONS "${VLK_WARNINGS};-Werror")
+
+# Warnings as errors for our files; JUCE's module sources, compiled in this
+# target too, keep the compiler's default warnings.
+target_compile_options(VLKBrisemont PRIVATE ${VLK_WARNINGS} -Werror)
+foreach(target IN LISTS vlk_juce_targets)
+    if(TARGET ${target})
+        get_target_property(module_sources ${target} INTERFACE_SOURCES)
+        if(module_sources)
+            set_source_files_properties(${module_sources} PROPERTIES COMPILE_OPTIONS "-Wno-all;-Wno-extra;-Wno-error")
+        endif()
+    endif()
+endforeach()
+
+# Most of what compiling one of our files costs is JUCE's headers, so our
+# files are compiled in batches, one compiler run including several. On their
+# own: JUCE's module sources (set apart by their options above), our files
+# that define a macro before JUCE's headers, and files whose file-local
+# helpers have the name of another file's (scaled, nonNegative, keepInside,
+# refuse), which would clash in one batch.
+set_target_properties(VLKBrisemont PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+foreach(source IN LISTS VLK_SHARED_SOURCES)
+    file(STRINGS ${source} macros REGEX "^#define ")
+    if(macros)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+endforeach()
+foreach(source overlays/PresetConfirmationOverlays.cpp overlays/NameFieldOverlay.cpp product/editor/LowRelaxDisplay.cpp
+               lookandfeel/LookAndFeelToolbar.cpp lookandfeel/LookAndFeelContextMenu.cpp overlays/LocalDataPackage.cpp)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endforeach()
 
 target_include_directories(VLKBrisemont PUBLIC ${PROJECT_SOURCE_DIR})
 

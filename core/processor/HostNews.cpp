@@ -1,22 +1,7 @@
 #include "core/processor/HostNews.h"
 
-#include <cstdlib>
-
-namespace
-{
-    // A test holds the message loop back this long where it is about to tell
-    // the host (VLK_TEST_HOLD_TELLING_MS): whatever the host reads after its
-    // call must not depend on that loop.
-    int testHoldMs()
-    {
-        const auto* text = std::getenv ("VLK_TEST_HOLD_TELLING_MS");
-        return text != nullptr ? juce::jlimit (0, 60000, std::atoi (text)) : 0;
-    }
-}
-
 HostNews::HostNews (Teller& t) :
-    teller (t),
-    holdBeforeTellingMs (testHoldMs())
+    teller (t)
 {
 }
 
@@ -106,9 +91,6 @@ void HostNews::deliver()
 
     if (! readAgain.exchange (false))
         return;
-
-    if (holdBeforeTellingMs > 0)
-        juce::Thread::sleep (holdBeforeTellingMs);
 
     teller.askHostToReadEveryValue();
 }

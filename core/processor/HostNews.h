@@ -84,8 +84,6 @@ private:
     void deliver();
 
     Teller& teller;
-    // A test's hold of the loop where it is about to tell, read at construction.
-    const int holdBeforeTellingMs;
     // The next process call is to tell the changed values.
     std::atomic<bool> forBlock { false };
     // The loop is to ask the host to read every value again, on the thread

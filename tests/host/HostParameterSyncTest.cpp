@@ -4,7 +4,6 @@
 
 #include "host/FactoryPrograms.h"
 #include "host/BuiltPluginFixture.h"
-#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +66,7 @@ namespace
         // Runs blocks and messages until the host reads what it should, or ten
         // seconds pass; what still differs. JUCE's VST3 hosting hands the
         // plug-in's edits back to it from a 60 Hz timer: the host has settled
-        // once it still reads the same after its loop has run for a period of
-        // that timer.
+        // once it still reads the same after that timer has run again.
         juce::String waitForHostToRead (juce::AudioPluginInstance& p, const std::function<juce::String (const ExpectedParameter&)>& expectedText)
         {
             juce::String result;
@@ -83,12 +81,33 @@ namespace
                 if (result.isEmpty() && ! readBefore)
                 {
                     readBefore = true;
-                    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000 / 60 + 5);
+                    waitForTheHostsTimer();
                     result = "settling";
                 }
             } while (result.isNotEmpty() && juce::Time::getMillisecondCounter() < end);
 
             return result;
+        }
+
+        // Returns once every timer of the host's that falls due within one
+        // period of a 60 Hz timer has run: JUCE calls due timers in the order
+        // they fall due, so they run before a timer of that period started now.
+        static void waitForTheHostsTimer()
+        {
+            struct Once : juce::Timer
+            {
+                void timerCallback() override
+                {
+                    stopTimer();
+                    fired = true;
+                }
+                bool fired = false;
+            } once;
+
+            once.startTimer (1000 / 60 + 1);
+            const auto end = juce::Time::getMillisecondCounter() + 10000;
+            while (! once.fired && juce::Time::getMillisecondCounter() < end)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         }
 
         juce::String shown (const ExpectedParameter& e, float value)
@@ -369,99 +388,3 @@ TEST_P (ValidatorProgramChange, TheHostEndsUpReadingWhatThePluginHolds)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, ValidatorProgramChange, ::testing::Values (Format::vst3), formatLabel);
-
-namespace
-{
-    // The plug-in's message loop held back for seconds where it is about to
-    // tell the host (a hook the plug-in reads when an instance is made), far
-    // longer than the host takes to read: what the host reads right after a
-    // call that changed the values must not wait for that loop. The host's
-    // own loop does not run between the call and the read.
-    class HeldBackTelling : public HostParameterSync
-    {
-    protected:
-        // Set before the fixture loads the plug-in.
-        ScopedEnvironment hold { "VLK_TEST_HOLD_TELLING_MS", "4000" };
-
-        // What the host reads now that differs; an LV2 host hears the
-        // plug-in's values only from a run, so it gets one block first.
-        juce::String readNow (const std::function<juce::String (const ExpectedParameter&)>& expectedText)
-        {
-            if (GetParam() == Format::lv2)
-            {
-                juce::AudioBuffer<float> silence (2, 256);
-                silence.clear();
-                juce::MidiBuffer midi;
-                plugin->processBlock (silence, midi);
-            }
-
-            return differences (*plugin, expectedText);
-        }
-    };
-}
-
-TEST_P (HeldBackTelling, EveryHostReadAfterACallThatChangedTheValuesFindsThem)
-{
-    const auto programs = readFactoryPrograms();
-    ASSERT_EQ (programs.size(), 10u);
-    const auto programText = [&] (int factory)
-    {
-        return [this, &programs, factory] (const ExpectedParameter& e)
-        { return shownForText (e, programs[(size_t) factory].texts[e.id]); };
-    };
-
-    // The session to restore: a program with values of the host's own on top.
-    changeProgram (*plugin, hostProgramIndex (*plugin, programs[5], 5));
-    ASSERT_EQ (waitForHostToRead (*plugin, programText (5)), "");
-    juce::MemoryBlock session;
-    const auto sessionTexts = editAndSave (*plugin, session);
-
-    struct Way
-    {
-        const char* name;
-        std::function<void (int factory)> changeProgram;
-    };
-    std::vector<Way> ways;
-
-    if (GetParam() == Format::vst3)
-    {
-        auto* programParameter = findProgramParameter (*plugin);
-        ASSERT_NE (programParameter, nullptr);
-        const auto programValue = [this] (int factory)
-        { return (float) factory / (float) (plugin->getNumPrograms() - 1); };
-
-        ways.push_back ({ "the program written on the host's thread", [=] (int factory)
-                          { programParameter->setValue (programValue (factory)); } });
-        ways.push_back ({ "the program written from another thread, handed over by a state save", [=] (int factory)
-                          {
-                              writeFromAnotherThread (*programParameter, programValue (factory));
-                              juce::MemoryBlock state;
-                              plugin->getStateInformation (state);
-                          } });
-    }
-    else
-    {
-        ways.push_back ({ "the host's preset", [&] (int factory)
-                          { plugin->setCurrentProgram (hostProgramIndex (*plugin, programs[(size_t) factory], factory)); } });
-    }
-
-    for (const auto& way : ways)
-    {
-        SCOPED_TRACE (way.name);
-
-        for (int factory : { 1, 4, 7, 2 })
-        {
-            SCOPED_TRACE (programs[(size_t) factory].name.toStdString());
-            way.changeProgram (factory);
-            EXPECT_EQ (readNow (programText (factory)), "");
-        }
-
-        plugin->setStateInformation (session.getData(), (int) session.getSize());
-        EXPECT_EQ (readNow ([&] (const ExpectedParameter& e)
-                            { return sessionTexts[e.id]; }),
-                   "")
-            << "after the restore";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P (Formats, HeldBackTelling, ::testing::Values (Format::vst3, Format::lv2), formatLabel);

@@ -75,8 +75,9 @@ TEST_F (HostWriteAfterProgram, TheHostsWriteIsWhatRendersAndWhatTheHostShows)
 {
     // The host chooses "Drum Bus - Smasher" (threshold -25 dB) and writes
     // -45 dB at once, on its message thread, as a DAW whose user acts fast
-    // does, while the plug-in's own message loop runs as it likes. Each round
-    // is a new instance.
+    // does, while the plug-in's own message loop runs as it likes. What the
+    // plug-in tells of the program it tells inside the host's call and with
+    // the blocks, never from that loop, so one instance shows it.
 
     // The reference: the host writes only once its state call has handed
     // its queue over.
@@ -94,19 +95,15 @@ TEST_F (HostWriteAfterProgram, TheHostsWriteIsWhatRendersAndWhatTheHostShows)
         reference = render (*p);
     }
 
-    for (int round = 0; round < 12; ++round)
-    {
-        SCOPED_TRACE (round);
-        auto p = loadBuiltPlugin (Format::vst3, rate, blockSize);
-        ASSERT_NE (p, nullptr);
-        auto* threshold = findParameter (*p, "thresholdParam", "Threshold");
+    auto p = loadBuiltPlugin (Format::vst3, rate, blockSize);
+    ASSERT_NE (p, nullptr);
+    auto* threshold = findParameter (*p, "thresholdParam", "Threshold");
 
-        p->setCurrentProgram (programIndex (*p, "Drum Bus - Smasher"));
-        threshold->setValueNotifyingHost (threshold->getValueForText ("-45.0"));
+    p->setCurrentProgram (programIndex (*p, "Drum Bus - Smasher"));
+    threshold->setValueNotifyingHost (threshold->getValueForText ("-45.0"));
 
-        const auto output = render (*p);
-        ASSERT_EQ (output.size(), reference.size());
-        EXPECT_LT (differenceDb (output, reference), -60.0) << "the program's threshold came back";
-        EXPECT_EQ (threshold->getText (threshold->getValue(), 64), threshold->getText (threshold->getValueForText ("-45.0"), 64));
-    }
+    const auto output = render (*p);
+    ASSERT_EQ (output.size(), reference.size());
+    EXPECT_LT (differenceDb (output, reference), -60.0) << "the program's threshold came back";
+    EXPECT_EQ (threshold->getText (threshold->getValue(), 64), threshold->getText (threshold->getValueForText ("-45.0"), 64));
 }

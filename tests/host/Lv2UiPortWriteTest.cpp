@@ -277,7 +277,9 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     ports.writesFromUi.clear();
     ports.values[bypassPort] = 0.0f;
     tellUi (bypassPort);
-    ui.idleFor (40);
+    // One idle call of the host's handles all the UI's loop holds and then
+    // writes whatever the UI has to write.
+    ui.idleFor (1);
     EXPECT_EQ (ports.values[bypassPort], 0.0f);
     for (const auto& [port, value] : ports.writesFromUi)
         EXPECT_NE (port, bypassPort) << "the UI wrote " << value << " over the host's change";
@@ -295,7 +297,9 @@ TEST (Lv2UiPortWrite, EditorChangesReachTheHostsPortsWithoutBlocksAndTheHostsOwn
     X11Probe::movePointer ({ 5, 5 });
     ASSERT_TRUE (ui.idleUntil ([&] { return ports.dropsLeft == 0; })) << "the UI did not write the click's value";
     tellUi (bypassPort);
-    ui.idleFor (40);
+    // One idle call of the host's handles all the UI's loop holds and then
+    // writes whatever the UI has to write: a second write would be there.
+    ui.idleFor (1);
     EXPECT_EQ (std::count_if (ports.writesFromUi.begin(), ports.writesFromUi.end(), [] (const auto& w) { return w.first == bypassPort; }), 1)
         << "the UI wrote the click again after the host's report of the older value";
     EXPECT_TRUE (isDelayedInput (host.render (signal, 256), signal)) << "the host's report of the older value undid the click";

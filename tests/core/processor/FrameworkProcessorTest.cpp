@@ -2,6 +2,7 @@
 #include "ReaperTestSupport.h"
 
 #include "support/ScopedEnvironment.h"
+#include "support/UiTestWindow.h"
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wextra-semi", "-Wnon-virtual-dtor", "-Wunused-parameter")
 #include <pluginterfaces/vst/ivsthostapplication.h>
@@ -586,8 +587,9 @@ TEST_F (FrameworkProcessorTest, AProgramChangeOnTheMessageThreadIsToldOnceTheCal
     TestProcessor p;
     HostWrapper wrapper;
     p.addListener (&wrapper);
+    // Every message posted so far handled.
     const auto pump = []
-    { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); };
+    { UiTestWindow::pump (0); };
     pump(); // nothing left over from construction
 
     struct Case
@@ -734,7 +736,7 @@ TEST_F (FrameworkProcessorTest, AProgramChangeReachesTheHostOnItsOwnThread)
         // Not prepared: the loop waits for no block before it asks.
         HostWrapper wrapper (gain);
         p.addListener (&wrapper);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
+        UiTestWindow::pump (0); // nothing left over from construction
 
         std::atomic<juce::Thread::ThreadID> hostThread { nullptr };
         std::atomic<int> askedBeforeTheCallReturned { -1 };
@@ -756,7 +758,9 @@ TEST_F (FrameworkProcessorTest, AProgramChangeReachesTheHostOnItsOwnThread)
         EXPECT_EQ (askedBeforeTheCallReturned.load(), c.askedInside ? 1 : 0);
         EXPECT_EQ (wrapper.numValues(), 0u) << "told before a block";
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        // Not prepared: whatever the loop asks, it asks once it has handled
+        // what the call posted.
+        UiTestWindow::pump (0);
         EXPECT_EQ (wrapper.programChanges.load(), c.askedInside || c.askedAfter ? 1 : 0);
         if (wrapper.programChanges > 0)
         {
@@ -955,7 +959,7 @@ TEST_F (FrameworkProcessorTest, TheHostsEchoOfAValueARestoreReplacedIsDropped)
         HostWrapper wrapper (gain);
         p.addListener (&wrapper);
         p.prepareToPlay (48000.0, 64);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        UiTestWindow::pump (0);
 
         auto& hostGain = *p.getHostParameter (gain);
         hostGain.setValue (restoredGain);
@@ -1030,7 +1034,7 @@ TEST_F (FrameworkProcessorTest, AValueToldBeforeTheNextProgramChangeCannotUndoIt
         HostWrapper wrapper (gain);
         p.addListener (&wrapper);
         prepare (p, 48000.0, 64);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // nothing left over from construction
+        UiTestWindow::pump (0); // nothing left over from construction
         auto& hostGain = *p.getHostParameter (gain);
 
         if (c.onAHostThread)

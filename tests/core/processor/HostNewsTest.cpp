@@ -1,4 +1,5 @@
 #include "core/processor/HostNews.h"
+#include "support/UiTestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +26,19 @@ namespace
             askedInsideTheCall = askedInsideTheCall || hostInside;
         }
 
-        bool audioRuns() const noexcept override { return running; }
+        bool audioRuns() const noexcept override
+        {
+            ++looks;
+            return running;
+        }
         bool hostReadsAgainInsideItsCall() const noexcept override { return insideTheCall; }
 
         bool insideTheCall = false;
         std::atomic<bool> running { false }, listenersBusy { false }, hostInside { false }, askedInsideTheCall { false };
         std::atomic<int> asked { 0 }, blockTells { 0 };
         std::atomic<juce::Thread::ThreadID> askedOn { nullptr };
+        // How often the loop looked whether audio runs (it does before it asks).
+        mutable std::atomic<int> looks { 0 };
     };
 
     bool pumpUntil (const std::function<bool()>& done)
@@ -42,7 +49,17 @@ namespace
         return done();
     }
 
-    void runLoopBriefly() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    // Every message posted so far handled: what the loop would ask, it has.
+    void drainLoop() { UiTestWindow::pump (0); }
+
+    // The loop has looked twice more whether a block told the values (its own
+    // look and one of its timer's) or has asked: where it must not ask yet, it
+    // would have by then.
+    bool loopLookedTwiceOrAsked (const Teller& teller)
+    {
+        const auto from = teller.looks.load();
+        return pumpUntil ([&] { return teller.looks >= from + 2 || teller.asked > 0; });
+    }
 }
 
 // Who asks the host to read every value again, and when: a host that may be
@@ -93,7 +110,7 @@ TEST (HostNews, TheHostIsAskedOnItsOwnThreadInsideOrAfterItsCall)
         EXPECT_EQ (teller.asked.load(), c.askedInside ? 1 : 0);
         EXPECT_EQ (teller.askedInsideTheCall.load(), c.askedInside);
 
-        runLoopBriefly();
+        drainLoop();
         EXPECT_EQ (teller.asked.load(), c.askedInside || c.askedByTheLoop ? 1 : 0);
 
         if (teller.asked > 0)
@@ -122,13 +139,13 @@ TEST (HostNews, TheLoopAsksOnceABlockHasToldTheValues)
         teller.running = true;
         HostNews news (teller);
         news.valuesChanged();
-        runLoopBriefly();
+        ASSERT_TRUE (loopLookedTwiceOrAsked (teller));
         EXPECT_EQ (teller.asked.load(), 0) << "asked before the block told";
 
         teller.listenersBusy = true;
         news.blockEnds();
         teller.listenersBusy = false;
-        runLoopBriefly();
+        ASSERT_TRUE (loopLookedTwiceOrAsked (teller));
         EXPECT_EQ (teller.asked.load(), 0) << "asked before every value was told";
 
         news.blockEnds();
@@ -142,7 +159,7 @@ TEST (HostNews, TheLoopAsksOnceABlockHasToldTheValues)
         teller.running = true;
         HostNews news (teller);
         news.valuesChanged();
-        runLoopBriefly();
+        ASSERT_TRUE (pumpUntil ([&] { return teller.looks > 0; })) << "the loop never began to wait for a block";
         teller.running = false;
         news.audioStopped();
         EXPECT_TRUE (pumpUntil ([&] { return teller.asked.load() == 1; }));
