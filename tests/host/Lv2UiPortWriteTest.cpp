@@ -558,8 +558,9 @@ namespace
 // A person's changes in the editor reach a host that offers LV2's touch
 // (Ardour, JUCE's hosting) between a touch's begin and its end, in the
 // order the host needs to record them as its automation modes say: a drag
-// (begin, the values, end) and a turn of the mouse wheel, a whole gesture
-// that begins, changes and ends within one of the host's idle calls.
+// (begin, the values, end), a turn of the mouse wheel, a whole gesture
+// that begins, changes and ends within one of the host's idle calls, and a
+// click on BYPASS, which Touch and Latch record only inside a touch.
 TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
 {
     auto instance = instantiate (portCount);
@@ -594,13 +595,12 @@ TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
     ASSERT_NO_FATAL_FAILURE (parent.open());
     ASSERT_NO_FATAL_FAILURE (ui.instantiate (host, parent.window, write, &heard, &touch));
     ASSERT_NO_FATAL_FAILURE (ui.findIdle());
-    float thresholdHeld = 0.0f;
+    std::map<uint32_t, float> held;
     for (const auto& p : ports)
     {
         if (p.input)
             ui.tellPort (p.index, p.defaultValue);
-        if (p.index == thresholdPort)
-            thresholdHeld = p.defaultValue;
+        held[p.index] = p.defaultValue;
     }
 
     // Threshold's knob, at scale 1.0 in the panel below the 28-pixel toolbar.
@@ -608,12 +608,12 @@ TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
     ASSERT_TRUE (X11Probe::waitForStillPicture (knob, [&] { ui.idleFor (10); })) << "the editor did not show Threshold's knob";
     ASSERT_TRUE (heard.calls.empty()) << "the UI told the host something before any change";
 
-    // The host's calls for Threshold's port, told apart from the others'.
-    const auto thresholdCalls = [&]
+    // The host's calls for one port, told apart from the others'.
+    const auto callsFor = [&] (uint32_t port)
     {
         std::vector<Call> calls;
         for (const auto& call : heard.calls)
-            if (call.port == thresholdPort)
+            if (call.port == port)
                 calls.push_back (call);
         return calls;
     };
@@ -636,6 +636,7 @@ TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
     {
         const char* name;
         juce::StringArray xdotool;
+        uint32_t port;
     };
     const auto centre = knob.getCentre();
     const auto at = [] (juce::Point<int> p) { return juce::StringArray { "mousemove", juce::String (p.x), juce::String (p.y) }; };
@@ -650,12 +651,17 @@ TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
             drag.addArray (at (centre - juce::Point<int> { 0, 5 * step }));
         }
         drag.addArray ({ "sleep", "0.05", "mouseup", "1" });
-        gestures.push_back ({ "a drag", drag });
+        gestures.push_back ({ "a drag", drag, thresholdPort });
 
         juce::StringArray wheel { "xdotool" };
         wheel.addArray (at (centre));
         wheel.addArray ({ "click", "4" });
-        gestures.push_back ({ "a turn of the wheel", wheel });
+        gestures.push_back ({ "a turn of the wheel", wheel, thresholdPort });
+
+        juce::StringArray click { "xdotool" };
+        click.addArray (at ((bypassButtonBounds + parent.screenOrigin()).getCentre()));
+        click.addArray ({ "click", "1" });
+        gestures.push_back ({ "a click on BYPASS", click, bypassPort });
     }
 
     for (const auto& gesture : gestures)
@@ -665,16 +671,16 @@ TEST_F (Lv2UiTouch, EveryChangeInTheEditorReachesTheHostInsideATouch)
         juce::ChildProcess person;
         ASSERT_TRUE (person.start (gesture.xdotool));
         ui.idleUntil ([&] { return ! person.isRunning(); });
-        EXPECT_TRUE (ui.idleUntil ([&] { return ! thresholdCalls().empty() && thresholdCalls().back().kind == Call::end; }))
-            << "the host heard " << describe (thresholdCalls());
+        EXPECT_TRUE (ui.idleUntil ([&] { return ! callsFor (gesture.port).empty() && callsFor (gesture.port).back().kind == Call::end; }))
+            << "the host heard " << describe (callsFor (gesture.port));
 
-        const auto calls = thresholdCalls();
+        const auto calls = callsFor (gesture.port);
         EXPECT_TRUE (isOneTouch (calls)) << "the host heard " << describe (calls);
         ASSERT_FALSE (calls.size() < 3);
-        EXPECT_NE (calls[calls.size() - 2].value, thresholdHeld) << "the knob did not move";
-        thresholdHeld = calls[calls.size() - 2].value;
+        EXPECT_NE (calls[calls.size() - 2].value, held[gesture.port]) << "the control did not change";
+        held[gesture.port] = calls[calls.size() - 2].value;
         for (const auto& call : heard.calls)
-            EXPECT_EQ (call.port, thresholdPort) << "the UI told another port: " << describe ({ call });
+            EXPECT_EQ (call.port, gesture.port) << "the UI told another port: " << describe ({ call });
         X11Probe::movePointer ({ 5, 5 });
     }
 
