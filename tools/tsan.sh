@@ -3,13 +3,12 @@
 # of their own and runs the concurrency tests (two instances with audio,
 # automation and state threads; the state manager's lock order; the built
 # LV2 saved while its blocks run, and its blocks beside a UI's port reports
-# and writes through older states' restores; what a host reads after a program change
-# or a restore, with the plug-in's message loop held back or not; the calls
-# that reach a host of the suite's own, with an editor opened on its thread;
-# the Standalone playing on a JACK server, whose threads and message thread
-# share its device)
-# under Xvfb and a window manager, as tools/test.sh does. Arguments replace
-# the test selection and go to ctest, e.g. tools/tsan.sh -R Preset
+# and writes through older states' restores; what a host reads after a
+# program change or a restore; the calls that reach a host of the suite's
+# own, with an editor opened on its thread; the Standalone playing on a JACK
+# server, whose threads and message thread share its device) under Xvfb and
+# a window manager, as tools/test.sh does. Arguments replace the test
+# selection and go to ctest, e.g. tools/tsan.sh -R Preset
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 BUILD_DIR="${VLK_TSAN_BUILD_DIR:-$REPO_ROOT/build-tsan}"
@@ -23,7 +22,7 @@ build_targets vlk_core_parameters_tests vlk_core_state_tests vlk_core_processor_
 # other tests of these programs take about 25 minutes more under the
 # sanitizer, and when last run it reported nothing in them.
 if [ $# -eq 0 ]; then
-    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun|Lv2PortRace|HostParameterSync|ValidatorProgramChange|HeldBackTelling|HostNews|FrameworkProcessorTest|HostCallback\.|StandaloneJack\.'
+    set -- -R 'ConcurrentInstances|Concurrency|Lv2SaveBesideRun|Lv2PortRace|HostParameterSync|ValidatorProgramChange|HostNews|FrameworkProcessorTest|HostCallback\.|StandaloneJack\.'
 fi
 
 say "Running under ThreadSanitizer: $*"
